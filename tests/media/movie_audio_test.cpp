@@ -1,0 +1,103 @@
+// Adding a reference's audio to a movie made by ffmpeg, checked with
+// ffprobe. Skipped without ffmpeg and ffprobe.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "media/media_file.h"
+#include "media/movie_timing.h"
+#include "peer_tools.h"
+#include "tests/scratch_folder.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One ffprobe field of the movie's first stream of a kind ("v" or "a").
+std::string Probe(const std::string& path, const char* stream, const char* entries, const char* extra = "") {
+  std::string out = RunCapture(std::string("ffprobe -v error ") + extra + " -select_streams " + stream +
+                               ":0 -show_entries stream=" + entries + " -of csv=p=0 '" + path + "'");
+  while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+  return out;
+}
+
+class MovieAudio : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    QVMediaInitialize();
+    folder_ = MakeScratchFolder("files");
+    // 25 frames at 25 a second (one second), silent; a broadcast WAVE of two
+    // seconds of stereo sound at 48 kHz; a movie of five frames, no sound.
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=25 -frames:v 25 -c:v mpeg4 '" +
+                      Movie() + "'"),
+              0);
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 -ac 2 "
+                      "-c:a pcm_s16le -write_bext 1 '" + folder_ + "/sound.wav'"),
+              0);
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=25 -frames:v 5 -c:v mpeg4 '" +
+                      folder_ + "/silent.mov'"),
+              0);
+  }
+  void TearDown() override {
+    if (ref_) {
+      EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+    }
+  }
+  std::string Movie() const { return folder_ + "/movie.mov"; }
+
+  std::string folder_;
+  QVMediaFileRef* ref_ = nullptr;
+};
+
+TEST_F(MovieAudio, AddsTrimmedAudioAndKeepsTheVideo) {
+  const std::string videoBefore = Probe(Movie(), "v", "codec_name,nb_read_packets", "-count_packets");
+  ASSERT_EQ(QVMediaOpenPath((folder_ + "/sound.wav").c_str(), &ref_, 0), QVMediaErr_NoErr);
+  // From frame 5 (0.2 s) the sound has 1.8 s left: one second of it, the
+  // video's length, goes in; from frame 40 (1.6 s) only 0.4 s is left.
+  struct Case {
+    int64_t startFrame;
+    const char* samples;
+  } cases[] = {{5, "48000"}, {40, "19200"}};
+  for (const Case& c : cases) {
+    const std::string copy = folder_ + "/copy.mov";
+    ASSERT_EQ(RunTool("cp '" + Movie() + "' '" + copy + "'"), 0);
+    ASSERT_EQ(QVMediaAddAudioToMovie(ref_, copy.c_str(), c.startFrame), QVMediaErr_NoErr) << c.startFrame;
+    EXPECT_EQ(Probe(copy, "v", "codec_name,nb_read_packets", "-count_packets"), videoBefore) << c.startFrame;
+    EXPECT_EQ(Probe(copy, "a", "codec_name,sample_rate,channels"), "pcm_s16le,48000,2") << c.startFrame;
+    EXPECT_EQ(Probe(copy, "a", "duration_ts"), c.samples) << c.startFrame;
+    EXPECT_NE(access((copy + ".partial").c_str(), F_OK), 0);
+  }
+}
+
+TEST_F(MovieAudio, RefusesReferencesWithoutAudio) {
+  const std::string before = ReadAll(Movie());
+  ASSERT_EQ(QVMediaOpenPath((folder_ + "/silent.mov").c_str(), &ref_, 0), QVMediaErr_NoErr);
+  EXPECT_EQ(QVMediaAddAudioToMovie(ref_, Movie().c_str(), 0), QVMediaErr_MediaHasNoAudio);
+  EXPECT_EQ(ReadAll(Movie()), before);
+}
+
+TEST_F(MovieAudio, FailuresLeaveTheMovieWhole) {
+  const std::string before = ReadAll(Movie());
+  ASSERT_EQ(QVMediaOpenPath((folder_ + "/sound.wav").c_str(), &ref_, 0), QVMediaErr_NoErr);
+  // A movie that cannot be read, and a movie whose new file cannot be made
+  // (a folder stands where it would go).
+  EXPECT_EQ(QVMediaAddAudioToMovie(ref_, (folder_ + "/none.mov").c_str(), 0), QVMediaErr_FileNotFound);
+  ASSERT_EQ(mkdir((Movie() + ".partial").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((Movie() + ".partial/inside").c_str(), 0755), 0);
+  EXPECT_EQ(QVMediaAddAudioToMovie(ref_, Movie().c_str(), 0), QVMediaErr_ExportFailed);
+  EXPECT_EQ(ReadAll(Movie()), before);
+  EXPECT_EQ(QVMediaAddAudioToMovie(nullptr, Movie().c_str(), 0), QVMediaErr_InvalidMediaFileRef);
+}
+
+}  // namespace
