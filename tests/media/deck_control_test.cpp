@@ -1,0 +1,156 @@
+// Deck control over a pseudo-terminal: the test plays the deck on the
+// terminal's other side, reading the commands and answering them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "media/deck_control.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One exchange: the command the deck expects and what it answers (nothing: silence).
+struct Exchange {
+  Bytes command;
+  Bytes reply;
+};
+
+class Deck {
+ public:
+  Deck() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    grantpt(master_);
+    unlockpt(master_);
+    line_.opener = 0;
+    line_.fd = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_GE(line_.fd, 0);
+    termios t;
+    tcgetattr(line_.fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(line_.fd, TCSANOW, &t);
+  }
+  ~Deck() {
+    if (player_.joinable()) player_.join();
+    close(line_.fd);
+    close(master_);
+  }
+  const DeckConnection* line() const { return &line_; }
+
+  // Plays the exchanges on a thread; what the deck read is kept.
+  void Play(std::vector<Exchange> script) {
+    player_ = std::thread([this, script] {
+      for (const Exchange& e : script) {
+        Bytes got;
+        while (got.size() < e.command.size()) {
+          pollfd p{master_, POLLIN, 0};
+          if (poll(&p, 1, 500) <= 0) return;
+          uint8_t b;
+          if (read(master_, &b, 1) == 1) got.push_back(b);
+        }
+        received_.push_back(got);
+        if (!e.reply.empty()) {
+          EXPECT_EQ(write(master_, e.reply.data(), e.reply.size()), ssize_t(e.reply.size()));
+        }
+      }
+    });
+  }
+  void Finish() {
+    if (player_.joinable()) player_.join();
+  }
+  const std::vector<Bytes>& received() const { return received_; }
+  // Bytes put on the line that nobody has asked for.
+  void Stale(const Bytes& bytes) {
+    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+ private:
+  int master_ = -1;
+  DeckConnection line_{};
+  std::thread player_;
+  std::vector<Bytes> received_;
+};
+
+const Bytes kStill = {0x21, 0x13, 0x00, 0x34};
+const Bytes kSense = {0x61, 0x20, 0x81, 0x02};
+const Bytes kRecord = {0x20, 0x02, 0x22};
+const Bytes kAck = {0x10, 0x01, 0x11};
+
+TEST(DeckControl, CommandsAndReplies) {
+  struct Case {
+    const char* what;
+    bool record;
+    std::vector<Exchange> script;
+    QVMediaErr result;
+    size_t commandsSeen;
+  } cases[] = {
+      {"still acknowledged", false, {{kStill, kAck}}, 0, 1},
+      {"still not acknowledged", false, {{kStill, {0x11, 0x12, 0x23}}}, 1032, 1},
+      {"checksum off by one", false, {{kStill, {0x10, 0x01, 0x12}}}, 1032, 1},
+      {"other group: two bytes", false, {{kStill, {0x20, 0x01}}}, 1032, 1},
+      {"silent deck", false, {{kStill, {}}}, 1032, 1},
+      {"record", true, {{kSense, {0x71, 0x20, 0x00, 0x91}}, {kRecord, kAck}}, 0, 2},
+      {"record inhibit", true, {{kSense, {0x71, 0x20, 0x01, 0x92}}}, 1033, 1},
+      {"record refused", true, {{kSense, {0x71, 0x20, 0x00, 0x91}}, {kRecord, {0x11, 0x12, 0x23}}}, 1032, 2},
+      {"status sense unanswered", true, {{kSense, {}}}, 1032, 1},
+  };
+  for (const Case& c : cases) {
+    Deck deck;
+    deck.Play(c.script);
+    const QVMediaErr got = c.record ? DeckStartRecord(deck.line()) : DeckSendStill(deck.line());
+    deck.Finish();
+    EXPECT_EQ(got, c.result) << c.what;
+    ASSERT_EQ(deck.received().size(), c.commandsSeen) << c.what;
+    EXPECT_EQ(deck.received()[0], c.record ? kSense : kStill) << c.what;
+    if (c.commandsSeen == 2) {
+      EXPECT_EQ(deck.received()[1], kRecord) << c.what;
+    }
+  }
+}
+
+TEST(DeckControl, StaleRepliesAreDroppedBeforeACommand) {
+  Deck deck;
+  deck.Stale(kAck);  // a late acknowledge of something earlier
+  deck.Play({{kStill, {0x11, 0x12, 0x23}}});
+  EXPECT_EQ(DeckSendStill(deck.line()), QVMediaErr_DeviceCommunicationError)
+      << "the stale acknowledge must not answer this still";
+}
+
+TEST(DeckControl, ReplyReaderLimitsAndTiming) {
+  Deck deck;
+  uint8_t buffer[kDeckReplyMax];
+  size_t length = 0;
+  // Fifteen data bytes, the most a block holds.
+  Bytes longest = {0x7F, 0x20};
+  unsigned sum = 0x7F + 0x20;
+  for (int i = 0; i < 15; ++i) {
+    longest.push_back(uint8_t(i));
+    sum += uint8_t(i);
+  }
+  longest.push_back(uint8_t(sum));
+  deck.Stale(longest);
+  ASSERT_TRUE(DeckReadReply(deck.line(), buffer, &length));
+  EXPECT_EQ(length, 17u);
+  EXPECT_EQ(buffer[16], 14);
+  // Silence: each expected byte waits 10 ms, no more.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DeckReadReply(deck.line(), buffer, &length));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 9.5);
+  EXPECT_LT(ms, 200.0);
+  DeckConnection closed{0, -1};
+  EXPECT_FALSE(DeckReadReply(&closed, buffer, &length));
+  EXPECT_EQ(DeckSendStill(&closed), QVMediaErr_DeviceCommunicationError);
+}
+
+}  // namespace
