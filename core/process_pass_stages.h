@@ -399,11 +399,15 @@ struct VLPassKernel : O {
     const uint32_t all = (1u << K.keyCount) - 1u;
     if (!S.tileRejection) return all;
     const V zero = vSet(0.0f), huge = vSet(3.0e38f), one = vSet(1.0f);
-    V lo[3] = {huge, huge, huge}, hi[3] = {zero - huge, zero - huge, zero - huge};
+    // Named bounds, not an array walked in a loop: the compiler keeps them in
+    // registers instead of storing and reloading them for every vector.
+    V loY = huge, loU = huge, loV = huge, hiY = zero - huge, hiU = zero - huge, hiV = zero - huge;
     for (size_t j = 0; j < n; ++j) {
-      const V x[3] = {p[j].y, p[j].u, p[j].v};
-      for (int a = 0; a < 3; ++a) lo[a] = vMin(x[a], lo[a]), hi[a] = vMax(x[a], hi[a]);
+      loY = vMin(p[j].y, loY), hiY = vMax(p[j].y, hiY);
+      loU = vMin(p[j].u, loU), hiU = vMax(p[j].u, hiU);
+      loV = vMin(p[j].v, loV), hiV = vMax(p[j].v, hiV);
     }
+    const V lo[3] = {loY, loU, loV}, hi[3] = {hiY, hiU, hiV};
     // The distance of the key from the bounds, as the pixels' differences
     // round it at least.
     auto gap = [&](int a, V key) { return vMax(vMax(lo[a] - key, key - hi[a]), zero); };
@@ -707,10 +711,12 @@ struct VLPassKernel : O {
     if (tonal) {
       for (size_t j = 0; j < n; ++j) vGather3(S.weights, vIndex(lumaOf(t.c[j])), t.w[j]);
       if (S.tileRejection && S.weightsNonNegative) {
-        // The largest weight of each range over the tile's lanes.
-        V most[3] = {t.w[0][0], t.w[0][1], t.w[0][2]};
+        // The largest weight of each range over the tile's lanes, in named
+        // registers rather than an array the loop would store and reload.
+        V most0 = t.w[0][0], most1 = t.w[0][1], most2 = t.w[0][2];
         for (size_t j = 1; j < n; ++j)
-          for (int k = 0; k < 3; ++k) most[k] = vMax(t.w[j][k], most[k]);
+          most0 = vMax(t.w[j][0], most0), most1 = vMax(t.w[j][1], most1), most2 = vMax(t.w[j][2], most2);
+        const V most[3] = {most0, most1, most2};
         t.weighted = 0;
         for (int k = 0; k < 3; ++k) t.weighted |= vAny(vGT(most[k], vSet(0.0f))) ? 1u << k : 0u;
       }
