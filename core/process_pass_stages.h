@@ -570,27 +570,29 @@ struct VLPassKernel : O {
   // from kStages, so a correction pays only for the sections it has on.
   using Stage = void (*)(const VLPassSetup& S, Tile& __restrict t);
 
-  // Runs f on each colour of the tile and holds the result.
+  // Runs f on each colour of the tile and holds the result. Every stage's f
+  // is inlined into this loop, so the stage's switches and constants are
+  // read once per tile instead of once per call for each vector.
   template <class F>
   [[gnu::always_inline]] static void eachColour(Tile& __restrict t, F f) {
     for (size_t j = 0; j < t.n; ++j) f(t.c[j], t.w[j]), t.c[j] = held(t.c[j]);
   }
 
   static void levelsInStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { levelsInput(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInput(S, c); });
   }
   static void hslRangesStage(const VLPassSetup& S, Tile& __restrict t) {
     const uint32_t read = rangesToRead(S.rangeCBG, t.weighted);
     if (read == 7u)
-      eachColour(t, [&](RGB& c, const V* w) { hslRanges<true>(S, c, w, read); });
+      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRanges<true>(S, c, w, read); });
     else
-      eachColour(t, [&](RGB& c, const V* w) { hslRanges<false>(S, c, w, read); });
+      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRanges<false>(S, c, w, read); });
   }
   static void hslMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { hslMaster(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslMaster(S, c); });
   }
   static void hueOffsetsStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V* w) { hueOffsets(S, c, w); });
+    eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hueOffsets(S, c, w); });
   }
   // Looks up, on this tile, only the ranges of each channel's group that can
   // weigh one of its pixels; a tile that reads them all takes the path
@@ -600,32 +602,32 @@ struct VLPassKernel : O {
     const uint32_t read[3] = {rangesToRead(tables[0], t.weighted), rangesToRead(tables[1], t.weighted),
                               rangesToRead(tables[2], t.weighted)};
     if ((read[0] & read[1] & read[2]) == 7u)
-      eachColour(t, [&](RGB& c, const V* w) { ranges(std::true_type{}, c, w, read); });
+      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { ranges(std::true_type{}, c, w, read); });
     else
-      eachColour(t, [&](RGB& c, const V* w) { ranges(std::false_type{}, c, w, read); });
+      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { ranges(std::false_type{}, c, w, read); });
   }
   static void rgbRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.rgbRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) {
+    rangesStage(S.rgbRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) __attribute__((always_inline)) {
       rgbRanges<decltype(all)::value>(S, c, w, read);
     });
   }
   static void yccRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.yccRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) {
+    rangesStage(S.yccRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) __attribute__((always_inline)) {
       yccRanges<decltype(all)::value>(S, c, w, read);
     });
   }
   static void rgbMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { rgbMaster(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMaster(S, c); });
   }
   static void yccMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { yccMaster(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { yccMaster(S, c); });
   }
   // The RGB master stage and the RGB curves in one: below 1.0 a channel's
   // two lookups are one of the composed table at the master value's index;
   // above it the master's extension is held and looked up in the curve as
   // the two stages would.
   static void rgbMasterCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       V* ch[3] = {&c.r, &c.g, &c.b};
       for (int i = 0; i < 3; ++i) {
         const V v = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
@@ -640,15 +642,15 @@ struct VLPassKernel : O {
     });
   }
   static void rgbCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       c = {lookup(S.curve[0], c.r), lookup(S.curve[1], c.g), lookup(S.curve[2], c.b)};
     });
   }
   static void hslCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { hslCurves(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslCurves(S, c); });
   }
   static void levelsOutStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       c = {vConst(S.outGain[0]) * c.r + vConst(S.outOffset[0]), vConst(S.outGain[1]) * c.g + vConst(S.outOffset[1]),
            vConst(S.outGain[2]) * c.b + vConst(S.outOffset[2])};
     });
@@ -668,7 +670,7 @@ struct VLPassKernel : O {
     for (size_t j = 0; j < t.n; ++j) secondary(K, t.c[j], p[j], live), t.c[j] = held(t.c[j]);
   }
   static void limiterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { limiter(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { limiter(S, c); });
   }
 
   // Every stage in the order the pass runs them, with whether a pass needs it.
