@@ -212,9 +212,9 @@ struct VLPassKernel : O {
   // The tonal-range blends below are written in their expanded form: a blend
   // of linear results equals the linear result of the blended parameters, so
   // each is formed once instead of once per range.
-  // `read`: the ranges of the group to look up on this tile (rangesToRead).
-  template <bool kAll>
-  [[gnu::always_inline]] static void hslRanges(const VLPassSetup& S, RGB& c, const V w[3], uint32_t read) {
+
+  // The ranges' hue, gain and pedestal, the steps before the lookups.
+  [[gnu::always_inline]] static void hslRangesBefore(const VLPassSetup& S, RGB& c, const V w[3]) {
     if (S.rangeHue) {
       // sum of w x (Y'UV inverse of Y and the rotated chroma) = the inverse of
       // (sum of w) x Y and the blended rotated chroma.
@@ -234,8 +234,11 @@ struct VLPassKernel : O {
       V p = blend(w, vConst(S.rangePedestalValue[0]), vConst(S.rangePedestalValue[1]), vConst(S.rangePedestalValue[2]));
       c = {c.r + p, c.g + p, c.b + p};
     }
+  }
+
+  // The ranges' saturation and vibrance, the steps after the lookups.
+  [[gnu::always_inline]] static void hslRangesAfter(const VLPassSetup& S, RGB& c, const V w[3]) {
     V* ch[3] = {&c.r, &c.g, &c.b};
-    for (V* x : ch) *x = lookupBlend<kAll>(S.rangeCBG, *x, w, read);
     if (S.rangeSaturation) {
       // sum of w x (s c + (1 - s) Y) = c x (sum of w s) + Y x (sum of w (1 - s)).
       V y = lumaOf(c), one = vSet(1.0f);
@@ -581,12 +584,28 @@ struct VLPassKernel : O {
   static void levelsInStage(const VLPassSetup& S, Tile& __restrict t) {
     eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInput(S, c); });
   }
+  // The HSL ranges over the tile in three runs: the steps before the
+  // lookups, the lookups of every vector one after another, the steps after
+  // them. The lookups of independent vectors then stand close together for
+  // the processor to overlap; each pixel meets the same operations in the
+  // same order as in one run. `read`: the ranges of the group to look up on
+  // this tile (rangesToRead).
+  template <bool kAll>
+  [[gnu::always_inline]] static void hslRangesTile(const VLPassSetup& S, Tile& __restrict t, uint32_t read) {
+    for (size_t j = 0; j < t.n; ++j) hslRangesBefore(S, t.c[j], t.w[j]);
+    for (size_t j = 0; j < t.n; ++j) {
+      RGB& c = t.c[j];
+      c = {lookupBlend<kAll>(S.rangeCBG, c.r, t.w[j], read), lookupBlend<kAll>(S.rangeCBG, c.g, t.w[j], read),
+           lookupBlend<kAll>(S.rangeCBG, c.b, t.w[j], read)};
+    }
+    eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesAfter(S, c, w); });
+  }
   static void hslRangesStage(const VLPassSetup& S, Tile& __restrict t) {
     const uint32_t read = rangesToRead(S.rangeCBG, t.weighted);
     if (read == 7u)
-      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRanges<true>(S, c, w, read); });
+      hslRangesTile<true>(S, t, read);
     else
-      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRanges<false>(S, c, w, read); });
+      hslRangesTile<false>(S, t, read);
   }
   static void hslMasterStage(const VLPassSetup& S, Tile& __restrict t) {
     eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslMaster(S, c); });
