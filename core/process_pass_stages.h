@@ -202,11 +202,9 @@ struct VLPassKernel : O {
     c.r = vConst(S.inGain[0]) * c.r + vConst(S.inOffset[0]);
     c.g = vConst(S.inGain[1]) * c.g + vConst(S.inOffset[1]);
     c.b = vConst(S.inGain[2]) * c.b + vConst(S.inOffset[2]);
-    if (S.inGrey) {
-      c.r = lookup(S.inGamma[0], c.r);
-      c.g = lookup(S.inGamma[1], c.g);
-      c.b = lookup(S.inGamma[2], c.b);
-    }
+  }
+  [[gnu::always_inline]] static void levelsInputGamma(const VLPassSetup& S, RGB& c) {
+    if (S.inGrey) c = {lookup(S.inGamma[0], c.r), lookup(S.inGamma[1], c.g), lookup(S.inGamma[2], c.b)};
   }
 
   // The tonal-range blends below are written in their expanded form: a blend
@@ -263,8 +261,12 @@ struct VLPassKernel : O {
       V g = vConst(S.masterGain), p = vConst(S.masterPedestal);
       c = {g * c.r + p, g * c.g + p, g * c.b + p};
     }
+  }
+  [[gnu::always_inline]] static void hslMasterCBG(const VLPassSetup& S, RGB& c) {
     if (S.masterCBG)
       c = {lookup(S.masterCBGTable, c.r), lookup(S.masterCBGTable, c.g), lookup(S.masterCBGTable, c.b)};
+  }
+  [[gnu::always_inline]] static void hslMasterAfter(const VLPassSetup& S, RGB& c) {
     if (S.masterSaturation) {
       V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vSet(1.0f) - s;
       c = {s * c.r + rest * y, s * c.g + rest * y, s * c.b + rest * y};
@@ -282,17 +284,19 @@ struct VLPassKernel : O {
     c = fromYUV(p.y, p.u, p.v);
   }
 
-  template <bool kAll>
-  [[gnu::always_inline]] static void rgbRanges(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
+  [[gnu::always_inline]] static void rgbRanges(const VLPassSetup& S, RGB& c, const V w[3]) {
     V* ch[3] = {&c.r, &c.g, &c.b};
     for (int i = 0; i < 3; ++i) {
       V gain = blend(w, vConst(S.rgbRangeGain[0][i]), vConst(S.rgbRangeGain[1][i]), vConst(S.rgbRangeGain[2][i]));
       V offset = blend(w, vConst(S.rgbRangeOffset[0][i]), vConst(S.rgbRangeOffset[1][i]), vConst(S.rgbRangeOffset[2][i]));
       *ch[i] = *ch[i] * gain + offset;
     }
+  }
+  template <bool kAll>
+  [[gnu::always_inline]] static void rgbRangesGamma(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
     if (S.rgbRangeGamma)
-      for (int i = 0; i < 3; ++i)
-        *ch[i] = lookupBlend<kAll>(S.rgbRangeTable[i], *ch[i], w, read[i]);
+      c = {lookupBlend<kAll>(S.rgbRangeTable[0], c.r, w, read[0]), lookupBlend<kAll>(S.rgbRangeTable[1], c.g, w, read[1]),
+           lookupBlend<kAll>(S.rgbRangeTable[2], c.b, w, read[2])};
   }
 
   // Chroma through a gamma table on its doubled magnitude, halved and signed.
@@ -300,39 +304,44 @@ struct VLPassKernel : O {
     return vCopySign(lookup(t, vAbs(x) * vSet(2.0f)) * vSet(0.5f), x);
   }
 
-  template <bool kAll>
-  [[gnu::always_inline]] static void yccRanges(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
+  // The Y'CbCr stages leave Y', Cb and Cr in the colour's place (r, g, b)
+  // between their runs; the last run turns them back into RGB.
+  [[gnu::always_inline]] static void yccRanges(const VLPassSetup& S, RGB& c, const V w[3]) {
     V x[3] = {lumaOf(c), cbOf(c), crOf(c)};
     for (int i = 0; i < 3; ++i) {
       V gain = blend(w, vConst(S.yccRangeGain[0][i]), vConst(S.yccRangeGain[1][i]), vConst(S.yccRangeGain[2][i]));
       V offset = blend(w, vConst(S.yccRangeOffset[0][i]), vConst(S.yccRangeOffset[1][i]), vConst(S.yccRangeOffset[2][i]));
       x[i] = x[i] * gain + offset;
     }
+    c = {x[0], x[1], x[2]};
+  }
+  template <bool kAll>
+  [[gnu::always_inline]] static void yccRangesGamma(const VLPassSetup& S, RGB& x, const V w[3], const uint32_t read[3]) {
     if (S.yccRangeGamma) {
-      x[0] = lookupBlend<kAll>(S.yccRangeTable[0], x[0], w, read[0]);
-      for (int i = 1; i < 3; ++i)
-        x[i] = vCopySign(lookupBlend<kAll>(S.yccRangeTable[i], vAbs(x[i]) * vSet(2.0f), w, read[i]) * vSet(0.5f), x[i]);
+      auto chroma = [&](int i, V v) __attribute__((always_inline)) {
+        return vCopySign(lookupBlend<kAll>(S.yccRangeTable[i], vAbs(v) * vSet(2.0f), w, read[i]) * vSet(0.5f), v);
+      };
+      x = {lookupBlend<kAll>(S.yccRangeTable[0], x.r, w, read[0]), chroma(1, x.g), chroma(2, x.b)};
     }
-    c = fromYCC(x[0], x[1], x[2]);
   }
 
   [[gnu::always_inline]] static void rgbMaster(const VLPassSetup& S, RGB& c) {
     V* ch[3] = {&c.r, &c.g, &c.b};
-    for (int i = 0; i < 3; ++i) {
-      *ch[i] = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
-      if (S.rgbMasterGamma) *ch[i] = lookup(S.rgbMasterTable[i], *ch[i]);
-    }
+    for (int i = 0; i < 3; ++i) *ch[i] = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
+  }
+  [[gnu::always_inline]] static void rgbMasterGamma(const VLPassSetup& S, RGB& c) {
+    if (S.rgbMasterGamma)
+      c = {lookup(S.rgbMasterTable[0], c.r), lookup(S.rgbMasterTable[1], c.g), lookup(S.rgbMasterTable[2], c.b)};
   }
 
   [[gnu::always_inline]] static void yccMaster(const VLPassSetup& S, RGB& c) {
     V x[3] = {lumaOf(c), cbOf(c), crOf(c)};
     for (int i = 0; i < 3; ++i) x[i] = vConst(S.yccMasterGain[i]) * x[i] + vConst(S.yccMasterOffset[i]);
-    if (S.yccMasterGamma) {
-      x[0] = lookup(S.yccMasterTable[0], x[0]);
-      x[1] = chromaLookup(S.yccMasterTable[1], x[1]);
-      x[2] = chromaLookup(S.yccMasterTable[2], x[2]);
-    }
-    c = fromYCC(x[0], x[1], x[2]);
+    c = {x[0], x[1], x[2]};
+  }
+  [[gnu::always_inline]] static void yccMasterGamma(const VLPassSetup& S, RGB& x) {
+    if (S.yccMasterGamma)
+      x = {lookup(S.yccMasterTable[0], x.r), chromaLookup(S.yccMasterTable[1], x.g), chromaLookup(S.yccMasterTable[2], x.b)};
   }
 
   // Saturation by the HSL rule. A denominator below kSaturationDivisorFloor,
@@ -581,8 +590,22 @@ struct VLPassKernel : O {
     for (size_t j = 0; j < t.n; ++j) f(t.c[j], t.w[j]), t.c[j] = held(t.c[j]);
   }
 
+  // Runs a stage over the tile in three runs: `before` on every vector, then
+  // `lookups` on every vector, then `after` with the hold. The table lookups
+  // of independent vectors then stand together for the processor to overlap
+  // instead of each waiting between its vector's arithmetic; every pixel
+  // still meets the same operations in the same order as in one run.
+  template <class Before, class Lookups, class After>
+  [[gnu::always_inline]] static void inRuns(Tile& __restrict t, Before before, Lookups lookups, After after) {
+    for (size_t j = 0; j < t.n; ++j) before(t.c[j], t.w[j]);
+    for (size_t j = 0; j < t.n; ++j) lookups(t.c[j], t.w[j]);
+    eachColour(t, after);
+  }
+
   static void levelsInStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInput(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInput(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInputGamma(S, c); },
+           [&](RGB&, const V*) __attribute__((always_inline)) {});
   }
   // The HSL ranges over the tile in three runs: the steps before the
   // lookups, the lookups of every vector one after another, the steps after
@@ -592,13 +615,12 @@ struct VLPassKernel : O {
   // this tile (rangesToRead).
   template <bool kAll>
   [[gnu::always_inline]] static void hslRangesTile(const VLPassSetup& S, Tile& __restrict t, uint32_t read) {
-    for (size_t j = 0; j < t.n; ++j) hslRangesBefore(S, t.c[j], t.w[j]);
-    for (size_t j = 0; j < t.n; ++j) {
-      RGB& c = t.c[j];
-      c = {lookupBlend<kAll>(S.rangeCBG, c.r, t.w[j], read), lookupBlend<kAll>(S.rangeCBG, c.g, t.w[j], read),
-           lookupBlend<kAll>(S.rangeCBG, c.b, t.w[j], read)};
-    }
-    eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesAfter(S, c, w); });
+    inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesBefore(S, c, w); },
+           [&](RGB& c, const V* w) __attribute__((always_inline)) {
+             c = {lookupBlend<kAll>(S.rangeCBG, c.r, w, read), lookupBlend<kAll>(S.rangeCBG, c.g, w, read),
+                  lookupBlend<kAll>(S.rangeCBG, c.b, w, read)};
+           },
+           [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesAfter(S, c, w); });
   }
   static void hslRangesStage(const VLPassSetup& S, Tile& __restrict t) {
     const uint32_t read = rangesToRead(S.rangeCBG, t.weighted);
@@ -608,7 +630,9 @@ struct VLPassKernel : O {
       hslRangesTile<false>(S, t, read);
   }
   static void hslMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslMaster(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { hslMasterCBG(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { hslMasterAfter(S, c); });
   }
   static void hueOffsetsStage(const VLPassSetup& S, Tile& __restrict t) {
     eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hueOffsets(S, c, w); });
@@ -621,25 +645,37 @@ struct VLPassKernel : O {
     const uint32_t read[3] = {rangesToRead(tables[0], t.weighted), rangesToRead(tables[1], t.weighted),
                               rangesToRead(tables[2], t.weighted)};
     if ((read[0] & read[1] & read[2]) == 7u)
-      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { ranges(std::true_type{}, c, w, read); });
+      ranges(std::true_type{}, read);
     else
-      eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { ranges(std::false_type{}, c, w, read); });
+      ranges(std::false_type{}, read);
   }
   static void rgbRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.rgbRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) __attribute__((always_inline)) {
-      rgbRanges<decltype(all)::value>(S, c, w, read);
+    rangesStage(S.rgbRangeTable, t, [&](auto all, const uint32_t* read) __attribute__((always_inline)) {
+      inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { rgbRanges(S, c, w); },
+             [&](RGB& c, const V* w) __attribute__((always_inline)) {
+               rgbRangesGamma<decltype(all)::value>(S, c, w, read);
+             },
+             [&](RGB&, const V*) __attribute__((always_inline)) {});
     });
   }
   static void yccRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.yccRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) __attribute__((always_inline)) {
-      yccRanges<decltype(all)::value>(S, c, w, read);
+    rangesStage(S.yccRangeTable, t, [&](auto all, const uint32_t* read) __attribute__((always_inline)) {
+      inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { yccRanges(S, c, w); },
+             [&](RGB& x, const V* w) __attribute__((always_inline)) {
+               yccRangesGamma<decltype(all)::value>(S, x, w, read);
+             },
+             [&](RGB& x, const V*) __attribute__((always_inline)) { x = fromYCC(x.r, x.g, x.b); });
     });
   }
   static void rgbMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMaster(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMasterGamma(S, c); },
+           [&](RGB&, const V*) __attribute__((always_inline)) {});
   }
   static void yccMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { yccMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { yccMaster(S, c); },
+           [&](RGB& x, const V*) __attribute__((always_inline)) { yccMasterGamma(S, x); },
+           [&](RGB& x, const V*) __attribute__((always_inline)) { x = fromYCC(x.r, x.g, x.b); });
   }
   // The RGB master stage and the RGB curves in one: below 1.0 a channel's
   // two lookups are one of the composed table at the master value's index;
