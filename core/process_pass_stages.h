@@ -371,7 +371,9 @@ struct VLPassKernel : O {
                    vSelect(vLT(t, vSet(0.5f)), q, vSelect(vLT(t, vSet(2.0f / 3.0f)), falling, p)));
   }
 
-  [[gnu::always_inline]] static void hslCurves(const VLPassSetup& S, RGB& c) {
+  // The HSL curves leave hue, saturation and lightness in the colour's place
+  // (r, g, b) between their runs; the last run turns them back into RGB.
+  [[gnu::always_inline]] static void hslCurvesBefore(RGB& c) {
     V mx = vMax(vMax(c.r, c.g), c.b), mn = vMin(vMin(c.r, c.g), c.b);
     V d = mx - mn, sum = mx + mn, l = sum * vSet(0.5f);
     Mask colour = vGT(d, vSet(0.0f));
@@ -384,7 +386,10 @@ struct VLPassKernel : O {
     h = h * vSet(1.0f / 6.0f);
     h = vSelect(colour, h, vSet(0.0f));
     V s = vSelect(colour, hslSaturation(d, sum, l), vSet(0.0f));
-
+    c = {h, s, l};
+  }
+  [[gnu::always_inline]] static void hslCurvesLookup(const VLPassSetup& S, RGB& hsl) {
+    V h = hsl.r, s = hsl.g, l = hsl.b;
     V shifted = h + vSet(0.5f);
     shifted = vSelect(vGT(shifted, vSet(1.0f)), shifted - vSet(1.0f), shifted);
     V k[3];  // all three curves are functions of hue
@@ -392,11 +397,14 @@ struct VLPassKernel : O {
     h = h + k[0];
     s = s * k[1];
     l = l * k[2];
-
+    hsl = {h, s, l};
+  }
+  [[gnu::always_inline]] static void hslCurvesAfter(RGB& hsl) {
+    V h = hsl.r, s = hsl.g, l = hsl.b;
     V q = vSelect(vLE(l, vSet(0.5f)), l * (vSet(1.0f) + s), l + s - l * s);
     V p = vSet(2.0f) * l - q;
-    c = {hueChannel(p, q, wrapHue(h + vSet(1.0f / 3.0f))), hueChannel(p, q, wrapHue(h)),
-         hueChannel(p, q, wrapHue(h - vSet(1.0f / 3.0f)))};
+    hsl = {hueChannel(p, q, wrapHue(h + vSet(1.0f / 3.0f))), hueChannel(p, q, wrapHue(h)),
+           hueChannel(p, q, wrapHue(h - vSet(1.0f / 3.0f)))};
   }
 
   // The keys of a secondary that may select a pixel of the tile, one bit per
@@ -702,7 +710,9 @@ struct VLPassKernel : O {
     });
   }
   static void hslCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslCurves(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslCurvesBefore(c); },
+           [&](RGB& hsl, const V*) __attribute__((always_inline)) { hslCurvesLookup(S, hsl); },
+           [&](RGB& hsl, const V*) __attribute__((always_inline)) { hslCurvesAfter(hsl); });
   }
   static void levelsOutStage(const VLPassSetup& S, Tile& __restrict t) {
     eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
