@@ -300,6 +300,7 @@ class ExternalPreviewTest : public PreviewOutputTest {
  protected:
   void SetUp() override {
     PreviewOutputTest::SetUp();
+    gPrefsSettings.externalPreviewDevice = kPreviewDeviceExternal;
     setenv(kVUZerELibraryVariable, VELMORA_GLOWCAST_RECORDER, 1);
     VUZerEUnload();
   }
@@ -341,6 +342,30 @@ TEST_F(ExternalPreviewTest, AConnectionWithWordOneSetIsClosedAtTheEndAndOpenedAn
   const std::string log = recorder.log();
   EXPECT_NE(log.find("CloseGlowcastConnection 77 10 velmorap\nOpenGlowcastConnection"), std::string::npos) << log;
   EXPECT_EQ(log.find("OutputOn"), std::string::npos);
+}
+
+// Choosing another device closes the connection even where the end of a
+// session would keep it (word 1 is 0), and no redraw reaches the library
+// after; the library chosen again opens a new connection.
+TEST_F(ExternalPreviewTest, ChoosingAnotherDeviceClosesTheConnectionAndNoFrameFollows) {
+  Recorder recorder;
+  recorder.setUp(32, 24, true, 0);
+  OpenExternalPreview();
+  gPrefsSettings.externalPreviewDevice = kPreviewDeviceNone;
+  CloseExternalPreview();
+  EXPECT_FALSE(ExternalPreviewConnected());
+  const std::string closed = recorder.log();
+  EXPECT_NE(closed.find("SetLastOutput 10\nCloseGlowcastConnection 77 10 velmorap\n"), std::string::npos) << closed;
+  EXPECT_EQ(closed.find("OutputOff"), std::string::npos) << closed;
+  ViewsHooksInForce().outputExternalPreviewFrame = OutputExternalPreviewFrame;
+  RedrawImagePanes(true);
+  EXPECT_EQ(recorder.log(), closed) << "nothing after the close";
+
+  gPrefsSettings.externalPreviewDevice = kPreviewDeviceExternal;
+  OpenExternalPreview();
+  EXPECT_TRUE(ExternalPreviewConnected());
+  EXPECT_EQ(recorder.log().substr(closed.size()).rfind("OpenGlowcastConnection 10 Velmora velmorap 0\n", 0), 0u)
+      << recorder.log();
 }
 
 TEST_F(ExternalPreviewTest, NoBoundsOrEmptyBoundsSendNoFrame) {
