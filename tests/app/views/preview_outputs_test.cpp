@@ -46,6 +46,32 @@ TKImage* solidPicture(int32_t width, int32_t height) {
   return p;
 }
 
+// A test pattern: one bright colour with 8 x 8 blocks in its corners, red
+// top left, green top right, blue bottom left and white bottom right, so
+// that a cropped, mirrored or turned picture shows on the device.
+TKImage* cornerPattern(int32_t width, int32_t height) {
+  TKImage* p = solidPicture(width, height);
+  const TKColor corners[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const TKRect block = TKMakeRect(i % 2 ? width - 8 : 0, i / 2 ? height - 8 : 0, 8, 8);
+    EraseGWorldRect(p, &block, &corners[i]);
+  }
+  return p;
+}
+
+// The corner colour a device pixel shows: 'r', 'g', 'b', 'w', or '?' for
+// anything else.
+char cornerColour(const std::vector<uint8_t>& frame, int32_t width, int32_t x, int32_t y) {
+  const uint8_t* p = frame.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+  const bool r = p[2] > 200, g = p[1] > 200, b = p[0] > 200;
+  const bool rl = p[2] < 60, gl = p[1] < 60, bl = p[0] < 60;
+  if (r && g && b) return 'w';
+  if (r && gl && bl) return 'r';
+  if (g && rl && bl) return 'g';
+  if (b && rl && gl) return 'b';
+  return '?';
+}
+
 void identityLUT(uint8_t* lut) {
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) lut[c * 256 + i] = uint8_t(i);
@@ -138,12 +164,20 @@ TEST_F(PreviewOutputTest, EveryScalingAndAspectWordPlacesTheTestPatternOnTheDevi
                  std::to_string(c.sw) + "x" + std::to_string(c.sh));
     gPrefsSettings.previewImageScaling = c.scaling;
     gPrefsSettings.previewAspectConversion = c.aspect;
-    useResult(solidPicture(c.sw, c.sh));
+    useResult(cornerPattern(c.sw, c.sh));
     const size_t before = PLMemoryVideoRecorded().frames.size();
     UpdateVideoOutputFrame(kMemory);
     const PLMemoryVideoRecord& r = PLMemoryVideoRecorded();
     ASSERT_EQ(r.frames.size(), before + 1);
-    EXPECT_EQ(text(litArea(r.frames.back(), 720, 486)), text(c.lit));
+    const TKRect lit = litArea(r.frames.back(), 720, 486);
+    EXPECT_EQ(text(lit), text(c.lit));
+    // The whole picture, the right way round: each corner block just inside
+    // the lit area's corners.
+    const std::string corners = {cornerColour(r.frames.back(), 720, lit.left + 2, lit.top + 2),
+                                 cornerColour(r.frames.back(), 720, lit.right - 3, lit.top + 2),
+                                 cornerColour(r.frames.back(), 720, lit.left + 2, lit.bottom - 3),
+                                 cornerColour(r.frames.back(), 720, lit.right - 3, lit.bottom - 3)};
+    EXPECT_EQ(corners, "rgbw");
   }
 }
 
