@@ -3,7 +3,15 @@
 // timing than the exchange's (the host would allocate and fetch what they say).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "plugin/ui_exchange.h"
 
@@ -66,6 +74,90 @@ TEST(ExchangeEvents, OnlyABlockOfTheExchangeFromItsApplicationIsServed) {
     EXPECT_EQ(reply.size, 0u);
     EXPECT_EQ(reply.release, nullptr);
   }
+}
+
+// A block in memory shared with a child process that plays the grading
+// application.
+struct SharedBlock {
+  void* memory = mmap(nullptr, kCCHeaderBytes + 64, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  CCView view() const {
+    CCView v;
+    v.block = static_cast<CCUIComm*>(memory);
+    v.segmentBytes = kCCHeaderBytes;
+    return v;
+  }
+  // A word after the block where the child writes what it saw.
+  int32_t* said() const { return reinterpret_cast<int32_t*>(static_cast<uint8_t*>(memory) + kCCHeaderBytes); }
+  ~SharedBlock() { munmap(memory, kCCHeaderBytes + 64); }
+};
+
+// Sends one 'VLae' event carrying the block to `target`, trying again while
+// its route is not open yet; the status of the send.
+QVStatus sendEvent(PLProcessSerial target, uint32_t id, const CCView& v) {
+  PLDescriptor d;
+  d.type = kPLTypeBytes;
+  d.data = reinterpret_cast<const uint8_t*>(v.block);
+  d.size = kCCAttachBytes;
+  QVStatus s = kPLErrNoProcess;
+  for (int i = 0; i < 500 && s == kPLErrNoProcess; ++i) {
+    PLReply reply;
+    s = PLRouteSend(target, kUIHEventClass, id, d, &reply, 5.0);
+    if (s == kPLErrNoProcess) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return s;
+}
+
+// The wait that serves events but no chunks: it answers the application's
+// events while it waits and ends when the application says it is done, or
+// when the application ends without a word; the frame and preview-toggle
+// handlers go with the wait, the colour-manage one stays.
+TEST(ExchangeEvents, TheWaitServesEventsUntilTheApplicationIsDoneOrGone) {
+  const PLProcessSerial effect = PLCurrentProcessSerial();
+  for (bool saysDone : {true, false}) {
+    SCOPED_TRACE(saysDone ? "done" : "gone");
+    SharedBlock shared;
+    ASSERT_NE(shared.memory, MAP_FAILED);
+    UIHExchange x;
+    x.view = shared.view();
+    CCSet32(x.view, CC_OFFSET(state), kCCStateWorking);
+    *shared.said() = 1;
+    const pid_t app = fork();
+    if (app == 0) {
+      *shared.said() = sendEvent(effect, kUIHEventColorManageFrame, x.view);
+      if (saysDone) CCSet32(x.view, CC_OFFSET(state), kCCStateDone);
+      _exit(0);
+    }
+    x.application = PLProcessSerialOf(app);
+    const auto start = std::chrono::steady_clock::now();
+    UIH_WaitForUIServer(&x);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    waitpid(app, nullptr, 0);
+    EXPECT_EQ(*shared.said(), kQVNoErr) << "the colour-manage event was answered during the wait";
+    EXPECT_EQ(x.outcome, saysDone ? kUIHOutcomeDone : kUIHOutcomeGone);
+    EXPECT_EQ(x.application, 0u);
+
+    // After the wait: the frame and toggle events are not handled any more,
+    // the colour-manage event still is.
+    *shared.said() = 1;
+    std::atomic<bool> stop{false};
+    std::thread serve([&] {
+      while (!stop) PLRouteServe(0.02);
+    });
+    const pid_t later = fork();
+    if (later == 0) {
+      const bool frameGone = sendEvent(effect, kUIHEventGetClipFrame, x.view) == kQVErrEventNotHandled;
+      const bool toggleGone = sendEvent(effect, kUIHEventToggleVideoPreview, x.view) == kQVErrEventNotHandled;
+      const bool manageStays = sendEvent(effect, kUIHEventColorManageFrame, x.view) == kQVNoErr;
+      *shared.said() = frameGone && toggleGone && manageStays ? 0 : 2;
+      _exit(0);
+    }
+    waitpid(later, nullptr, 0);
+    stop = true;
+    serve.join();
+    EXPECT_EQ(*shared.said(), 0);
+  }
+  PLRouteRemoveHandler(kUIHEventClass, kUIHEventColorManageFrame);
+  PLRouteClose();
 }
 
 }  // namespace
