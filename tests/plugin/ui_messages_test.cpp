@@ -6,14 +6,20 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/alert_script.h"
 #include "plugin/ui_exchange.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -158,6 +164,76 @@ TEST(ExchangeEvents, TheWaitServesEventsUntilTheApplicationIsDoneOrGone) {
   }
   PLRouteRemoveHandler(kUIHEventClass, kUIHEventColorManageFrame);
   PLRouteClose();
+}
+
+// Plays the running grading application for the test below, as a program
+// of its own (started with this test's name and the variable below): counts
+// the bring-to-front events it gets for two seconds and writes the count and
+// the steady clock's milliseconds at the first into the file named.
+constexpr const char* kStandInOutput = "VELMORA_TEST_FRONT_OUTPUT";
+TEST(ExchangeEvents, DISABLED_FrontStandIn) {
+  const char* output = std::getenv(kStandInOutput);
+  if (!output) GTEST_SKIP() << "started only by the test below";
+  static int64_t count = 0, first = 0;
+  auto activate = [](const PLMessage&, PLDescriptor*, void*) -> QVStatus {
+    if (count++ == 0)
+      first = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+    return kQVNoErr;
+  };
+  ASSERT_EQ(PLRouteInstallHandler(kPLEventClassProcess, kPLEventActivate, activate, nullptr), kQVNoErr);
+  std::ofstream(std::string(output) + ".ready") << "ready\n";
+  for (int i = 0; i < 100; ++i) PLRouteServe(0.02);
+  std::ofstream(output) << count << " " << first << "\n";
+}
+
+// Without waiting: the host is recorded in the block, the running
+// application (found by its program's name and the exchange key) is taken,
+// and it is asked to come to the front once, 100 ms later, by the timer
+// task that the effect's waits run.
+TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLater) {
+  const std::string dir = MakeScratchFolder("front");
+  const std::string output = dir + "/front.txt";
+  setenv(kCCKeyVariable, std::to_string(0x57100000u | (uint32_t(getpid()) & 0xFFFFu)).c_str(), 1);
+  setenv(kStandInOutput, output.c_str(), 1);
+  // Only the name counts in finding it; a program of that name that is not
+  // running is not there to be launched.
+  const std::string self = PLExecutablePath();
+  setenv(kUIHProgramVariable, ("/nonexistent" + self.substr(self.rfind('/'))).c_str(), 1);
+  PLProcessSerial app = 0;
+  ASSERT_EQ(PLLaunchProgram(self, {self, "--gtest_filter=ExchangeEvents.DISABLED_FrontStandIn",
+                                   "--gtest_also_run_disabled_tests"}, &app),
+            kQVNoErr);
+  for (int i = 0; i < 500 && !std::filesystem::exists(output + ".ready"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(output + ".ready"));
+
+  SharedBlock shared;
+  ASSERT_NE(shared.memory, MAP_FAILED);
+  UIHExchange x;
+  x.view = shared.view();
+  const auto asked = std::chrono::steady_clock::now();
+  PLAlertScriptBegin();  // a program not found would be said in an alert
+  EXPECT_EQ(UIH_InvokeUIServerNoWait(&x), 0);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  PLAlertScriptEnd();
+  EXPECT_EQ(x.application, app);
+  const uint64_t host = uint64_t(CCGet32(x.view, CC_OFFSET(hostSerial))) |
+                        uint64_t(CCGet32(x.view, CC_OFFSET(hostSerial) + 4)) << 32;
+  EXPECT_EQ(host, PLCurrentProcessSerial());
+  TimerDoSetFrontTask();  // too early: nothing yet
+  while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(400)) UIH_BackOffStep();
+  for (int i = 0; i < 500 && PLProcessIsAlive(app); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int64_t count = -1, first = 0;
+  std::ifstream(output) >> count >> first;
+  EXPECT_EQ(count, 1) << "brought to the front once";
+  const int64_t askedMs = std::chrono::duration_cast<std::chrono::milliseconds>(asked.time_since_epoch()).count();
+  EXPECT_GE(first - askedMs, 100);
+  EXPECT_LT(first - askedMs, 300);
+  unsetenv(kUIHProgramVariable);
+  unsetenv(kStandInOutput);
+  unsetenv(kCCKeyVariable);
 }
 
 }  // namespace
