@@ -221,6 +221,17 @@ TEST_F(PreviewOutputTest, TheDeviceReceivesEveryRedrawAndTheReferenceViewShowsTh
   const std::vector<uint8_t>& shown = PLMemoryVideoRecorded().frames.back();
   EXPECT_EQ(shown[1], 255) << "green: the reference picture";
   EXPECT_EQ(shown[2], 0);
+
+  // An output of another size gets every redraw converted as the scaling
+  // word asks: fitted (x 10.125) and centred.
+  StopVideoOutput(kMemory);
+  PLMemoryVideoReset();
+  gPrefsSettings.previewImageScaling = 3;
+  StartVideoOutput(kMemory);
+  for (int i = 0; i < 2; ++i) RedrawImagePanes(true);
+  ASSERT_EQ(PLMemoryVideoRecorded().frames.size(), 2u);
+  for (const std::vector<uint8_t>& frame : PLMemoryVideoRecorded().frames)
+    EXPECT_EQ(text(litArea(frame, 720, 486)), text(TKRect{0, 36, 486, 684}));
 }
 
 TEST_F(PreviewOutputTest, AFailingBeginIsTriedOnceMoreAndABadModeLeavesNoOutput) {
