@@ -257,6 +257,8 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(tab, kPrefsTabCaches);
 
+  // As a restart reads them: what this process holds is forgotten first.
+  PLPrefsDiscard(kPFDomain);
   PrefsSettings loaded;
   PFLoadPreferences(&loaded);
   struct Field {
@@ -315,6 +317,7 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
   }
 
   // Opened again: every control shows what was kept, on the last tab.
+  gPrefsSettings = loaded;
   EXPECT_FALSE(Run([](PreferencesDialog* d) {
     EXPECT_EQ(TabGroupGetCurrent(d->tabs), kPrefsTabCaches);
     EXPECT_EQ(TKGetControlValue(d->undo), 7);
@@ -324,8 +327,20 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
     EXPECT_EQ(TKGetControlValue(d->monitor), 3);
     EXPECT_EQ(TKGetEditText(d->address), "10.1.2.3");
     EXPECT_TRUE(TKIsControlVisible(d->cachePath));
-    TKInjectKey(kTKKeyReturn);  // OK without a change
+    const std::string cacheFolder(gPrefsSettings.rapidPreviewCacheAlias.begin(),
+                                  gPrefsSettings.rapidPreviewCacheAlias.end());
+    EXPECT_EQ(TKGetEditText(d->cachePath), ShortenInMiddle(cacheFolder, 50));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TKGetControlValue(d->combo[i]), 7 - i);
+    EXPECT_EQ(TKGetControlValue(d->surfaceType), 4);
+    EXPECT_EQ(TKGetControlValue(d->brightness), 45000);
+    ClickTab(d, kPrefsTabGeneral);
+    TKInjectKey(kTKKeyReturn);  // OK with no preference changed
   })) << "nothing changed";
+  // The preferences are saved all the same, with the tab the window was left on.
+  PLPrefsDiscard(kPFDomain);
+  PFLoadPreferences(&loaded);
+  EXPECT_EQ(loaded.prefsWindowTab, kPrefsTabGeneral);
+  EXPECT_EQ(loaded.undoDepth, 99);
 }
 
 // Cancel puts back the record and the interface colours, whatever was
