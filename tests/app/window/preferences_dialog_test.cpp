@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,20 @@ TEST_F(PreferencesDialogTest, PopupsStandForTheirValues) {
               (std::vector<int32_t>{l.black, l.white, l.min, l.max}))
         << l.coding;
   }
+  // The device menu: the computer monitor, the library indented, then every
+  // video output device under its own name but the desktop's.
+  TKMenu* devices = TKGetControlMenu(d.device);
+  std::vector<uint32_t> codes;
+  for (int32_t i = 1; i <= TKCountMenuItems(devices); ++i) codes.push_back(TKGetMenuItemCommand(devices, i));
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes[0], C("NoNE"));
+  EXPECT_EQ(codes[1], C("GlOW"));
+  EXPECT_EQ(TKGetMenuItemText(devices, 1), "Computer Monitor Only");
+  EXPECT_NE(TKGetMenuItemText(devices, 2).find_first_not_of(' '), 0u) << "indented";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), C("Desk")), 0);
+  const auto test = std::find(codes.begin(), codes.end(), C("TsT1"));
+  ASSERT_NE(test, codes.end());
+  EXPECT_EQ(TKGetMenuItemText(devices, int32_t(test - codes.begin()) + 1), "Test Output/Box");
   PreferencesDialogDispose(&d);
 
   // The test device's modes, in the mode menu and in the table.
