@@ -362,6 +362,7 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
 // edited meanwhile; the preferences file then holds the old values.
 TEST_F(PreferencesDialogTest, CancelChangesNothing) {
   gUndoBuffer = CreateUndoBuffer(5);
+  gPrefsSettings.uiSaturation = 50000;
   const PrefsSettings before = gPrefsSettings;
   QVRGBColor colors[kUIInterfaceColorCount];
   std::memcpy(colors, gInterfaceColors, sizeof colors);
@@ -381,7 +382,13 @@ TEST_F(PreferencesDialogTest, CancelChangesNothing) {
     TKRunPending();
     EXPECT_GT(gPrefsSettings.uiBrightness, 60000);
     EXPECT_EQ(gCalls.back(), "look " + std::to_string(gPrefsSettings.uiBrightness));
+    // "Default" puts the saturation back to its default and applies it.
+    const size_t looks = gCalls.size();
     Click(d, d->saturationDefault);
+    TKRunPending();
+    EXPECT_EQ(gPrefsSettings.uiSaturation, kPrefsDefaultSaturation);
+    EXPECT_EQ(TKGetControlValue(d->saturation), kPrefsDefaultSaturation);
+    EXPECT_EQ(gCalls.size(), looks + 1);
     Click(d, d->toolTips);
     ClickTab(d, kPrefsTabCaches);
     Click(d, d->cacheSelect);
