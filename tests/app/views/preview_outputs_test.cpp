@@ -324,6 +324,59 @@ TEST_F(PreviewOutputTest, TheSecondaryMonitorShowsTheResultThroughTheSecondaryLU
   EXPECT_EQ(gSecondaryGWorld, nullptr);
 }
 
+// The two display-LUT routines draw a part of a picture into a rectangle of
+// another, scaled, through the LUT when one is given; nothing outside the
+// rectangle changes.
+TEST_F(PreviewOutputTest, TheDisplayLUTRoutinesDrawThePartIntoItsRectThroughTheLUT) {
+  uint8_t halving[768];
+  halvingLUT(halving);
+  TKImage* source = TKImageCreate(8, 8);
+  const TKColor left{0.8, 0.6, 0.4, 1}, right{0.2, 0.2, 0.2, 1};
+  const TKRect leftHalf = TKMakeRect(0, 0, 4, 8), rightHalf = TKMakeRect(4, 0, 4, 8);
+  EraseGWorldRect(source, &leftHalf, &left);
+  EraseGWorldRect(source, &rightHalf, &right);
+  struct Case {
+    const char* what;
+    bool onContext;  // DrawGWorldThroughLUT onto a drawing context, else DrawGWorldScaled
+    const uint8_t* lut;
+    int red, green, blue;
+  };
+  const Case cases[] = {
+      {"through the LUT onto a context", true, halving, 102, 76, 51},
+      {"straight onto a context", true, nullptr, 204, 153, 102},
+      {"scaled through the LUT", false, halving, 102, 76, 51},
+      {"scaled straight", false, nullptr, 204, 153, 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKImage* target = TKImageCreate(40, 40);
+    EraseGWorld(target, nullptr);
+    // The left half of the source, 4 x 8, into 16 x 32 at (10, 4).
+    const TKRect into = TKMakeRect(10, 4, 16, 32);
+    if (c.onContext) {
+      TKContext* ctx = TKBeginDrawing(target);
+      EXPECT_EQ(DrawGWorldThroughLUT(source, ctx, leftHalf, into, c.lut, false), kQVNoErr);
+      TKEndDrawing(ctx);
+    } else {
+      EXPECT_EQ(DrawGWorldScaled(source, target, leftHalf, into, c.lut), kQVNoErr);
+    }
+    int r, g, b;
+    RGB8(target, 18, 20, &r, &g, &b);
+    EXPECT_NEAR(r, c.red, 1);
+    EXPECT_NEAR(g, c.green, 1);
+    EXPECT_NEAR(b, c.blue, 1);
+    // Near the far corner, as far in as smoothing keeps the right half out.
+    RGB8(target, 23, 32, &r, &g, &b);
+    EXPECT_NEAR(g, c.green, 1) << "the rectangle is filled to its far corner with the left half only";
+    for (const auto& [x, y] : {std::pair{9, 20}, std::pair{26, 20}, std::pair{18, 3}, std::pair{18, 36}}) {
+      RGB8(target, x, y, &r, &g, &b);
+      EXPECT_EQ(r + g + b, 0) << "outside at " << x << ", " << y;
+    }
+    TKImageDispose(target);
+  }
+  TKImageDispose(source);
+}
+
 // The recording library's log and set-up, reached through its own handle.
 struct Recorder {
   void* handle = dlopen(VELMORA_GLOWCAST_RECORDER, RTLD_NOW | RTLD_LOCAL);
