@@ -261,6 +261,43 @@ TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePa
   EXPECT_EQ(gClip.current, 0) << "the clip is back where the preview began";
 }
 
+// The bar's 'Rpvw' button pressed again and the bar's Stop each end the
+// preview, while it renders and while its movie plays: the movie goes, the
+// pane gets its picture back and the clip its frame.
+TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
+  TKControl* pane = GetViewPane(kPaneResult);
+  struct Case {
+    const char* what;
+    bool playing;
+    void (*end)(TKControl* bar);
+  };
+  const Case cases[] = {
+      {"button while rendering", false, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
+      {"button while playing", true, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
+      {"Stop while rendering", false, TransportStop},
+      {"Stop while playing", true, TransportStop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ViewsHooksInForce().hostLoadFrameAt(2 * kStep), kQVNoErr);
+    UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+    TKImage* before = ImagePaneGetImage(pane);
+    RapidPreviewButton(bar, true, false);
+    ASSERT_TRUE(gRapidPreviewRendering);
+    for (int i = 0; i < (c.playing ? 10 : 1); ++i) RapidPreviewTick();
+    ASSERT_EQ(RPMoviePlaying(), c.playing);
+    ASSERT_EQ(RapidPreviewBar(), bar);
+    c.end(bar);
+    EXPECT_FALSE(gRapidPreviewRendering);
+    EXPECT_FALSE(gPreviewPlaying);
+    EXPECT_FALSE(RPMovieExists());
+    EXPECT_EQ(RapidPreviewBar(), nullptr);
+    EXPECT_EQ(ImagePaneGetImage(pane), before);
+    EXPECT_STREQ(ImagePaneRecordOf(pane)->labels[3], "");
+    EXPECT_EQ(gClip.current, 2 * kStep) << "the clip is back where the preview began";
+  }
+}
+
 TEST_F(RapidPreviewTest, FullScreenCoversTheMainDisplayAndEscapeEndsIt) {
   renderFrom(3, true);
   TKWindow* full = RapidPreviewFullScreenWindow();
