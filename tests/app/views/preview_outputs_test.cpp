@@ -490,6 +490,12 @@ TEST_F(ExternalPreviewTest, WithoutTheLibraryNothingFails) {
   VUZerERect r{1, 2, 3, 4};
   VUZerE_GetPreviewBounds(nullptr, &r);
   EXPECT_EQ(r.right, 4) << "nothing written";
+
+  // A library installed while the program runs is found by a later call.
+  setenv(kVUZerELibraryVariable, VELMORA_GLOWCAST_RECORDER, 1);
+  EXPECT_TRUE(ExternalPreviewAvailable());
+  OpenExternalPreview();
+  EXPECT_TRUE(ExternalPreviewConnected());
 }
 
 }  // namespace
