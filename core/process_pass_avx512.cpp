@@ -67,8 +67,9 @@ struct Ops16 {
   // Sixteen packed entries, four to a register (pixels j, j + 4, j + 8,
   // j + 12), then each 128-bit quarter transposed.
   [[gnu::always_inline]] static void vGather3(const VLPackedEntry* table, Index i, V out[3]) {
-    // Byte offsets, so that each entry's address is one addition.
-    alignas(64) int32_t x[16];
+    // Byte offsets, so that each entry's address is one addition; unsigned
+    // (an index is never negative), so none needs widening with its sign.
+    alignas(64) uint32_t x[16];
     _mm512_store_si512(x, _mm512_slli_epi32(i, 4));
     const char* base = reinterpret_cast<const char*>(table);
     auto entry = [&](int j) { return _mm_load_ps(reinterpret_cast<const float*>(base + x[j])); };

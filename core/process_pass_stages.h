@@ -202,19 +202,17 @@ struct VLPassKernel : O {
     c.r = vConst(S.inGain[0]) * c.r + vConst(S.inOffset[0]);
     c.g = vConst(S.inGain[1]) * c.g + vConst(S.inOffset[1]);
     c.b = vConst(S.inGain[2]) * c.b + vConst(S.inOffset[2]);
-    if (S.inGrey) {
-      c.r = lookup(S.inGamma[0], c.r);
-      c.g = lookup(S.inGamma[1], c.g);
-      c.b = lookup(S.inGamma[2], c.b);
-    }
+  }
+  [[gnu::always_inline]] static void levelsInputGamma(const VLPassSetup& S, RGB& c) {
+    if (S.inGrey) c = {lookup(S.inGamma[0], c.r), lookup(S.inGamma[1], c.g), lookup(S.inGamma[2], c.b)};
   }
 
   // The tonal-range blends below are written in their expanded form: a blend
   // of linear results equals the linear result of the blended parameters, so
   // each is formed once instead of once per range.
-  // `read`: the ranges of the group to look up on this tile (rangesToRead).
-  template <bool kAll>
-  [[gnu::always_inline]] static void hslRanges(const VLPassSetup& S, RGB& c, const V w[3], uint32_t read) {
+
+  // The ranges' hue, gain and pedestal, the steps before the lookups.
+  [[gnu::always_inline]] static void hslRangesBefore(const VLPassSetup& S, RGB& c, const V w[3]) {
     if (S.rangeHue) {
       // sum of w x (Y'UV inverse of Y and the rotated chroma) = the inverse of
       // (sum of w) x Y and the blended rotated chroma.
@@ -234,8 +232,11 @@ struct VLPassKernel : O {
       V p = blend(w, vConst(S.rangePedestalValue[0]), vConst(S.rangePedestalValue[1]), vConst(S.rangePedestalValue[2]));
       c = {c.r + p, c.g + p, c.b + p};
     }
+  }
+
+  // The ranges' saturation and vibrance, the steps after the lookups.
+  [[gnu::always_inline]] static void hslRangesAfter(const VLPassSetup& S, RGB& c, const V w[3]) {
     V* ch[3] = {&c.r, &c.g, &c.b};
-    for (V* x : ch) *x = lookupBlend<kAll>(S.rangeCBG, *x, w, read);
     if (S.rangeSaturation) {
       // sum of w x (s c + (1 - s) Y) = c x (sum of w s) + Y x (sum of w (1 - s)).
       V y = lumaOf(c), one = vSet(1.0f);
@@ -260,8 +261,12 @@ struct VLPassKernel : O {
       V g = vConst(S.masterGain), p = vConst(S.masterPedestal);
       c = {g * c.r + p, g * c.g + p, g * c.b + p};
     }
+  }
+  [[gnu::always_inline]] static void hslMasterCBG(const VLPassSetup& S, RGB& c) {
     if (S.masterCBG)
       c = {lookup(S.masterCBGTable, c.r), lookup(S.masterCBGTable, c.g), lookup(S.masterCBGTable, c.b)};
+  }
+  [[gnu::always_inline]] static void hslMasterAfter(const VLPassSetup& S, RGB& c) {
     if (S.masterSaturation) {
       V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vSet(1.0f) - s;
       c = {s * c.r + rest * y, s * c.g + rest * y, s * c.b + rest * y};
@@ -279,17 +284,19 @@ struct VLPassKernel : O {
     c = fromYUV(p.y, p.u, p.v);
   }
 
-  template <bool kAll>
-  [[gnu::always_inline]] static void rgbRanges(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
+  [[gnu::always_inline]] static void rgbRanges(const VLPassSetup& S, RGB& c, const V w[3]) {
     V* ch[3] = {&c.r, &c.g, &c.b};
     for (int i = 0; i < 3; ++i) {
       V gain = blend(w, vConst(S.rgbRangeGain[0][i]), vConst(S.rgbRangeGain[1][i]), vConst(S.rgbRangeGain[2][i]));
       V offset = blend(w, vConst(S.rgbRangeOffset[0][i]), vConst(S.rgbRangeOffset[1][i]), vConst(S.rgbRangeOffset[2][i]));
       *ch[i] = *ch[i] * gain + offset;
     }
+  }
+  template <bool kAll>
+  [[gnu::always_inline]] static void rgbRangesGamma(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
     if (S.rgbRangeGamma)
-      for (int i = 0; i < 3; ++i)
-        *ch[i] = lookupBlend<kAll>(S.rgbRangeTable[i], *ch[i], w, read[i]);
+      c = {lookupBlend<kAll>(S.rgbRangeTable[0], c.r, w, read[0]), lookupBlend<kAll>(S.rgbRangeTable[1], c.g, w, read[1]),
+           lookupBlend<kAll>(S.rgbRangeTable[2], c.b, w, read[2])};
   }
 
   // Chroma through a gamma table on its doubled magnitude, halved and signed.
@@ -297,39 +304,44 @@ struct VLPassKernel : O {
     return vCopySign(lookup(t, vAbs(x) * vSet(2.0f)) * vSet(0.5f), x);
   }
 
-  template <bool kAll>
-  [[gnu::always_inline]] static void yccRanges(const VLPassSetup& S, RGB& c, const V w[3], const uint32_t read[3]) {
+  // The Y'CbCr stages leave Y', Cb and Cr in the colour's place (r, g, b)
+  // between their runs; the last run turns them back into RGB.
+  [[gnu::always_inline]] static void yccRanges(const VLPassSetup& S, RGB& c, const V w[3]) {
     V x[3] = {lumaOf(c), cbOf(c), crOf(c)};
     for (int i = 0; i < 3; ++i) {
       V gain = blend(w, vConst(S.yccRangeGain[0][i]), vConst(S.yccRangeGain[1][i]), vConst(S.yccRangeGain[2][i]));
       V offset = blend(w, vConst(S.yccRangeOffset[0][i]), vConst(S.yccRangeOffset[1][i]), vConst(S.yccRangeOffset[2][i]));
       x[i] = x[i] * gain + offset;
     }
+    c = {x[0], x[1], x[2]};
+  }
+  template <bool kAll>
+  [[gnu::always_inline]] static void yccRangesGamma(const VLPassSetup& S, RGB& x, const V w[3], const uint32_t read[3]) {
     if (S.yccRangeGamma) {
-      x[0] = lookupBlend<kAll>(S.yccRangeTable[0], x[0], w, read[0]);
-      for (int i = 1; i < 3; ++i)
-        x[i] = vCopySign(lookupBlend<kAll>(S.yccRangeTable[i], vAbs(x[i]) * vSet(2.0f), w, read[i]) * vSet(0.5f), x[i]);
+      auto chroma = [&](int i, V v) __attribute__((always_inline)) {
+        return vCopySign(lookupBlend<kAll>(S.yccRangeTable[i], vAbs(v) * vSet(2.0f), w, read[i]) * vSet(0.5f), v);
+      };
+      x = {lookupBlend<kAll>(S.yccRangeTable[0], x.r, w, read[0]), chroma(1, x.g), chroma(2, x.b)};
     }
-    c = fromYCC(x[0], x[1], x[2]);
   }
 
   [[gnu::always_inline]] static void rgbMaster(const VLPassSetup& S, RGB& c) {
     V* ch[3] = {&c.r, &c.g, &c.b};
-    for (int i = 0; i < 3; ++i) {
-      *ch[i] = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
-      if (S.rgbMasterGamma) *ch[i] = lookup(S.rgbMasterTable[i], *ch[i]);
-    }
+    for (int i = 0; i < 3; ++i) *ch[i] = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
+  }
+  [[gnu::always_inline]] static void rgbMasterGamma(const VLPassSetup& S, RGB& c) {
+    if (S.rgbMasterGamma)
+      c = {lookup(S.rgbMasterTable[0], c.r), lookup(S.rgbMasterTable[1], c.g), lookup(S.rgbMasterTable[2], c.b)};
   }
 
   [[gnu::always_inline]] static void yccMaster(const VLPassSetup& S, RGB& c) {
     V x[3] = {lumaOf(c), cbOf(c), crOf(c)};
     for (int i = 0; i < 3; ++i) x[i] = vConst(S.yccMasterGain[i]) * x[i] + vConst(S.yccMasterOffset[i]);
-    if (S.yccMasterGamma) {
-      x[0] = lookup(S.yccMasterTable[0], x[0]);
-      x[1] = chromaLookup(S.yccMasterTable[1], x[1]);
-      x[2] = chromaLookup(S.yccMasterTable[2], x[2]);
-    }
-    c = fromYCC(x[0], x[1], x[2]);
+    c = {x[0], x[1], x[2]};
+  }
+  [[gnu::always_inline]] static void yccMasterGamma(const VLPassSetup& S, RGB& x) {
+    if (S.yccMasterGamma)
+      x = {lookup(S.yccMasterTable[0], x.r), chromaLookup(S.yccMasterTable[1], x.g), chromaLookup(S.yccMasterTable[2], x.b)};
   }
 
   // Saturation by the HSL rule. A denominator below kSaturationDivisorFloor,
@@ -359,7 +371,9 @@ struct VLPassKernel : O {
                    vSelect(vLT(t, vSet(0.5f)), q, vSelect(vLT(t, vSet(2.0f / 3.0f)), falling, p)));
   }
 
-  [[gnu::always_inline]] static void hslCurves(const VLPassSetup& S, RGB& c) {
+  // The HSL curves leave hue, saturation and lightness in the colour's place
+  // (r, g, b) between their runs; the last run turns them back into RGB.
+  [[gnu::always_inline]] static void hslCurvesBefore(RGB& c) {
     V mx = vMax(vMax(c.r, c.g), c.b), mn = vMin(vMin(c.r, c.g), c.b);
     V d = mx - mn, sum = mx + mn, l = sum * vSet(0.5f);
     Mask colour = vGT(d, vSet(0.0f));
@@ -372,7 +386,10 @@ struct VLPassKernel : O {
     h = h * vSet(1.0f / 6.0f);
     h = vSelect(colour, h, vSet(0.0f));
     V s = vSelect(colour, hslSaturation(d, sum, l), vSet(0.0f));
-
+    c = {h, s, l};
+  }
+  [[gnu::always_inline]] static void hslCurvesLookup(const VLPassSetup& S, RGB& hsl) {
+    V h = hsl.r, s = hsl.g, l = hsl.b;
     V shifted = h + vSet(0.5f);
     shifted = vSelect(vGT(shifted, vSet(1.0f)), shifted - vSet(1.0f), shifted);
     V k[3];  // all three curves are functions of hue
@@ -380,11 +397,14 @@ struct VLPassKernel : O {
     h = h + k[0];
     s = s * k[1];
     l = l * k[2];
-
+    hsl = {h, s, l};
+  }
+  [[gnu::always_inline]] static void hslCurvesAfter(RGB& hsl) {
+    V h = hsl.r, s = hsl.g, l = hsl.b;
     V q = vSelect(vLE(l, vSet(0.5f)), l * (vSet(1.0f) + s), l + s - l * s);
     V p = vSet(2.0f) * l - q;
-    c = {hueChannel(p, q, wrapHue(h + vSet(1.0f / 3.0f))), hueChannel(p, q, wrapHue(h)),
-         hueChannel(p, q, wrapHue(h - vSet(1.0f / 3.0f)))};
+    hsl = {hueChannel(p, q, wrapHue(h + vSet(1.0f / 3.0f))), hueChannel(p, q, wrapHue(h)),
+           hueChannel(p, q, wrapHue(h - vSet(1.0f / 3.0f)))};
   }
 
   // The keys of a secondary that may select a pixel of the tile, one bit per
@@ -399,11 +419,15 @@ struct VLPassKernel : O {
     const uint32_t all = (1u << K.keyCount) - 1u;
     if (!S.tileRejection) return all;
     const V zero = vSet(0.0f), huge = vSet(3.0e38f), one = vSet(1.0f);
-    V lo[3] = {huge, huge, huge}, hi[3] = {zero - huge, zero - huge, zero - huge};
+    // Named bounds, not an array walked in a loop: the compiler keeps them in
+    // registers instead of storing and reloading them for every vector.
+    V loY = huge, loU = huge, loV = huge, hiY = zero - huge, hiU = zero - huge, hiV = zero - huge;
     for (size_t j = 0; j < n; ++j) {
-      const V x[3] = {p[j].y, p[j].u, p[j].v};
-      for (int a = 0; a < 3; ++a) lo[a] = vMin(x[a], lo[a]), hi[a] = vMax(x[a], hi[a]);
+      loY = vMin(p[j].y, loY), hiY = vMax(p[j].y, hiY);
+      loU = vMin(p[j].u, loU), hiU = vMax(p[j].u, hiU);
+      loV = vMin(p[j].v, loV), hiV = vMax(p[j].v, hiV);
     }
+    const V lo[3] = {loY, loU, loV}, hi[3] = {hiY, hiU, hiV};
     // The distance of the key from the bounds, as the pixels' differences
     // round it at least.
     auto gap = [&](int a, V key) { return vMax(vMax(lo[a] - key, key - hi[a]), zero); };
@@ -566,27 +590,60 @@ struct VLPassKernel : O {
   // from kStages, so a correction pays only for the sections it has on.
   using Stage = void (*)(const VLPassSetup& S, Tile& __restrict t);
 
-  // Runs f on each colour of the tile and holds the result.
+  // Runs f on each colour of the tile and holds the result. Every stage's f
+  // is inlined into this loop, so the stage's switches and constants are
+  // read once per tile instead of once per call for each vector.
   template <class F>
   [[gnu::always_inline]] static void eachColour(Tile& __restrict t, F f) {
     for (size_t j = 0; j < t.n; ++j) f(t.c[j], t.w[j]), t.c[j] = held(t.c[j]);
   }
 
+  // Runs a stage over the tile in three runs: `before` on every vector, then
+  // `lookups` on every vector, then `after` with the hold. The table lookups
+  // of independent vectors then stand together for the processor to overlap
+  // instead of each waiting between its vector's arithmetic; every pixel
+  // still meets the same operations in the same order as in one run.
+  template <class Before, class Lookups, class After>
+  [[gnu::always_inline]] static void inRuns(Tile& __restrict t, Before before, Lookups lookups, After after) {
+    for (size_t j = 0; j < t.n; ++j) before(t.c[j], t.w[j]);
+    for (size_t j = 0; j < t.n; ++j) lookups(t.c[j], t.w[j]);
+    eachColour(t, after);
+  }
+
   static void levelsInStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { levelsInput(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInput(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { levelsInputGamma(S, c); },
+           [&](RGB&, const V*) __attribute__((always_inline)) {});
+  }
+  // The HSL ranges over the tile in three runs: the steps before the
+  // lookups, the lookups of every vector one after another, the steps after
+  // them. The lookups of independent vectors then stand close together for
+  // the processor to overlap; each pixel meets the same operations in the
+  // same order as in one run. `read`: the ranges of the group to look up on
+  // this tile (rangesToRead).
+  template <bool kAll>
+  [[gnu::always_inline]] static void hslRangesTile(const VLPassSetup& S, Tile& __restrict t, uint32_t read) {
+    inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesBefore(S, c, w); },
+           [&](RGB& c, const V* w) __attribute__((always_inline)) {
+             c = {lookupBlend<kAll>(S.rangeCBG, c.r, w, read), lookupBlend<kAll>(S.rangeCBG, c.g, w, read),
+                  lookupBlend<kAll>(S.rangeCBG, c.b, w, read)};
+           },
+           [&](RGB& c, const V* w) __attribute__((always_inline)) { hslRangesAfter(S, c, w); });
   }
   static void hslRangesStage(const VLPassSetup& S, Tile& __restrict t) {
     const uint32_t read = rangesToRead(S.rangeCBG, t.weighted);
     if (read == 7u)
-      eachColour(t, [&](RGB& c, const V* w) { hslRanges<true>(S, c, w, read); });
+      hslRangesTile<true>(S, t, read);
     else
-      eachColour(t, [&](RGB& c, const V* w) { hslRanges<false>(S, c, w, read); });
+      hslRangesTile<false>(S, t, read);
   }
   static void hslMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { hslMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslMaster(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { hslMasterCBG(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { hslMasterAfter(S, c); });
   }
   static void hueOffsetsStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V* w) { hueOffsets(S, c, w); });
+    eachColour(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { hueOffsets(S, c, w); });
   }
   // Looks up, on this tile, only the ranges of each channel's group that can
   // weigh one of its pixels; a tile that reads them all takes the path
@@ -596,32 +653,44 @@ struct VLPassKernel : O {
     const uint32_t read[3] = {rangesToRead(tables[0], t.weighted), rangesToRead(tables[1], t.weighted),
                               rangesToRead(tables[2], t.weighted)};
     if ((read[0] & read[1] & read[2]) == 7u)
-      eachColour(t, [&](RGB& c, const V* w) { ranges(std::true_type{}, c, w, read); });
+      ranges(std::true_type{}, read);
     else
-      eachColour(t, [&](RGB& c, const V* w) { ranges(std::false_type{}, c, w, read); });
+      ranges(std::false_type{}, read);
   }
   static void rgbRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.rgbRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) {
-      rgbRanges<decltype(all)::value>(S, c, w, read);
+    rangesStage(S.rgbRangeTable, t, [&](auto all, const uint32_t* read) __attribute__((always_inline)) {
+      inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { rgbRanges(S, c, w); },
+             [&](RGB& c, const V* w) __attribute__((always_inline)) {
+               rgbRangesGamma<decltype(all)::value>(S, c, w, read);
+             },
+             [&](RGB&, const V*) __attribute__((always_inline)) {});
     });
   }
   static void yccRangesStage(const VLPassSetup& S, Tile& __restrict t) {
-    rangesStage(S.yccRangeTable, t, [&](auto all, RGB& c, const V* w, const uint32_t* read) {
-      yccRanges<decltype(all)::value>(S, c, w, read);
+    rangesStage(S.yccRangeTable, t, [&](auto all, const uint32_t* read) __attribute__((always_inline)) {
+      inRuns(t, [&](RGB& c, const V* w) __attribute__((always_inline)) { yccRanges(S, c, w); },
+             [&](RGB& x, const V* w) __attribute__((always_inline)) {
+               yccRangesGamma<decltype(all)::value>(S, x, w, read);
+             },
+             [&](RGB& x, const V*) __attribute__((always_inline)) { x = fromYCC(x.r, x.g, x.b); });
     });
   }
   static void rgbMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { rgbMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMaster(S, c); },
+           [&](RGB& c, const V*) __attribute__((always_inline)) { rgbMasterGamma(S, c); },
+           [&](RGB&, const V*) __attribute__((always_inline)) {});
   }
   static void yccMasterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { yccMaster(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { yccMaster(S, c); },
+           [&](RGB& x, const V*) __attribute__((always_inline)) { yccMasterGamma(S, x); },
+           [&](RGB& x, const V*) __attribute__((always_inline)) { x = fromYCC(x.r, x.g, x.b); });
   }
   // The RGB master stage and the RGB curves in one: below 1.0 a channel's
   // two lookups are one of the composed table at the master value's index;
   // above it the master's extension is held and looked up in the curve as
   // the two stages would.
   static void rgbMasterCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       V* ch[3] = {&c.r, &c.g, &c.b};
       for (int i = 0; i < 3; ++i) {
         const V v = vConst(S.rgbMasterGain[i]) * *ch[i] + vConst(S.rgbMasterOffset[i]);
@@ -636,15 +705,17 @@ struct VLPassKernel : O {
     });
   }
   static void rgbCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       c = {lookup(S.curve[0], c.r), lookup(S.curve[1], c.g), lookup(S.curve[2], c.b)};
     });
   }
   static void hslCurvesStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { hslCurves(S, c); });
+    inRuns(t, [&](RGB& c, const V*) __attribute__((always_inline)) { hslCurvesBefore(c); },
+           [&](RGB& hsl, const V*) __attribute__((always_inline)) { hslCurvesLookup(S, hsl); },
+           [&](RGB& hsl, const V*) __attribute__((always_inline)) { hslCurvesAfter(hsl); });
   }
   static void levelsOutStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) {
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) {
       c = {vConst(S.outGain[0]) * c.r + vConst(S.outOffset[0]), vConst(S.outGain[1]) * c.g + vConst(S.outOffset[1]),
            vConst(S.outGain[2]) * c.b + vConst(S.outOffset[2])};
     });
@@ -664,7 +735,7 @@ struct VLPassKernel : O {
     for (size_t j = 0; j < t.n; ++j) secondary(K, t.c[j], p[j], live), t.c[j] = held(t.c[j]);
   }
   static void limiterStage(const VLPassSetup& S, Tile& __restrict t) {
-    eachColour(t, [&](RGB& c, const V*) { limiter(S, c); });
+    eachColour(t, [&](RGB& c, const V*) __attribute__((always_inline)) { limiter(S, c); });
   }
 
   // Every stage in the order the pass runs them, with whether a pass needs it.
@@ -707,10 +778,12 @@ struct VLPassKernel : O {
     if (tonal) {
       for (size_t j = 0; j < n; ++j) vGather3(S.weights, vIndex(lumaOf(t.c[j])), t.w[j]);
       if (S.tileRejection && S.weightsNonNegative) {
-        // The largest weight of each range over the tile's lanes.
-        V most[3] = {t.w[0][0], t.w[0][1], t.w[0][2]};
+        // The largest weight of each range over the tile's lanes, in named
+        // registers rather than an array the loop would store and reload.
+        V most0 = t.w[0][0], most1 = t.w[0][1], most2 = t.w[0][2];
         for (size_t j = 1; j < n; ++j)
-          for (int k = 0; k < 3; ++k) most[k] = vMax(t.w[j][k], most[k]);
+          most0 = vMax(t.w[j][0], most0), most1 = vMax(t.w[j][1], most1), most2 = vMax(t.w[j][2], most2);
+        const V most[3] = {most0, most1, most2};
         t.weighted = 0;
         for (int k = 0; k < 3; ++k) t.weighted |= vAny(vGT(most[k], vSet(0.0f))) ? 1u << k : 0u;
       }

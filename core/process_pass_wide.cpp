@@ -67,8 +67,9 @@ struct Ops8 {
   // Eight packed entries, two to a register (pixels j and j + 4), then each
   // 128-bit half transposed.
   [[gnu::always_inline]] static void vGather3(const VLPackedEntry* table, Index i, V out[3]) {
-    // Byte offsets, so that each entry's address is one addition.
-    alignas(32) int32_t x[8];
+    // Byte offsets, so that each entry's address is one addition; unsigned
+    // (an index is never negative), so none needs widening with its sign.
+    alignas(32) uint32_t x[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(x), _mm256_slli_epi32(i, 4));
     const char* base = reinterpret_cast<const char*>(table);
     auto entry = [&](int j) { return _mm_load_ps(reinterpret_cast<const float*>(base + x[j])); };
