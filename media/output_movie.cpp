@@ -207,8 +207,7 @@ class EncodeStage {
   ~EncodeStage() {
     Finish();
     for (QVMovieWriterPicture* p : pictures_) QVMovieWriterFreePicture(p);
-    for (FBFrameStruct* f : {free_, waiting_})
-      if (f) FBDisposeFrameBuffer(f);
+    for (FBFrameStruct* f : {free_, waiting_}) media::GiveOutputFrame(f);
   }
   EncodeStage(const EncodeStage&) = delete;
   EncodeStage& operator=(const EncodeStage&) = delete;
