@@ -1,6 +1,7 @@
 // The curve and hue-wheel displays drawn through the 2D port.
 #include "plugin/port_displays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -159,10 +160,10 @@ void MacDrawCurveDisplay(PPPort* port, int16_t left, int16_t top, int32_t height
     return;
   }
 
-  // The count comes from the host's data: more than the record holds is held
-  // to what it holds.
-  const int32_t count = int32_t(curve->spline.pointCount > uint32_t(kVLCurveMaxPoints) ? uint32_t(kVLCurveMaxPoints)
-                                                                                     : curve->spline.pointCount);
+  // The count comes from the host's data and is stored as a signed word: a
+  // negative one draws no points, and more than the record holds is held to
+  // what it holds.
+  const int32_t count = std::clamp(int32_t(curve->spline.pointCount), 0, kVLCurveMaxPoints);
   auto px = [&](int32_t i) { return Unit(curve->spline.x[i < 0 ? 0 : i >= count ? count - 1 : i]); };
   auto py = [&](int32_t i) { return Unit(curve->spline.y[i < 0 ? 0 : i >= count ? count - 1 : i]); };
   if (count >= 1) {

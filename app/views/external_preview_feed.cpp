@@ -3,6 +3,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/views/preview_outputs_internal.h"
 #include "platform/external_preview.h"
+#include "settings/prefs.h"
 
 namespace {
 
@@ -43,9 +44,12 @@ void OpenExternalPreview() {
   OutputExternalPreviewFrame();
 }
 
+// The connection is kept for the next session, its output off, only while
+// the library is still the chosen device and word 1 does not ask for a
+// close; a device changed away closes it, so no frame reaches it after.
 void CloseExternalPreview() {
   if (!ExternalPreviewConnected()) return;
-  if (gConnection.word1 < 1)
+  if (gConnection.word1 < 1 && gPrefsSettings.externalPreviewDevice == kPreviewDeviceExternal)
     QVIgnoreStatus(VUZerE_OutputOff());  // the connection stays for the next session either way
   else
     closeConnection();

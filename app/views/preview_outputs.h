@@ -90,8 +90,8 @@ TKControl* SecondaryPreviewPane();
 // availability (the access count kept on the first call that finds the
 // library), opening at the start of an exchange (a new connection, or the
 // output switched on again over one kept open), closing at its end (output
-// off while the connection is kept, else closed), the frame after each
-// redraw, and the end at quit.
+// off while the connection is kept, else closed; always closed once another
+// device is chosen), the frame after each redraw, and the end at quit.
 bool ExternalPreviewAvailable();
 void OpenExternalPreview();
 void CloseExternalPreview();

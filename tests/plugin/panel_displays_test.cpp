@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plugin/panel_displays.h"
+#include "plugin/port_displays.h"
 #include "platform/alert_script.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_menu.h"
@@ -290,6 +293,87 @@ TEST(PanelDisplays, TheDrawingsKeepTheirColours) {
   const uint32_t redTopRight = PixelAt(f.panel, kCurves, kPanelCellSize + 160, 50);
   EXPECT_GT(Channel(redTopRight, 16), Channel(redTopRight, 8) + 40);
   EXPECT_EQ(masterTopRight >> 24, 0xFFu);
+}
+
+// The curves the 32-bit build draws through its port lie where this
+// build's host-drawn curves lie: for each column of the master plot, the
+// rows the host-drawn curve changes (against a curve along the bottom) are
+// centred on the rows the port's curve takes, and the points stand in the
+// same places.
+TEST(PanelDisplays, PortCurvesFollowTheHostDrawnCurves) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> points;
+  } cases[] = {
+      {"two points", {{0.2f, 0.3f}, {0.8f, 0.9f}}},
+      {"three points", {{0.0f, 0.1f}, {0.4f, 0.7f}, {1.0f, 0.6f}}},
+      {"an S", {{0.1f, 0.2f}, {0.35f, 0.25f}, {0.65f, 0.75f}, {0.9f, 0.8f}}},
+  };
+  constexpr int32_t kPlot = kPanelDisplaySize;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VL_CurveControls curve;
+    std::memset(&curve, 0, sizeof curve);
+    for (const auto& [x, y] : c.points) {
+      curve.spline.x[curve.spline.pointCount] = x;
+      curve.spline.y[curve.spline.pointCount] = y;
+      ++curve.spline.pointCount;
+    }
+    // The host's drawing of the curve, and of a curve along the bottom.
+    PanelFixture f;
+    std::vector<uint32_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      VL_SettingsStruct s = f.host.settings();
+      s.rgbCurves[0] = curve;
+      if (pass == 1) {
+        s.rgbCurves[0].spline.pointCount = 2;
+        s.rgbCurves[0].spline.x[0] = 0.0f, s.rgbCurves[0].spline.y[0] = 0.0f;
+        s.rgbCurves[0].spline.x[1] = 1.0f, s.rgbCurves[0].spline.y[1] = 0.0f;
+      }
+      f.host.setSettings(s);
+      ASSERT_EQ(SHPanelDraw(&f.panel), kHINoErr);
+      for (int32_t y = 0; y < kCurvePlotTop + kPlot; ++y)
+        for (int32_t x = 0; x < kPanelDisplayInset + kPlot; ++x) drawn[pass].push_back(PixelAt(f.panel, kCurves, x, y));
+    }
+    const int32_t stride = kPanelDisplayInset + kPlot;
+    // The port's drawing at the cell's corner.
+    PPPort port;
+    ASSERT_TRUE(PPNewOffscreen(&port, 200, 200));
+    const int32_t none = -1;
+    MacDrawCurveDisplay(&port, 0, 0, kPlot, kPlot, &curve, &none, 0);
+    // The master's colour after the interface saturation the panel drew with.
+    const uint32_t strong = PortDisplayPixel(PPColor{46988, 46988, 60095});
+
+    auto nearPoint = [&](int32_t x) {
+      for (const auto& point : c.points)
+        if (std::abs(x - (kPanelDisplayInset + int32_t(point.first * (kPlot - 1)))) <= 4) return true;
+      return false;
+    };
+    int32_t compared = 0;
+    for (int32_t x = kPanelDisplayInset + 2; x < kPanelDisplayInset + kPlot - 2; ++x) {
+      if (nearPoint(x)) continue;
+      double hostSum = 0, portSum = 0;
+      int32_t hostRows = 0, portRows = 0;
+      // Rows clear of the frame and of the curve along the bottom.
+      for (int32_t y = kCurvePlotTop + 2; y < kCurvePlotTop + kPlot - 8; ++y) {
+        if (drawn[0][size_t(y * stride + x)] != drawn[1][size_t(y * stride + x)]) hostSum += y, ++hostRows;
+        if (PPGetPixel(port, x, y) == strong) portSum += y, ++portRows;
+      }
+      ASSERT_GT(hostRows, 0) << x;
+      ASSERT_GT(portRows, 0) << x;
+      EXPECT_NEAR(hostSum / hostRows, portSum / portRows, 2.0) << "column " << x;
+      ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    // Each point: the host's ring and the port's square about the same pixel.
+    for (const auto& [px, py] : c.points) {
+      const int32_t x = kPanelDisplayInset + int32_t(px * (kPlot - 1));
+      const int32_t y = kCurvePlotTop + (kPlot - 1) - int32_t(py * (kPlot - 1));
+      EXPECT_EQ(PPGetPixel(port, x - 2, y - 2), strong) << px;
+      EXPECT_NE(drawn[0][size_t((y - 3) * stride + x)], drawn[1][size_t((y - 3) * stride + x)]) << px;
+      EXPECT_NE(drawn[0][size_t((y + 3) * stride + x)], drawn[1][size_t((y + 3) * stride + x)]) << px;
+    }
+  }
 }
 
 TEST(PanelDisplays, APointCountBeyondSixteenIsReportedAtEveryDrawing) {

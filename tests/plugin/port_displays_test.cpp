@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/settings_record.h"
 #include "platform/pixel_port.h"
@@ -85,6 +87,35 @@ TEST_F(PortDisplays, TwoPointsDrawLevelRunsAndTheJoin) {
   EXPECT_EQ(port_.back, 0xFFFFFFFFu);
 }
 
+// The box is framed and cut in eighths by seven lines each way, at the
+// truncated multiples of an eighth of its size, each line running from the
+// frame to the frame.
+TEST_F(PortDisplays, TheBoxIsGriddedInEighths) {
+  const VL_CurveControls curve = Points({{0.0f, 0.55f}, {1.0f, 0.55f}});
+  MacDrawCurveDisplay(&port_, kLeft, kTop, kSize, kSize, &curve, nullptr, 2);
+  const uint32_t grid = PPPixelOf(kPortCurveGrid);
+  std::vector<int32_t> lines;  // offsets into the box
+  for (int k = 1; k < 8; ++k) lines.push_back(int32_t(float(k) * float(kSize) / 8.0f));
+  EXPECT_EQ(lines, (std::vector<int32_t>{20, 40, 60, 80, 100, 120, 140}));
+  // Down a column between the vertical lines: the frame's two rows and the
+  // seven horizontal lines. Along a row: the same for the vertical lines.
+  std::vector<int32_t> down, across;
+  for (int32_t y = kBoxTop; y < kBoxBottom; ++y)
+    if (at(kBoxLeft + 5, y) == grid) down.push_back(y - kBoxTop);
+  for (int32_t x = kBoxLeft; x < kBoxLeft + kSize; ++x)
+    if (at(x, kBoxTop + 5) == grid) across.push_back(x - kBoxLeft);
+  std::vector<int32_t> expected{0};
+  expected.insert(expected.end(), lines.begin(), lines.end());
+  expected.push_back(kSize - 1);
+  EXPECT_EQ(down, expected);
+  EXPECT_EQ(across, expected);
+  for (int32_t i = 0; i < kSize; ++i) {
+    EXPECT_EQ(at(kBoxLeft + i, kBoxTop + 20), grid) << i;
+    if (i == Y(0.55f) - kBoxTop) continue;  // where the curve crosses
+    EXPECT_EQ(at(kBoxLeft + 20, kBoxTop + i), grid) << i;
+  }
+}
+
 // A spline through three points meets each of them, and draws at most one
 // step per column, rising with the points.
 TEST_F(PortDisplays, ASplinePassesThroughItsPoints) {
@@ -132,19 +163,37 @@ TEST_F(PortDisplays, LabelsNameTheChannelOrTheNumberOutOfRange) {
   }
 }
 
-// Damaged host data: a point count past the record's sixteen points is held
-// to sixteen, and an arbitrary map in a box one pixel wide has no share of
-// the map to draw (the column share would divide by zero).
+// Damaged host data: the point count is a signed word held to 0..16 (past
+// sixteen, the record's sixteen points; negative, none), and an arbitrary
+// map in a box one pixel wide has no share of the map to draw (the column
+// share would divide by zero).
 TEST_F(PortDisplays, HostCountsAndNarrowMapsAreHeldToWhatCanBeDrawn) {
   VL_CurveControls curve = Points({});
   for (int i = 0; i < kVLCurveMaxPoints; ++i) {
     curve.spline.x[i] = float(i) / float(kVLCurveMaxPoints - 1);
     curve.spline.y[i] = 0.5f;
   }
-  curve.spline.pointCount = 0x7FFFFFF0u;
-  MacDrawCurveDisplay(&port_, kLeft, kTop, kSize, kSize, &curve, nullptr, 1);
-  // Sixteen points drawn, the last at the right edge.
-  EXPECT_EQ(at(X(1.0f) + 2 - 1, Y(0.5f) - 2), kRed);
+  struct Case {
+    uint32_t stored;
+    int32_t drawn;  // points drawn
+  } cases[] = {{0x7FFFFFF0u, 16}, {17, 16}, {16, 16}, {0xFFFFFFFFu, 0}, {0x80000000u, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    PPPort port;
+    ASSERT_TRUE(PPNewOffscreen(&port, 400, 400));
+    curve.spline.pointCount = c.stored;
+    MacDrawCurveDisplay(&port, kLeft, kTop, kSize, kSize, &curve, nullptr, 1);
+    // Each point's square has its top left corner in the curve's colour.
+    int32_t squares = 0, red = 0;
+    for (int i = 0; i < kVLCurveMaxPoints; ++i)
+      squares += PPGetPixel(port, X(curve.spline.x[i]) - 2, Y(0.5f) - 2) == kRed;
+    for (int32_t y = kBoxTop; y < kBoxBottom; ++y)
+      for (int32_t x = kBoxLeft; x < kBoxLeft + kSize; ++x) red += PPGetPixel(port, x, y) == kRed;
+    EXPECT_EQ(squares, c.drawn);
+    if (c.drawn == 0) {
+      EXPECT_EQ(red, 0) << "no curve without points";
+    }
+  }
 
   VL_CurveControls map;
   std::memset(&map, 0, sizeof map);
@@ -246,6 +295,48 @@ TEST_F(PortDisplays, AWheelWithoutStrengthDrawsOnlyTheCentreSquare) {
     for (int32_t dx = -1; dx <= 1; ++dx) EXPECT_EQ(PPGetPixel(marked, cx + dx, cy + dy), kBlackPixel);
   // Outside the wheel, the display background.
   EXPECT_EQ(PPGetPixel(marked, kLeft + 1, kTop + 1), PPPixelOf(kPortWheelBackground));
+}
+
+// The wheel picture's marks, halved with it: a black square at the centre
+// and six ticks just inside the rim at 17 degrees and every 60 from there
+// (y downward); between the ticks the rim keeps its colour.
+TEST_F(PortDisplays, TheWheelHasItsTicksAndCentreSquare) {
+  VL_HSLOffsetControls offsets;
+  std::memset(&offsets, 0, sizeof offsets);
+  PPPort port;
+  ASSERT_TRUE(PPNewOffscreen(&port, 400, 400));
+  MacDrawHueOffsetDisplay(&port, kLeft, kTop, kSize, kSize, &offsets, 1);
+  const int32_t cx = kLeft + kSize / 2 + 10, cy = kTop + kSize / 2 + 10;
+  auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 40 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40; };
+  // Some pixel within one of the point at that radius and angle is dark.
+  auto darkNear = [&](double degrees, double radius) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const int32_t x = cx + int32_t(std::lround(radius * std::cos(a))), y = cy + int32_t(std::lround(radius * std::sin(a)));
+    bool found = false;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx) found |= dark(PPGetPixel(port, x + dx, y + dy));
+    return found;
+  };
+  for (double tick : {17.0, 77.0, 137.0, 197.0, 257.0, 317.0}) {
+    EXPECT_TRUE(darkNear(tick, 78.0)) << tick;
+    EXPECT_FALSE(darkNear(tick, 70.0)) << tick << ": the tick is 8 long in the picture, 4 on the display";
+    EXPECT_FALSE(darkNear(tick + 30.0, 78.0)) << tick + 30.0;
+  }
+  // The picture's 8 x 8 square about its centre (181, 181) halves to 3 x 3
+  // black pixels edged by pixels half black (a quarter at the corners);
+  // nothing dark beyond.
+  auto halfDark = [](uint32_t p) {
+    return ((p >> 16) & 0xFF) <= 128 && ((p >> 8) & 0xFF) <= 128 && (p & 0xFF) <= 128;
+  };
+  for (int32_t dy = -3; dy <= 3; ++dy) {
+    for (int32_t dx = -3; dx <= 3; ++dx) {
+      const uint32_t p = PPGetPixel(port, cx + dx, cy + dy);
+      const int32_t ring = std::max(std::abs(dx), std::abs(dy));
+      if (ring <= 1) EXPECT_EQ(p, kBlackPixel) << dx << ", " << dy;
+      else if (ring == 2 && std::abs(dx) + std::abs(dy) < 4) EXPECT_TRUE(halfDark(p) && !dark(p)) << dx << ", " << dy;
+      else EXPECT_FALSE(halfDark(p)) << dx << ", " << dy;
+    }
+  }
 }
 
 // Condensed text: the ink drawn runs exactly as wide as the width says, from

@@ -16,6 +16,7 @@
 
 #include "core/frame_buffer.h"
 #include "platform/byte_order.h"
+#include "platform/message_route.h"
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
 #include "tests/app/shell/exchange_fixture.h"
@@ -363,6 +364,43 @@ TEST(BlockChecks, NoRequestWithoutAClipOrThroughTheBlockWhenMessagesAreAsked) {
     EXPECT_EQ(server.served, 0);
     EXPECT_EQ(b.block->requestTimestamp[0] | b.block->requestTimestamp[1], 0u);
   }
+}
+
+// Frames asked for by event: the plug-in's reply must be exactly one frame
+// of the block's geometry in bytes. A reply a byte short, one longer, or of
+// another type is no frame; only the reply of the right length is taken.
+QVStatus replyByTime(const PLMessage& m, PLDescriptor* reply, void* refcon) {
+  const auto* frame = static_cast<const std::vector<uint8_t>*>(refcon);
+  int32_t time = 0;
+  if (m.data.size() >= kCCAttachBytes) std::memcpy(&time, m.data.data() + CC_OFFSET(currentTime), 4);
+  reply->type = time == 300 ? QVFourCC("TEXT") : kPLTypeBytes;
+  reply->data = frame->data();
+  reply->size = time == 100 ? kFrameBytes - 1 : time == 200 ? kFrameBytes + 4 : kFrameBytes;
+  return kQVNoErr;
+}
+
+TEST(BlockChecks, AFrameReplyOfAnyOtherLengthOrTypeIsNoFrame) {
+  ExchangeEnvironment env;
+  HandMadeBlock b(env.key);
+  b.block->lastFrameTime = 1000;
+  b.block->requestsByMessage = 0xFFFFFFFFu;
+  std::vector<uint8_t> later(kFrameBytes + 4);
+  for (size_t i = 0; i < later.size(); ++i) later[i] = uint8_t(i * 13 + 1);
+  ASSERT_EQ(PLRouteInstallHandler(QVFourCC("VLae"), QVFourCC("VLgf"), replyByTime, &later), kQVNoErr);
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop) PLRouteServe(0.02);
+  });
+  env.script("wait-exchange\nrequest-frame 100\nrequest-frame 200\nrequest-frame 300\nrequest-frame 400\nok\nquit\n");
+  EXPECT_EQ(runApplication(), 0) << env.logText();
+  stop = true;
+  server.join();
+  PLRouteRemoveHandler(QVFourCC("VLae"), QVFourCC("VLgf"));
+  PLRouteClose();
+  EXPECT_EQ(env.logValue("request 100 "), "none") << "a byte short";
+  EXPECT_EQ(env.logValue("request 200 "), "none") << "longer than the frame";
+  EXPECT_EQ(env.logValue("request 300 "), "none") << "not bytes";
+  EXPECT_EQ(env.logValue("request 400 "), expectedFrame(std::vector<uint8_t>(later.begin(), later.begin() + kFrameBytes)));
 }
 
 TEST(BlockChecks, APlugInThatStopsSendingChunksFailsTheImport) {

@@ -46,6 +46,32 @@ TKImage* solidPicture(int32_t width, int32_t height) {
   return p;
 }
 
+// A test pattern: one bright colour with 8 x 8 blocks in its corners, red
+// top left, green top right, blue bottom left and white bottom right, so
+// that a cropped, mirrored or turned picture shows on the device.
+TKImage* cornerPattern(int32_t width, int32_t height) {
+  TKImage* p = solidPicture(width, height);
+  const TKColor corners[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const TKRect block = TKMakeRect(i % 2 ? width - 8 : 0, i / 2 ? height - 8 : 0, 8, 8);
+    EraseGWorldRect(p, &block, &corners[i]);
+  }
+  return p;
+}
+
+// The corner colour a device pixel shows: 'r', 'g', 'b', 'w', or '?' for
+// anything else.
+char cornerColour(const std::vector<uint8_t>& frame, int32_t width, int32_t x, int32_t y) {
+  const uint8_t* p = frame.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+  const bool r = p[2] > 200, g = p[1] > 200, b = p[0] > 200;
+  const bool rl = p[2] < 60, gl = p[1] < 60, bl = p[0] < 60;
+  if (r && g && b) return 'w';
+  if (r && gl && bl) return 'r';
+  if (g && rl && bl) return 'g';
+  if (b && rl && gl) return 'b';
+  return '?';
+}
+
 void identityLUT(uint8_t* lut) {
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) lut[c * 256 + i] = uint8_t(i);
@@ -138,12 +164,20 @@ TEST_F(PreviewOutputTest, EveryScalingAndAspectWordPlacesTheTestPatternOnTheDevi
                  std::to_string(c.sw) + "x" + std::to_string(c.sh));
     gPrefsSettings.previewImageScaling = c.scaling;
     gPrefsSettings.previewAspectConversion = c.aspect;
-    useResult(solidPicture(c.sw, c.sh));
+    useResult(cornerPattern(c.sw, c.sh));
     const size_t before = PLMemoryVideoRecorded().frames.size();
     UpdateVideoOutputFrame(kMemory);
     const PLMemoryVideoRecord& r = PLMemoryVideoRecorded();
     ASSERT_EQ(r.frames.size(), before + 1);
-    EXPECT_EQ(text(litArea(r.frames.back(), 720, 486)), text(c.lit));
+    const TKRect lit = litArea(r.frames.back(), 720, 486);
+    EXPECT_EQ(text(lit), text(c.lit));
+    // The whole picture, the right way round: each corner block just inside
+    // the lit area's corners.
+    const std::string corners = {cornerColour(r.frames.back(), 720, lit.left + 2, lit.top + 2),
+                                 cornerColour(r.frames.back(), 720, lit.right - 3, lit.top + 2),
+                                 cornerColour(r.frames.back(), 720, lit.left + 2, lit.bottom - 3),
+                                 cornerColour(r.frames.back(), 720, lit.right - 3, lit.bottom - 3)};
+    EXPECT_EQ(corners, "rgbw");
   }
 }
 
@@ -187,6 +221,17 @@ TEST_F(PreviewOutputTest, TheDeviceReceivesEveryRedrawAndTheReferenceViewShowsTh
   const std::vector<uint8_t>& shown = PLMemoryVideoRecorded().frames.back();
   EXPECT_EQ(shown[1], 255) << "green: the reference picture";
   EXPECT_EQ(shown[2], 0);
+
+  // An output of another size gets every redraw converted as the scaling
+  // word asks: fitted (x 10.125) and centred.
+  StopVideoOutput(kMemory);
+  PLMemoryVideoReset();
+  gPrefsSettings.previewImageScaling = 3;
+  StartVideoOutput(kMemory);
+  for (int i = 0; i < 2; ++i) RedrawImagePanes(true);
+  ASSERT_EQ(PLMemoryVideoRecorded().frames.size(), 2u);
+  for (const std::vector<uint8_t>& frame : PLMemoryVideoRecorded().frames)
+    EXPECT_EQ(text(litArea(frame, 720, 486)), text(TKRect{0, 36, 486, 684}));
 }
 
 TEST_F(PreviewOutputTest, AFailingBeginIsTriedOnceMoreAndABadModeLeavesNoOutput) {
@@ -279,6 +324,59 @@ TEST_F(PreviewOutputTest, TheSecondaryMonitorShowsTheResultThroughTheSecondaryLU
   EXPECT_EQ(gSecondaryGWorld, nullptr);
 }
 
+// The two display-LUT routines draw a part of a picture into a rectangle of
+// another, scaled, through the LUT when one is given; nothing outside the
+// rectangle changes.
+TEST_F(PreviewOutputTest, TheDisplayLUTRoutinesDrawThePartIntoItsRectThroughTheLUT) {
+  uint8_t halving[768];
+  halvingLUT(halving);
+  TKImage* source = TKImageCreate(8, 8);
+  const TKColor left{0.8, 0.6, 0.4, 1}, right{0.2, 0.2, 0.2, 1};
+  const TKRect leftHalf = TKMakeRect(0, 0, 4, 8), rightHalf = TKMakeRect(4, 0, 4, 8);
+  EraseGWorldRect(source, &leftHalf, &left);
+  EraseGWorldRect(source, &rightHalf, &right);
+  struct Case {
+    const char* what;
+    bool onContext;  // DrawGWorldThroughLUT onto a drawing context, else DrawGWorldScaled
+    const uint8_t* lut;
+    int red, green, blue;
+  };
+  const Case cases[] = {
+      {"through the LUT onto a context", true, halving, 102, 76, 51},
+      {"straight onto a context", true, nullptr, 204, 153, 102},
+      {"scaled through the LUT", false, halving, 102, 76, 51},
+      {"scaled straight", false, nullptr, 204, 153, 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKImage* target = TKImageCreate(40, 40);
+    EraseGWorld(target, nullptr);
+    // The left half of the source, 4 x 8, into 16 x 32 at (10, 4).
+    const TKRect into = TKMakeRect(10, 4, 16, 32);
+    if (c.onContext) {
+      TKContext* ctx = TKBeginDrawing(target);
+      EXPECT_EQ(DrawGWorldThroughLUT(source, ctx, leftHalf, into, c.lut, false), kQVNoErr);
+      TKEndDrawing(ctx);
+    } else {
+      EXPECT_EQ(DrawGWorldScaled(source, target, leftHalf, into, c.lut), kQVNoErr);
+    }
+    int r, g, b;
+    RGB8(target, 18, 20, &r, &g, &b);
+    EXPECT_NEAR(r, c.red, 1);
+    EXPECT_NEAR(g, c.green, 1);
+    EXPECT_NEAR(b, c.blue, 1);
+    // Near the far corner, as far in as smoothing keeps the right half out.
+    RGB8(target, 23, 32, &r, &g, &b);
+    EXPECT_NEAR(g, c.green, 1) << "the rectangle is filled to its far corner with the left half only";
+    for (const auto& [x, y] : {std::pair{9, 20}, std::pair{26, 20}, std::pair{18, 3}, std::pair{18, 36}}) {
+      RGB8(target, x, y, &r, &g, &b);
+      EXPECT_EQ(r + g + b, 0) << "outside at " << x << ", " << y;
+    }
+    TKImageDispose(target);
+  }
+  TKImageDispose(source);
+}
+
 // The recording library's log and set-up, reached through its own handle.
 struct Recorder {
   void* handle = dlopen(VELMORA_GLOWCAST_RECORDER, RTLD_NOW | RTLD_LOCAL);
@@ -300,6 +398,7 @@ class ExternalPreviewTest : public PreviewOutputTest {
  protected:
   void SetUp() override {
     PreviewOutputTest::SetUp();
+    gPrefsSettings.externalPreviewDevice = kPreviewDeviceExternal;
     setenv(kVUZerELibraryVariable, VELMORA_GLOWCAST_RECORDER, 1);
     VUZerEUnload();
   }
@@ -343,6 +442,30 @@ TEST_F(ExternalPreviewTest, AConnectionWithWordOneSetIsClosedAtTheEndAndOpenedAn
   EXPECT_EQ(log.find("OutputOn"), std::string::npos);
 }
 
+// Choosing another device closes the connection even where the end of a
+// session would keep it (word 1 is 0), and no redraw reaches the library
+// after; the library chosen again opens a new connection.
+TEST_F(ExternalPreviewTest, ChoosingAnotherDeviceClosesTheConnectionAndNoFrameFollows) {
+  Recorder recorder;
+  recorder.setUp(32, 24, true, 0);
+  OpenExternalPreview();
+  gPrefsSettings.externalPreviewDevice = kPreviewDeviceNone;
+  CloseExternalPreview();
+  EXPECT_FALSE(ExternalPreviewConnected());
+  const std::string closed = recorder.log();
+  EXPECT_NE(closed.find("SetLastOutput 10\nCloseGlowcastConnection 77 10 velmorap\n"), std::string::npos) << closed;
+  EXPECT_EQ(closed.find("OutputOff"), std::string::npos) << closed;
+  ViewsHooksInForce().outputExternalPreviewFrame = OutputExternalPreviewFrame;
+  RedrawImagePanes(true);
+  EXPECT_EQ(recorder.log(), closed) << "nothing after the close";
+
+  gPrefsSettings.externalPreviewDevice = kPreviewDeviceExternal;
+  OpenExternalPreview();
+  EXPECT_TRUE(ExternalPreviewConnected());
+  EXPECT_EQ(recorder.log().substr(closed.size()).rfind("OpenGlowcastConnection 10 Velmora velmorap 0\n", 0), 0u)
+      << recorder.log();
+}
+
 TEST_F(ExternalPreviewTest, NoBoundsOrEmptyBoundsSendNoFrame) {
   Recorder recorder;
   for (bool gives : {false, true}) {
@@ -367,6 +490,12 @@ TEST_F(ExternalPreviewTest, WithoutTheLibraryNothingFails) {
   VUZerERect r{1, 2, 3, 4};
   VUZerE_GetPreviewBounds(nullptr, &r);
   EXPECT_EQ(r.right, 4) << "nothing written";
+
+  // A library installed while the program runs is found by a later call.
+  setenv(kVUZerELibraryVariable, VELMORA_GLOWCAST_RECORDER, 1);
+  EXPECT_TRUE(ExternalPreviewAvailable());
+  OpenExternalPreview();
+  EXPECT_TRUE(ExternalPreviewConnected());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/views/transport_bar.h"
 #include "media/movie_reader.h"
 #include "platform/alert_script.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/video_output.h"
 #include "settings/prefs.h"
 #include "tests/app/views/pane_fixture.h"
 #include "tests/media/peer_tools.h"
@@ -183,6 +185,64 @@ TEST_F(RapidPreviewTest, TheMoviePlaysEachFrameOnceAtTheClipsRateAndLoops) {
   EXPECT_STREQ(ImagePaneRecordOf(GetViewPane(kPaneResult))->labels[3], "Preview");
 }
 
+// Where the finished movie plays: the bar's pane, the secondary monitor's
+// pane when that window is open, or the video output device (the pane then
+// says so and shows black). Each shows the movie's frame at the clip's grey
+// as it plays.
+TEST_F(RapidPreviewTest, TheMoviePlaysInThePaneOnTheSecondaryMonitorOrOnTheVideoOutput) {
+  TKSetHeadlessDisplays({TKMakeRect(0, 0, 1600, 1000), TKMakeRect(1600, 0, 1280, 800)});
+  // The grey at the centre of where each case's movie shows.
+  auto centreOf = [](TKImage* picture) {
+    int r = -1, g = -1, b = -1;
+    if (picture) RGB8(picture, TKImageWidth(picture) / 2, TKImageHeight(picture) / 2, &r, &g, &b);
+    return g;
+  };
+  struct Case {
+    const char* where;
+    int32_t secondaryDisplay;
+    uint32_t device;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"the pane", 0, kPreviewDeviceNone, "Preview"},
+      {"the secondary monitor", 2, kPreviewDeviceNone, "Preview on Secondary Monitor"},
+      {"the video output", 0, kPLVideoMemoryDevice, "Preview on External Monitor"},
+  };
+  TKControl* pane = GetViewPane(kPaneResult);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    PLMemoryVideoReset();
+    gPrefsSettings.externalPreviewDevice = c.device;
+    StartVideoOutput(c.device);
+    OpenSecondaryPreviewWindow(c.secondaryDisplay);
+    ASSERT_EQ(SecondaryPreviewPane() != nullptr, c.secondaryDisplay != 0);
+    renderFrom(0, false);
+    ASSERT_TRUE(RPMoviePlaying());
+    EXPECT_STREQ(ImagePaneRecordOf(pane)->labels[3], c.label);
+    const size_t deviceFramesBefore = PLMemoryVideoRecorded().frames.size();
+    for (int i = 0; i < 12; ++i) {
+      TKAdvanceClock(0.015);
+      RapidPreviewTick();
+    }
+    ASSERT_FALSE(RPShownFrames().empty());
+    const int64_t frame = RPShownFrames().back().frame;
+    EXPECT_GT(frame, 0) << "the movie moves on";
+    int shown = -1;
+    if (c.device == kPLVideoMemoryDevice) {
+      const PLMemoryVideoRecord& r = PLMemoryVideoRecorded();
+      ASSERT_GT(r.frames.size(), deviceFramesBefore) << "the device receives the movie as it plays";
+      shown = r.frames.back()[(size_t(486 / 2) * 720 + 720 / 2) * 4 + 1];
+      EXPECT_EQ(centreOf(ImagePaneGetImage(pane)), 0) << "the pane is black";
+    } else {
+      shown = centreOf(ImagePaneGetImage(c.secondaryDisplay ? SecondaryPreviewPane() : pane));
+    }
+    EXPECT_NEAR(shown, greyOf(frame), 6) << "movie frame " << frame;
+    RapidPreviewStop(bar);
+    CloseSecondaryPreviewWindow();
+    StopVideoOutput(c.device);
+  }
+}
+
 TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePaneBack) {
   EXPECT_EQ(kQVNoErr, ViewsHooksInForce().hostLoadFrameAt(0));
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
@@ -199,6 +259,43 @@ TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePa
   EXPECT_FALSE(gPreviewPlaying);
   EXPECT_EQ(ImagePaneGetImage(GetViewPane(kPaneResult)), before);
   EXPECT_EQ(gClip.current, 0) << "the clip is back where the preview began";
+}
+
+// The bar's 'Rpvw' button pressed again and the bar's Stop each end the
+// preview, while it renders and while its movie plays: the movie goes, the
+// pane gets its picture back and the clip its frame.
+TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
+  TKControl* pane = GetViewPane(kPaneResult);
+  struct Case {
+    const char* what;
+    bool playing;
+    void (*end)(TKControl* bar);
+  };
+  const Case cases[] = {
+      {"button while rendering", false, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
+      {"button while playing", true, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
+      {"Stop while rendering", false, TransportStop},
+      {"Stop while playing", true, TransportStop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ViewsHooksInForce().hostLoadFrameAt(2 * kStep), kQVNoErr);
+    UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+    TKImage* before = ImagePaneGetImage(pane);
+    RapidPreviewButton(bar, true, false);
+    ASSERT_TRUE(gRapidPreviewRendering);
+    for (int i = 0; i < (c.playing ? 10 : 1); ++i) RapidPreviewTick();
+    ASSERT_EQ(RPMoviePlaying(), c.playing);
+    ASSERT_EQ(RapidPreviewBar(), bar);
+    c.end(bar);
+    EXPECT_FALSE(gRapidPreviewRendering);
+    EXPECT_FALSE(gPreviewPlaying);
+    EXPECT_FALSE(RPMovieExists());
+    EXPECT_EQ(RapidPreviewBar(), nullptr);
+    EXPECT_EQ(ImagePaneGetImage(pane), before);
+    EXPECT_STREQ(ImagePaneRecordOf(pane)->labels[3], "");
+    EXPECT_EQ(gClip.current, 2 * kStep) << "the clip is back where the preview began";
+  }
 }
 
 TEST_F(RapidPreviewTest, FullScreenCoversTheMainDisplayAndEscapeEndsIt) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,20 @@ TEST_F(PreferencesDialogTest, PopupsStandForTheirValues) {
               (std::vector<int32_t>{l.black, l.white, l.min, l.max}))
         << l.coding;
   }
+  // The device menu: the computer monitor, the library indented, then every
+  // video output device under its own name but the desktop's.
+  TKMenu* devices = TKGetControlMenu(d.device);
+  std::vector<uint32_t> codes;
+  for (int32_t i = 1; i <= TKCountMenuItems(devices); ++i) codes.push_back(TKGetMenuItemCommand(devices, i));
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes[0], C("NoNE"));
+  EXPECT_EQ(codes[1], C("GlOW"));
+  EXPECT_EQ(TKGetMenuItemText(devices, 1), "Computer Monitor Only");
+  EXPECT_NE(TKGetMenuItemText(devices, 2).find_first_not_of(' '), 0u) << "indented";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), C("Desk")), 0);
+  const auto test = std::find(codes.begin(), codes.end(), C("TsT1"));
+  ASSERT_NE(test, codes.end());
+  EXPECT_EQ(TKGetMenuItemText(devices, int32_t(test - codes.begin()) + 1), "Test Output/Box");
   PreferencesDialogDispose(&d);
 
   // The test device's modes, in the mode menu and in the table.
@@ -257,6 +272,8 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(tab, kPrefsTabCaches);
 
+  // As a restart reads them: what this process holds is forgotten first.
+  PLPrefsDiscard(kPFDomain);
   PrefsSettings loaded;
   PFLoadPreferences(&loaded);
   struct Field {
@@ -315,6 +332,7 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
   }
 
   // Opened again: every control shows what was kept, on the last tab.
+  gPrefsSettings = loaded;
   EXPECT_FALSE(Run([](PreferencesDialog* d) {
     EXPECT_EQ(TabGroupGetCurrent(d->tabs), kPrefsTabCaches);
     EXPECT_EQ(TKGetControlValue(d->undo), 7);
@@ -324,14 +342,27 @@ TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
     EXPECT_EQ(TKGetControlValue(d->monitor), 3);
     EXPECT_EQ(TKGetEditText(d->address), "10.1.2.3");
     EXPECT_TRUE(TKIsControlVisible(d->cachePath));
-    TKInjectKey(kTKKeyReturn);  // OK without a change
+    const std::string cacheFolder(gPrefsSettings.rapidPreviewCacheAlias.begin(),
+                                  gPrefsSettings.rapidPreviewCacheAlias.end());
+    EXPECT_EQ(TKGetEditText(d->cachePath), ShortenInMiddle(cacheFolder, 50));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TKGetControlValue(d->combo[i]), 7 - i);
+    EXPECT_EQ(TKGetControlValue(d->surfaceType), 4);
+    EXPECT_EQ(TKGetControlValue(d->brightness), 45000);
+    ClickTab(d, kPrefsTabGeneral);
+    TKInjectKey(kTKKeyReturn);  // OK with no preference changed
   })) << "nothing changed";
+  // The preferences are saved all the same, with the tab the window was left on.
+  PLPrefsDiscard(kPFDomain);
+  PFLoadPreferences(&loaded);
+  EXPECT_EQ(loaded.prefsWindowTab, kPrefsTabGeneral);
+  EXPECT_EQ(loaded.undoDepth, 99);
 }
 
 // Cancel puts back the record and the interface colours, whatever was
 // edited meanwhile; the preferences file then holds the old values.
 TEST_F(PreferencesDialogTest, CancelChangesNothing) {
   gUndoBuffer = CreateUndoBuffer(5);
+  gPrefsSettings.uiSaturation = 50000;
   const PrefsSettings before = gPrefsSettings;
   QVRGBColor colors[kUIInterfaceColorCount];
   std::memcpy(colors, gInterfaceColors, sizeof colors);
@@ -351,7 +382,13 @@ TEST_F(PreferencesDialogTest, CancelChangesNothing) {
     TKRunPending();
     EXPECT_GT(gPrefsSettings.uiBrightness, 60000);
     EXPECT_EQ(gCalls.back(), "look " + std::to_string(gPrefsSettings.uiBrightness));
+    // "Default" puts the saturation back to its default and applies it.
+    const size_t looks = gCalls.size();
     Click(d, d->saturationDefault);
+    TKRunPending();
+    EXPECT_EQ(gPrefsSettings.uiSaturation, kPrefsDefaultSaturation);
+    EXPECT_EQ(TKGetControlValue(d->saturation), kPrefsDefaultSaturation);
+    EXPECT_EQ(gCalls.size(), looks + 1);
     Click(d, d->toolTips);
     ClickTab(d, kPrefsTabCaches);
     Click(d, d->cacheSelect);
