@@ -607,22 +607,27 @@ QVMediaErr QVMovieWriterNewPicture(const QVMovieWriter* w, QVMovieWriterPicture*
 
 namespace {
 
-// The rows into the picture in bands over the task pool, or one band after
-// another on the calling thread (the same bands, so the same bytes).
-QVMediaErr FillInBands(QVMovieWriter* w, QVMovieWriterPicture* picture, const SourceRows& from, bool overPool) {
+// The bands over the task pool, or one after another on the calling thread.
+void RunOnPool(void*, QVMovieWriterPart part, void* work, uint32_t parts) {
+  VL_EngineLockGuard hold;  // the pool serves one caller at a time
+  VLMPRunParts(part, work, parts, &gVLMPMaster);
+}
+
+void RunOnCaller(void*, QVMovieWriterPart part, void* work, uint32_t parts) {
+  for (uint32_t k = 0; k < parts; ++k) part(work, k, parts);
+}
+
+// The rows into the picture in bands, run by `run`. Band k always covers
+// the same rows with converter k, so the bytes do not depend on the threads.
+QVMediaErr FillInBands(QVMovieWriter* w, QVMovieWriterPicture* picture, const SourceRows& from,
+                       QVMovieWriterRunParts run, void* runner) {
   // The encoder may still hold the picture's last buffer: then a new one
   // (nothing of the old one is kept, as every sample is written).
   if (!av_frame_is_writable(picture->frame) && !NewPictureBuffer(w, picture->frame))
     return QVMediaErr_InsufficientMemory;
   if (w->bandScale.empty()) w->bandScale.resize(std::max<uint32_t>(gNumProcessors, 1));
   BandWork work{w, from, picture->frame};
-  const uint32_t parts = uint32_t(w->bandScale.size());
-  if (overPool) {
-    VL_EngineLockGuard hold;  // the pool serves one caller at a time
-    VLMPRunParts(ConvertBand, &work, parts, &gVLMPMaster);
-  } else {
-    for (uint32_t part = 0; part < parts; ++part) ConvertBand(&work, part, parts);
-  }
+  run(runner, ConvertBand, &work, uint32_t(w->bandScale.size()));
   return work.failed ? QVMediaErr_ExportFailed : QVMediaErr_NoErr;
 }
 
@@ -641,11 +646,11 @@ bool PlaneRows(const QVMovieWriter* w, const FBFrameStruct* frame, SourceRows* f
 }
 
 QVMediaErr FillFromPlanes(QVMovieWriter* w, QVMovieWriterPicture* picture, const FBFrameStruct* frame,
-                          bool overPool) {
-  if (!w || !picture || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
+                          QVMovieWriterRunParts run, void* runner) {
+  if (!w || !picture || !frame || !frame->baseAddr || !run) return QVMediaErr_ParameterError;
   SourceRows from{};
   if (!PlaneRows(w, frame, &from)) return QVMediaErr_ParameterError;
-  return FillInBands(w, picture, from, overPool);
+  return FillInBands(w, picture, from, run, runner);
 }
 
 }  // namespace
@@ -653,17 +658,22 @@ QVMediaErr FillFromPlanes(QVMovieWriter* w, QVMovieWriterPicture* picture, const
 QVMediaErr QVMovieWriterFillPicture(QVMovieWriter* w, QVMovieWriterPicture* picture, const uint16_t* pixels,
                                     uint32_t rowBytes) {
   if (!w || !picture || !pixels) return QVMediaErr_ParameterError;
-  return FillInBands(w, picture, PackedRows(true, pixels, rowBytes), true);
+  return FillInBands(w, picture, PackedRows(true, pixels, rowBytes), RunOnPool, nullptr);
 }
 
 QVMediaErr QVMovieWriterFillPictureFromPlanes(QVMovieWriter* w, QVMovieWriterPicture* picture,
                                               const FBFrameStruct* frame) {
-  return FillFromPlanes(w, picture, frame, true);
+  return FillFromPlanes(w, picture, frame, RunOnPool, nullptr);
 }
 
 QVMediaErr QVMovieWriterFillPictureFromPlanesOnCaller(QVMovieWriter* w, QVMovieWriterPicture* picture,
                                                       const FBFrameStruct* frame) {
-  return FillFromPlanes(w, picture, frame, false);
+  return FillFromPlanes(w, picture, frame, RunOnCaller, nullptr);
+}
+
+QVMediaErr QVMovieWriterFillPictureFromPlanesBy(QVMovieWriter* w, QVMovieWriterPicture* picture,
+                                                const FBFrameStruct* frame, QVMovieWriterRunParts run, void* runner) {
+  return FillFromPlanes(w, picture, frame, run, runner);
 }
 
 QVMediaErr QVMovieWriterAddPicture(QVMovieWriter* w, QVMovieWriterPicture* picture) {

@@ -71,6 +71,14 @@ QVMediaErr QVMovieWriterFillPictureFromPlanes(QVMovieWriter* writer, QVMovieWrit
 // work: the same bytes.
 QVMediaErr QVMovieWriterFillPictureFromPlanesOnCaller(QVMovieWriter* writer, QVMovieWriterPicture* picture,
                                                       const FBFrameStruct* frame);
+// Runs part(work, k, parts) once for every k below parts, on any threads,
+// and returns when all have run.
+using QVMovieWriterPart = void (*)(void* work, uint32_t k, uint32_t parts);
+using QVMovieWriterRunParts = void (*)(void* runner, QVMovieWriterPart part, void* work, uint32_t parts);
+// The same with the bands run by `run` (given `runner`): the same bytes
+// whichever threads run them.
+QVMediaErr QVMovieWriterFillPictureFromPlanesBy(QVMovieWriter* writer, QVMovieWriterPicture* picture,
+                                                const FBFrameStruct* frame, QVMovieWriterRunParts run, void* runner);
 // Encodes a filled picture as the next frame; 1029 when the write fails.
 QVMediaErr QVMovieWriterAddPicture(QVMovieWriter* writer, QVMovieWriterPicture* picture);
 // Null does nothing.

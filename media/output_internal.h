@@ -49,13 +49,25 @@ uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more);
 // A second frame like r->output, its border black as the output's, for a
 // caller that hands the output frame over and renders the next frame into
 // this one; null when the output is the decode frame itself (that goes back
-// to the reader) or there is no memory. The caller disposes of it.
+// to the reader) or there is no memory. The caller gives it back with
+// GiveOutputFrame.
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r);
 // Progress after frame index, and whether the job was asked to stop.
 void OutputFrameDone(OutputRender* r, int64_t index);
 bool OutputCancelled(const OutputRender* r);
 // Closes the window and the source and frees the frames.
 void OutputEnd(OutputRender* r);
+
+// Planar float frames and byte buffers from the keep that holds what
+// earlier jobs were done with (see output_frames.cpp), and back into it.
+// TakeOutputFrame gives a kept frame of the size when there is one, made
+// black when `black` as a new frame is, else a new frame; null when there
+// is no memory. TakeOutputBytes gives a kept buffer of exactly `size` bytes,
+// else an empty one. A kept frame or buffer holds its last job's bytes.
+FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black);
+void GiveOutputFrame(FBFrameStruct* frame);
+std::vector<uint8_t> TakeOutputBytes(size_t size);
+void GiveOutputBytes(std::vector<uint8_t>&& bytes);
 
 // Makes `frame` the source's current frame and fetches it through frame
 // delivery into a planar float frame (scaled when its size is not the

@@ -171,6 +171,9 @@ void QVMediaSetMaximumRunningJobs(uint32_t maximum);
 
 // Asks a background job to stop after its current frame.
 void QVMediaCancelOutputJob(QVOutputJob* job);
+// Frees the frames and buffers that finished jobs left for the next job
+// (at most 512 MB; see output_frames.cpp).
+void QVMediaReleaseOutputFrames();
 
 // Digits of a sequence's frame numbers for a clip of frameCount frames.
 uint32_t QVOutputSequenceDigits(int64_t frameCount);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/task_pool.h"
@@ -112,10 +113,86 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
   return QVMediaErr_NoErr;
 }
 
+// A second thread for the encoding thread's conversions: the bands of a
+// picture go to whichever of the two is free, so a conversion takes about
+// half the time of one thread's (the job keeps the task pool busy).
+class BandHelper {
+ public:
+  BandHelper() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller runs every band.
+    }
+  }
+  ~BandHelper() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  BandHelper(const BandHelper&) = delete;
+  BandHelper& operator=(const BandHelper&) = delete;
+
+  // The movie writer's band runner: the calling thread and the helper take
+  // bands in turn until none is left.
+  static void RunParts(void* helper, QVMovieWriterPart part, void* work, uint32_t parts) {
+    auto* h = static_cast<BandHelper*>(helper);
+    Share share{part, work, parts};
+    if (h->thread_.joinable()) {
+      std::lock_guard<std::mutex> hold(h->lock_);
+      h->share_ = &share;
+      h->changed_.notify_all();
+    }
+    TakeParts(&share);
+    std::unique_lock<std::mutex> hold(h->lock_);
+    // A helper that has not started on the share yet is not waited for.
+    if (h->share_ == &share) h->share_ = nullptr;
+    h->changed_.wait(hold, [&] { return !h->busy_; });
+  }
+
+ private:
+  struct Share {
+    QVMovieWriterPart part;
+    void* work;
+    uint32_t parts;
+    std::atomic<uint32_t> next{0};
+  };
+
+  static void TakeParts(Share* share) {
+    for (uint32_t k = share->next++; k < share->parts; k = share->next++) share->part(share->work, k, share->parts);
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [this] { return share_ || stop_; });
+      if (stop_) return;
+      Share* share = share_;
+      share_ = nullptr;
+      busy_ = true;
+      hold.unlock();
+      TakeParts(share);
+      hold.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  Share* share_ = nullptr;  // bands waiting for the helper
+  bool busy_ = false;       // the helper is taking bands of a share
+  bool stop_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
+
 // Encoding on its own thread. With a spare frame like the job's output, the
 // job hands each rendered frame over and renders the next into the other
-// one, while this thread converts the frame to the encoder's layout (on
-// itself alone, as the job keeps the task pool busy) and compresses it.
+// one, while this thread converts the frame to the encoder's layout (with
+// its band helper, as the job keeps the task pool busy) and compresses it.
 // Without one (the output is the decode frame, which goes back to the
 // reader) the job converts each frame over the task pool into a picture and
 // hands that over. Two pictures go round between them.
@@ -130,8 +207,7 @@ class EncodeStage {
   ~EncodeStage() {
     Finish();
     for (QVMovieWriterPicture* p : pictures_) QVMovieWriterFreePicture(p);
-    for (FBFrameStruct* f : {free_, waiting_})
-      if (f) FBDisposeFrameBuffer(f);
+    for (FBFrameStruct* f : {free_, waiting_}) media::GiveOutputFrame(f);
   }
   EncodeStage(const EncodeStage&) = delete;
   EncodeStage& operator=(const EncodeStage&) = delete;
@@ -188,7 +264,7 @@ class EncodeStage {
       }
       uint32_t err = 0;
       if (frame) {
-        err = QVMovieWriterFillPictureFromPlanesOnCaller(writer_, pictures_[k], frame);
+        err = QVMovieWriterFillPictureFromPlanesBy(writer_, pictures_[k], frame, BandHelper::RunParts, &helper_);
         std::lock_guard<std::mutex> hold(lock_);
         waiting_ = nullptr;
         free_ = frame;
@@ -206,6 +282,7 @@ class EncodeStage {
 
   QVMovieWriter* writer_;
   const bool takesFrames_;
+  BandHelper helper_;
   QVMovieWriterPicture* pictures_[2] = {nullptr, nullptr};
   bool full_[2] = {false, false};
   int next_ = 0;

@@ -210,13 +210,15 @@ struct AheadSlot {
 
 class ReadAhead {
  public:
-  ReadAhead(QVMediaFileRef* source, int64_t count, uint32_t width, uint32_t height, uint32_t readers)
-      : source_(source), count_(count), width_(width), height_(height),
-        readers_(std::clamp<uint32_t>(readers, 1, kMostReaders)), slotCount_(readers_ + 1) {
-    // Without frames of their own the slots hand over the pixels only.
-    for (uint32_t k = 0; k < slotCount_; ++k)
-      if (FBCreateRGBFrameBuffer(width, height, &slots_[k].frame, kFBPixFormatPlanarFloat) != kQVNoErr)
-        slots_[k].frame = nullptr;
+  // film: the frames are in files of their own (16-bit pixels as read),
+  // else in a movie or a still ('BGRA').
+  ReadAhead(QVMediaFileRef* source, int64_t count, uint32_t width, uint32_t height, bool film)
+      : source_(source), count_(count), width_(width), height_(height), pixelBytes_(film ? 8 : 4),
+        readers_(film ? kMostReaders : 1), slotCount_(readers_ + 1) {
+    // Without frames of their own the slots hand over the pixels only. The
+    // frames and buffers come from the keep when they can: the readers
+    // write every sample of them.
+    for (uint32_t k = 0; k < slotCount_; ++k) slots_[k].frame = TakeOutputFrame(width, height, false);
     try {
       for (uint32_t k = 0; k < readers_; ++k) threads_[k] = std::thread([this, k] { Run(k); });
     } catch (...) {
@@ -257,6 +259,7 @@ class ReadAhead {
         if (stop_) return;
       }
       AheadSlot& slot = slots_[n % slotCount_];
+      if (slot.pixels.bytes.empty()) slot.pixels.bytes = TakeOutputBytes(size_t(width_) * height_ * pixelBytes_);
       ReadSourcePixels(source_, n, width_, height_, &slot.pixels);
       slot.planar = slot.pixels.ok && slot.frame;
       if (slot.planar)
@@ -277,14 +280,16 @@ class ReadAhead {
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
     for (AheadSlot& slot : slots_) {
-      if (slot.frame) FBDisposeFrameBuffer(slot.frame);
+      GiveOutputFrame(slot.frame);
       slot.frame = nullptr;
+      GiveOutputBytes(std::move(slot.pixels.bytes));
     }
   }
 
   QVMediaFileRef* source_;
   int64_t count_;
   uint32_t width_, height_;
+  uint32_t pixelBytes_;
   uint32_t readers_, slotCount_;
   AheadSlot slots_[kMostReaders + 1];
   std::thread threads_[kMostReaders];
@@ -338,26 +343,26 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
   r->pictureLeft = uint32_t((int64_t(r->outputWidth) - r->pictureWidth) / 2);
   r->pictureTop = uint32_t((int64_t(r->outputHeight) - r->pictureHeight) / 2);
 
-  bool made = FBCreateRGBFrameBuffer(r->decodeWidth, r->decodeHeight, &r->decode, kFBPixFormatPlanarFloat) == kQVNoErr;
+  // The frames are black when made, as a frame provider or a picture
+  // narrower than the output may leave parts of them unwritten.
+  r->decode = TakeOutputFrame(r->decodeWidth, r->decodeHeight, true);
+  bool made = r->decode != nullptr;
   // A decoded frame already of the output's size is the output itself: it
   // is corrected in place and goes out with no copy.
   const bool same = r->decodeWidth == r->outputWidth && r->decodeHeight == r->outputHeight &&
                     r->pictureWidth == r->outputWidth && r->pictureHeight == r->outputHeight;
   if (made && same) r->output = r->decode;
-  if (made && !same)
-    made = FBCreateRGBFrameBuffer(r->outputWidth, r->outputHeight, &r->output, kFBPixFormatPlanarFloat) == kQVNoErr;
+  if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true)) != nullptr;
   // Only a picture wider or taller than the output (filling it) needs a
   // frame of its own, to be cut to the output.
   const bool cropped = r->pictureWidth > r->outputWidth || r->pictureHeight > r->outputHeight;
-  if (made && cropped)
-    made = FBCreateRGBFrameBuffer(r->pictureWidth, r->pictureHeight, &r->picture, kFBPixFormatPlanarFloat) == kQVNoErr;
+  if (made && cropped) made = (r->picture = TakeOutputFrame(r->pictureWidth, r->pictureHeight, true)) != nullptr;
   if (!made) {
     OutputEnd(r);
     return QVMediaErr_InsufficientMemory;
   }
   // A picture inside the output is scaled straight into its place every
   // frame; the border around it, black from here on, is never written.
-  if (!r->picture && !same) FillBlack(r->output);
   if (!params->frameProvider && r->frameCount > 0) {
     try {
       bool film = false;
@@ -365,7 +370,7 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
         RefLock lock(r->source);
         film = lock.held() && (r->source->flags & (kQVMediaDPX | kQVMediaCineon)) != 0;
       }
-      r->readAhead = new ReadAhead(r->source, r->frameCount, r->decodeWidth, r->decodeHeight, film ? 2 : 1);
+      r->readAhead = new ReadAhead(r->source, r->frameCount, r->decodeWidth, r->decodeHeight, film);
     } catch (const std::system_error&) {
       r->readAhead = nullptr;  // no thread to be had: each frame is read when it is needed
     } catch (const std::bad_alloc&) {
@@ -440,10 +445,8 @@ uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
 
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r) {
   if (!r->output || r->output == r->decode) return nullptr;
-  FBFrameStruct* f = nullptr;
-  if (FBCreateRGBFrameBuffer(r->outputWidth, r->outputHeight, &f, kFBPixFormatPlanarFloat) != kQVNoErr) return nullptr;
-  if (!r->picture) FillBlack(f);  // a picture wider or taller than the output is placed on black every frame
-  return f;
+  // A picture wider or taller than the output is placed on black every frame.
+  return TakeOutputFrame(r->outputWidth, r->outputHeight, !r->picture);
 }
 
 void OutputFrameDone(OutputRender* r, int64_t index) {
@@ -468,7 +471,7 @@ void OutputEnd(OutputRender* r) {
   }
   if (r->output == r->decode) r->output = nullptr;  // one frame under two names
   for (FBFrameStruct** f : {&r->output, &r->decode, &r->picture}) {
-    if (*f) FBDisposeFrameBuffer(*f);
+    GiveOutputFrame(*f);
     *f = nullptr;
   }
   for (FBScaleBuffer& b : r->scaleBuffers) {

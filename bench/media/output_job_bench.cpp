@@ -77,25 +77,28 @@ const CodecRow kCodecs[] = {
     {kQVCodecJPEG, "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
 };
 
-// Our job's frames and processing tables, made once.
+// Our job's source and output folder, made once, and the grade its
+// processing tables hold (changed when another is asked for; -1 keeps it).
 struct OurJob {
   QVFileRef source{}, out{};
+  int64_t grade = -1;
 };
 
-const OurJob& PrepareOurJob() {
-  static const OurJob* job = [] {
+OurJob& PrepareOurJob(int64_t grade = -1) {
+  static OurJob* job = [] {
     BenchUsePool(kThreads);
     QVMediaInitialize();
-    const VL_SettingsStruct s = bench::fullCorrection();
-    {
-      VL_EngineLockGuard hold;
-      BenchRequire(VL_UpdateProcessingTables(&s), "VL_UpdateProcessingTables");
-    }
     auto* j = new OurJob;
     BenchRequire(PLFileRefFromPath((Folder() + "/clip/f_0000.dpx").c_str(), &j->source), "PLFileRefFromPath");
     BenchRequire(PLFileRefFromPath((Folder() + "/out").c_str(), &j->out), "PLFileRefFromPath");
     return j;
   }();
+  if (grade >= 0 && job->grade != grade) {
+    const VL_SettingsStruct s = bench::workload(grade);
+    VL_EngineLockGuard hold;
+    BenchRequire(VL_UpdateProcessingTables(&s), "VL_UpdateProcessingTables");
+    job->grade = grade;
+  }
   return *job;
 }
 
@@ -126,7 +129,7 @@ std::string FfmpegCommand(const CodecRow& c) {
 
 void BM_OutputJobDPXToMovie(benchmark::State& state) {
   const CodecRow& c = kCodecs[state.range(0)];
-  PrepareOurJob();
+  PrepareOurJob(bench::kFullCorrection);
   for (auto _ : state) {
     if (!RunOurJob(c)) state.SkipWithError("the job failed");
   }
@@ -149,15 +152,15 @@ void BM_FfmpegDPXToMovie(benchmark::State& state) {
 
 // Ours and ffmpeg's in turn, run after run, so that both meet the same load
 // on a shared machine: frames a second of each, and ours as a share of
-// ffmpeg's ("share", 1 = as fast).
-void BM_OutputJobAgainstFfmpeg(benchmark::State& state) {
+// ffmpeg's ("share", 1 = as fast). Our job applies the grade given.
+void AgainstFfmpeg(benchmark::State& state, int64_t grade) {
   if (!bench::FfmpegPresent()) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
   const CodecRow& c = kCodecs[state.range(0)];
   const std::string command = FfmpegCommand(c);
-  PrepareOurJob();
+  PrepareOurJob(grade);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     bool ok = false;
@@ -178,9 +181,19 @@ void BM_OutputJobAgainstFfmpeg(benchmark::State& state) {
   ReportLoad(state);
 }
 
+// With the full correction, every section on.
+void BM_OutputJobAgainstFfmpeg(benchmark::State& state) { AgainstFfmpeg(state, bench::kFullCorrection); }
+// With a typical grade.
+void BM_OutputJobAgainstFfmpegTypicalGrade(benchmark::State& state) { AgainstFfmpeg(state, bench::kTypicalGrade); }
+
 // Argument: 0 ProRes 422, 1 H.264, 2 MJPEG.
 BENCHMARK(BM_OutputJobDPXToMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FfmpegDPXToMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OutputJobAgainstFfmpeg)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_OutputJobAgainstFfmpegTypicalGrade)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 }  // namespace

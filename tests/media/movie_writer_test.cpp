@@ -217,6 +217,10 @@ TEST(MovieWriter, PicturesFilledInBandsDecodeAsWholeFrames) {
 
 // A smooth, saturated float picture that moves with the frame number,
 // reaching a little outside 0 to 1.
+void RunPartsBackwards(void*, QVMovieWriterPart part, void* work, uint32_t parts) {
+  for (uint32_t k = parts; k-- > 0;) part(work, k, parts);
+}
+
 float PlaneValue(uint32_t x, uint32_t y, uint32_t k, int frame) {
   return 0.5f + 0.55f * std::sin(float(x) * (0.05f + 0.02f * float(k)) + float(y) * 0.07f + float(frame + int(k)));
 }
@@ -271,7 +275,13 @@ TEST(MovieWriter, PicturesFilledFromFloatPlanesDecodeAsTheSixteenBitPath) {
       ASSERT_EQ(QVMovieWriterAddFrame(a, rgba.data(), kW * 8, kQVMovieWriterRGBA16), QVMediaErr_NoErr);
       ASSERT_EQ(QVMovieWriterFillPictureFromPlanes(b, picture, frame), QVMediaErr_NoErr);
       ASSERT_EQ(QVMovieWriterAddPicture(b, picture), QVMediaErr_NoErr);
-      ASSERT_EQ(QVMovieWriterFillPictureFromPlanesOnCaller(h, herePicture, frame), QVMediaErr_NoErr);
+      // The first frame on the caller in band order, the others with the
+      // bands run last first, as threads sharing them may run them.
+      if (f == 0)
+        ASSERT_EQ(QVMovieWriterFillPictureFromPlanesOnCaller(h, herePicture, frame), QVMediaErr_NoErr);
+      else
+        ASSERT_EQ(QVMovieWriterFillPictureFromPlanesBy(h, herePicture, frame, RunPartsBackwards, nullptr),
+                  QVMediaErr_NoErr);
       ASSERT_EQ(QVMovieWriterAddPicture(h, herePicture), QVMediaErr_NoErr);
     }
     QVMovieWriterFreePicture(picture);
@@ -279,7 +289,7 @@ TEST(MovieWriter, PicturesFilledFromFloatPlanesDecodeAsTheSixteenBitPath) {
     ASSERT_EQ(QVMovieWriterFinish(a), QVMediaErr_NoErr);
     ASSERT_EQ(QVMovieWriterFinish(b), QVMediaErr_NoErr);
     ASSERT_EQ(QVMovieWriterFinish(h), QVMediaErr_NoErr);
-    // Filled on the calling thread alone, the pictures are the same bytes.
+    // Filled on the calling thread alone, in any band order, the pictures are the same bytes.
     DecodePairs(planes, here, 3, [&](int f, const std::vector<uint8_t>& pb, const std::vector<uint8_t>& ph) {
       EXPECT_TRUE(pb == ph) << name << " frame " << f << ": filled on the caller differs from filled over the pool";
     });

@@ -279,6 +279,18 @@ TEST_F(OutputJobs, FittedPicturesKeepTheirBlackBarsInEveryFrame) {
   struct Case {
     uint32_t side, top, rows;
   } cases[] = {{64, 14, 36}, {48, 10, 27}};
+  // Jobs at the outputs' sizes go first: their frames, full of picture, are
+  // kept for the jobs after them, and none of it may show in those bars.
+  QVMediaReleaseOutputFrames();
+  for (const Case& c : cases) {
+    const std::string side = std::to_string(c.side);
+    QVFileRef square{};
+    ASSERT_EQ(PLFileRefFromPath(MakeClip(folder_ + "/square" + side, c.side, c.side, 3).c_str(), &square), kQVNoErr);
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, ("square" + side + ".dpx").c_str());
+    p.source.ref = &square;
+    p.frameProcessor = Invert;
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  }
   for (const Case& c : cases) {
     const std::string name = "fit" + std::to_string(c.side) + ".dpx";
     QVOutputJobParams p = Params(kQVOutputDPXSequence, name.c_str());
