@@ -88,15 +88,41 @@ TKPoint ToWindow(TKWindow* from, TKPoint p, TKWindow* to) {
   return TKPoint{p.x + from->bounds.left - to->bounds.left, p.y + from->bounds.top - to->bounds.top};
 }
 
-// Runs a menu in a popup window at a global point until a choice.
-TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
+// Where a submenu was opened from: its parent's popup and the parent's row
+// that opened it, both in global coordinates.
+struct MenuParent {
+  TKRect popup;
+  TKRect row;
+};
+
+// How a menu's run ended.
+struct MenuRun {
   TKMenuChoice choice;
-  if (!menu || menu->items.empty()) return choice;
+  bool backToParent = false;  // the pointer or the left arrow went back to the parent menu
+};
+
+TKPoint GlobalPoint(const TKEvent& e) {
+  if (!e.window) return e.where;
+  return TKPoint{e.where.x + e.window->bounds.left, e.where.y + e.window->bounds.top};
+}
+
+bool IsMouseEvent(const TKEvent& e) {
+  return e.kind == kTKEventMouseMoved || e.kind == kTKEventMouseDragged || e.kind == kTKEventMouseDown ||
+         e.kind == kTKEventMouseUp;
+}
+
+// Runs a menu in a popup window at a global point until a choice. A submenu
+// opens beside its item as soon as the item is pointed at (or chosen by
+// key) while its parent stays open; pointing back into the parent closes it.
+MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuParent* parent = nullptr) {
+  MenuRun run;
+  TKMenuChoice& choice = run.choice;
+  if (!menu || menu->items.empty()) return run;
   TKUpdateMenuItems(menu);
   TKRect size = MenuSize(menu);
   int32_t top = global.y - (initialItem > 0 ? ItemTop(menu, initialItem) : 0);
   TKWindow* popup = TKNewPopupWindow(TKMakeRect(global.x, std::max(0, top), TKRectWidth(size), TKRectHeight(size)));
-  if (!popup) return choice;
+  if (!popup) return run;
   int32_t hot = initialItem;
   popup->drawOverlay = [&](TKWindow*, TKContext* ctx) { DrawMenu(menu, hot, ctx, size); };
   TKShowWindow(popup);
@@ -105,6 +131,19 @@ TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
   double opened = TKNow();
   bool moved = false;
   bool done = false;
+  // Opens the hot item's submenu; true when that ends this menu's run too.
+  auto openSubmenu = [&]() -> bool {
+    TKMenuItem* it = Item(menu, hot);
+    if (!it || !it->submenu || !it->enabled) return false;
+    const TKRect where = popup->bounds;
+    const MenuParent here{where, TKMakeRect(where.left, where.top + ItemTop(menu, hot), TKRectWidth(where), kItemHeight)};
+    MenuRun sub = RunMenu(it->submenu, TKPoint{where.right - 4, where.top + ItemTop(menu, hot) - 4}, 0, &here);
+    TKSelectWindow(popup);
+    TKInvalidateWindow(popup);
+    if (sub.backToParent) return false;
+    choice = sub.choice;
+    return true;
+  };
   while (!done) {
     TKRedrawInvalidWindows();
     if (st.input.empty()) {
@@ -119,13 +158,36 @@ TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
     st.input.pop_front();
     TKPoint p = ToWindow(e.window, e.where, popup);
     bool inside = TKRectContains(size, p);
+    // Outside a submenu, the pointer over its parent belongs to the parent,
+    // except over the row that opened it, where the submenu stays.
+    if (parent && !inside && IsMouseEvent(e)) {
+      const TKPoint g = GlobalPoint(e);
+      if (TKRectContains(parent->row, g)) {
+        if (e.kind == kTKEventMouseUp) st.buttons = 0;
+        if (hot) {
+          hot = 0;
+          TKInvalidateWindow(popup);
+        }
+        continue;
+      }
+      if (TKRectContains(parent->popup, g)) {
+        st.input.push_front(e);
+        run.backToParent = true;
+        break;
+      }
+    }
     switch (e.kind) {
       case kTKEventMouseMoved:
-      case kTKEventMouseDragged:
+      case kTKEventMouseDragged: {
         moved = true;
-        hot = inside ? ItemAt(menu, p) : 0;
-        TKInvalidateWindow(popup);
+        const int32_t now = inside ? ItemAt(menu, p) : 0;
+        if (now != hot) {
+          hot = now;
+          TKInvalidateWindow(popup);
+          done = openSubmenu();
+        }
         break;
+      }
       case kTKEventMouseDown:
         moved = true;  // a second click chooses on its release
         if (!inside) done = true;
@@ -138,6 +200,10 @@ TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
         if (quickRelease) break;  // a click that opened the menu leaves it open
         if (item && Item(menu, item)->enabled) {
           hot = item;
+          if (Item(menu, item)->submenu) {
+            done = openSubmenu();
+            break;
+          }
           done = true;
           choice.menu = menu;
           choice.item = item;
@@ -148,6 +214,9 @@ TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
       }
       case kTKEventKeyDown:
         if (e.charCode == kTKKeyEscape) {
+          done = true;
+        } else if (e.charCode == kTKKeyLeft && parent) {
+          run.backToParent = true;
           done = true;
         } else if (e.charCode == kTKKeyUp || e.charCode == kTKKeyDown) {
           int32_t n = int32_t(menu->items.size());
@@ -161,26 +230,23 @@ TKMenuChoice RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem) {
           }
           hot = i;
           TKInvalidateWindow(popup);
-        } else if ((e.charCode == kTKKeyReturn || e.charCode == kTKKeyEnter) && Item(menu, hot) &&
-                   Item(menu, hot)->enabled) {
-          done = true;
-          choice.menu = menu;
-          choice.item = hot;
+        } else if ((e.charCode == kTKKeyReturn || e.charCode == kTKKeyEnter || e.charCode == kTKKeyRight) &&
+                   Item(menu, hot) && Item(menu, hot)->enabled) {
+          if (Item(menu, hot)->submenu) {
+            done = openSubmenu();
+          } else if (e.charCode != kTKKeyRight) {
+            done = true;
+            choice.menu = menu;
+            choice.item = hot;
+          }
         }
         break;
       default: break;
     }
   }
-  TKRect where = popup->bounds;
   TKDisposeWindow(popup);
-  if (choice.item) {
-    TKMenuItem* it = Item(choice.menu, choice.item);
-    if (it->submenu) {
-      return RunMenu(it->submenu, TKPoint{where.right - 4, where.top + ItemTop(menu, choice.item) - 4}, 0);
-    }
-    choice.command = it->command;
-  }
-  return choice;
+  if (choice.item && choice.menu == menu) choice.command = Item(menu, choice.item)->command;
+  return run;
 }
 
 bool MatchIn(TKMenu* menu, uint32_t ch, uint32_t mods, TKMenuChoice* out) {
@@ -358,7 +424,7 @@ void TKUpdateMenuItems(TKMenu* menu) {
 TKMenuChoice TKPopupMenu(TKMenu* menu, TKWindow* window, TKPoint where, int32_t item) {
   TKPoint global = where;
   if (window) global = TKPoint{where.x + window->bounds.left, where.y + window->bounds.top};
-  return RunMenu(menu, global, item);
+  return RunMenu(menu, global, item).choice;
 }
 
 TKMenuChoice TKMatchMenuKey(uint32_t charCode, uint32_t modifiers) {

@@ -4,6 +4,8 @@
 
 #include "platform/fourcc.h"
 #include "platform/ui/ui_control.h"
+#include "platform/ui/ui_internal.h"
+#include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_menu.h"
 #include "tests/platform/ui/ui_test_fixture.h"
 
@@ -240,6 +242,71 @@ TEST_F(TKMenuTest, SubmenuChoiceComesBackFromThePopup) {
   // A disposed submenu is unhooked from its parent item.
   TKDisposeMenu(layout);
   EXPECT_EQ(TKGetMenuItemSubmenu(top, layoutItem), nullptr);
+}
+
+// Pointing at an item with a submenu opens it beside the item while the
+// parent stays open; pointing back into the parent closes it and leaves the
+// parent's items to choose; the submenu's item is chosen by a click in it.
+TEST_F(TKMenuTest, SubmenusOpenWhenPointedAtBesideTheirOpenParent) {
+  TKMenu* top = TKCreateMenu(302, "");
+  TKAppendMenuItem(top, "Reset", QVFourCC("rset"));
+  const int32_t layoutItem = TKAppendMenuItem(top, "Layout", 0);
+  TKAppendMenuItem(top, "Other", QVFourCC("othr"));
+  TKMenu* layout = TKCreateMenu(303, "");
+  TKAppendMenuItem(layout, "Side by Side", QVFourCC("side"));
+  TKAppendMenuItem(layout, "Stacked", QVFourCC("stak"));
+  TKSetMenuItemSubmenu(top, layoutItem, layout);
+
+  // The popup opens at (100, 100) of the main window, which sits at the
+  // screen's corner; its rows start 4 pixels down, 20 pixels each, and it is
+  // 136 pixels wide, so the submenu stands from x = 232 on.
+  struct Sample {
+    int popups = 0;
+    int32_t rightmost = 0;
+  };
+  auto sample = [] {
+    Sample s;
+    for (const auto& w : TKState().windows)
+      if (w->kind == kTKWindowPopup && w->visible) {
+        ++s.popups;
+        s.rightmost = std::max(s.rightmost, w->bounds.left);
+      }
+    return s;
+  };
+  std::vector<Sample> seen;
+  TKTimer* sampler = TKInstallTimer(0.15, 0.2, [&](TKTimer*) { seen.push_back(sample()); });
+  const double t0 = TKNow();
+  const TKPoint reset{110, 114}, layoutRow{110, 134}, stacked{260, 150};
+  TKInjectMouseMove(window, reset, t0 + 0.1);      // at 0.15 the parent alone
+  TKInjectMouseMove(window, layoutRow, t0 + 0.2);  // at 0.35 the submenu beside it
+  TKInjectMouseMove(window, stacked, t0 + 0.4);
+  TKInjectMouseMove(window, reset, t0 + 0.5);      // at 0.55 the parent alone again
+  TKInjectMouseMove(window, layoutRow, t0 + 0.8);
+  TKInjectMouseMove(window, stacked, t0 + 0.9);
+  TKInjectMouseDown(window, stacked, 0, t0 + 1.0);
+  TKInjectMouseUp(window, stacked, 0, t0 + 1.05);
+  const TKMenuChoice choice = TKPopupMenu(top, window, TKPoint{100, 100}, 0);
+  TKRemoveTimer(sampler);
+  EXPECT_EQ(choice.menu, layout);
+  EXPECT_EQ(choice.item, 2);
+  EXPECT_EQ(choice.command, QVFourCC("stak"));
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0].popups, 1) << "the parent alone";
+  EXPECT_EQ(seen[1].popups, 2) << "the submenu beside its open parent";
+  EXPECT_EQ(seen[1].rightmost, 232);
+  EXPECT_EQ(seen[2].popups, 1) << "pointing back into the parent closed the submenu";
+  EXPECT_EQ(seen[3].popups, 1);
+  EXPECT_EQ(sample().popups, 0);
+
+  // Back in the parent, its own items are chosen as before.
+  TKInjectMouseMove(window, layoutRow);
+  TKInjectMouseMove(window, TKPoint{110, 154});
+  TKInjectMouseDown(window, TKPoint{110, 154});
+  TKInjectMouseUp(window, TKPoint{110, 154});
+  const TKMenuChoice other = TKPopupMenu(top, window, TKPoint{100, 100}, 0);
+  EXPECT_EQ(other.command, QVFourCC("othr"));
+  TKDisposeMenu(layout);
+  TKDisposeMenu(top);
 }
 
 TEST_F(TKMenuTest, ColourProcedureSetsBackgroundAndText) {
