@@ -95,10 +95,19 @@ struct MenuParent {
   TKRect row;
 };
 
+// The menu bar a menu was pulled down from: its titles' spans in global
+// coordinates and the one open.
+struct MenuBarSpan {
+  TKRect bar;
+  std::vector<int32_t> lefts, widths;
+  size_t open = 0;
+};
+
 // How a menu's run ended.
 struct MenuRun {
   TKMenuChoice choice;
   bool backToParent = false;  // the pointer or the left arrow went back to the parent menu
+  int32_t barTitle = -1;      // the pointer went onto this other title of the menu bar
 };
 
 TKPoint GlobalPoint(const TKEvent& e) {
@@ -114,7 +123,8 @@ bool IsMouseEvent(const TKEvent& e) {
 // Runs a menu in a popup window at a global point until a choice. A submenu
 // opens beside its item as soon as the item is pointed at (or chosen by
 // key) while its parent stays open; pointing back into the parent closes it.
-MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuParent* parent = nullptr) {
+MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuParent* parent = nullptr,
+                const MenuBarSpan* bar = nullptr) {
   MenuRun run;
   TKMenuChoice& choice = run.choice;
   if (!menu || menu->items.empty()) return run;
@@ -174,6 +184,19 @@ MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuPar
         st.input.push_front(e);
         run.backToParent = true;
         break;
+      }
+    }
+    // Pulled down from the menu bar, the pointer on another title opens that
+    // menu instead.
+    if (bar && !inside && (e.kind == kTKEventMouseMoved || e.kind == kTKEventMouseDragged)) {
+      const TKPoint g = GlobalPoint(e);
+      if (TKRectContains(bar->bar, g)) {
+        for (size_t i = 0; i < bar->lefts.size(); ++i)
+          if (i != bar->open && g.x >= bar->bar.left + bar->lefts[i] && g.x < bar->bar.left + bar->lefts[i] + bar->widths[i]) {
+            run.barTitle = int32_t(i);
+            done = true;
+          }
+        if (done) break;
       }
     }
     switch (e.kind) {
@@ -459,11 +482,18 @@ void TKMenuBarClick(TKWindow* w, TKPoint where) {
   std::vector<int32_t> widths;
   std::vector<int32_t> lefts = BarTitleLefts(&widths);
   const auto menus = TKState().menuBar;
+  MenuBarSpan span{TKMakeRect(w->bounds.left, w->bounds.top, TKRectWidth(w->bounds), TKMenuBarHeight()), lefts, widths};
   for (size_t i = 0; i < menus.size(); ++i) {
     if (where.x < lefts[i] || where.x >= lefts[i] + widths[i]) continue;
-    TKMenuChoice choice = TKPopupMenu(menus[i], w, TKPoint{lefts[i], TKMenuBarHeight()}, 0);
+    MenuRun run;
+    // Sliding along the bar goes from menu to menu, each under its title.
+    for (run.barTitle = int32_t(i); run.barTitle >= 0 && size_t(run.barTitle) < menus.size();) {
+      span.open = size_t(run.barTitle);
+      const TKPoint below{w->bounds.left + lefts[span.open], w->bounds.top + TKMenuBarHeight()};
+      run = RunMenu(menus[span.open], below, 0, nullptr, &span);
+    }
     // A menu choice nobody answers does nothing.
-    if (choice.item && choice.command) QVIgnoreStatus(TKSendMenuChoice(choice, 0));
+    if (run.choice.item && run.choice.command) QVIgnoreStatus(TKSendMenuChoice(run.choice, 0));
     return;
   }
 }

@@ -94,6 +94,30 @@ TEST_F(TKMenuTest, MenuBarClickChoosesAnItem) {
   EXPECT_EQ(commands, std::vector<uint32_t>{QVFourCC("open")});
 }
 
+// With a menu pulled down, the pointer on another title of the bar opens
+// that menu in its place; on the bar beside every title it changes nothing.
+TEST_F(TKMenuTest, SlidingAlongTheMenuBarGoesFromMenuToMenu) {
+  TKMenu* edit = TKCreateMenu(130, "Edit");
+  TKAppendMenuItem(edit, "Undo", QVFourCC("undo"));
+  TKInsertMenuInBar(edit);
+  // File spans x 10 to about 50, Edit the next 40 pixels: File pulled down,
+  // the pointer along the bar to x, then down to the first item at itemX.
+  auto slide = [&](int32_t x, int32_t itemX) {
+    commands.clear();
+    const double t0 = TKNow();
+    const TKPoint item{itemX, 22 + 4 + 10};
+    TKInjectClick(window, TKPoint{25, 10});
+    TKInjectMouseMove(window, TKPoint{x, 10}, t0 + 0.5);
+    TKInjectMouseMove(window, item, t0 + 0.6);
+    TKInjectMouseDown(window, item, 0, t0 + 0.7);
+    TKInjectMouseUp(window, item, 0, t0 + 0.75);
+    TKRunFor(1.0);
+    return commands;
+  };
+  EXPECT_EQ(slide(70, 80), std::vector<uint32_t>{QVFourCC("undo")});
+  EXPECT_EQ(slide(400, 40), std::vector<uint32_t>{QVFourCC("open")});
+}
+
 TEST_F(TKMenuTest, PopupButtonTakesTheChosenItem) {
   TKMenu* choices = TKCreateMenu(200, "");
   for (const char* t : {"NTSC", "PAL", "Rec. 709"}) TKAppendMenuItem(choices, t, 0);
