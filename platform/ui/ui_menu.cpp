@@ -288,6 +288,9 @@ bool MatchIn(TKMenu* menu, uint32_t ch, uint32_t mods, TKMenuChoice* out) {
   return false;
 }
 
+// The menu bar's title whose menu is pulled down, drawn highlighted; -1 for none.
+int32_t gOpenBarTitle = -1;
+
 std::vector<int32_t> BarTitleLefts(std::vector<int32_t>* widths) {
   std::vector<int32_t> lefts;
   int32_t x = 10;
@@ -472,7 +475,12 @@ void TKDrawMenuBar(TKWindow* w, TKContext* ctx) {
   for (size_t i = 0; i < menus.size(); ++i) {
     TKFont font = TKSystemFont();
     font.bold = i == 0;
-    TKSetFillColor(ctx, TKColor{0.1, 0.1, 0.1, 1});
+    const bool open = int32_t(i) == gOpenBarTitle;
+    if (open) {
+      TKSetFillColor(ctx, TKColor{0.20, 0.46, 0.85, 1});
+      TKFillRoundRect(ctx, TKRect{1, lefts[i] + kBarTitleGap / 2 - 6, bar.bottom - 1, lefts[i] + widths[i] - 2}, 4);
+    }
+    TKSetFillColor(ctx, open ? TKColor{1, 1, 1, 1} : TKColor{0.1, 0.1, 0.1, 1});
     TKDrawTextInRect(ctx, font, menus[i]->title.c_str(),
                      TKRect{0, lefts[i] + kBarTitleGap / 2, bar.bottom, lefts[i] + widths[i]}, kTKAlignLeft);
   }
@@ -489,9 +497,13 @@ void TKMenuBarClick(TKWindow* w, TKPoint where) {
     // Sliding along the bar goes from menu to menu, each under its title.
     for (run.barTitle = int32_t(i); run.barTitle >= 0 && size_t(run.barTitle) < menus.size();) {
       span.open = size_t(run.barTitle);
+      gOpenBarTitle = run.barTitle;
+      TKInvalidateWindow(w);
       const TKPoint below{w->bounds.left + lefts[span.open], w->bounds.top + TKMenuBarHeight()};
       run = RunMenu(menus[span.open], below, 0, nullptr, &span);
     }
+    gOpenBarTitle = -1;
+    TKInvalidateWindow(w);
     // A menu choice nobody answers does nothing.
     if (run.choice.item && run.choice.command) QVIgnoreStatus(TKSendMenuChoice(run.choice, 0));
     return;
