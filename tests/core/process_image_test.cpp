@@ -407,11 +407,25 @@ FramePtr expectRejectionKeepsEveryBit(const FBFrameStruct* in, const std::string
   return all;
 }
 
+// Switches a secondary on with the edges and the preview of its key.
+void keyLook(VL_SecondaryControls& k, float softness, float chromatol, float lumatol, uint32_t preview,
+             uint32_t previewMode, uint32_t invert) {
+  k.enable = 1;
+  k.softness = softness;
+  k.chromatol = chromatol;
+  k.lumatol = lumatol;
+  k.preview = preview;
+  k.previewMode = previewMode;
+  k.invert = invert;
+}
+
 // A tile leaves out the secondary keys that cannot select any of its pixels.
 // On fine colour gradients, where the keys' edges (soft and hard) cross
 // tiles and many pixels lie just inside or outside them, every kernel gives
 // the same bits with the rejection as without it, in every preview mode.
-TEST(ProcessImage, SkippingKeysNoPixelOfATileMeetsKeepsEveryBit) {
+// 515 x 41 pixels of fine colour gradients with a little grain, a NaN and a
+// value far past 1.0: keys placed on them have edges that cross tiles.
+FramePtr keyGradientFrame() {
   const uint32_t w = 515, h = 41;
   FramePtr in = makeFrame(w, h, kFBPixFormatPlanarFloat);
   std::mt19937 rng(5);
@@ -425,6 +439,12 @@ TEST(ProcessImage, SkippingKeysNoPixelOfATileMeetsKeepsEveryBit) {
     }
   planeRow(in.get(), 0, 3)[100] = NAN;
   planeRow(in.get(), 1, 7)[200] = 5.0f;
+  return in;
+}
+
+TEST(ProcessImage, SkippingKeysNoPixelOfATileMeetsKeepsEveryBit) {
+  FramePtr in = keyGradientFrame();
+  const uint32_t w = in->width, h = in->height;
   struct Case {
     const char* name;
     float softness, chromatol, lumatol;
@@ -444,13 +464,7 @@ TEST(ProcessImage, SkippingKeysNoPixelOfATileMeetsKeepsEveryBit) {
     s.secondaryEnable = s.secondaryKeyerEnable = 1;
     for (int n = 0; n < 2; ++n) {
       VL_SecondaryControls& k = s.secondary[n];
-      k.enable = 1;
-      k.softness = c.softness;
-      k.chromatol = c.chromatol;
-      k.lumatol = c.lumatol;
-      k.preview = c.preview;
-      k.previewMode = c.previewMode;
-      k.invert = c.invert;
+      keyLook(k, c.softness, c.chromatol, c.lumatol, c.preview, c.previewMode, c.invert);
       k.hue = 30.0f;
       k.saturation = 140.0f;
       k.gain = 1.1f;
@@ -471,6 +485,41 @@ TEST(ProcessImage, SkippingKeysNoPixelOfATileMeetsKeepsEveryBit) {
     EXPECT_GT(changed, 0u) << c.name;
     EXPECT_LT(changed, size_t(w) * h / 2) << c.name;
   }
+}
+
+// Secondaries run one after another over a tile, each from the colour the
+// one before left: with some off between them, in different modes, each
+// selecting a different part of the gradients (so on one tile one selects
+// nothing and the next something), the results keep every bit with the
+// skipping of keys as without it.
+TEST(ProcessImage, SecondariesInSequenceKeepEveryBitWithSkipping) {
+  FramePtr in = keyGradientFrame();
+  struct Secondary {
+    int index;
+    uint32_t preview, previewMode, invert;
+    float softness, chromatol, red, green, blue;
+  };
+  const Secondary on[] = {
+      {0, 0, 0, 0, 0.05f, 0.05f, 0.8f, 0.2f, 0.3f},
+      {2, 1, kVLPreviewRedRest, 1, 0.02f, 0.04f, 0.2f, 0.7f, 0.4f},
+      {3, 0, 0, 0, 0.0f, 0.03f, 0.5f, 0.5f, 0.5f},
+      {5, 1, kVLPreviewGreyRest, 0, 0.1f, 0.02f, 0.3f, 0.3f, 0.7f},
+  };
+  VL_SettingsStruct s = defaults();
+  s.secondaryEnable = s.secondaryKeyerEnable = 1;
+  for (const Secondary& c : on) {
+    VL_SecondaryControls& k = s.secondary[c.index];
+    keyLook(k, c.softness, c.chromatol, 0.1f, c.preview, c.previewMode, c.invert);
+    k.hue = 40.0f;
+    k.saturation = 120.0f;
+    k.gain = 1.1f;
+    k.gamma = 0.9f;
+    k.sample[0] = {1, c.red, c.green, c.blue};
+  }
+  VL_EngineLockGuard hold;
+  ASSERT_EQ(kQVNoErr, VL_UpdateProcessingTables(&s));
+  FramePtr all = expectRejectionKeepsEveryBit(in.get(), "secondaries in sequence");
+  EXPECT_NE(0, memcmp(all->baseAddr, in->baseAddr, size_t(in->planeBytes) * 3));
 }
 
 // 517 x 23 pixels of luma ramps along the rows from `from` over `span`, the
