@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/views/histogram.h"
+#include "app/views/histogram_count.h"
 #include "app/views/scope_tables.h"
 #include "core/task_pool.h"
 
@@ -46,28 +47,58 @@ inline void CountPixel(const uint8_t* px, const Layout& l, const uint8_t* luma, 
   CountValue(r.counts[kHistogramBlue], r.binCount, blue);
 }
 
-// Counts by code value of luma, red, green and blue. Two sets take
-// alternate pixels, so runs of one colour do not wait on their own counts.
-struct ValueCounts {
-  uint32_t value[2][4][256];
-};
+// Counts the picture, sampled or whole.
+void CountPicture(TKImage* picture, HistogramRequest* request, bool everyPixel) {
+  if (!picture || !request || !ValidBins(request->binCount)) return;
+  HistogramCounting counting;
+  if (!HistogramPrepareCounting(picture, everyPixel, &counting)) return;
+  // Rows are counted in parts on the task pool, each part by code value;
+  // the parts' counts then go into the bins (a part that did not run counted
+  // nothing).
+  const uint32_t used = VLMPShareRuns(uint32_t(counting.rows), kHistogramCountRun, uint32_t(counting.parts.size()),
+                                      &gVLMPMaster, [&](uint32_t part, uint32_t first, uint32_t end) {
+                                        HistogramCountRows(counting, part, int32_t(first), int32_t(end));
+                                      });
+  HistogramFinishCounting(counting, used, request);
+}
 
-// Rows counted at a time; the caller and the tasks take runs of them from a
-// counter (shared work), each part into counts of its own.
-constexpr int32_t kCountRun = 16;
+}  // namespace
 
-struct CountJob {
-  const uint8_t* base;
-  size_t rowBytes;
-  int32_t rows, columns, rowStep, columnStep;
-  const uint8_t* luma;
-};
+void ComputeHistograms(TKImage* picture, HistogramRequest* request) { CountPicture(picture, request, false); }
 
-void CountRun(const CountJob& job, ValueCounts& c, int32_t first, int32_t end) {
-  const uint8_t* luma = job.luma;
+void ComputeHistogramsOfEveryPixel(TKImage* picture, HistogramRequest* request) {
+  CountPicture(picture, request, true);
+}
+
+void HistogramPixelCallback(void* pixel, uint32_t pixelFormat, void* refCon) {
+  auto* request = static_cast<HistogramRequest*>(refCon);
+  if (!pixel || !request || !ValidBins(request->binCount)) return;
+  const Layout* layout = pixelFormat == kTKPixelFormatBGRA ? &kBGRA : pixelFormat == kTKPixelFormatARGB ? &kARGB : nullptr;
+  if (!layout) return;
+  CountPixel(static_cast<const uint8_t*>(pixel), *layout, ScopeLumaTables(kScopeMatrix709), *request);
+}
+
+bool HistogramPrepareCounting(TKImage* picture, bool everyPixel, HistogramCounting* counting) {
+  if (!picture) return false;
+  const int32_t width = TKImageWidth(picture), height = TKImageHeight(picture);
+  counting->columnStep = !everyPixel && width > 720 ? 2 : 1;
+  counting->rowStep = !everyPixel && height > 576 ? 2 : 1;
+  counting->columns = width / counting->columnStep;
+  counting->rows = height / counting->rowStep;
+  counting->luma = ScopeLumaTables(kScopeMatrix709);
+  counting->base = TKImagePixels(picture);
+  counting->rowBytes = size_t(TKImageRowBytes(picture));
+  counting->parts.assign(uint32_t(std::clamp(counting->rows / 64, 1, int32_t(gNumProcessors))),
+                         HistogramValueCounts{});
+  return counting->rows > 0 && counting->columns > 0;
+}
+
+void HistogramCountRows(HistogramCounting& counting, uint32_t part, int32_t first, int32_t end) {
+  const uint8_t* luma = counting.luma;
+  HistogramValueCounts& c = counting.parts[part];
   for (int32_t y = first; y < end; ++y) {
-    const uint8_t* px = job.base + size_t(y) * size_t(job.rowStep) * job.rowBytes;
-    for (int32_t x = 0; x < job.columns; ++x, px += 4 * job.columnStep) {
+    const uint8_t* px = counting.base + size_t(y) * size_t(counting.rowStep) * counting.rowBytes;
+    for (int32_t x = 0; x < counting.columns; ++x, px += 4 * counting.columnStep) {
       const uint32_t red = px[kBGRA.red], green = px[kBGRA.green], blue = px[kBGRA.blue];
       const uint32_t y8 = LumaOf(luma, red, green, blue);
       uint32_t (&set)[4][256] = c.value[x & 1];
@@ -79,55 +110,19 @@ void CountRun(const CountJob& job, ValueCounts& c, int32_t first, int32_t end) {
   }
 }
 
-// Counts every columnStep-th pixel of every rowStep-th row.
-void CountPicture(TKImage* picture, HistogramRequest* request, int32_t columnStep, int32_t rowStep) {
-  if (!picture || !request || !ValidBins(request->binCount)) return;
-  const int32_t width = TKImageWidth(picture), height = TKImageHeight(picture);
-  CountJob job;
-  job.columnStep = columnStep;
-  job.rowStep = rowStep;
-  job.columns = width / job.columnStep;
-  job.rows = height / job.rowStep;
-  job.luma = ScopeLumaTables(kScopeMatrix709);
-  job.base = TKImagePixels(picture);
-  job.rowBytes = size_t(TKImageRowBytes(picture));
-  // Rows are counted in parts on the task pool, each part by code value;
-  // the parts' counts then go into the bins (a part that did not run counted
-  // nothing).
-  const uint32_t wanted = uint32_t(std::clamp(job.rows / 64, 1, int32_t(gNumProcessors)));
-  std::vector<ValueCounts> parts(wanted);
-  const uint32_t used = VLMPShareRuns(uint32_t(job.rows), kCountRun, wanted, &gVLMPMaster,
-                                      [&](uint32_t part, uint32_t first, uint32_t end) {
-                                        CountRun(job, parts[part], int32_t(first), int32_t(end));
-                                      });
+void HistogramFinishCounting(const HistogramCounting& counting, uint32_t used, HistogramRequest* request) {
+  if (!request || !ValidBins(request->binCount)) return;
+  used = std::min<uint32_t>(used, uint32_t(counting.parts.size()));
   for (int channel = 0; channel < 4; ++channel) {
     uint32_t* counts = request->counts[channel];
     if (!counts) continue;
     for (uint32_t v = 0; v < 256; ++v) {
       uint32_t n = 0;
-      for (uint32_t part = 0; part < used; ++part) n += parts[part].value[0][channel][v] + parts[part].value[1][channel][v];
+      for (uint32_t part = 0; part < used; ++part)
+        n += counting.parts[part].value[0][channel][v] + counting.parts[part].value[1][channel][v];
       if (n) CountValue(counts, request->binCount, v, n);
     }
   }
-}
-
-}  // namespace
-
-void ComputeHistograms(TKImage* picture, HistogramRequest* request) {
-  if (!picture) return;
-  CountPicture(picture, request, TKImageWidth(picture) > 720 ? 2 : 1, TKImageHeight(picture) > 576 ? 2 : 1);
-}
-
-void ComputeHistogramsOfEveryPixel(TKImage* picture, HistogramRequest* request) {
-  CountPicture(picture, request, 1, 1);
-}
-
-void HistogramPixelCallback(void* pixel, uint32_t pixelFormat, void* refCon) {
-  auto* request = static_cast<HistogramRequest*>(refCon);
-  if (!pixel || !request || !ValidBins(request->binCount)) return;
-  const Layout* layout = pixelFormat == kTKPixelFormatBGRA ? &kBGRA : pixelFormat == kTKPixelFormatARGB ? &kARGB : nullptr;
-  if (!layout) return;
-  CountPixel(static_cast<const uint8_t*>(pixel), *layout, ScopeLumaTables(kScopeMatrix709), *request);
 }
 
 HistogramStatistics HistogramStatisticsOf(const uint32_t* counts, int32_t binCount) {

@@ -1,17 +1,22 @@
 // The Histograms display, one histogram with its readouts, and the luma
-// histogram behind the luma-range control. Frames, labels and text are
-// drawn through a context; bars and the mean marker are written straight
-// into the target's pixels, each clipped to its strip and the target.
+// histogram behind the luma-range control. The display's black, frames and
+// labels are drawn once into a kept backdrop and copied while the picture
+// is counted, in one pass of the task pool; bars and the mean marker are
+// written straight into the target's pixels, each clipped to its strip and
+// the target, and the readouts come from remembered text.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "app/views/histogram.h"
+#include "app/views/histogram_count.h"
 #include "app/views/scope_backdrop.h"
 #include "app/views/scope_colors.h"
 #include "app/views/scope_inputs.h"
 #include "app/views/scope_labels.h"
+#include "app/views/scope_text.h"
+#include "core/task_pool.h"
 
 namespace {
 
@@ -57,28 +62,45 @@ int32_t BarTop(uint32_t count, double scale, int32_t bottomRow, int32_t floorRow
 }
 
 void DrawReadouts(TKImage* target, const TKRect& pane, const TKRect& rect, const HistogramStatistics& s) {
-  TKContext* ctx = TKBeginDrawing(target);
-  if (!ctx) return;
-  TKClipRect(ctx, pane);
-  TKFont font = ScopeFont(pane);
-  TKSetFillColor(ctx, ScopeAccentColor(kScopeAccentFrame));
-  TKTextMetrics probe = TKMeasureText(font, "Mean:    255");
+  const TKFont font = ScopeFont(pane);
+  const TKColor ink = ScopeAccentColor(kScopeAccentFrame);
+  const TKTextMetrics probe = ScopeMeasureText(font, "Mean:    255");
   const double lineHeight = probe.ascent + probe.descent;
   const char* labels[4] = {"Min:", "Max:", "Mean:", "Peak:"};
   const long values[4] = {s.minimum, s.maximum, s.mean, s.peak};
   const double labelX = rect.right + 5;
   for (int i = 0; i < 4; ++i) {
     const double baseline = rect.top + probe.ascent + i * lineHeight;
-    TKDrawText(ctx, font, labels[i], labelX, baseline, kTKAlignLeft);
+    ScopeDrawText(target, pane, font, ink, labels[i], labelX, baseline);
     char text[24];
     std::snprintf(text, sizeof text, "%ld", values[i]);
     double valueX = rect.right + probe.width + 5;
-    double width = TKMeasureText(font, text).width;
+    double width = ScopeMeasureText(font, text).width;
     if (valueX + width > pane.right - 2) valueX = pane.right - 2 - width;
-    TKDrawText(ctx, font, text, valueX, baseline, kTKAlignLeft);
+    ScopeDrawText(target, pane, font, ink, text, valueX, baseline);
+  }
+}
+
+// The strips' frames and labels in pane of target, which is black there.
+void DrawStrips(TKImage* target, const TKRect& pane, const HistogramPaneLayout& layout) {
+  TKContext* ctx = TKBeginDrawing(target);
+  if (!ctx) return;
+  TKClipRect(ctx, pane);
+  TKSetStrokeColor(ctx, ScopeAccentColor(kScopeAccentFrame));
+  for (const TKRect& strip : layout.strips) TKFrameRect(ctx, strip);
+  const TKFont labelFont{"Helvetica", double(kScopeInterfaceFontSize), false, false};
+  const double ascent = ScopeMeasureText(labelFont, "Luma").ascent;
+  for (int i = 0; i < 4; ++i) {
+    const TKRect& strip = layout.strips[i];
+    if (TKRectHeight(strip) <= 45) continue;
+    TKSetFillColor(ctx, ScopeAccentColor(kScopeAccentFrame));
+    TKDrawText(ctx, labelFont, kStripLabels[i], strip.left + 4, strip.top + 3 + ascent, kTKAlignLeft);
   }
   TKEndDrawing(ctx);
 }
+
+// The pane's black, frames and labels, drawn once for a size and kept.
+ScopeBackdrop gStrips;
 
 }  // namespace
 
@@ -141,31 +163,54 @@ void DrawHistogramPane(TKImage* target, const TKRect* rect, TKImage* picture, bo
   if (!target) return;
   const TKRect pane = rect ? *rect : Whole(target);
   const TKFont font = ScopeFont(pane);
-  const int32_t statisticsWidth = int32_t(std::ceil(TKMeasureText(font, "Mean: 255").width));
+  const int32_t statisticsWidth = int32_t(std::ceil(ScopeMeasureText(font, "Mean: 255").width));
   const HistogramPaneLayout layout = HistogramLayoutFor(pane, statistics, font.size, statisticsWidth);
+  const int32_t paneWidth = TKRectWidth(pane), paneHeight = TKRectHeight(pane);
+  if (paneWidth <= 0 || paneHeight <= 0) return;
 
-  ScopeFillRect(target, pane, kScopeBlackPixel);
-  TKContext* ctx = TKBeginDrawing(target);
-  if (!ctx) return;
-  TKClipRect(ctx, pane);
-  TKSetStrokeColor(ctx, ScopeAccentColor(kScopeAccentFrame));
-  for (const TKRect& strip : layout.strips) TKFrameRect(ctx, strip);
-  const TKFont labelFont{"Helvetica", double(kScopeInterfaceFontSize), false, false};
-  const double ascent = TKMeasureText(labelFont, "Luma").ascent;
-  for (int i = 0; i < 4; ++i) {
-    const TKRect& strip = layout.strips[i];
-    if (TKRectHeight(strip) <= 45) continue;
-    TKSetFillColor(ctx, ScopeAccentColor(kScopeAccentFrame));
-    TKDrawText(ctx, labelFont, kStripLabels[i], strip.left + 4, strip.top + 3 + ascent, kTKAlignLeft);
+  // The backdrop holds what the layout alone decides, drawn at the same
+  // place within the pane.
+  if (ScopeBackdropPrepare(&gStrips, paneWidth, paneHeight, {statistics, ScopeAccentKey(kScopeAccentFrame)}) &&
+      gStrips.image) {
+    const TKRect local = TKMakeRect(0, 0, paneWidth, paneHeight);
+    ScopeFillRect(gStrips.image, local, kScopeBlackPixel);
+    DrawStrips(gStrips.image, local, HistogramLayoutFor(local, statistics, font.size, statisticsWidth));
+    ScopeBackdropNoteRuns(&gStrips, kScopeBlackPixel);
   }
-  TKEndDrawing(ctx);
+  ScopeBackdropCopyJob copy;
+  const bool copying = gStrips.image && ScopeBackdropPrepareCopy(&gStrips, target, pane.left, pane.top, &copy);
+  if (!gStrips.image) {
+    ScopeFillRect(target, pane, kScopeBlackPixel);
+    DrawStrips(target, pane, layout);
+  }
 
-  if (!picture || ScopeUpdatesSuspended()) return;
+  HistogramCounting counting;
+  const bool counted = picture && !ScopeUpdatesSuspended() && HistogramPrepareCounting(picture, false, &counting);
+  // The copy and the counting share one pass over the task pool: runs of
+  // backdrop rows first, then runs of counted rows.
+  const uint32_t copyRuns = copying ? (uint32_t(copy.rows) + kScopeBackdropRowRun - 1) / kScopeBackdropRowRun : 0;
+  const uint32_t countRuns = counted ? (uint32_t(counting.rows) + kHistogramCountRun - 1) / kHistogramCountRun : 0;
+  const uint32_t parts = uint32_t(std::max<size_t>(
+      {1, counted ? counting.parts.size() : 0, copying ? std::min<size_t>(gNumProcessors, copyRuns / 4) : 0}));
+  if (counted) counting.parts.resize(parts);
+  const uint32_t used =
+      VLMPShareRuns(copyRuns + countRuns, 1, parts, &gVLMPMaster, [&](uint32_t part, uint32_t run, uint32_t) {
+        if (run < copyRuns) {
+          const uint32_t first = run * kScopeBackdropRowRun;
+          ScopeBackdropCopyRows(copy, first, std::min(first + kScopeBackdropRowRun, uint32_t(copy.rows)));
+        } else {
+          const int32_t first = int32_t(run - copyRuns) * kHistogramCountRun;
+          HistogramCountRows(counting, part, first, std::min(first + kHistogramCountRun, counting.rows));
+        }
+      });
+  if (copying) TKImageMarkDirty(target);
+  if (!counted) return;
+
   const int32_t bins = layout.histogramWidth - 2;
   std::vector<uint32_t> counts(size_t(bins) * 4, 0);
   HistogramRequest request{bins, {}};
   for (int i = 0; i < 4; ++i) request.counts[i] = counts.data() + size_t(i) * bins;
-  ComputeHistograms(picture, &request);
+  HistogramFinishCounting(counting, used, &request);
   const double scale = (TKRectHeight(layout.strips[0]) - 2) /
                        HistogramScaleDivisor(TKImageWidth(picture), TKImageHeight(picture), layout.statistics);
   for (int i = 0; i < 4; ++i)

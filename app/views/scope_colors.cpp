@@ -35,3 +35,8 @@ uint32_t ScopeAccentPixel(int32_t index) {
   QVRGBColor c = ScopeAccentRGB(index);
   return 0xFF000000u | uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
 }
+
+int64_t ScopeAccentKey(int32_t index) {
+  const QVRGBColor c = ScopeAccentRGB(index);
+  return int64_t(c.red) << 32 | int64_t(c.green) << 16 | c.blue;
+}

@@ -27,3 +27,6 @@ QVRGBColor ScopeAccentRGB(int32_t index);
 TKColor ScopeAccentColor(int32_t index);
 // The colour as an opaque pixel word A<<24 | R<<16 | G<<8 | B.
 uint32_t ScopeAccentPixel(int32_t index);
+// The colour's 16-bit red, green and blue in one number, for the keys of
+// pictures drawn in it and kept.
+int64_t ScopeAccentKey(int32_t index);
