@@ -110,10 +110,13 @@ struct MenuRun {
   int32_t barTitle = -1;      // the pointer went onto this other title of the menu bar
 };
 
-TKPoint GlobalPoint(const TKEvent& e) {
-  if (!e.window) return e.where;
-  return TKPoint{e.where.x + e.window->bounds.left, e.where.y + e.window->bounds.top};
+// A point of a window on the screen; without a window, as it is.
+TKPoint GlobalOf(const TKWindow* window, TKPoint p) {
+  if (!window) return p;
+  return TKPoint{p.x + window->bounds.left, p.y + window->bounds.top};
 }
+
+TKPoint GlobalPoint(const TKEvent& e) { return GlobalOf(e.window, e.where); }
 
 bool IsMouseEvent(const TKEvent& e) {
   return e.kind == kTKEventMouseMoved || e.kind == kTKEventMouseDragged || e.kind == kTKEventMouseDown ||
@@ -448,9 +451,7 @@ void TKUpdateMenuItems(TKMenu* menu) {
 }
 
 TKMenuChoice TKPopupMenu(TKMenu* menu, TKWindow* window, TKPoint where, int32_t item) {
-  TKPoint global = where;
-  if (window) global = TKPoint{where.x + window->bounds.left, where.y + window->bounds.top};
-  return RunMenu(menu, global, item).choice;
+  return RunMenu(menu, GlobalOf(window, where), item).choice;
 }
 
 TKMenuChoice TKMatchMenuKey(uint32_t charCode, uint32_t modifiers) {
@@ -490,7 +491,8 @@ void TKMenuBarClick(TKWindow* w, TKPoint where) {
   std::vector<int32_t> widths;
   std::vector<int32_t> lefts = BarTitleLefts(&widths);
   const auto menus = TKState().menuBar;
-  MenuBarSpan span{TKMakeRect(w->bounds.left, w->bounds.top, TKRectWidth(w->bounds), TKMenuBarHeight()), lefts, widths};
+  const TKPoint corner = GlobalOf(w, TKPoint{0, 0});
+  MenuBarSpan span{TKMakeRect(corner.x, corner.y, TKRectWidth(w->bounds), TKMenuBarHeight()), lefts, widths};
   for (size_t i = 0; i < menus.size(); ++i) {
     if (where.x < lefts[i] || where.x >= lefts[i] + widths[i]) continue;
     MenuRun run;
@@ -499,8 +501,7 @@ void TKMenuBarClick(TKWindow* w, TKPoint where) {
       span.open = size_t(run.barTitle);
       gOpenBarTitle = run.barTitle;
       TKInvalidateWindow(w);
-      const TKPoint below{w->bounds.left + lefts[span.open], w->bounds.top + TKMenuBarHeight()};
-      run = RunMenu(menus[span.open], below, 0, nullptr, &span);
+      run = RunMenu(menus[span.open], GlobalOf(w, TKPoint{lefts[span.open], TKMenuBarHeight()}), 0, nullptr, &span);
     }
     gOpenBarTitle = -1;
     TKInvalidateWindow(w);
