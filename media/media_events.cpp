@@ -74,6 +74,12 @@ int QVMediaDrainEvents() {
   return count;
 }
 
+uint32_t QVMediaPendingEvents() {
+  EventQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  return uint32_t(q.events.size());
+}
+
 QVStatus QVMediaEventHandler(const QVMediaEvent* e) {
   if (!e || e->eventClass != kQVMediaEventClass) return kQVErrNotHandled;
   if (e->kind == kQVMediaEventCompletion) {

@@ -36,6 +36,10 @@ uint32_t QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result);
 uint32_t QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord);
 // Main thread: handles the events posted so far; returns how many.
 int QVMediaDrainEvents();
+// Events posted and not yet handled. A job task posts its completion
+// before it stops counting as outstanding, so no outstanding jobs and no
+// pending events means every completion has run.
+uint32_t QVMediaPendingEvents();
 // kQVErrNotHandled for another class.
 QVStatus QVMediaEventHandler(const QVMediaEvent* event);
 // Main thread: the save dialog "Save Output As" suggesting the output name

@@ -184,5 +184,5 @@ void StopOutputJobs() {
   // The jobs need this thread for their frames and their ends; each stops
   // after the frame it is on.
   const double end = TKNow() + 30.0;
-  while (QVMediaOutstandingJobs() > 0 && TKNow() < end) TKRunOnce(0.01);
+  while ((QVMediaOutstandingJobs() > 0 || QVMediaPendingEvents() > 0) && TKNow() < end) TKRunOnce(0.01);
 }

@@ -21,6 +21,7 @@
 #include "app/window/job_list_window.h"
 #include "app/window/shell_window.h"
 #include "core/pixel_transfer.h"
+#include "media/media_events.h"
 #include "media/output_job.h"
 #include "platform/log.h"
 #include "platform/ui/toolkit.h"
@@ -187,7 +188,8 @@ bool run(const Step& s) {
   if (s.verb == "wait-exchange") return gUIComm.block != nullptr && gUICommAttached;
   if (s.verb == "wait-idle") return gUIComm.block == nullptr;
   if (s.verb == "wait-jobs") {
-    if (QVMediaOutstandingJobs() > 0) return false;
+    // Done once every job's completion has run, not only its task.
+    if (QVMediaOutstandingJobs() > 0 || QVMediaPendingEvents() > 0) return false;
     note("jobs done");
     return true;
   }
@@ -294,7 +296,7 @@ bool run(const Step& s) {
     for (const RPShownFrame& f : shown) {
       char text[64];
       std::snprintf(text, sizeof text, "preview shown %lld %lld", static_cast<long long>(f.frame),
-                    static_cast<long long>(std::llround((f.time - shown.front().time) * 1000.0)));
+                    static_cast<long long>(std::llround((f.time - RPShownFramesStart()) * 1000.0)));
       note(text);
     }
   } else if (s.verb == "screenshot-window") {

@@ -26,7 +26,7 @@
 //   preview-frames        writes "preview movie N PATH" (the cache movie's
 //                         frames and file) and "preview shown FRAME MS" for
 //                         each frame shown since the movie began to play, MS
-//                         milliseconds after the first went up
+//                         milliseconds after it began (when frame 0 was due)
 //   screenshot-window secondary|full-screen|front PATH
 //                         writes the secondary monitor's, the full-screen
 //                         preview's or the front window (an open dialog) as a PNG

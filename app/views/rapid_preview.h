@@ -70,6 +70,9 @@ struct RPShownFrame {
   double time;
 };
 const std::vector<RPShownFrame>& RPShownFrames();
+// The clock (seconds) when the movie began to play: frame n is due n frame
+// times after it.
+double RPShownFramesStart();
 
 // The render pass. StartRapidPreview returns 0 or the creation error.
 QVStatus StartRapidPreview(TKControl* bar, bool fullScreen);

@@ -46,6 +46,7 @@ struct RapidPreviewMovie {
   double movieStart = 0;    // frames
   int64_t shown = -1;
   std::vector<RPShownFrame> shownLog;
+  double shownLogStart = 0;
 };
 RapidPreviewMovie gMovie;
 bool gExists = false;
@@ -208,6 +209,7 @@ QVStatus RPFitMovieBox(TKImage* world, const TKRect& rect, TKControl* pane, void
   EraseGWorld(world, nullptr);
   gMovie.movieStart = 0;
   gMovie.clockStart = TKNow();
+  gMovie.shownLogStart = gMovie.clockStart;
   gMovie.rate = 1.0;
   showFrame(0);
   return kQVNoErr;
@@ -270,3 +272,4 @@ bool RPMoviePlaying() { return gExists && gMovie.reader && gMovie.rate > 0; }
 int64_t RPFrameCount() { return gMovie.frameCount; }
 std::string RPMoviePath() { return gMovie.path; }
 const std::vector<RPShownFrame>& RPShownFrames() { return gMovie.shownLog; }
+double RPShownFramesStart() { return gMovie.shownLogStart; }

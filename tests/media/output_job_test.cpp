@@ -377,6 +377,24 @@ TEST_F(OutputJobs, BackgroundJobsListedGatedAndCompletedOnTheMainThread) {
   EXPECT_EQ(QVProgressOpenCount(), 0u);
 }
 
+// A task that has ended has only posted its completion: the main thread
+// has not run it yet, and the event stays pending until it does, so a
+// waiter that looks at both never sees a job as done before its end ran.
+TEST_F(OutputJobs, AnEndedJobsCompletionIsPendingUntilTheMainThreadRunsIt) {
+  QVOutputJobParams p = Params(kQVOutputJPEGSequence, "c.jpg");
+  p.flags = kQVOutputBackground;
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  for (int i = 0; i < 3000 && QVMediaOutstandingJobs() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(QVMediaOutstandingJobs(), 0u);
+  EXPECT_EQ(outcome_.calls.load(), 0);
+  EXPECT_EQ(QVMediaPendingEvents(), 1u);
+  QVMediaDrainEvents();
+  EXPECT_EQ(outcome_.calls.load(), 1);
+  EXPECT_EQ(outcome_.result.load(), 0u);
+  EXPECT_EQ(QVMediaPendingEvents(), 0u);
+}
+
 TEST_F(OutputJobs, AJobTaskThatCannotBeMadeCompletesWith1005) {
   QVOutputJobParams p = Params(kQVOutputDPXSequence, "x.dpx");
   p.flags = kQVOutputBackground;
