@@ -50,8 +50,8 @@
 //   toggle-preview        asks the host to toggle its video preview and
 //                         writes "toggle-preview STATUS"
 //   answer-panel PATH     the next open, save or folder panel chooses PATH
-//   wait-jobs             until no output job is running or waiting; writes
-//                         "jobs done"
+//   wait-jobs             until no output job is running or waiting and every
+//                         ended job's completion has run; writes "jobs done"
 //   cancel-job            once the "Output Jobs" window lists a job, selects
 //                         its last row and presses Cancel Job; writes
 //                         "cancel-job CELLS cancelled" (or "not cancelled")
