@@ -70,6 +70,50 @@ void StreamFill(uint32_t* pixels, size_t count, uint32_t value) {
   for (; i < count; ++i) pixels[i] = value;
 }
 
+// Pixels are compared and stored in blocks of this many.
+constexpr size_t kBlock = 16;
+
+// Sets count pixels to value, storing only the blocks that hold another.
+void StoreChangedFill(uint32_t* dst, size_t count, uint32_t value) {
+  size_t i = 0;
+#if VELMORA_SSE_VECTORS
+  const __m128i v = _mm_set1_epi32(int32_t(value));
+  for (; i + kBlock <= count; i += kBlock) {
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), v), _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), v)),
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), v), _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), v)));
+    if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(p + k, v);
+  }
+#endif
+  for (; i < count; ++i)
+    if (dst[i] != value) dst[i] = value;
+}
+
+// Copies count pixels, storing only the blocks that differ.
+void StoreChangedCopy(uint32_t* dst, const uint32_t* src, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    if (std::memcmp(dst + i, src + i, kBlock * 4) != 0) std::memcpy(dst + i, src + i, kBlock * 4);
+  for (; i < count; ++i)
+    if (dst[i] != src[i]) dst[i] = src[i];
+}
+
+void FillSpan(uint32_t* dst, size_t count, uint32_t value, bool onlyChanges) {
+  if (onlyChanges)
+    StoreChangedFill(dst, count, value);
+  else
+    std::fill(dst, dst + count, value);
+}
+
+void CopySpan(uint32_t* dst, const uint32_t* src, size_t count, bool onlyChanges) {
+  if (onlyChanges)
+    StoreChangedCopy(dst, src, count);
+  else
+    std::memcpy(dst, src, count * 4);
+}
+
 // A rectangle of a picture filled with one pixel value.
 struct FillJob {
   uint8_t* dst;
@@ -114,6 +158,7 @@ bool ScopeBackdropPrepareCopy(const ScopeBackdrop* backdrop, TKImage* target, in
   job->dst = TKImagePixels(target) + size_t(y0) * job->dstRowBytes + size_t(x0) * 4;
   job->columns = x1 - x0;
   job->rows = y1 - y0;
+  job->onlyChanges = false;
   return true;
 }
 
@@ -121,14 +166,16 @@ void ScopeBackdropCopyRows(const ScopeBackdropCopyJob& job, uint32_t first, uint
   const ScopeBackdrop& b = *job.backdrop;
   if (!b.sparse) {
     for (uint32_t y = first; y < end; ++y)
-      std::memcpy(job.dst + size_t(y) * job.dstRowBytes, job.src + size_t(y) * job.srcRowBytes,
-                  size_t(job.columns) * 4);
+      CopySpan(reinterpret_cast<uint32_t*>(job.dst + size_t(y) * job.dstRowBytes),
+               reinterpret_cast<const uint32_t*>(job.src + size_t(y) * job.srcRowBytes), size_t(job.columns),
+               job.onlyChanges);
     return;
   }
   // Background between the runs is written with plain stores: the runs
   // split rows into pieces too short for streaming stores, and a scope
   // picture redrawn often stays in the cache between draws.
-  const int32_t x0 = job.firstColumn, x1 = job.firstColumn + job.columns;  // backdrop columns
+  const int32_t x0 = job.firstColumn,
+                x1 = job.firstColumn + job.columns;  // backdrop columns
   for (uint32_t y = first; y < end; ++y) {
     // Pixel c of the backdrop's row is at index c - x0 of these.
     const uint32_t* src = reinterpret_cast<const uint32_t*>(job.src + size_t(y) * job.srcRowBytes);
@@ -138,17 +185,18 @@ void ScopeBackdropCopyRows(const ScopeBackdropCopyJob& job, uint32_t first, uint
     for (uint32_t k = b.rowRuns[row]; k < b.rowRuns[row + 1] && x < x1; ++k) {
       const int32_t begin = std::max(b.runs[2 * k], x), stop = std::min(b.runs[2 * k + 1], x1);
       if (begin >= stop) continue;
-      std::fill(dst + (x - x0), dst + (begin - x0), b.background);
-      std::memcpy(dst + (begin - x0), src + (begin - x0), size_t(stop - begin) * 4);
+      FillSpan(dst + (x - x0), size_t(begin - x), b.background, job.onlyChanges);
+      CopySpan(dst + (begin - x0), src + (begin - x0), size_t(stop - begin), job.onlyChanges);
       x = stop;
     }
-    if (x < x1) std::fill(dst + (x - x0), dst + (x1 - x0), b.background);
+    if (x < x1) FillSpan(dst + (x - x0), size_t(x1 - x), b.background, job.onlyChanges);
   }
 }
 
-void ScopeBackdropCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top) {
+void ScopeBackdropCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top, bool onlyChanges) {
   ScopeBackdropCopyJob job;
   if (!ScopeBackdropPrepareCopy(backdrop, target, left, top, &job)) return;
+  job.onlyChanges = onlyChanges;
   VLMPShareRuns(uint32_t(job.rows), kScopeBackdropRowRun, PartsFor(int64_t(job.columns) * 4 * job.rows), &gVLMPMaster,
                 [&](uint32_t, uint32_t first, uint32_t end) { ScopeBackdropCopyRows(job, first, end); });
 }

@@ -41,6 +41,11 @@ struct ScopeBackdropCopyJob {
   size_t srcRowBytes, dstRowBytes;
   int32_t firstRow, firstColumn;  // in the backdrop
   int32_t columns, rows;
+  // Stores only the blocks of pixels the target holds otherwise. A scope
+  // redrawn over its own last picture then mostly reads: less memory
+  // traffic than rewriting it, and reads share out over the processors
+  // better than writes.
+  bool onlyChanges = false;
 };
 // False (and nothing to do) when the backdrop falls outside the target.
 bool ScopeBackdropPrepareCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top,
@@ -50,8 +55,9 @@ void ScopeBackdropCopyRows(const ScopeBackdropCopyJob& job, uint32_t first, uint
 inline constexpr uint32_t kScopeBackdropRowRun = 32;
 
 // Copies the backdrop with its top-left corner at (left, top) of the target,
-// clipped to the target.
-void ScopeBackdropCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top);
+// clipped to the target (storing only what changes when onlyChanges is set).
+void ScopeBackdropCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top,
+                       bool onlyChanges = false);
 
 // Sets every pixel of rect within the target to one value (32-bit words as
 // the picture holds them: 0xFF000000 is opaque black), over the task pool

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/views/scope_backdrop.h"
 #include "app/views/scope_colors.h"
@@ -46,6 +47,36 @@ void DrawScale(TKContext* ctx, const TKRect& plot) {
   }
 }
 
+// The area's black with the plot's frame, grid and scale, kept between
+// draws; each draw stores only the pixels of it the target holds otherwise.
+ScopeBackdrop gScale;
+
+void DrawBackdrop(TKImage* target, const TKRect& area, const TKRect& plot) {
+  const int32_t w = TKRectWidth(area), h = TKRectHeight(area);
+  if (w <= 0 || h <= 0) return;
+  if (ScopeBackdropPrepare(&gScale, w, h, {ScopeAccentKey(kScopeAccentFrame), ScopeAccentKey(kScopeAccentGrid)}) &&
+      gScale.image) {
+    ScopeFillRect(gScale.image, TKMakeRect(0, 0, w, h), kScopeBlackPixel);
+    TKContext* ctx = TKBeginDrawing(gScale.image);
+    if (ctx) {
+      DrawScale(ctx, TKRectOffset(plot, -area.left, -area.top));
+      TKEndDrawing(ctx);
+    }
+    ScopeBackdropNoteRuns(&gScale, kScopeBlackPixel);
+  }
+  if (gScale.image) {
+    ScopeBackdropCopy(&gScale, target, area.left, area.top, true);
+    return;
+  }
+  // No memory for the kept backdrop: drawn in place.
+  ScopeFillRect(target, area, kScopeBlackPixel);
+  TKContext* ctx = TKBeginDrawing(target);
+  if (!ctx) return;
+  TKClipRect(ctx, area);
+  DrawScale(ctx, plot);
+  TKEndDrawing(ctx);
+}
+
 }  // namespace
 
 TKRect ToneCurvePlotRect(const TKRect& rect) {
@@ -60,11 +91,7 @@ void DrawToneCurvePane(TKImage* target, const TKRect* rect, TKImage* picture, bo
   if (!target) return;
   const TKRect area = rect ? *rect : TKMakeRect(0, 0, TKImageWidth(target), TKImageHeight(target));
   const TKRect plot = ToneCurvePlotRect(area);
-  ScopeFillRect(target, area, kScopeBlackPixel);
-  TKContext* ctx = TKBeginDrawing(target);
-  if (!ctx) return;
-  TKClipRect(ctx, area);
-  DrawScale(ctx, plot);
+  DrawBackdrop(target, area, plot);
 
   const int32_t width = TKRectWidth(plot), height = TKRectHeight(plot);
   FrameHolder ramp, output;
@@ -75,25 +102,38 @@ void DrawToneCurvePane(TKImage* target, const TKRect* rect, TKImage* picture, bo
       for (int32_t i = 0; i < width; ++i) Plane(ramp.frame, plane)[i] = float(i) / float(width - 1);
     FBFrameStruct* curves = ramp.frame;
     if (pictureIsResult && ProcessImage(ramp.frame, output.frame, 0, 0) == kQVNoErr) curves = output.frame;
-
-    // One pixel a column; 0 on the bottom row, 1 on the top row.
-    TKSetAntialias(ctx, false);
+    // Within the area and the target.
+    const int32_t top = std::max(area.top, 0), bottom = std::min(area.bottom, TKImageHeight(target));
+    const int32_t left = std::max(area.left, 0), right = std::min(area.right, TKImageWidth(target));
+    std::vector<int32_t> rows(static_cast<size_t>(width));
+    uint8_t* const pixels = TKImagePixels(target);
+    const size_t rowBytes = size_t(TKImageRowBytes(target));
     for (uint32_t plane = 0; plane < 4; ++plane) {
+      // One row a column; 0 on the bottom row, 1 on the top row.
       const float* v = Plane(curves, plane);
-      TKSetStrokeColor(ctx, ScopeAccentColor(kPlaneAccents[plane]));
-      // Through pixel centres, from the left edge of the first column to the
-      // right edge of the last, so that both end pixels are covered.
-      TKBeginPath(ctx);
-      double y = 0;
       for (int32_t i = 0; i < width; ++i) {
-        float value = std::isnan(v[i]) ? 0.0f : std::clamp(v[i], 0.0f, 1.0f);
-        y = plot.bottom - 1 - std::lround(value * (height - 1)) + 0.5;
-        if (i == 0) TKMoveTo(ctx, plot.left, y);
-        TKLineTo(ctx, plot.left + i + 0.5, y);
+        const float value = std::isnan(v[i]) ? 0.0f : std::clamp(v[i], 0.0f, 1.0f);
+        rows[size_t(i)] = plot.bottom - 1 - int32_t(std::lround(value * float(height - 1)));
       }
-      TKLineTo(ctx, plot.left + width, y);
-      TKStrokePath(ctx);
+      const uint32_t pixel = ScopeAccentPixel(kPlaneAccents[plane]);
+      for (int32_t i = 0; i < width; ++i) {
+        const int32_t x = plot.left + i;
+        if (x < left || x >= right) continue;
+        // The column's own row, and half way (rounded toward it) to each
+        // neighbour's, so that a steep curve is drawn unbroken.
+        const int32_t own = rows[size_t(i)];
+        int32_t first = own, last = own;
+        for (const int32_t n : {i - 1, i + 1}) {
+          if (n < 0 || n >= width) continue;
+          const int32_t reach = own + (rows[size_t(n)] - own) / 2;
+          first = std::min(first, reach);
+          last = std::max(last, reach);
+        }
+        first = std::max(first, top);
+        last = std::min(last, bottom - 1);
+        for (int32_t y = first; y <= last; ++y) reinterpret_cast<uint32_t*>(pixels + size_t(y) * rowBytes)[x] = pixel;
+      }
     }
   }
-  TKEndDrawing(ctx);
+  TKImageMarkDirty(target);
 }

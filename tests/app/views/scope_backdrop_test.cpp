@@ -1,11 +1,14 @@
 // Backdrop copies with the runs of drawn pixels noted give the backdrop's
 // pixels exactly, wherever the backdrop lands on the target, and a backdrop
-// drawn afresh is copied whole until its runs are noted again.
+// drawn afresh is copied whole until its runs are noted again. Copies that
+// store only what changes give the same pixels over a target that already
+// holds most of them.
 #include "app/views/scope_backdrop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,20 +50,38 @@ TEST(ScopeBackdrop, CopiesGiveTheBackdropWhereverItLands) {
       DrawMarks(backdrop.image, ink);
       if (noted) ScopeBackdropNoteRuns(&backdrop, kScopeBlackPixel);
       EXPECT_EQ(backdrop.sparse, noted);
-      for (const Place& p : places) {
-        SCOPED_TRACE(testing::Message() << "ink " << ink << " noted " << noted << " at " << p.left << "," << p.top);
-        Picture target(TKImageCreate(100, 50));
-        ScopeFillRect(target.get(), TKMakeRect(0, 0, 100, 50), 0xFF123456u);
-        ScopeBackdropCopy(&backdrop, target.get(), p.left, p.top);
-        int64_t wrong = 0;
-        for (int32_t y = 0; y < 50; ++y)
-          for (int32_t x = 0; x < 100; ++x) {
-            const bool inside = x >= p.left && x < p.left + w && y >= p.top && y < p.top + h;
-            const uint32_t expected = inside ? TKImageGetPixel(backdrop.image, x - p.left, y - p.top) : 0xFF123456u;
-            wrong += TKImageGetPixel(target.get(), x, y) != expected;
+      for (const Place& p : places)
+        for (bool onlyChanges : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "ink " << ink << " noted " << noted << " at " << p.left << "," << p.top
+                                          << (onlyChanges ? " storing changes" : ""));
+          Picture target(TKImageCreate(100, 50));
+          ScopeFillRect(target.get(), TKMakeRect(0, 0, 100, 50), 0xFF123456u);
+          if (onlyChanges) {
+            // The last copy is there already, with a few pixels changed since:
+            // alone in blocks that otherwise hold the backdrop, at row ends
+            // and in the marks.
+            ScopeBackdropCopy(&backdrop, target.get(), p.left, p.top);
+            for (const auto& [x, y] : {std::pair<int32_t, int32_t>{0, 0},
+                                       {17, 2},
+                                       {99, 4},
+                                       {3, 5},
+                                       {31, 9},
+                                       {45, 25},
+                                       {20, 14},
+                                       {64, 30},
+                                       {99, 49}})
+              if (x >= p.left && x < p.left + w && y >= p.top && y < p.top + h) Put(target.get(), x, y, 0xFF00FF00u);
           }
-        EXPECT_EQ(wrong, 0);
-      }
+          ScopeBackdropCopy(&backdrop, target.get(), p.left, p.top, onlyChanges);
+          int64_t wrong = 0;
+          for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 0; x < 100; ++x) {
+              const bool inside = x >= p.left && x < p.left + w && y >= p.top && y < p.top + h;
+              const uint32_t expected = inside ? TKImageGetPixel(backdrop.image, x - p.left, y - p.top) : 0xFF123456u;
+              wrong += TKImageGetPixel(target.get(), x, y) != expected;
+            }
+          EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

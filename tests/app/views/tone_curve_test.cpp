@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/views/scope_backdrop.h"
 #include "app/views/scope_colors.h"
 #include "app/views/scope_inputs.h"
 #include "core/processing_tables.h"
@@ -34,6 +36,12 @@ void HalveRedOutput(VL_SettingsStruct* s) {
   s->levelsEnable = 1;
   s->levels[1].enable = 1;
   s->levels[1].outwhitept = 0.5f;
+}
+
+void SteepenRed(VL_SettingsStruct* s) {
+  s->levelsEnable = 1;
+  s->levels[1].enable = 1;
+  s->levels[1].inwhitept = 0.15f;
 }
 
 // The row at which the curve of value v is drawn in column i of the plot.
@@ -104,6 +112,67 @@ TEST_F(ToneCurve, NoCurvesWithoutAPictureOrWhileSuspended) {
   EXPECT_GT(differ, 400);
   // Frame and grid are drawn in any case.
   EXPECT_EQ(TKImageGetPixel(bare.get(), plot.left, plot.top + 10), ScopeAccentPixel(kScopeAccentFrame));
+}
+
+// A curve that climbs many rows from one column to the next is drawn
+// unbroken: each column's rows are one run, touching the next column's.
+TEST_F(ToneCurve, ASteepCurveIsDrawnUnbroken) {
+  BuildTables(SteepenRed);
+  Picture target(TKImageCreate(400, 300));
+  DrawToneCurvePane(target.get(), &area, picture.get(), true);
+  const uint32_t red = ScopeAccentPixel(kScopeAccentRed);
+  int32_t previousTop = -1, previousBottom = -1, climbing = 0;
+  // Where the red curve rises away from the others' diagonal.
+  for (int32_t x = plot.left + 2; x < plot.left + TKRectWidth(plot) / 8; ++x) {
+    int32_t top = -1, bottom = -1, runs = 0;
+    for (int32_t y = plot.top; y < plot.bottom; ++y) {
+      if (TKImageGetPixel(target.get(), x, y) != red) continue;
+      if (bottom != y - 1) ++runs;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    ASSERT_EQ(runs, 1) << "column " << x;
+    if (previousTop >= 0) {
+      EXPECT_LE(top, previousBottom + 1) << "column " << x;
+      EXPECT_GE(bottom, previousTop - 1) << "column " << x;
+      climbing += bottom - top > 2;
+    }
+    previousTop = top;
+    previousBottom = bottom;
+  }
+  EXPECT_GT(climbing, 10) << "the curve is steep there";
+}
+
+// A draw over a picture that holds anything (another correction's curves,
+// noise) gives exactly the picture drawn into a fresh target, also where
+// the area runs off the target's edges.
+TEST_F(ToneCurve, ARedrawOverAnyPictureGivesTheFreshPicture) {
+  const TKRect areas[] = {area, TKMakeRect(-37, 11, 400, 300), TKMakeRect(3, -20, 397, 333)};
+  for (const TKRect& a : areas) {
+    SCOPED_TRACE(testing::Message() << "area at " << a.left << "," << a.top);
+    BuildTables(nullptr);
+    Picture fresh(TKImageCreate(400, 300)), stale(TKImageCreate(400, 300)), noisy(TKImageCreate(400, 300));
+    DrawToneCurvePane(fresh.get(), &a, picture.get(), true);
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < 300; ++y)
+      for (int32_t x = 0; x < 400; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        reinterpret_cast<uint32_t*>(TKImagePixels(noisy.get()) + size_t(y) * TKImageRowBytes(noisy.get()))[x] =
+            seed & 1 ? kScopeBlackPixel : seed;
+      }
+    TKImageMarkDirty(noisy.get());
+    BuildTables(SteepenRed);
+    DrawToneCurvePane(stale.get(), &a, picture.get(), true);
+    BuildTables(nullptr);
+    for (TKImage* target : {stale.get(), noisy.get()}) {
+      DrawToneCurvePane(target, &a, picture.get(), true);
+      int64_t differ = 0;
+      for (int32_t y = std::max(a.top, 0); y < std::min(a.bottom, 300); ++y)
+        for (int32_t x = std::max(a.left, 0); x < std::min(a.right, 400); ++x)
+          differ += TKImageGetPixel(target, x, y) != TKImageGetPixel(fresh.get(), x, y);
+      EXPECT_EQ(differ, 0) << (target == stale.get() ? "over other curves" : "over noise");
+    }
+  }
 }
 
 }  // namespace
