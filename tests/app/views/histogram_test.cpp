@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -244,6 +245,36 @@ TEST(Histogram, PaneDrawsBarsOnlyWithAPictureAndLiveUpdates) {
   EXPECT_EQ(WritesOutside(framed.get(), rect, fill), 0);
   std::string dir = ScratchDir("scope-pictures");
   EXPECT_EQ(TKImageWritePNG(drawn.get(), (dir + "/bars-histograms.png").c_str()), kQVNoErr);
+}
+
+// A redraw over a picture that holds anything (the histograms of another
+// picture, noise) gives exactly the picture drawn into a fresh target, also
+// where the pane runs off the target's edges: the display stores only the
+// pixels that differ from what it draws.
+TEST(Histogram, ARedrawOverAnyPictureGivesTheFreshPicture) {
+  Picture bars(MakeColourBars(640, 360)), ramps(MakeRamps(500, 300));
+  const TKRect panes[] = {TKMakeRect(0, 0, 600, 400), TKMakeRect(-37, 11, 600, 400), TKMakeRect(3, -20, 590, 433)};
+  for (const TKRect& pane : panes) {
+    SCOPED_TRACE(testing::Message() << "pane at " << pane.left << "," << pane.top);
+    Picture fresh(TKImageCreate(600, 400)), stale(TKImageCreate(600, 400)), noisy(TKImageCreate(600, 400));
+    DrawHistogramPane(fresh.get(), &pane, bars.get(), true);
+    DrawHistogramPane(stale.get(), &pane, ramps.get(), true);
+    uint32_t seed = 11;
+    for (int32_t y = 0; y < 400; ++y)
+      for (int32_t x = 0; x < 600; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        SetPixel(noisy.get(), x, y, seed & 1 ? 0 : uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24));
+      }
+    TKImageMarkDirty(noisy.get());
+    for (TKImage* target : {stale.get(), noisy.get()}) {
+      DrawHistogramPane(target, &pane, bars.get(), true);
+      int64_t differ = 0;
+      for (int32_t y = std::max(pane.top, 0); y < std::min(pane.bottom, 400); ++y)
+        for (int32_t x = std::max(pane.left, 0); x < std::min(pane.right, 600); ++x)
+          differ += TKImageGetPixel(target, x, y) != TKImageGetPixel(fresh.get(), x, y);
+      EXPECT_EQ(differ, 0) << (target == stale.get() ? "over other histograms" : "over noise");
+    }
+  }
 }
 
 TEST(Histogram, LumaHistogramFitsItsBinsToTheWidthAndStaysInside) {
