@@ -259,20 +259,11 @@ TEST(Histogram, ARedrawOverAnyPictureGivesTheFreshPicture) {
     Picture fresh(TKImageCreate(600, 400)), stale(TKImageCreate(600, 400)), noisy(TKImageCreate(600, 400));
     DrawHistogramPane(fresh.get(), &pane, bars.get(), true);
     DrawHistogramPane(stale.get(), &pane, ramps.get(), true);
-    uint32_t seed = 11;
-    for (int32_t y = 0; y < 400; ++y)
-      for (int32_t x = 0; x < 600; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        SetPixel(noisy.get(), x, y, seed & 1 ? 0 : uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24));
-      }
-    TKImageMarkDirty(noisy.get());
+    FillNoise(noisy.get(), 11);
     for (TKImage* target : {stale.get(), noisy.get()}) {
       DrawHistogramPane(target, &pane, bars.get(), true);
-      int64_t differ = 0;
-      for (int32_t y = std::max(pane.top, 0); y < std::min(pane.bottom, 400); ++y)
-        for (int32_t x = std::max(pane.left, 0); x < std::min(pane.right, 600); ++x)
-          differ += TKImageGetPixel(target, x, y) != TKImageGetPixel(fresh.get(), x, y);
-      EXPECT_EQ(differ, 0) << (target == stale.get() ? "over other histograms" : "over noise");
+      EXPECT_EQ(DifferingPixelsWithin(target, fresh.get(), pane), 0)
+          << (target == stale.get() ? "over other histograms" : "over noise");
     }
   }
 }
