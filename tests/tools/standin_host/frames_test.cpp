@@ -200,6 +200,26 @@ TEST(StandinLayouts, YCbCrLayoutsComeBackCloseToTheImage) {
   }
 }
 
+// A new handle reads zero and starts 16-byte aligned at every size, also
+// where its memory held another handle's bytes a moment before.
+TEST(PlatformHandles, NewHandlesReadZeroAndStartAlignedAtEverySize) {
+  for (uint64_t size : {uint64_t(1), uint64_t(24), uint64_t(4096), uint64_t(1) << 20, uint64_t(40) << 20}) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 2; ++round) {
+      HIHandle h = HINewHandle(size);
+      ASSERT_NE(h, nullptr);
+      uint8_t* p = static_cast<uint8_t*>(HILockHandle(h));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+      size_t nonzero = 0;
+      for (uint64_t i = 0; i < size; ++i) nonzero += p[i] != 0;
+      EXPECT_EQ(nonzero, 0u) << "round " << round;
+      std::memset(p, 0xA5, size_t(size));  // left for the next round's handle to find
+      HIUnlockHandle(h);
+      HIDisposeHandle(h);
+    }
+  }
+}
+
 TEST(PlatformHandles, ResizeKeepsBytesAndRefusesALockedHandle) {
   int64_t live = HILiveHandleCount();
   HIHandle h = HINewHandle(8);
