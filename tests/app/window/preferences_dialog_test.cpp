@@ -410,6 +410,40 @@ TEST_F(PreferencesDialogTest, CancelChangesNothing) {
   gUndoBuffer = nullptr;
 }
 
+// Every way of leaving without OK is a Cancel: the button, Escape and the
+// window's close box each put the record back and end the dialog (the close
+// box is the last way: a key queued after it finds no dialog).
+TEST_F(PreferencesDialogTest, TheCancelButtonEscapeAndTheCloseBoxAllCancel) {
+  static const char* const kWays[] = {"the Cancel button", "Escape", "the close box"};
+  static int way;
+  for (way = 0; way < 3; ++way) {
+    SCOPED_TRACE(kWays[way]);
+    PFLoadDefaultPreferences(&gPrefsSettings);
+    const PrefsSettings before = gPrefsSettings;
+    EXPECT_FALSE(Run([](PreferencesDialog* d) {
+      Click(d, d->toolTips);
+      Click(d, d->brightnessDefault);
+      TKSetControlValue(d->undo, 7);
+      if (way == 0) {
+        Click(d, d->cancel);
+      } else if (way == 1) {
+        TKInjectKey(kTKKeyEscape);
+      } else {
+        TKEvent close;
+        close.kind = kTKEventWindowClose;
+        close.window = d->window;
+        TKInjectEvent(close);
+        // Return a little later would take OK in a dialog still running
+        // behind a hidden window.
+        TKInjectKey(kTKKeyReturn, 0, TKNow() + 5);
+      }
+    }));
+    EXPECT_EQ(gPrefsSettings.toolTips, before.toolTips);
+    EXPECT_EQ(gPrefsSettings.undoDepth, before.undoDepth);
+    EXPECT_EQ(PreferencesDialogWindow(), nullptr) << "the dialog is closed";
+  }
+}
+
 // "Reset Control Surface" restarts the surface with the dialog's values for
 // the moment; Cancel puts it back on the record's.
 TEST_F(PreferencesDialogTest, CancelAfterASurfaceResetRestartsTheSurfaceAsItWas) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/alerts.h"
+#include "platform/fourcc.h"
 #include "platform/main_thread.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_dialogs.h"
@@ -75,6 +76,43 @@ TEST_F(TKDialogTest, DrawnAlertAnswersReturnAndEscape) {
   EXPECT_EQ(TKRunAlert(desc), kTKAlertCancel);
   // Nothing scripted and no input to come: the default, without hanging.
   EXPECT_EQ(TKRunAlert(desc), kTKAlertDefault);
+}
+
+// The close box of a modal window cancels it as Escape does: its cancel
+// button is pressed, or without one the run ends with 0; either way the run
+// ends and the window is gone from the screen (a hidden window left running
+// would hold the application with nothing to answer).
+TEST_F(TKDialogTest, TheCloseBoxCancelsAModalWindow) {
+  constexpr uint32_t kOK = QVFourCC("okay"), kCancel = QVFourCC("cncl");
+  for (bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel ? "with a cancel button" : "without one");
+    TKWindow* w = TKCreateWindow(kTKWindowModal, TKMakeRect(100, 100, 300, 120), "Dialog");
+    ASSERT_NE(w, nullptr);
+    TKSetDefaultButton(w, TKNewPushButton(w, TKMakeRect(200, 80, 80, 24), "OK", kOK));
+    if (withCancel) TKSetCancelButton(w, TKNewPushButton(w, TKMakeRect(110, 80, 80, 24), "Cancel", kCancel));
+    TKInstallWindowHandler(w, [w](TKEvent& e) {
+      if (e.kind != kTKEventCommand) return kQVErrNotHandled;
+      TKEndModal(w, e.command == kOK ? 1 : 2);
+      return kQVNoErr;
+    });
+    TKEvent close;
+    close.kind = kTKEventWindowClose;
+    close.window = w;
+    TKInjectEvent(close);
+    EXPECT_EQ(TKRunModal(w), withCancel ? 2 : 0);
+    EXPECT_FALSE(TKIsWindowVisible(w));
+    TKDisposeWindow(w);
+  }
+  // An ordinary window's close box only hides it.
+  TKWindow* plain = TKCreateWindow(kTKWindowPlain, TKMakeRect(100, 100, 300, 120), "Window");
+  TKShowWindow(plain);
+  TKEvent close;
+  close.kind = kTKEventWindowClose;
+  close.window = plain;
+  TKInjectEvent(close);
+  TKRunPending();
+  EXPECT_FALSE(TKIsWindowVisible(plain));
+  TKDisposeWindow(plain);
 }
 
 TEST_F(TKDialogTest, PlatformAlertsShowAsToolkitWindowsFromAnyThread) {
