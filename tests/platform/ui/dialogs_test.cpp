@@ -14,6 +14,7 @@
 #include "platform/main_thread.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_draw.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_window.h"
 #include "tests/platform/ui/ui_test_fixture.h"
@@ -113,6 +114,47 @@ TEST_F(TKDialogTest, TheCloseBoxCancelsAModalWindow) {
   TKRunPending();
   EXPECT_FALSE(TKIsWindowVisible(plain));
   TKDisposeWindow(plain);
+}
+
+// A message too long for one line wraps onto the next, also when it ends
+// in a line break (which once made it measure as too tall for wrapping, so
+// it was drawn on one line and cut at the alert's edge).
+TEST_F(TKDialogTest, AnAlertsLongMessageWrapsOntoItsNextLine) {
+  TKAlertRequest desc;
+  desc.kind = kTKAlertNote;
+  desc.message = "Unable to connect to control surface IP address \"127.0.0.1\"\n";
+  int32_t lines = 0;
+  TKInstallTimer(0.1, 0, [&](TKTimer*) {
+    TKWindow* w = TKFrontWindow();
+    TKControl* message = nullptr;
+    std::function<void(TKControl*)> walk = [&](TKControl* c) {
+      for (int32_t i = 0, n = TKCountChildren(c); i < n; ++i) {
+        TKControl* child = TKGetChild(c, i);
+        if (TKGetControlKind(child) == kTKControlStaticText && TKGetControlTitle(child) == desc.message)
+          message = child;
+        walk(child);
+      }
+    };
+    if (w) walk(TKGetRootControl(w));
+    ASSERT_NE(message, nullptr);
+    const TKRect r = TKGetControlBounds(message);
+    TKImage* image = TKRenderWindow(w);
+    ASSERT_NE(image, nullptr);
+    // Lines of text are bands of rows with dark ink, blank rows between.
+    bool inkAbove = false;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      bool ink = false;
+      for (int32_t x = r.left; x < r.right && !ink; ++x) {
+        const uint32_t p = TKImageGetPixel(image, x, y);
+        ink = ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+      }
+      if (ink && !inkAbove) ++lines;
+      inkAbove = ink;
+    }
+  });
+  TKInjectKey(kTKKeyReturn, 0, TKNow() + 0.2);
+  EXPECT_EQ(TKRunAlert(desc), kTKAlertDefault);
+  EXPECT_EQ(lines, 2) << "the rest of the message is on a second line";
 }
 
 TEST_F(TKDialogTest, PlatformAlertsShowAsToolkitWindowsFromAnyThread) {
