@@ -354,6 +354,8 @@ QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {
   TKWindow* w = TKCreateWindow(kTKWindowModal, placement(*p), "Preferences");
   if (!w) return kQVErrMemory;
   d->window = w;
+  // A modal window is made centred; this one goes where it was left.
+  TKSetWindowBounds(w, placement(*p));
   TKSetWindowContentColor(w, VFColor(kUIColorControlBackground));
   // Every control lives in a tab's pane: without the tabs there is no dialog.
   if (QVStatus status = CreateTabGroup(w, kTabBounds, kPrefsTabCount, kTabs, false, &d->tabs)) return status;

@@ -226,6 +226,46 @@ TEST_F(PreferencesDialogTest, PopupsStandForTheirValues) {
   TKDisposeMenu(menu);
 }
 
+// The window opens where it was left, or centred across the main display a
+// third of the way down; it is kept on the display that holds most of it,
+// and on the main display while a secondary monitor shows the preview. The
+// secondary-monitor popup can be used only with a second display.
+TEST_F(PreferencesDialogTest, TheWindowOpensWhereItWasOrCentredAndStaysOnItsDisplay) {
+  struct Case {
+    int32_t h, v, monitor;
+    int32_t left, top;
+  } cases[] = {
+      {-1, -1, 0, (1600 - kPrefsWindowWidth) / 2, (1000 - kPrefsWindowHeight) / 3},
+      {100, 120, 0, 100, 120},
+      {1700, 100, 0, 1700, 100},                        // on the second display
+      {1700, 100, 2, 1600 - kPrefsWindowWidth, 100},    // the second display shows the preview
+      {1400, 900, 0, 1600 - kPrefsWindowWidth, 1000 - kPrefsWindowHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + ", " + std::to_string(c.v) + " monitor " + std::to_string(c.monitor));
+    PrefsSettings p = gPrefsSettings;
+    p.prefsWindowH = c.h;
+    p.prefsWindowV = c.v;
+    p.secondaryPreviewMonitor = c.monitor;
+    PreferencesDialog d;
+    ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+    const TKRect bounds = TKGetWindowBounds(d.window);
+    EXPECT_EQ(bounds.left, c.left);
+    EXPECT_EQ(bounds.top, c.top);
+    EXPECT_EQ(TKRectWidth(bounds), kPrefsWindowWidth);
+    EXPECT_EQ(TKRectHeight(bounds), kPrefsWindowHeight);
+    EXPECT_TRUE(TKIsControlEnabled(d.monitor));
+    PreferencesDialogDispose(&d);
+  }
+  TKSetHeadlessDisplays({TKMakeRect(0, 0, 1024, 768)});
+  PrefsSettings p = gPrefsSettings;
+  PreferencesDialog d;
+  ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+  EXPECT_FALSE(TKIsControlEnabled(d.monitor)) << "one display: nothing to choose";
+  EXPECT_EQ(TKGetWindowBounds(d.window).left, (1024 - kPrefsWindowWidth) / 2);
+  PreferencesDialogDispose(&d);
+}
+
 // Every preference the dialog shows, changed and taken with OK, is in the
 // preferences file: a fresh load reads it back.
 TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
