@@ -226,6 +226,53 @@ TEST_F(PreferencesDialogTest, PopupsStandForTheirValues) {
   TKDisposeMenu(menu);
 }
 
+// OK rebuilds the display LUTs whose choice is the identity from the gamma
+// settings: traditional gamma keeps all three the identity; otherwise the
+// primary and secondary take the gamma-adjusting curve, and the external
+// one too when its gamma adjustment is on. A LUT of another choice, and
+// every choice, stays as it was.
+TEST_F(PreferencesDialogTest, OKRebuildsTheIdentityDisplayLUTsFromTheGammaSettings) {
+  uint8_t identity[kPreviewLUTBytes], gamma[kPreviewLUTBytes];
+  ASSERT_EQ(BuildLinearizationLUT(kPreviewLUTNone, identity), kQVNoErr);
+  ASSERT_EQ(BuildLinearizationLUT(kPreviewLUTGamma1_22, gamma), kQVNoErr);
+  struct Case {
+    int32_t traditional, externalAdjust;
+    bool gammaCurve[3];  // primary, secondary, external
+  } cases[] = {
+      {1, 1, {false, false, false}},
+      {1, 0, {false, false, false}},
+      {0, 1, {true, true, true}},
+      {0, 0, {true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.traditional) + std::to_string(c.externalAdjust));
+    for (bool otherChoice : {false, true}) {
+      PrefsSettings p = gPrefsSettings;
+      for (int which = 0; which < 3; ++which) {
+        std::memset(p.lut[which], 0x5A, kPreviewLUTBytes);
+        p.lutIndex[which] = kPreviewLUTNone;
+      }
+      if (otherChoice) p.lutIndex[kPFLUTSecondary] = kPreviewLUTNone + 2;
+      PreferencesDialog d;
+      ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+      TKSetControlValue(d.oldStyleGamma, c.traditional);
+      TKSetControlValue(d.gammaAdjust, c.externalAdjust);
+      PreferencesDialogTake(d, &p);
+      PreferencesDialogDispose(&d);
+      for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        if (otherChoice && which == kPFLUTSecondary) {
+          EXPECT_EQ(p.lut[which][0], 0x5A);
+          EXPECT_EQ(p.lutIndex[which], kPreviewLUTNone + 2);
+          continue;
+        }
+        EXPECT_EQ(std::memcmp(p.lut[which], c.gammaCurve[which] ? gamma : identity, kPreviewLUTBytes), 0);
+        EXPECT_EQ(p.lutIndex[which], kPreviewLUTNone);
+      }
+    }
+  }
+}
+
 // The window opens where it was left, or centred across the main display a
 // third of the way down; it is kept on the display that holds most of it,
 // and on the main display while a secondary monitor shows the preview. The
