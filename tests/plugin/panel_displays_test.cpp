@@ -410,8 +410,13 @@ TEST(PanelDisplays, PortWheelsFollowTheHostDrawnWheels) {
     PPPort portPlain, portMarked;
     ASSERT_TRUE(PPNewOffscreen(&portPlain, kPanelCellSize, kPanelCellSize));
     ASSERT_TRUE(PPNewOffscreen(&portMarked, kPanelCellSize, kPanelCellSize));
+    // The port keeps the wheel picture it makes first for the rest of the
+    // process; the other tests of its colours expect it at full saturation.
+    const int32_t saturation = gPrefsSettings.uiSaturation;
+    gPrefsSettings.uiSaturation = 65536;
     MacDrawHueOffsetDisplay(&portPlain, 0, 0, kPanelDisplaySize, kPanelDisplaySize, &plainOffsets, c.wheel);
     MacDrawHueOffsetDisplay(&portMarked, 0, 0, kPanelDisplaySize, kPanelDisplaySize, &offsets, c.wheel);
+    gPrefsSettings.uiSaturation = saturation;
 
     // The disc: on the rows through its middle, where a row crosses the rim
     // steeply, the same centre and the same width but for the host's rim,
