@@ -186,6 +186,8 @@ class SDLBackend final : public TKBackend {
     if (c) SDL_SetCursor(c);
   }
 
+  void ShowCursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
   void Beep() override {}
 
   bool PutClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }

@@ -312,10 +312,12 @@ TEST_F(RapidPreviewTest, FullScreenCoversTheMainDisplayAndEscapeEndsIt) {
   TKWindow* full = RapidPreviewFullScreenWindow();
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(TKGetWindowKind(full), kTKWindowFullScreen);
+  EXPECT_TRUE(TKCursorHidden()) << "the picture shows without the pointer";
   TKInjectKey(kTKKeyEscape);
   TKRunPending();
   EXPECT_EQ(RapidPreviewFullScreenWindow(), nullptr);
   EXPECT_FALSE(RPMovieExists());
+  EXPECT_FALSE(TKCursorHidden());
 }
 
 // The bar's readout follows the frame: the clip's frame while the render
