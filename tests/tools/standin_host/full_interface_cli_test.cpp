@@ -161,11 +161,14 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
     ASSERT_LT(frame, kFrames) << line;
     ASSERT_GE(chosen, 0) << line;
     EXPECT_GE(up, chosen) << line;
-    // The frame due at the clock reading (in microseconds, so one either
-    // side of a frame's edge may be taken for the other).
+    // The frame due at the clock reading (rounded to a microsecond, so
+    // within one of a frame's edge either side may be taken).
     const int64_t due = int64_t(std::floor(double(chosen) * kRate / 1e6));
-    const int64_t dueEarlier = int64_t(std::floor(double(chosen - 1) * kRate / 1e6));
-    const int64_t shownDue = frame == due % kFrames ? due : frame == dueEarlier % kFrames ? dueEarlier : -1;
+    int64_t shownDue = -1;
+    for (int64_t edge : {chosen - 1, chosen + 1}) {
+      const int64_t near = int64_t(std::floor(double(edge) * kRate / 1e6));
+      if (near >= 0 && near % kFrames == frame) shownDue = near;
+    }
     EXPECT_NE(shownDue, -1) << "frame " << frame << " chosen " << chosen << " us after the start, when frame "
                             << due % kFrames << " of loop " << due / kFrames << " was due";
     EXPECT_GT(shownDue, previousDue) << line << ": shown again or out of order";
