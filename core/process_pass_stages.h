@@ -239,10 +239,9 @@ struct VLPassKernel : O {
     V* ch[3] = {&c.r, &c.g, &c.b};
     if (S.rangeSaturation) {
       // sum of w x (s c + (1 - s) Y) = c x (sum of w s) + Y x (sum of w (1 - s)).
-      V y = lumaOf(c), one = vSet(1.0f);
+      V y = lumaOf(c);
       V onC = blend(w, vConst(S.rangeSaturationValue[0]), vConst(S.rangeSaturationValue[1]), vConst(S.rangeSaturationValue[2]));
-      V onY = blend(w, one - vConst(S.rangeSaturationValue[0]), one - vConst(S.rangeSaturationValue[1]),
-                    one - vConst(S.rangeSaturationValue[2]));
+      V onY = blend(w, vConst(S.rangeSaturationRest[0]), vConst(S.rangeSaturationRest[1]), vConst(S.rangeSaturationRest[2]));
       for (V* x : ch) *x = *x * onC + y * onY;
     }
     if (S.rangeVibrance) {
@@ -268,7 +267,7 @@ struct VLPassKernel : O {
   }
   [[gnu::always_inline]] static void hslMasterAfter(const VLPassSetup& S, RGB& c) {
     if (S.masterSaturation) {
-      V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vSet(1.0f) - s;
+      V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vConst(S.masterSaturationRest);
       c = {s * c.r + rest * y, s * c.g + rest * y, s * c.b + rest * y};
     }
     if (S.masterVibrance) c = vibrance(c, lumaOf(c), vibranceLimit(c), vConst(S.masterVibranceValue));
