@@ -4,9 +4,12 @@
 // first touch (about 60 ms of processor time, much of it before the first
 // frame on the job's own thread) and unmapped at the end. A job of the same
 // sizes takes them back warm. The keep holds at most kKeepBytes, the
-// oldest going first, and QVMediaReleaseOutputFrames empties it.
+// oldest going first, and QVMediaReleaseOutputFrames empties it. The
+// scaler's buffers (about 25 MB for 2K into HD) are kept the same way: one
+// set that every job scales with, in turn.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -118,9 +121,23 @@ void GiveOutputBytes(std::vector<uint8_t>&& bytes) {
   Free(&dropped);
 }
 
+FBScaleBuffer* OutputScaleBuffers() {
+  static FBScaleBuffer* buffers = new FBScaleBuffer[3];  // never destroyed, as the keep
+  return buffers;
+}
+
 }  // namespace media
 
 void QVMediaReleaseOutputFrames() {
+  FBScaleBuffer* scale = media::OutputScaleBuffers();
+  {
+    std::scoped_lock hold(scale[0].lock, scale[1].lock, scale[2].lock);
+    for (int k = 0; k < 3; ++k) {
+      std::free(scale[k].data);
+      scale[k].data = nullptr;
+      scale[k].size = 0;
+    }
+  }
   std::deque<media::Kept> all;
   {
     media::Keep& keep = media::TheKeep();

@@ -28,7 +28,7 @@ struct OutputRender {
   FBFrameStruct* output = nullptr;  // planar float at the output size
   FBFrameStruct* decode = nullptr;  // planar float at the decode size
   FBFrameStruct* picture = nullptr; // planar float at the picture's size, when it differs from the output
-  FBScaleBuffer scaleBuffers[3];  // one a colour plane
+  FBScaleBuffer* scaleBuffers = nullptr;  // one a colour plane: OutputScaleBuffers()
   ReadAhead* readAhead = nullptr;  // the source frames read ahead on threads of their own
   int32_t progressId = 0;
   int32_t localCancelWord = 0;
@@ -68,6 +68,9 @@ FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black);
 void GiveOutputFrame(FBFrameStruct* frame);
 std::vector<uint8_t> TakeOutputBytes(size_t size);
 void GiveOutputBytes(std::vector<uint8_t>&& bytes);
+// The scaler's buffers for the three colour planes, kept from job to job;
+// a scale holds their locks while it uses them.
+FBScaleBuffer* OutputScaleBuffers();
 
 // Makes `frame` the source's current frame and fetches it through frame
 // delivery into a planar float frame (scaled when its size is not the

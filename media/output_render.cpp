@@ -44,10 +44,11 @@ void FillBlack(FBFrameStruct* f) {
 
 // The colour planes of a planar frame scaled into planes of another size
 // (the luma plane is not written out, so not scaled) over the task pool: all
-// source rows across, then the output rows down. The rows go in chunks,
-// each task taking the next chunk of any plane as soon as it is free, so a
-// task kept waiting by other work on the machine holds up no more than one
-// chunk.
+// source rows across, then the output rows down. The rows go in chunks as
+// shared work: the caller and each task take the next chunk of any plane
+// as soon as they are free, and a task kept from starting by other work on
+// the machine (the encoder's threads among it) is called off rather than
+// waited for.
 constexpr uint32_t kScaleChunkRows = 16;
 
 using ScalePass = void (*)(const FBScaleJob& job, uint32_t first, uint32_t end);
@@ -82,11 +83,11 @@ bool ScalePlanar(const FBFrameStruct* from, uint8_t* at, size_t planeBytes, uint
   VL_EngineLockGuard hold;  // the pool serves one caller at a time
   work.pass = FBScaleAcross;
   work.height = from->height;
-  VLMPRunParts(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
+  VLMPRunShared(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
   work.pass = FBScaleDown;
   work.height = height;
   work.next = 0;
-  VLMPRunParts(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
+  VLMPRunShared(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
   return true;
 }
 
@@ -301,6 +302,7 @@ class ReadAhead {
 
 uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
   r->params = params;
+  r->scaleBuffers = OutputScaleBuffers();
   if (params->job) r->cancelWord = &params->job->cancelWord;
   const QVFileRef* file = params->source.ref;
   if (!file) return QVMediaErr_ParameterError;
@@ -473,11 +475,6 @@ void OutputEnd(OutputRender* r) {
   for (FBFrameStruct** f : {&r->output, &r->decode, &r->picture}) {
     GiveOutputFrame(*f);
     *f = nullptr;
-  }
-  for (FBScaleBuffer& b : r->scaleBuffers) {
-    std::free(b.data);
-    b.data = nullptr;
-    b.size = 0;
   }
 }
 
