@@ -30,6 +30,7 @@ extern "C" {
 #include "core/engine_lock.h"
 #include "core/task_pool.h"
 #include "media/output_job.h"
+#include "media/picture_buffers.h"
 #include "media/timecode_text.h"
 #include "media/yuv_from_planes.h"
 #include "platform/file_contents.h"
@@ -106,6 +107,40 @@ void FreeWriter(QVMovieWriter* w) {
   av_frame_free(&w->frame);
   av_packet_free(&w->packet);
   delete w;
+}
+
+// Rows of a picture start on a multiple of this many bytes, as do its planes.
+constexpr int kPictureAlign = 64;
+
+// A new buffer for the picture, at the encoder's size, layout and colour
+// tags, from the pool of its size (picture_buffers.cpp); its samples are
+// left as the buffer's last picture had them.
+bool NewPictureBuffer(const AVCodecContext* e, AVFrame* f) {
+  av_frame_unref(f);
+  f->format = e->pix_fmt;
+  f->width = e->width;
+  f->height = e->height;
+  // Some encoders take the colour tags from each picture.
+  f->colorspace = e->colorspace;
+  f->color_primaries = e->color_primaries;
+  f->color_trc = e->color_trc;
+  f->color_range = e->color_range;
+  // The planes laid out as libavutil lays out a frame's own: rows for a
+  // height rounded up to 32, and room past the last plane, for encoders
+  // that read whole blocks or vectors beyond the picture's edge.
+  const int rows = FFALIGN(e->height, 32);
+  const int size = av_image_get_buffer_size(e->pix_fmt, e->width, rows, kPictureAlign);
+  if (size <= 0) return false;
+  f->buf[0] = media::TakePictureBuffer(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE);
+  return f->buf[0] &&
+         av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, e->pix_fmt, e->width, rows, kPictureAlign) >= 0;
+}
+
+// The picture as the caller's to fill: the encoder may still hold its
+// buffer, and then it gets another (nothing of the old one is kept, as
+// every sample is written).
+bool WritablePicture(const AVCodecContext* e, AVFrame* f) {
+  return av_frame_is_writable(f) || NewPictureBuffer(e, f);
 }
 
 // Takes every packet the encoder has ready into the file.
@@ -537,17 +572,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     if (avformat_write_header(w->out, &options) < 0) err = QVMediaErr_ExportFailed;
     av_dict_free(&options);
   }
-  if (!err) {
-    w->frame->format = w->encoder->pix_fmt;
-    w->frame->width = w->encoder->width;
-    w->frame->height = w->encoder->height;
-    // Some encoders take the colour tags from each picture.
-    w->frame->colorspace = w->encoder->colorspace;
-    w->frame->color_primaries = w->encoder->color_primaries;
-    w->frame->color_trc = w->encoder->color_trc;
-    w->frame->color_range = w->encoder->color_range;
-    if (av_frame_get_buffer(w->frame, 0) < 0) err = QVMediaErr_InsufficientMemory;
-  }
+  if (!err && !NewPictureBuffer(w->encoder, w->frame)) err = QVMediaErr_InsufficientMemory;
   if (err) {
     QVMovieWriterAbandon(w);
     return err;
@@ -559,7 +584,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
 QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* w, const void* pixels, uint32_t rowBytes, QVMovieWriterPixels layout) {
   if (!w || !pixels) return QVMediaErr_ParameterError;
   const bool wide = layout == kQVMovieWriterRGBA16;
-  if (av_frame_make_writable(w->frame) < 0) return QVMediaErr_InsufficientMemory;
+  if (!WritablePicture(w->encoder, w->frame)) return QVMediaErr_InsufficientMemory;
   const int height = w->encoder->height;
   if (!ConvertRows(w, wide ? &w->scale16 : &w->scale, PackedRows(wide, pixels, rowBytes), 0, height, w->frame))
     return QVMediaErr_ExportFailed;
@@ -572,18 +597,6 @@ QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* w, const void* pixels, uint32_t 
 
 namespace {
 
-// A new buffer for the picture, at the writer's size, layout and colour tags.
-bool NewPictureBuffer(const QVMovieWriter* w, AVFrame* f) {
-  av_frame_unref(f);
-  f->format = w->frame->format;
-  f->width = w->frame->width;
-  f->height = w->frame->height;
-  f->colorspace = w->frame->colorspace;
-  f->color_primaries = w->frame->color_primaries;
-  f->color_trc = w->frame->color_trc;
-  f->color_range = w->frame->color_range;
-  return av_frame_get_buffer(f, 0) >= 0;
-}
 
 }  // namespace
 
@@ -596,7 +609,7 @@ QVMediaErr QVMovieWriterNewPicture(const QVMovieWriter* w, QVMovieWriterPicture*
     av_frame_free(&f);
     return QVMediaErr_InsufficientMemory;
   }
-  if (!NewPictureBuffer(w, f)) {
+  if (!NewPictureBuffer(w->encoder, f)) {
     QVMovieWriterFreePicture(picture);
     return QVMediaErr_InsufficientMemory;
   }
@@ -616,12 +629,6 @@ void RunOnCaller(void*, QVMovieWriterPart part, void* work, uint32_t parts) {
   for (uint32_t k = 0; k < parts; ++k) part(work, k, parts);
 }
 
-// The encoder may still hold the picture's last buffer: then a new one
-// (nothing of the old one is kept, as every sample is written).
-bool WritablePicture(const QVMovieWriter* w, QVMovieWriterPicture* picture) {
-  return av_frame_is_writable(picture->frame) || NewPictureBuffer(w, picture->frame);
-}
-
 // The bands every picture is cut into: one a processor.
 uint32_t BandCount() { return std::max<uint32_t>(gNumProcessors, 1); }
 
@@ -629,7 +636,7 @@ uint32_t BandCount() { return std::max<uint32_t>(gNumProcessors, 1); }
 // the same rows with converter k, so the bytes do not depend on the threads.
 QVMediaErr FillInBands(QVMovieWriter* w, QVMovieWriterPicture* picture, const SourceRows& from,
                        QVMovieWriterRunParts run, void* runner) {
-  if (!WritablePicture(w, picture)) return QVMediaErr_InsufficientMemory;
+  if (!WritablePicture(w->encoder, picture->frame)) return QVMediaErr_InsufficientMemory;
   if (w->bandScale.empty()) w->bandScale.resize(BandCount());
   BandWork work{w, from, picture->frame};
   run(runner, ConvertBand, &work, uint32_t(w->bandScale.size()));
@@ -643,7 +650,7 @@ QVMediaErr FillFromPlanes(QVMovieWriter* w, QVMovieWriterPicture* picture, const
       frame->width != uint32_t(w->encoder->width) || frame->height != uint32_t(w->encoder->height) ||
       !media::YUVFromPlanesMakes(picture->frame))
     return QVMediaErr_ParameterError;
-  if (!WritablePicture(w, picture)) return QVMediaErr_InsufficientMemory;
+  if (!WritablePicture(w->encoder, picture->frame)) return QVMediaErr_InsufficientMemory;
   PlaneBandWork work{{}, frame->rowBytes, picture->frame};
   for (uint32_t k = 0; k < 3; ++k)
     work.planes[k] = reinterpret_cast<const float*>(frame->baseAddr + size_t(k) * frame->planeBytes);

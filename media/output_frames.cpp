@@ -6,7 +6,8 @@
 // sizes takes them back warm. The keep holds at most kKeepBytes, the
 // oldest going first, and QVMediaReleaseOutputFrames empties it. The
 // scaler's buffers (about 25 MB for 2K into HD) are kept the same way: one
-// set that every job scales with, in turn.
+// set that every job scales with, in turn; so are the buffers of the
+// pictures movies are encoded from (picture_buffers.cpp).
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "media/output_internal.h"
+#include "media/picture_buffers.h"
 
 namespace media {
 
@@ -129,6 +131,7 @@ FBScaleBuffer* OutputScaleBuffers() {
 }  // namespace media
 
 void QVMediaReleaseOutputFrames() {
+  media::ReleasePictureBuffers();
   FBScaleBuffer* scale = media::OutputScaleBuffers();
   {
     std::scoped_lock hold(scale[0].lock, scale[1].lock, scale[2].lock);
