@@ -67,14 +67,19 @@ void ReportLoad(benchmark::State& state) {
 
 bool Correct(FBFrameStruct* frame, int64_t, QVMediaFileRef*, void*) { return ProcessImage(frame, frame, 0, 0) == kQVNoErr; }
 
+// Our job's codec and spatial quality, and the ffmpeg arguments for the
+// same encode: the writer takes quality 1,000 to MJPEG's quantiser 2 and
+// 1,023 to x264's constant rate factor 10; ProRes 422 is the standard
+// profile whatever the quality.
 struct CodecRow {
   uint32_t codec;
+  uint32_t quality;
   const char* ffmpegArgs;
 };
 const CodecRow kCodecs[] = {
-    {kQVCodecProRes422, "-c:v prores_ks -profile:v standard -pix_fmt yuv422p10le"},
-    {kQVCodecH264, "-c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p"},
-    {kQVCodecJPEG, "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
+    {kQVCodecProRes422, 1000, "-c:v prores_ks -profile:v standard -pix_fmt yuv422p10le"},
+    {kQVCodecH264, 1023, "-c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p"},
+    {kQVCodecJPEG, 1000, "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
 };
 
 // Our job's source and output folder, made once, and the grade its
@@ -115,7 +120,7 @@ bool RunOurJob(const CodecRow& c) {
   p.outputWidth = kOutW;
   p.outputHeight = kOutH;
   p.writeSettings.codec = c.codec;
-  p.writeSettings.spatialQuality = 1000;
+  p.writeSettings.spatialQuality = c.quality;
   p.frameProcessor = Correct;
   return QVMediaStartOutputJob(&p) == 0;
 }
