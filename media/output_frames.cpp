@@ -66,9 +66,30 @@ void Free(std::deque<Kept>* items) {
   items->clear();
 }
 
+// Black everywhere but the area, in which the colour planes keep their bytes.
+void BlackenAround(FBFrameStruct* f, const OutputArea& area) {
+  const uint32_t top = std::min(area.top, f->height), bottom = std::min(area.top + area.height, f->height);
+  const size_t left = size_t(std::min(area.left, f->width)) * sizeof(float);
+  const size_t right = size_t(std::min(area.left + area.width, f->width)) * sizeof(float);
+  for (uint32_t p = 0; p < f->planeCount; ++p) {
+    uint8_t* plane = f->baseAddr + size_t(p) * f->planeBytes;
+    if (p >= 3) {
+      std::memset(plane, 0, f->planeBytes);
+      continue;
+    }
+    std::memset(plane, 0, size_t(top) * f->rowBytes);
+    for (uint32_t y = top; y < bottom; ++y) {
+      uint8_t* row = plane + size_t(y) * f->rowBytes;
+      std::memset(row, 0, left);
+      std::memset(row + right, 0, f->rowBytes - right);
+    }
+    std::memset(plane + size_t(bottom) * f->rowBytes, 0, f->planeBytes - size_t(bottom) * f->rowBytes);
+  }
+}
+
 }  // namespace
 
-FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black) {
+FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black, const OutputArea* rewritten) {
   FBFrameStruct* frame = nullptr;
   {
     Keep& keep = TheKeep();
@@ -82,7 +103,10 @@ FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black) {
   }
   if (frame) {
     // A new frame is all zero bytes (black); a kept one holds its last job's pixels.
-    if (black) std::memset(frame->baseAddr, 0, size_t(frame->planeCount) * frame->planeBytes);
+    if (black && rewritten)
+      BlackenAround(frame, *rewritten);
+    else if (black)
+      std::memset(frame->baseAddr, 0, size_t(frame->planeCount) * frame->planeBytes);
     return frame;
   }
   if (FBCreateRGBFrameBuffer(width, height, &frame, kFBPixFormatPlanarFloat) != kQVNoErr) return nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@
 namespace media {
 
 class ReadAhead;
+
+// The part of the colour planes (the first three) of a frame that its
+// user writes whole every frame.
+struct OutputArea {
+  uint32_t left, top, width, height;
+};
 
 struct OutputRender {
   QVOutputJobParams* params = nullptr;
@@ -28,6 +35,9 @@ struct OutputRender {
   FBFrameStruct* output = nullptr;  // planar float at the output size
   FBFrameStruct* decode = nullptr;  // planar float at the decode size
   FBFrameStruct* picture = nullptr; // planar float at the picture's size, when it differs from the output
+  // Of an output frame, the area the picture is scaled or copied into every
+  // frame, when it is: one without a frame provider, inside the output.
+  std::optional<OutputArea> rewritten;
   FBScaleBuffer* scaleBuffers = nullptr;  // one a colour plane: OutputScaleBuffers()
   ReadAhead* readAhead = nullptr;  // the source frames read ahead on threads of their own
   int32_t progressId = 0;
@@ -61,10 +71,11 @@ void OutputEnd(OutputRender* r);
 // Planar float frames and byte buffers from the keep that holds what
 // earlier jobs were done with (see output_frames.cpp), and back into it.
 // TakeOutputFrame gives a kept frame of the size when there is one, made
-// black when `black` as a new frame is, else a new frame; null when there
-// is no memory. TakeOutputBytes gives a kept buffer of exactly `size` bytes,
-// else an empty one. A kept frame or buffer holds its last job's bytes.
-FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black);
+// black when `black` as a new frame is (but for the area `rewritten`, when
+// given), else a new frame; null when there is no memory. TakeOutputBytes
+// gives a kept buffer of exactly `size` bytes, else an empty one. A kept
+// frame or buffer holds its last job's bytes.
+FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black, const OutputArea* rewritten = nullptr);
 void GiveOutputFrame(FBFrameStruct* frame);
 std::vector<uint8_t> TakeOutputBytes(size_t size);
 void GiveOutputBytes(std::vector<uint8_t>&& bytes);

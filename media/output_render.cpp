@@ -346,19 +346,30 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
   r->pictureTop = uint32_t((int64_t(r->outputHeight) - r->pictureHeight) / 2);
 
   // The frames are black when made, as a frame provider or a picture
-  // narrower than the output may leave parts of them unwritten.
-  r->decode = TakeOutputFrame(r->decodeWidth, r->decodeHeight, true);
+  // narrower than the output may leave parts of them unwritten. Without a
+  // provider a decode frame is read whole every frame (or made black when
+  // it cannot be), and of a frame the picture is scaled or copied into only
+  // the rest needs making black.
+  const bool provided = params->frameProvider != nullptr;
+  r->decode = TakeOutputFrame(r->decodeWidth, r->decodeHeight, provided);
   bool made = r->decode != nullptr;
   // A decoded frame already of the output's size is the output itself: it
   // is corrected in place and goes out with no copy.
   const bool same = r->decodeWidth == r->outputWidth && r->decodeHeight == r->outputHeight &&
                     r->pictureWidth == r->outputWidth && r->pictureHeight == r->outputHeight;
   if (made && same) r->output = r->decode;
-  if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true)) != nullptr;
   // Only a picture wider or taller than the output (filling it) needs a
   // frame of its own, to be cut to the output.
   const bool cropped = r->pictureWidth > r->outputWidth || r->pictureHeight > r->outputHeight;
-  if (made && cropped) made = (r->picture = TakeOutputFrame(r->pictureWidth, r->pictureHeight, true)) != nullptr;
+  if (!provided && !cropped)
+    r->rewritten = OutputArea{r->pictureLeft, r->pictureTop, r->pictureWidth, r->pictureHeight};
+  const OutputArea* rewritten = r->rewritten ? &*r->rewritten : nullptr;
+  if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true, rewritten)) != nullptr;
+  const OutputArea whole{0, 0, r->pictureWidth, r->pictureHeight};
+  if (made && cropped) {
+    r->picture = TakeOutputFrame(r->pictureWidth, r->pictureHeight, true, provided ? nullptr : &whole);
+    made = r->picture != nullptr;
+  }
   if (!made) {
     OutputEnd(r);
     return QVMediaErr_InsufficientMemory;
@@ -448,7 +459,7 @@ uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r) {
   if (!r->output || r->output == r->decode) return nullptr;
   // A picture wider or taller than the output is placed on black every frame.
-  return TakeOutputFrame(r->outputWidth, r->outputHeight, !r->picture);
+  return TakeOutputFrame(r->outputWidth, r->outputHeight, !r->picture, r->rewritten ? &*r->rewritten : nullptr);
 }
 
 void OutputFrameDone(OutputRender* r, int64_t index) {
