@@ -134,6 +134,10 @@ void Put(Sample* to, const int32_t* codes, uint32_t count, int32_t top) {
   }
 }
 
+const float* PlaneRow(const float* plane, size_t rowBytes, int row) {
+  return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(plane) + size_t(row) * rowBytes);
+}
+
 template <class Sample>
 Sample* RowOf(AVFrame* f, int plane, int row) {
   return reinterpret_cast<Sample*>(f->data[plane] + ptrdiff_t(row) * f->linesize[plane]);
@@ -150,8 +154,8 @@ void YUVRows(const float* const planes[3], size_t rowBytes, int first, int end, 
     const int below = std::min(y + step - 1, end - 1);
     const float* rows[2][3];
     for (int k = 0; k < 3; ++k) {
-      rows[0][k] = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(planes[k]) + size_t(y) * rowBytes);
-      rows[1][k] = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(planes[k]) + size_t(below) * rowBytes);
+      rows[0][k] = PlaneRow(planes[k], rowBytes, y);
+      rows[1][k] = PlaneRow(planes[k], rowBytes, below);
     }
     Sample* luma[2] = {RowOf<Sample>(f, 0, y), RowOf<Sample>(f, 0, below)};
     const int chromaRow = y / step;
@@ -186,8 +190,7 @@ void RGBRows(const float* const planes[3], size_t rowBytes, int first, int end, 
   const Weights w[3] = {MakeWeights(0, 255, 0, 0), MakeWeights(0, 0, 255, 0), MakeWeights(0, 0, 0, 255)};
   for (int y = first; y < end; ++y) {
     const float* row[3];
-    for (int k = 0; k < 3; ++k)
-      row[k] = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(planes[k]) + size_t(y) * rowBytes);
+    for (int k = 0; k < 3; ++k) row[k] = PlaneRow(planes[k], rowBytes, y);
     uint8_t* out = RowOf<uint8_t>(f, 0, y);
     for (uint32_t x = 0; x < width; x += 8) {
       const uint32_t count = std::min(width - x, 8u);

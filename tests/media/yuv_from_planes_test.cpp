@@ -198,8 +198,9 @@ TEST(YUVFromPlanes, GreyLevelsCodeAsEightBitLevelsWithCentredChroma) {
       const int want = l.rgb ? k : int(std::lround(black + (white - black) * k / 255.0));
       EXPECT_EQ(CodeAt(f.get(), l, 0, 9, 3), want) << av_get_pix_fmt_name(l.format) << " level " << k;
       if (!l.rgb) {
-        EXPECT_EQ(CodeAt(f.get(), l, 1, 4, 1 >> l.shiftY), 128 * scale) << av_get_pix_fmt_name(l.format) << " level " << k;
-        EXPECT_EQ(CodeAt(f.get(), l, 2, 0, 0), 128 * scale) << av_get_pix_fmt_name(l.format) << " level " << k;
+        const std::string what = std::string(av_get_pix_fmt_name(l.format)) + " level " + std::to_string(k);
+        EXPECT_EQ(CodeAt(f.get(), l, 1, 4, 1 >> l.shiftY), 128 * scale) << what;
+        EXPECT_EQ(CodeAt(f.get(), l, 2, 0, 0), 128 * scale) << what;
       }
     }
   }
