@@ -56,11 +56,24 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
 // are over; 1027 when the job was cancelled; a fetch failure is shown once
 // and the frame goes out black.
 uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more);
-// A second frame like r->output, its border black as the output's, for a
-// caller that hands the output frame over and renders the next frame into
-// this one; null when the output is the decode frame itself (that goes back
-// to the reader) or there is no memory. The caller gives it back with
-// GiveOutputFrame.
+// The same in two steps. OutputNextSource reads frame `index` into
+// r->decode, filters and processes it (a frame provider's frame goes into
+// r->output, and is the output frame itself); OutputPlaceFrame then puts
+// a frame so read (`decoded`, like r->decode) into `out` (like r->output):
+// scaled or copied into place, or cut to it, running the scale's parts with
+// run(runner, ...). The frames and the runner may be others than r's own,
+// and the placing may run on another thread while the next frame is read;
+// OutputPlaceFrame uses r->picture and the scaler's buffers, so frames are
+// placed one at a time. OutputPlaceFrame returns 0 or 1005.
+using OutputRunParts = void (*)(void* runner, void (*part)(void* work, uint32_t k, uint32_t parts), void* work,
+                                uint32_t parts);
+uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more);
+uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
+                          void* runner);
+// A second frame like r->decode (or, with a frame provider, like
+// r->output, its border black as the output's), for a caller that hands
+// the frame it has read over and reads the next into this one; null when
+// there is no memory. The caller gives it back with GiveOutputFrame.
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r);
 // Progress after frame index, and whether the job was asked to stop.
 void OutputFrameDone(OutputRender* r, int64_t index);
