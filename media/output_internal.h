@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +34,6 @@ struct OutputRender {
   FBFrameStruct* output = nullptr;  // planar float at the output size
   FBFrameStruct* decode = nullptr;  // planar float at the decode size
   FBFrameStruct* picture = nullptr; // planar float at the picture's size, when it differs from the output
-  // Of an output frame, the area the picture is scaled or copied into every
-  // frame, when it is: one without a frame provider, inside the output.
-  std::optional<OutputArea> rewritten;
   FBScaleBuffer* scaleBuffers = nullptr;  // one a colour plane: OutputScaleBuffers()
   ReadAhead* readAhead = nullptr;  // the source frames read ahead on threads of their own
   int32_t progressId = 0;

@@ -367,9 +367,10 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
   // Only a picture wider or taller than the output (filling it) needs a
   // frame of its own, to be cut to the output.
   const bool cropped = r->pictureWidth > r->outputWidth || r->pictureHeight > r->outputHeight;
-  if (!provided && !cropped)
-    r->rewritten = OutputArea{r->pictureLeft, r->pictureTop, r->pictureWidth, r->pictureHeight};
-  const OutputArea* rewritten = r->rewritten ? &*r->rewritten : nullptr;
+  // Of the output frame, the picture's area is written every frame, unless
+  // a provider writes the frames or the picture is cut to the output.
+  const OutputArea area{r->pictureLeft, r->pictureTop, r->pictureWidth, r->pictureHeight};
+  const OutputArea* rewritten = !provided && !cropped ? &area : nullptr;
   if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true, rewritten)) != nullptr;
   const OutputArea whole{0, 0, r->pictureWidth, r->pictureHeight};
   if (made && cropped) {
