@@ -4,7 +4,10 @@
 // loaded the machine is between two runs. FFmpeg runs as a subprocess; its
 // per-frame time is the difference between a long and a short run of one
 // frame looped through the filter, which cancels its start-up and the
-// drawing of the frame. Skipped when ffmpeg is not on the PATH.
+// drawing of the frame. Beside the means over the rounds, ours_min_ms,
+// lut3d_min_ms and ratio_min take each side's fastest round, which other
+// programs on a shared machine disturb least. Skipped when ffmpeg is not on
+// the PATH.
 #include "bench/bench_corrections.h"
 #include "bench/bench_pool.h"
 #include "bench/ffmpeg_yardstick.h"
@@ -16,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,6 +62,9 @@ void BM_BesideLut3d(benchmark::State& state) {
   }
   Timing ours, theirs;
   int64_t rounds = 0;
+  // The fastest of the rounds, each side on its own: a round that another
+  // program on the machine slowed down (either ffmpeg run or ours) drops out.
+  double oursFastest = 1e30, shortFastest = 1e30, longFastest = 1e30;
   for (auto _ : state) {
     const Timing shortRun = ffmpegRun(size, threads, 2), longRun = ffmpegRun(size, threads, frames + 2);
     if (shortRun.wall < 0 || longRun.wall < 0) {
@@ -73,6 +80,9 @@ void BM_BesideLut3d(benchmark::State& state) {
     ours.cpu += here.cpu / frames;
     theirs.wall += (longRun.wall - shortRun.wall) / frames;
     theirs.cpu += (longRun.cpu - shortRun.cpu) / frames;
+    oursFastest = std::min(oursFastest, here.wall / frames);
+    shortFastest = std::min(shortFastest, shortRun.wall);
+    longFastest = std::min(longFastest, longRun.wall);
     ++rounds;
   }
   if (rounds) {
@@ -83,6 +93,10 @@ void BM_BesideLut3d(benchmark::State& state) {
     state.counters["ours_cpu_ms"] = ours.cpu / double(rounds) * 1e3;
     state.counters["lut3d_cpu_ms"] = theirs.cpu / double(rounds) * 1e3;
     state.counters["cpu_ratio"] = ours.cpu / theirs.cpu;
+    const double lut3dFastest = (longFastest - shortFastest) / frames;
+    state.counters["ours_min_ms"] = oursFastest * 1e3;
+    state.counters["lut3d_min_ms"] = lut3dFastest * 1e3;
+    state.counters["ratio_min"] = oursFastest / lut3dFastest;
   }
   state.counters["threads"] = threads;
 }
@@ -97,6 +111,6 @@ BENCHMARK(BM_BesideLut3d)
     ->ArgNames({"size", "work", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace

@@ -41,6 +41,7 @@ void prepareHSL(const VLFrameSettings& F, VLPassSetup& S) {
     S.rangeGainValue[k] = h.gain;
     S.rangePedestalValue[k] = h.pedestal;
     S.rangeSaturationValue[k] = h.saturation;
+    S.rangeSaturationRest[k] = 1.0f - h.saturation;
     S.rangeVibranceValue[k] = h.vibrance;
     setPackedTop(S.rangeCBG, k, h.top);
     S.rangeHue |= h.hue != 0.0f;
@@ -64,6 +65,7 @@ void prepareHSL(const VLFrameSettings& F, VLPassSetup& S) {
   S.masterCBGTable = tableRef(F.tables.hslCBG[kVLToneMaster], m.top);
   S.masterSaturation = m.saturation != 1.0f;
   S.masterSaturationValue = m.saturation;
+  S.masterSaturationRest = 1.0f - m.saturation;
   S.masterVibrance = m.vibrance != 1.0f;
   S.masterVibranceValue = m.vibrance;
 

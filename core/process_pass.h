@@ -69,10 +69,12 @@ struct VLPassSetup {
   bool hslRanges, rangeHue, rangeGain, rangePedestal, rangeSaturation, rangeVibrance;
   VLBroadcast rangeCos[3], rangeSin[3], rangeGainValue[3], rangePedestalValue[3], rangeSaturationValue[3],
       rangeVibranceValue[3];
+  VLBroadcast rangeSaturationRest[3];  // 1 - rangeSaturationValue, the share left at the luma
   VLPackedRef rangeCBG;  // shadows, midtones, highlights
 
   bool hslMaster, masterHue, masterGainPedestal, masterCBG, masterSaturation, masterVibrance;
   VLBroadcast masterCos, masterSin, masterGain, masterPedestal, masterSaturationValue, masterVibranceValue;
+  VLBroadcast masterSaturationRest;  // 1 - masterSaturationValue
   VLTableRef masterCBGTable;
 
   bool hueOffsets;

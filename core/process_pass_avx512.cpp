@@ -64,27 +64,44 @@ struct Ops16 {
     return _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(16384.0f))), _mm512_setzero_si512());
   }
   static V vGather(const float* table, Index i) { return {_mm512_i32gather_ps(i, table, 4)}; }
-  // Sixteen packed entries, four to a register (pixels j, j + 4, j + 8,
-  // j + 12), then each 128-bit quarter transposed.
+  // The four 32-bit offsets of a quarter of an offset vector: in two 64-bit
+  // moves where the processor has 64-bit registers, one extract each
+  // elsewhere.
+  [[gnu::always_inline]] static void quarterOffsets(__m128i quarter, uint64_t x[4]) {
+#if defined(__x86_64__)
+    const uint64_t lo = uint64_t(_mm_cvtsi128_si64(quarter)), hi = uint64_t(_mm_extract_epi64(quarter, 1));
+    x[0] = lo & 0xFFFFFFFFu, x[1] = lo >> 32, x[2] = hi & 0xFFFFFFFFu, x[3] = hi >> 32;
+#else
+    x[0] = uint32_t(_mm_cvtsi128_si32(quarter)), x[1] = uint32_t(_mm_extract_epi32(quarter, 1));
+    x[2] = uint32_t(_mm_extract_epi32(quarter, 2)), x[3] = uint32_t(_mm_extract_epi32(quarter, 3));
+#endif
+  }
+  // Sixteen packed entries, four to a register (pixels 4k to 4k + 3 in
+  // register k), then regrouped by two-source permutes. Each register's four
+  // loads take the offsets of one quarter of the offset vector, so few
+  // offsets are held at a time.
   [[gnu::always_inline]] static void vGather3(const VLPackedEntry* table, Index i, V out[3]) {
-    // Byte offsets, so that each entry's address is one addition; unsigned
-    // (an index is never negative), so none needs widening with its sign.
-    alignas(64) uint32_t x[16];
-    _mm512_store_si512(x, _mm512_slli_epi32(i, 4));
+    const __m512i offsets = _mm512_slli_epi32(i, 4);
     const char* base = reinterpret_cast<const char*>(table);
-    auto entry = [&](int j) { return _mm_load_ps(reinterpret_cast<const float*>(base + x[j])); };
-    auto four = [&](int j) {
-      __m512 r = _mm512_castps128_ps512(entry(j));
-      r = _mm512_insertf32x4(r, entry(j + 4), 1);
-      r = _mm512_insertf32x4(r, entry(j + 8), 2);
-      return _mm512_insertf32x4(r, entry(j + 12), 3);
+    auto entry = [&](uint64_t offset) { return _mm_load_ps(reinterpret_cast<const float*>(base + size_t(offset))); };
+    auto four = [&](__m128i quarter) {
+      uint64_t x[4];
+      quarterOffsets(quarter, x);
+      __m512 r = _mm512_castps128_ps512(entry(x[0]));
+      r = _mm512_insertf32x4(r, entry(x[1]), 1);
+      r = _mm512_insertf32x4(r, entry(x[2]), 2);
+      return _mm512_insertf32x4(r, entry(x[3]), 3);
     };
-    __m512 e0 = four(0), e1 = four(1), e2 = four(2), e3 = four(3);
-    __m512 ab01 = _mm512_unpacklo_ps(e0, e1), cd01 = _mm512_unpacklo_ps(e2, e3);
-    __m512 ab23 = _mm512_unpackhi_ps(e0, e1), cd23 = _mm512_unpackhi_ps(e2, e3);
-    out[0] = {_mm512_shuffle_ps(ab01, cd01, 0x44)};
-    out[1] = {_mm512_shuffle_ps(ab01, cd01, 0xEE)};
-    out[2] = {_mm512_shuffle_ps(ab23, cd23, 0x44)};
+    const __m512 e0 = four(_mm512_castsi512_si128(offsets)), e1 = four(_mm512_extracti32x4_epi32(offsets, 1)),
+                 e2 = four(_mm512_extracti32x4_epi32(offsets, 2)), e3 = four(_mm512_extracti32x4_epi32(offsets, 3));
+    // Lane 4a + b of column c is float 4b + c of register a: registers 0
+    // and 1 fill the low eight lanes, 2 and 3 the high eight.
+    auto column = [&](int c) {
+      const __m512i pick = _mm512_add_epi32(
+          _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 4, 8, 12, 16, 20, 24, 28), _mm512_set1_epi32(c));
+      return V{_mm512_mask_blend_ps(0xFF00, _mm512_permutex2var_ps(e0, pick, e1), _mm512_permutex2var_ps(e2, pick, e3))};
+    };
+    out[0] = column(0), out[1] = column(1), out[2] = column(2);
   }
 };
 

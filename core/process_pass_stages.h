@@ -239,10 +239,9 @@ struct VLPassKernel : O {
     V* ch[3] = {&c.r, &c.g, &c.b};
     if (S.rangeSaturation) {
       // sum of w x (s c + (1 - s) Y) = c x (sum of w s) + Y x (sum of w (1 - s)).
-      V y = lumaOf(c), one = vSet(1.0f);
+      V y = lumaOf(c);
       V onC = blend(w, vConst(S.rangeSaturationValue[0]), vConst(S.rangeSaturationValue[1]), vConst(S.rangeSaturationValue[2]));
-      V onY = blend(w, one - vConst(S.rangeSaturationValue[0]), one - vConst(S.rangeSaturationValue[1]),
-                    one - vConst(S.rangeSaturationValue[2]));
+      V onY = blend(w, vConst(S.rangeSaturationRest[0]), vConst(S.rangeSaturationRest[1]), vConst(S.rangeSaturationRest[2]));
       for (V* x : ch) *x = *x * onC + y * onY;
     }
     if (S.rangeVibrance) {
@@ -268,7 +267,7 @@ struct VLPassKernel : O {
   }
   [[gnu::always_inline]] static void hslMasterAfter(const VLPassSetup& S, RGB& c) {
     if (S.masterSaturation) {
-      V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vSet(1.0f) - s;
+      V y = lumaOf(c), s = vConst(S.masterSaturationValue), rest = vConst(S.masterSaturationRest);
       c = {s * c.r + rest * y, s * c.g + rest * y, s * c.b + rest * y};
     }
     if (S.masterVibrance) c = vibrance(c, lumaOf(c), vibranceLimit(c), vConst(S.masterVibranceValue));
@@ -407,27 +406,36 @@ struct VLPassKernel : O {
            hueChannel(p, q, wrapHue(h - vSet(1.0f / 3.0f)))};
   }
 
+  // The bounds of Y, U and V over a tile's vectors, each lane apart (NaN
+  // left out: min and max return the other operand).
+  struct Bounds {
+    V loY, loU, loV, hiY, hiU, hiV;
+  };
+  static Bounds emptyBounds() {
+    const V huge = vSet(3.0e38f), low = vSet(0.0f) - huge;
+    return {huge, huge, huge, low, low, low};
+  }
+  // Named bounds, not an array walked in a loop: the compiler keeps them in
+  // registers instead of storing and reloading them for every vector.
+  [[gnu::always_inline]] static void widen(Bounds& b, const YUV& p) {
+    b.loY = vMin(p.y, b.loY), b.hiY = vMax(p.y, b.hiY);
+    b.loU = vMin(p.u, b.loU), b.hiU = vMax(p.u, b.hiU);
+    b.loV = vMin(p.v, b.loV), b.hiV = vMax(p.v, b.hiV);
+  }
+
   // The keys of a secondary that may select a pixel of the tile, one bit per
-  // key. Each lane takes the bounds of its Y, U and V over the tile's
-  // vectors (NaN left out: a NaN pixel's terms clamp to zero), and a key's
-  // chroma and luma terms are formed at the nearest point of those bounds by
-  // the very operations the pixels' terms use. Every one of them rounds
-  // monotonically, so no pixel within the bounds has a larger term than that
-  // point: where either term is at most zero, every pixel's term clamps to
-  // exactly zero and leaving the key out of the maximum changes no bit.
-  [[gnu::always_inline]] static uint32_t liveKeys(const VLPassSetup& S, const VLPassSecondary& K, const YUV p[], size_t n) {
+  // key, from the bounds of the tile's Y, U and V (NaN pixels left out: a NaN
+  // pixel's terms clamp to zero). A key's chroma and luma terms are formed
+  // at the nearest point of those bounds by the very operations the pixels'
+  // terms use. Every one of them rounds monotonically, so no pixel within the
+  // bounds has a larger term than that point: where either term is at most
+  // zero, every pixel's term clamps to exactly zero and leaving the key out
+  // of the maximum changes no bit.
+  [[gnu::always_inline]] static uint32_t liveKeys(const VLPassSetup& S, const VLPassSecondary& K, const Bounds& b) {
     const uint32_t all = (1u << K.keyCount) - 1u;
     if (!S.tileRejection) return all;
-    const V zero = vSet(0.0f), huge = vSet(3.0e38f), one = vSet(1.0f);
-    // Named bounds, not an array walked in a loop: the compiler keeps them in
-    // registers instead of storing and reloading them for every vector.
-    V loY = huge, loU = huge, loV = huge, hiY = zero - huge, hiU = zero - huge, hiV = zero - huge;
-    for (size_t j = 0; j < n; ++j) {
-      loY = vMin(p[j].y, loY), hiY = vMax(p[j].y, hiY);
-      loU = vMin(p[j].u, loU), hiU = vMax(p[j].u, hiU);
-      loV = vMin(p[j].v, loV), hiV = vMax(p[j].v, hiV);
-    }
-    const V lo[3] = {loY, loU, loV}, hi[3] = {hiY, hiU, hiV};
+    const V zero = vSet(0.0f), one = vSet(1.0f);
+    const V lo[3] = {b.loY, b.loU, b.loV}, hi[3] = {b.hiY, b.hiU, b.hiV};
     // The distance of the key from the bounds, as the pixels' differences
     // round it at least.
     auto gap = [&](int a, V key) { return vMax(vMax(lo[a] - key, key - hi[a]), zero); };
@@ -724,8 +732,9 @@ struct VLPassKernel : O {
   static void secondaryStage(const VLPassSetup& S, Tile& __restrict t) {
     const VLPassSecondary& K = S.secondary[i];
     YUV p[kTileVectors];
-    for (size_t j = 0; j < t.n; ++j) p[j] = toYUV(t.c[j]);
-    const uint32_t live = liveKeys(S, K, p, t.n);
+    Bounds b = emptyBounds();
+    for (size_t j = 0; j < t.n; ++j) p[j] = toYUV(t.c[j]), widen(b, p[j]);
+    const uint32_t live = liveKeys(S, K, b);
     if (live == 0 && K.previewMode == kVLPreviewCorrection && !K.invert) {
       // No key selects a pixel of the tile: the plain correction leaves
       // each as its Y'UV round trip.

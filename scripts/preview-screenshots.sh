@@ -17,7 +17,7 @@ script="$work/preview.txt"
 cat >"$script" <<SCRIPT
 wait-exchange
 wait 1
-set hsl_master_saturation 1.6
+set hsl_master_saturation 160
 secondary-monitor 2
 wait 0.5
 screenshot-window secondary $out/secondary-monitor.png

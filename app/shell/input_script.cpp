@@ -1,5 +1,6 @@
 #include "app/shell/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -109,7 +110,7 @@ const Verb kVerbs[] = {
     {"result-pixel", 2}, {"tab", 1},  {"result-sum", 0}, {"memory", 0}, {"toggle-preview", 0},
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
-    {"preview-frames", 0}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
+    {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -172,6 +173,25 @@ void scriptEnded() {
   }
 }
 
+// Whether the playing movie has shown each of its frames and `count`
+// frames in all; a machine too busy to get there within a minute gives up,
+// saying so, and the script goes on.
+bool previewShown(const std::string& count) {
+  constexpr double kGiveUpSeconds = 60;
+  double wanted = 0;
+  number(count, &wanted);
+  if (gResumeAt == 0) gResumeAt = TKNow() + kGiveUpSeconds;
+  std::vector<bool> seen(size_t(std::max<int64_t>(RPFrameCount(), 0)), false);
+  for (const RPShownFrame& f : RPShownFrames())
+    if (f.frame >= 0 && size_t(f.frame) < seen.size()) seen[size_t(f.frame)] = true;
+  const bool done = RPMovieExists() && !seen.empty() && RPShownFrames().size() >= size_t(wanted) &&
+                    std::find(seen.begin(), seen.end(), false) == seen.end();
+  if (!done && TKNow() < gResumeAt) return false;
+  if (!done) note("wait-preview-shown gave up");
+  gResumeAt = 0;
+  return true;
+}
+
 // Carries out one step; false when it must be tried again later.
 bool run(const Step& s) {
   if (s.verb == "wait") {
@@ -206,6 +226,7 @@ bool run(const Step& s) {
     return true;
   }
   if (s.verb == "wait-preview") return !gRapidPreviewRendering;
+  if (s.verb == "wait-preview-shown") return previewShown(s.args[0]);
   for (const auto& [name, command] : kNamedCommands) {
     if (s.verb == name) {
       // What the command does is the script's to check.
@@ -292,11 +313,14 @@ bool run(const Step& s) {
     note("rapid-preview " + s.args[0] + (RapidPreviewBar() ? " on" : " off"));
   } else if (s.verb == "preview-frames") {
     note("preview movie " + std::to_string(RPFrameCount()) + " " + RPMoviePath());
+    // Each frame, the clock that chose it and the clock when it went up,
+    // in microseconds from when the movie began to play.
     const std::vector<RPShownFrame>& shown = RPShownFrames();
     for (const RPShownFrame& f : shown) {
-      char text[64];
-      std::snprintf(text, sizeof text, "preview shown %lld %lld", static_cast<long long>(f.frame),
-                    static_cast<long long>(std::llround((f.time - RPShownFramesStart()) * 1000.0)));
+      char text[96];
+      std::snprintf(text, sizeof text, "preview shown %lld %lld %lld", static_cast<long long>(f.frame),
+                    static_cast<long long>(std::llround((f.decided - RPShownFramesStart()) * 1e6)),
+                    static_cast<long long>(std::llround((f.time - RPShownFramesStart()) * 1e6)));
       note(text);
     }
   } else if (s.verb == "screenshot-window") {
@@ -351,7 +375,8 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
     for (const Verb& v : kVerbs)
       if (s.verb == v.name) verb = &v;
     double ignored = 0;
-    const bool numeric = (s.verb != "wait" || number(s.args.empty() ? "" : s.args[0], &ignored)) &&
+    const bool numeric = ((s.verb != "wait" && s.verb != "wait-preview-shown") ||
+                          number(s.args.empty() ? "" : s.args[0], &ignored)) &&
                          ((s.verb != "click" && s.verb != "result-pixel") ||
                           (s.args.size() == 2 && number(s.args[0], &ignored) && number(s.args[1], &ignored)));
     if (!verb || s.args.size() != verb->arguments || !numeric ||

@@ -23,10 +23,15 @@
 //                         (full screen with "full") or ends it
 //   wait-preview          until the rapid preview's render has ended (its
 //                         movie plays, or the preview was stopped)
+//   wait-preview-shown N  until the playing movie has shown each of its
+//                         frames and N frames in all (at most a minute; then
+//                         writes "wait-preview-shown gave up")
 //   preview-frames        writes "preview movie N PATH" (the cache movie's
-//                         frames and file) and "preview shown FRAME MS" for
-//                         each frame shown since the movie began to play, MS
-//                         milliseconds after it began (when frame 0 was due)
+//                         frames and file) and "preview shown FRAME CHOSEN UP"
+//                         for each frame shown since the movie began to play:
+//                         the clock that chose it and the clock when it went
+//                         up, in microseconds after the movie began (when
+//                         frame 0 was due)
 //   screenshot-window secondary|full-screen|front PATH
 //                         writes the secondary monitor's, the full-screen
 //                         preview's or the front window (an open dialog) as a PNG

@@ -123,6 +123,7 @@ void closeFullScreen() {
   if (!gPass.fullScreenWindow) return;
   TKDisposeWindow(gPass.fullScreenWindow);
   gPass.fullScreenWindow = nullptr;
+  TKHideCursor(false);
   ViewsHooksInForce().showPaneLayoutControls(true);
 }
 
@@ -158,6 +159,8 @@ TKControl* openFullScreen() {
   gPass.fullScreenWindow = window;
   gPass.keyHandler = TKInstallWindowHandler(window, FullScreenPreviewEventHandler);
   ViewsHooksInForce().showPaneLayoutControls(false);
+  // The picture alone: black around it, no pointer over it.
+  TKHideCursor(true);
   TKShowWindow(window);
   TKSelectWindow(window);
   DrawImagePane(pane);

@@ -63,10 +63,12 @@ bool RPMoviePlaying();
 int64_t RPFrameCount();
 std::string RPMoviePath();
 
-// Each frame shown since the movie began to play: its number and the clock
-// (seconds) when it went up.
+// Each frame shown since the movie began to play: its number, the clock
+// (seconds) that the slice which chose it read, and the clock when it went
+// up (later by the decoding and drawing).
 struct RPShownFrame {
   int64_t frame;
+  double decided;
   double time;
 };
 const std::vector<RPShownFrame>& RPShownFrames();

@@ -61,12 +61,13 @@ double framesPerClockSecond() {
   return gMovie.frameDuration > 0 ? double(gMovie.timeScale) / gMovie.frameDuration : 0;
 }
 
-// The movie time (in frames) the clock has reached.
-double movieNow() {
-  return gMovie.movieStart + (TKNow() - gMovie.clockStart) * gMovie.rate * framesPerClockSecond();
+// The movie time (in frames) the clock has reached at `now`.
+double movieAt(double now) {
+  return gMovie.movieStart + (now - gMovie.clockStart) * gMovie.rate * framesPerClockSecond();
 }
 
-void showFrame(int64_t n) {
+// Shows frame n (the movie loops), chosen by the clock reading `decided`.
+void showFrame(int64_t n, double decided) {
   if (!gMovie.reader || gMovie.frameCount <= 0 || !gMovie.frame || !gMovie.world) return;
   n = ((n % gMovie.frameCount) + gMovie.frameCount) % gMovie.frameCount;
   if (n == gMovie.shown) return;
@@ -90,19 +91,20 @@ void showFrame(int64_t n) {
     DrawImagePane(gMovie.pane);
   else if (gMovie.present)
     gMovie.present();
-  if (gMovie.shownLog.size() < kShownLogLimit) gMovie.shownLog.push_back({n, TKNow()});
+  if (gMovie.shownLog.size() < kShownLogLimit) gMovie.shownLog.push_back({n, decided, TKNow()});
 }
 
 // Holds the movie where the clock has it now, so a new rate starts from there.
 void rebase() {
-  gMovie.movieStart = gMovie.rate != 0 ? movieNow() : gMovie.movieStart;
-  gMovie.clockStart = TKNow();
+  const double now = TKNow();
+  gMovie.movieStart = gMovie.rate != 0 ? movieAt(now) : gMovie.movieStart;
+  gMovie.clockStart = now;
 }
 
 void moveTo(double frame) {
   gMovie.movieStart = frame;
   gMovie.clockStart = TKNow();
-  showFrame(int64_t(std::floor(frame)));
+  showFrame(int64_t(std::floor(frame)), gMovie.clockStart);
 }
 
 }  // namespace
@@ -211,7 +213,7 @@ QVStatus RPFitMovieBox(TKImage* world, const TKRect& rect, TKControl* pane, void
   gMovie.clockStart = TKNow();
   gMovie.shownLogStart = gMovie.clockStart;
   gMovie.rate = 1.0;
-  showFrame(0);
+  showFrame(0, gMovie.clockStart);
   return kQVNoErr;
 }
 
@@ -247,7 +249,10 @@ void RPStepFrames(int32_t n) {
 
 void RPMoviesTask() {
   if (!gExists || !gMovie.reader || gMovie.rate == 0) return;
-  showFrame(int64_t(std::floor(movieNow())));
+  // One reading of the clock chooses the frame; a slice that comes late
+  // shows the frame due when it runs, passing over those whose time went by.
+  const double now = TKNow();
+  showFrame(int64_t(std::floor(movieAt(now))), now);
 }
 
 int64_t RPGetMovieTime() { return gMovie.shown < 0 ? 0 : gMovie.shown; }

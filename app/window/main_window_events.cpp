@@ -52,18 +52,18 @@ QVStatus SlotKey(uint32_t keyCode, uint32_t modifiers) {
 QVStatus KeyDown(const TKEvent& e) {
   const MainWindowGalleryHooks& gallery = MainWindowGallery();
   if (gAnalysisPaneKind == kAnalysisGallery && gallery.editingText && gallery.editingText()) return kQVErrNotHandled;
+  const uint32_t modifiers = e.modifiers & kModifierKeys;
+  // Escape belongs to a running preview (its full-screen window ends it),
+  // with or without a pane in view, so it never reaches the Cancel button.
+  if (e.charCode == kTKKeyEscape && !modifiers && (gPreviewPlaying || gRapidPreviewRendering)) return kQVNoErr;
   TKControl* bar = TransportTarget();
   if (!bar) return kQVErrNotHandled;
-  const uint32_t modifiers = e.modifiers & kModifierKeys;
   if (TransportAction action = TransportKeyAction(e.charCode, e.keyCode)) {
     if (modifiers) return kQVErrNotHandled;
     action(bar);
     return kQVNoErr;
   }
-  if (e.charCode == kTKKeyEscape) {
-    if (!modifiers && (gPreviewPlaying || gRapidPreviewRendering)) return kQVNoErr;
-    return kQVErrNotHandled;
-  }
+  if (e.charCode == kTKKeyEscape) return kQVErrNotHandled;
   if (e.charCode == kTKKeyFunction || e.keyCode != 0) return SlotKey(e.keyCode, modifiers);
   if (HandleShortcutKey(e.charCode, modifiers, gCorrectionTab, gCorrectionTabs, kCorrectionTabShortcuts) ||
       HandleShortcutKey(e.charCode, modifiers, gImageViewMode, gImagePaneTabs, kImagePaneShortcuts) ||

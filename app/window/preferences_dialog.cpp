@@ -114,21 +114,22 @@ void buildGeneral(PreferencesDialog* d, TKControl* pane, PrefsSettings* p) {
   TKWindow* w = d->window;
   int32_t top = kTop;
   d->undo = popup(w, pane, kLeft, 318, &top, "Levels of Undo:", kPrefsUndoMenuID, p->undoDepthMenuItem);
+  top += 2;
+  d->toolTips = checkBox(w, pane, kLeft, 440, &top, "Display Help Tags", p->toolTips);
+  d->limiter = checkBox(w, pane, kLeft, 440, &top, "Set Limiting On by Default", p->limiterDefault);
+  d->oldStyleGamma = checkBox(w, pane, kLeft, 440, &top, "Use Traditional Gamma", p->useOldStyleGamma);
+  top += 4;
   d->leftPane = popup(w, pane, kLeft, 318, &top, "Default Left Pane Display:", kPrefsLeftPaneMenuID, p->leftPaneDefault);
   d->rightPane =
       popup(w, pane, kLeft, 318, &top, "Default Right Pane Display:", kPrefsRightPaneMenuID, p->rightPaneDefault);
   d->settingsPane = popup(w, pane, kLeft, 318, &top, "Default Settings Pane Display:", kPrefsSettingsPaneMenuID,
                           p->settingsPaneDefault);
-  int32_t right = kTop + 14;
-  d->toolTips = checkBox(w, pane, 326, 510, &right, "Display Help Tags", p->toolTips);
-  d->limiter = checkBox(w, pane, 326, 510, &right, "Set Limiting On by Default", p->limiterDefault);
-  d->oldStyleGamma = checkBox(w, pane, 326, 510, &right, "Use Traditional Gamma", p->useOldStyleGamma);
 
   // The sliders' Option-click and "Default" values.
   static PrefsSettings defaults;
   defaults.uiBrightness = kPrefsDefaultBrightness;
   defaults.uiSaturation = kPrefsDefaultSaturation;
-  top += 14;
+  top += 10;
   VFBeginTabChain();
   const int32_t brightnessTop = top;
   d->brightness = lookSlider(w, pane, &top, "UI Brightness", 0.25, 1.3, &p->uiBrightness, kPrefsBrightnessRef,
@@ -214,12 +215,14 @@ void buildSurface(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p)
 }
 
 void buildCombo(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p) {
-  const char* const labels[4] = {"Upper Left:", "Upper Right:", "Lower Left:", "Lower Right:"};
-  for (int i = 0; i < 4; ++i) {
-    const int32_t left = i % 2 == 0 ? kLeft : 312;
-    int32_t top = kTop + 40 * (i / 2);
-    d->combo[i] = popup(d->window, pane, left, left + 200, &top, labels[i], kPrefsComboMenuID, p.comboQuadrant[i]);
-  }
+  // Down the left quadrants, then the right ones.
+  static const struct {
+    const char* label;
+    int quadrant;  // index into the record's upper left, upper right, lower left, lower right
+  } kQuadrants[4] = {{"Upper Left:", 0}, {"Lower Left:", 2}, {"Upper Right:", 1}, {"Lower Right:", 3}};
+  int32_t top = kTop;
+  for (const auto& q : kQuadrants)
+    d->combo[q.quadrant] = popup(d->window, pane, kLeft, 318, &top, q.label, kPrefsComboMenuID, p.comboQuadrant[q.quadrant]);
 }
 
 void buildCaches(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p) {
@@ -351,6 +354,8 @@ QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {
   TKWindow* w = TKCreateWindow(kTKWindowModal, placement(*p), "Preferences");
   if (!w) return kQVErrMemory;
   d->window = w;
+  // A modal window is made centred; this one goes where it was left.
+  TKSetWindowBounds(w, placement(*p));
   TKSetWindowContentColor(w, VFColor(kUIColorControlBackground));
   // Every control lives in a tab's pane: without the tabs there is no dialog.
   if (QVStatus status = CreateTabGroup(w, kTabBounds, kPrefsTabCount, kTabs, false, &d->tabs)) return status;

@@ -186,6 +186,8 @@ class SDLBackend final : public TKBackend {
     if (c) SDL_SetCursor(c);
   }
 
+  void ShowCursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
   void Beep() override {}
 
   bool PutClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
@@ -197,6 +199,12 @@ class SDLBackend final : public TKBackend {
     *text = t;
     SDL_free(t);
     return true;
+  }
+
+  static TKWindow* VisibleFullScreenWindow() {
+    for (const auto& w : TKState().windows)
+      if (w->kind == kTKWindowFullScreen && w->visible) return w.get();
+    return nullptr;
   }
 
   TKWindow* Find(uint32_t windowID) {
@@ -323,6 +331,20 @@ class SDLBackend final : public TKBackend {
             return;
           }
           case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The display reports focus changes later, in order. A report
+            // that a later change has overtaken (the keyboard is elsewhere
+            // by now) is old news: taking the keyboard back on it would make
+            // a new report, and two windows would pass the keyboard between
+            // them for ever.
+            if (SDL_GetKeyboardFocus() != Win(w)) return;
+            // A full-screen window keeps the keyboard while it is up: the
+            // windows it covers cannot be reached, and mapping it full screen
+            // without a window manager hides and shows them again, each
+            // show taking the focus.
+            if (TKWindow* full = VisibleFullScreenWindow(); full && full != w) {
+              if (TKState().keyWindow == full) FocusWindow(full);
+              return;
+            }
             if (w->kind != kTKWindowPopup && w->kind != kTKWindowFloating && TKState().keyWindow != w &&
                 TKState().modalStack.empty())
               TKSelectWindow(w);

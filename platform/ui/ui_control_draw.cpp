@@ -173,7 +173,9 @@ void DrawEditText(TKControl* c, TKContext* ctx) {
 void DrawStaticText(TKControl* c, TKContext* ctx) {
   FillBackgroundFromProc(c, ctx);
   TKSetFillColor(ctx, TKControlTextColor(c));
-  TKTextMetrics m = TKMeasureText(c->font, c->title.c_str());
+  // Room for two lines of the font wraps the text; the lines are measured on
+  // a sample, since a text with a line break measures as more than one.
+  TKTextMetrics m = TKMeasureText(c->font, "Ag");
   if (TKRectHeight(c->bounds) >= 2 * (m.ascent + m.descent))
     TKDrawTextWrapped(ctx, c->font, c->title.c_str(), c->bounds);
   else

@@ -127,6 +127,28 @@ void KeyDown(TKEvent& e) {
   }
 }
 
+// The close box of a window nobody answers: an ordinary window hides; a
+// modal one is cancelled as Escape cancels it (its cancel button, or an end
+// with 0 when it has none), so its run never goes on with the window hidden.
+// A modal window under another one stays until the one above is done.
+void CloseWindow(TKWindow* w) {
+  std::vector<TKWindow*>& modal = TKState().modalStack;
+  if (std::find(modal.begin(), modal.end(), w) == modal.end()) {
+    TKHideWindow(w);
+    return;
+  }
+  if (w != modal.back()) {
+    TKBeep();
+    return;
+  }
+  TKControl* cancel = w->cancelButton;
+  if (cancel && TKIsControlVisible(cancel) && TKIsControlEnabled(cancel)) {
+    TKPressButton(cancel);
+    return;
+  }
+  TKEndModal(w, 0);
+}
+
 }  // namespace
 
 TKEvent TKControlEvent(TKEventKind kind, TKControl* c, int16_t part) {
@@ -187,7 +209,7 @@ void TKDispatchInput(TKEvent& e) {
       break;
     }
     case kTKEventWindowClose:
-      if (TKWindowAlive(e.window) && TKSendEvent(e) == kQVErrNotHandled) TKHideWindow(e.window);
+      if (TKWindowAlive(e.window) && TKSendEvent(e) == kQVErrNotHandled) CloseWindow(e.window);
       break;
     case kTKEventQuit:
       if (TKSendEvent(e) == kQVErrNotHandled) TKRequestQuit();

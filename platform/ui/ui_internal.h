@@ -148,6 +148,8 @@ class TKBackend {
   // The display's name as the system gives it; empty when it gives none.
   virtual std::string DisplayName(int32_t) { return {}; }
   virtual void SetCursor(int32_t cursor) = 0;
+  // Shows or hides the pointer over every window of the program.
+  virtual void ShowCursor(bool) {}
   virtual void Beep() = 0;
   // Text flavour shared with other programs; false when the backend has none.
   virtual bool PutClipboardText(const std::string& text) = 0;
@@ -218,6 +220,7 @@ struct TKToolkitState {
   uint32_t modifiers = 0;
   uint32_t buttons = 0;
   int32_t cursor = kTKCursorArrow;
+  bool cursorHidden = false;
   std::map<int32_t, TKCursorDefinition> customCursors;
   TKWindow* mouseWindow = nullptr;  // window of the last mouse-down
   TKPoint lastMouse;

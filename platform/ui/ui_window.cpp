@@ -426,3 +426,11 @@ void TKSetCursor(int32_t cursorID) {
   if (TKBackendPtr()) TKBackendPtr()->SetCursor(cursorID);
 }
 int32_t TKGetCursor() { return TKState().cursor; }
+
+void TKHideCursor(bool hidden) {
+  TKToolkitState& st = TKState();
+  if (st.cursorHidden == hidden) return;
+  st.cursorHidden = hidden;
+  if (TKBackendPtr()) TKBackendPtr()->ShowCursor(!hidden);
+}
+bool TKCursorHidden() { return TKState().cursorHidden; }

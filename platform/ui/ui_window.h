@@ -135,3 +135,7 @@ QVStatus TKDefineCursor(int32_t cursorID, int32_t pictureID, TKPoint hotSpot);
 bool TKCursorDefined(int32_t cursorID);
 void TKSetCursor(int32_t cursorID);
 int32_t TKGetCursor();
+// Hides the pointer (a full-screen picture shows without it) or shows it
+// again; the cursor chosen meanwhile is the one shown.
+void TKHideCursor(bool hidden);
+bool TKCursorHidden();

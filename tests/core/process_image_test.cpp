@@ -337,18 +337,24 @@ std::vector<uint8_t> hostPixels(const HostFormat& f, uint32_t w, uint32_t h) {
   return bytes;
 }
 
+// The kernel widths past four that this processor runs; the automatic
+// choice of width is restored when it goes.
+struct WideKernels {
+  std::vector<uint32_t> lanes;
+  WideKernels() {
+    for (uint32_t n : {8u, 16u})
+      if (VL_PassLanesAvailable(n)) lanes.push_back(n);
+  }
+  ~WideKernels() { VL_SetPassLanes(0); }
+};
+
 // Every kernel the processor offers must give the four-lane kernel's results
 // bit for bit, inline and with the rows handed out over 2 and 8 tasks, from
 // 8-bit, 16-bit and float host pixels. Rows of 44 floats and chunks of odd
 // row counts put a pixel at every position within a wide vector.
 TEST(ProcessImage, EveryKernelEqualsTheFourLaneKernel) {
-  std::vector<uint32_t> wide;
-  for (uint32_t lanes : {8u, 16u})
-    if (VL_PassLanesAvailable(lanes)) wide.push_back(lanes);
-  if (wide.empty()) GTEST_SKIP() << "only the four-lane kernel on this processor";
-  struct Lanes {
-    ~Lanes() { VL_SetPassLanes(0); }
-  } restore;
+  const WideKernels wide;
+  if (wide.lanes.empty()) GTEST_SKIP() << "only the four-lane kernel on this processor";
   const uint32_t w = 41, h = 37;
   for (const HostFormat& f : kHostFormats) {
     const std::vector<uint8_t> pixels = hostPixels(f, w, h);
@@ -369,7 +375,7 @@ TEST(ProcessImage, EveryKernelEqualsTheFourLaneKernel) {
       EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&c.settings));
       std::vector<uint8_t> wantHost, gotHost;
       FramePtr want = run(4, 1, &wantHost);
-      for (uint32_t lanes : wide)
+      for (uint32_t lanes : wide.lanes)
         for (uint32_t processors : {1u, 2u, 8u}) {
           FramePtr got = run(lanes, processors, &gotHost);
           EXPECT_EQ(0, memcmp(want->baseAddr, got->baseAddr, size_t(want->planeBytes) * 4))
@@ -377,6 +383,44 @@ TEST(ProcessImage, EveryKernelEqualsTheFourLaneKernel) {
           EXPECT_EQ(wantHost, gotHost) << c.name << ", " << f.name << ": host pixels, " << lanes << " lanes on "
                                        << processors << " processors";
         }
+    }
+  }
+}
+
+// Every kernel looks up the entry of every table index: planes that sweep
+// all 16385 indices, each plane and row shifted against the others so that
+// every index meets every lane and each group's packed entries are read at
+// three different indices in one vector, with values on and just off the
+// entries' edges and values no table covers (NaN, infinities, signed zeros,
+// a denormal, huge values) scattered through them. The wider kernels' results
+// must equal the four-lane kernel's bit for bit.
+TEST(ProcessImage, EveryKernelLooksUpEveryIndexAsTheFourLaneKernel) {
+  const WideKernels wide;
+  if (wide.lanes.empty()) GTEST_SKIP() << "only the four-lane kernel on this processor";
+  const uint32_t w = 16385 + 15, h = 4;
+  FramePtr in = makeFrame(w, h, kFBPixFormatPlanarFloat);
+  const float odd[] = {NAN,   INFINITY, -INFINITY, -0.0f, 0.0f, 3e38f, -3e38f, 1e-40f, 1.0f, std::nextafter(1.0f, 2.0f),
+                       std::nextafter(1.0f, 0.0f), std::nextafter(1.0f / 16384, 0.0f), 1.0f / 16384, 2.5f, -0.5f};
+  for (uint32_t y = 0; y < h; ++y)
+    for (int p = 0; p < 3; ++p)
+      for (uint32_t x = 0; x < in->rowBytes / 4; ++x) {
+        const uint32_t k = (x + 4099u * uint32_t(p) + 37u * y) % 16385u;
+        planeRow(in.get(), p, y)[x] = x % 251 == 7u * y + uint32_t(p) ? odd[(x / 251 + uint32_t(p)) % 15] : float(k) / 16384;
+      }
+  auto run = [&](uint32_t lanes) {
+    VL_SetPassLanes(lanes);
+    FramePtr out = makeFrame(w, h, kFBPixFormatPlanarFloat);
+    EXPECT_EQ(kQVNoErr, ProcessImage(in.get(), out.get(), 0, 0));
+    return out;
+  };
+  for (const SettingsCase& c : passCases()) {
+    VL_EngineLockGuard hold;
+    EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&c.settings));
+    FramePtr want = run(4);
+    for (uint32_t lanes : wide.lanes) {
+      FramePtr got = run(lanes);
+      EXPECT_EQ(0, memcmp(want->baseAddr, got->baseAddr, size_t(want->planeBytes) * 4)) << c.name << ", " << lanes
+                                                                                         << " lanes";
     }
   }
 }

@@ -376,6 +376,99 @@ TEST(PanelDisplays, PortCurvesFollowTheHostDrawnCurves) {
   }
 }
 
+// The wheels the 32-bit build draws through its port stand where this
+// build's host-drawn wheels stand: the same disc, row by row, and for each
+// worked click (straight above, to the right, below, on the rim, beyond it)
+// the marker's end and the middle of its line in the same places. The
+// marker is what a drawing has more than the same wheel at no strength.
+TEST(PanelDisplays, PortWheelsFollowTheHostDrawnWheels) {
+  struct Case {
+    int32_t wheel, x, y;  // the click, within the wheel's cell
+  } cases[] = {
+      {0, kCentre, kCentre - 50}, {0, kCentre + 50, kCentre}, {1, kCentre, kCentre + 40},
+      {2, kCentre - 80, kCentre}, {3, kCentre + 75, kCentre - 75}, {1, kCentre - 30, kCentre + 20},
+  };
+  constexpr int32_t kCell = kPanelCellSize - 1;  // 180: the wheel picture's side
+  const uint32_t background = 0xFF282828u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wheel) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+    const int32_t left = (c.wheel & 1) * kPanelCellSize, top = (c.wheel >> 1) * kPanelCellSize;
+    PanelFixture f;
+    ASSERT_EQ(SHPanelDraw(&f.panel), kHINoErr);
+    std::vector<uint32_t> hostPlain, hostMarked;
+    for (int32_t y = 0; y < kCell; ++y)
+      for (int32_t x = 0; x < kCell; ++x) hostPlain.push_back(PixelAt(f.panel, kWheels, left + x, top + y));
+    f.press(kWheels, left + c.x, top + c.y);
+    ASSERT_EQ(SHPanelDraw(&f.panel), kHINoErr);
+    for (int32_t y = 0; y < kCell; ++y)
+      for (int32_t x = 0; x < kCell; ++x) hostMarked.push_back(PixelAt(f.panel, kWheels, left + x, top + y));
+
+    // The port's drawings of the same record and of the wheel at no strength.
+    const VL_HSLOffsetControls offsets = f.host.settings().hueOffsets;
+    VL_HSLOffsetControls plainOffsets = offsets;
+    plainOffsets.wheel[c.wheel].strength = 0.0f;
+    PPPort portPlain, portMarked;
+    ASSERT_TRUE(PPNewOffscreen(&portPlain, kPanelCellSize, kPanelCellSize));
+    ASSERT_TRUE(PPNewOffscreen(&portMarked, kPanelCellSize, kPanelCellSize));
+    // The port keeps the wheel picture it makes first for the rest of the
+    // process; the other tests of its colours expect it at full saturation.
+    const int32_t saturation = gPrefsSettings.uiSaturation;
+    gPrefsSettings.uiSaturation = 65536;
+    MacDrawHueOffsetDisplay(&portPlain, 0, 0, kPanelDisplaySize, kPanelDisplaySize, &plainOffsets, c.wheel);
+    MacDrawHueOffsetDisplay(&portMarked, 0, 0, kPanelDisplaySize, kPanelDisplaySize, &offsets, c.wheel);
+    gPrefsSettings.uiSaturation = saturation;
+
+    // The disc: on the rows through its middle, where a row crosses the rim
+    // steeply, the same centre and the same width but for the host's rim,
+    // smoothed over up to two pixels more.
+    for (int32_t y = kCentre - 48; y <= kCentre + 48; y += 4) {
+      int32_t hostFirst = -1, hostLast = -1, portFirst = -1, portLast = -1;
+      for (int32_t x = 0; x < kCell; ++x) {
+        if (hostPlain[size_t(y * kCell + x)] != background) (hostFirst < 0 ? hostFirst : hostLast) = x;
+        if (PPGetPixel(portPlain, x, y) != PPPixelOf(kPortWheelBackground)) (portFirst < 0 ? portFirst : portLast) = x;
+      }
+      EXPECT_NEAR(hostFirst + hostLast, portFirst + portLast, 3) << "row " << y << ": the centre";
+      EXPECT_NEAR(hostLast - hostFirst, portLast - portFirst, 5) << "row " << y << ": the width";
+    }
+
+    // The marker's pixels, by distance from the wheel's centre.
+    struct Pixel {
+      int32_t x, y;
+      double d;
+    };
+    std::vector<Pixel> hostMarker, portMarker;
+    for (int32_t y = 0; y < kCell; ++y)
+      for (int32_t x = 0; x < kCell; ++x) {
+        const double d = std::hypot(x - kCentre, y - kCentre);
+        if (hostMarked[size_t(y * kCell + x)] != hostPlain[size_t(y * kCell + x)]) hostMarker.push_back({x, y, d});
+        if (PPGetPixel(portMarked, x, y) != PPGetPixel(portPlain, x, y)) portMarker.push_back({x, y, d});
+      }
+    ASSERT_FALSE(hostMarker.empty());
+    ASSERT_FALSE(portMarker.empty());
+    // The mean place of the pixels between two distances.
+    auto centroid = [](const std::vector<Pixel>& pixels, double from, double to, double* x, double* y) {
+      double sx = 0, sy = 0;
+      int32_t n = 0;
+      for (const Pixel& p : pixels)
+        if (p.d >= from && p.d <= to) sx += p.x, sy += p.y, ++n;
+      if (n) *x = sx / n, *y = sy / n;
+      return n;
+    };
+    const double length = double(offsets.wheel[c.wheel].strength) * kWheelRadius;
+    double hx = 0, hy = 0, px = 0, py = 0;
+    // The end: the host's ring and the port's square about the marker point.
+    ASSERT_GT(centroid(hostMarker, length - 4, length + 4, &hx, &hy), 0);
+    ASSERT_GT(centroid(portMarker, length - 4, length + 4, &px, &py), 0);
+    EXPECT_NEAR(hx, px, 1.5);
+    EXPECT_NEAR(hy, py, 1.5);
+    // The line's middle.
+    ASSERT_GT(centroid(hostMarker, length * 0.35, length * 0.65, &hx, &hy), 0);
+    ASSERT_GT(centroid(portMarker, length * 0.35, length * 0.65, &px, &py), 0);
+    EXPECT_NEAR(hx, px, 1.5);
+    EXPECT_NEAR(hy, py, 1.5);
+  }
+}
+
 TEST(PanelDisplays, APointCountBeyondSixteenIsReportedAtEveryDrawing) {
   PanelFixture f;
   VL_SettingsStruct s = f.host.settings();

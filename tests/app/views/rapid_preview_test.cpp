@@ -181,6 +181,15 @@ TEST_F(RapidPreviewTest, TheMoviePlaysEachFrameOnceAtTheClipsRateAndLoops) {
     EXPECT_GE(shown[i].time - start, due - 1e-9) << i;
     EXPECT_LT(shown[i].time - start, due + 0.031) << "shown within one movie slice of its time";
   }
+  // A slice that comes late, as on a busy machine, shows the frame due
+  // then, passing over those whose time went by, and play goes on from it.
+  for (double late : {0.1, 0.2, 0.04}) {
+    TKAdvanceClock(late);
+    RPMoviesTask();
+    const int64_t due = int64_t(std::floor((TKNow() - start) * 24.0));
+    EXPECT_EQ(RPShownFrames().back().frame, due % kFrames) << "after a slice " << late << " s late";
+    EXPECT_EQ(RPShownFrames().back().decided, TKNow());
+  }
   // The pane shows the movie's frame, labelled.
   EXPECT_STREQ(ImagePaneRecordOf(GetViewPane(kPaneResult))->labels[3], "Preview");
 }
@@ -303,10 +312,12 @@ TEST_F(RapidPreviewTest, FullScreenCoversTheMainDisplayAndEscapeEndsIt) {
   TKWindow* full = RapidPreviewFullScreenWindow();
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(TKGetWindowKind(full), kTKWindowFullScreen);
+  EXPECT_TRUE(TKCursorHidden()) << "the picture shows without the pointer";
   TKInjectKey(kTKKeyEscape);
   TKRunPending();
   EXPECT_EQ(RapidPreviewFullScreenWindow(), nullptr);
   EXPECT_FALSE(RPMovieExists());
+  EXPECT_FALSE(TKCursorHidden());
 }
 
 // The bar's readout follows the frame: the clip's frame while the render

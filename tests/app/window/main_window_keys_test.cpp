@@ -21,20 +21,25 @@ TEST_F(MainWindowTest, EscapeIsTakenOnlyWhileAPreviewMovieRuns) {
     const char* name;
     bool playing, rendering;
     uint32_t modifiers;
+    bool fullScreen;  // the pane-layout controls hidden under a full-screen preview
     QVStatus answer;
   } cases[] = {
-      {"nothing running", false, false, 0, kQVErrNotHandled},
-      {"movie playing", true, false, 0, kQVNoErr},
-      {"rapid preview rendering", false, true, 0, kQVNoErr},
-      {"movie playing, Shift held", true, false, kTKModShift, kQVErrNotHandled},
-      {"movie playing, Command held", true, false, kTKModCommand, kQVErrNotHandled},
+      {"nothing running", false, false, 0, false, kQVErrNotHandled},
+      {"movie playing", true, false, 0, false, kQVNoErr},
+      {"rapid preview rendering", false, true, 0, false, kQVNoErr},
+      {"movie playing full screen", true, false, 0, true, kQVNoErr},
+      {"movie playing, Shift held", true, false, kTKModShift, false, kQVErrNotHandled},
+      {"movie playing, Command held", true, false, kTKModCommand, false, kQVErrNotHandled},
   };
+  // An Escape not taken would be the window's Cancel, which drops the grade.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gPreviewPlaying = c.playing;
     gRapidPreviewRendering = c.rendering;
+    ShowPaneLayoutControls(!c.fullScreen);
     EXPECT_EQ(SendKey(kTKKeyEscape, c.modifiers), c.answer);
   }
+  ShowPaneLayoutControls(true);
   gPreviewPlaying = gRapidPreviewRendering = false;
 }
 

@@ -226,6 +226,93 @@ TEST_F(PreferencesDialogTest, PopupsStandForTheirValues) {
   TKDisposeMenu(menu);
 }
 
+// OK rebuilds the display LUTs whose choice is the identity from the gamma
+// settings: traditional gamma keeps all three the identity; otherwise the
+// primary and secondary take the gamma-adjusting curve, and the external
+// one too when its gamma adjustment is on. A LUT of another choice, and
+// every choice, stays as it was.
+TEST_F(PreferencesDialogTest, OKRebuildsTheIdentityDisplayLUTsFromTheGammaSettings) {
+  uint8_t identity[kPreviewLUTBytes], gamma[kPreviewLUTBytes];
+  ASSERT_EQ(BuildLinearizationLUT(kPreviewLUTNone, identity), kQVNoErr);
+  ASSERT_EQ(BuildLinearizationLUT(kPreviewLUTGamma1_22, gamma), kQVNoErr);
+  struct Case {
+    int32_t traditional, externalAdjust;
+    bool gammaCurve[3];  // primary, secondary, external
+  } cases[] = {
+      {1, 1, {false, false, false}},
+      {1, 0, {false, false, false}},
+      {0, 1, {true, true, true}},
+      {0, 0, {true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.traditional) + std::to_string(c.externalAdjust));
+    for (bool otherChoice : {false, true}) {
+      PrefsSettings p = gPrefsSettings;
+      for (int which = 0; which < 3; ++which) {
+        std::memset(p.lut[which], 0x5A, kPreviewLUTBytes);
+        p.lutIndex[which] = kPreviewLUTNone;
+      }
+      if (otherChoice) p.lutIndex[kPFLUTSecondary] = kPreviewLUTNone + 2;
+      PreferencesDialog d;
+      ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+      TKSetControlValue(d.oldStyleGamma, c.traditional);
+      TKSetControlValue(d.gammaAdjust, c.externalAdjust);
+      PreferencesDialogTake(d, &p);
+      PreferencesDialogDispose(&d);
+      for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        if (otherChoice && which == kPFLUTSecondary) {
+          EXPECT_EQ(p.lut[which][0], 0x5A);
+          EXPECT_EQ(p.lutIndex[which], kPreviewLUTNone + 2);
+          continue;
+        }
+        EXPECT_EQ(std::memcmp(p.lut[which], c.gammaCurve[which] ? gamma : identity, kPreviewLUTBytes), 0);
+        EXPECT_EQ(p.lutIndex[which], kPreviewLUTNone);
+      }
+    }
+  }
+}
+
+// The window opens where it was left, or centred across the main display a
+// third of the way down; it is kept on the display that holds most of it,
+// and on the main display while a secondary monitor shows the preview. The
+// secondary-monitor popup can be used only with a second display.
+TEST_F(PreferencesDialogTest, TheWindowOpensWhereItWasOrCentredAndStaysOnItsDisplay) {
+  struct Case {
+    int32_t h, v, monitor;
+    int32_t left, top;
+  } cases[] = {
+      {-1, -1, 0, (1600 - kPrefsWindowWidth) / 2, (1000 - kPrefsWindowHeight) / 3},
+      {100, 120, 0, 100, 120},
+      {1700, 100, 0, 1700, 100},                        // on the second display
+      {1700, 100, 2, 1600 - kPrefsWindowWidth, 100},    // the second display shows the preview
+      {1400, 900, 0, 1600 - kPrefsWindowWidth, 1000 - kPrefsWindowHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + ", " + std::to_string(c.v) + " monitor " + std::to_string(c.monitor));
+    PrefsSettings p = gPrefsSettings;
+    p.prefsWindowH = c.h;
+    p.prefsWindowV = c.v;
+    p.secondaryPreviewMonitor = c.monitor;
+    PreferencesDialog d;
+    ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+    const TKRect bounds = TKGetWindowBounds(d.window);
+    EXPECT_EQ(bounds.left, c.left);
+    EXPECT_EQ(bounds.top, c.top);
+    EXPECT_EQ(TKRectWidth(bounds), kPrefsWindowWidth);
+    EXPECT_EQ(TKRectHeight(bounds), kPrefsWindowHeight);
+    EXPECT_TRUE(TKIsControlEnabled(d.monitor));
+    PreferencesDialogDispose(&d);
+  }
+  TKSetHeadlessDisplays({TKMakeRect(0, 0, 1024, 768)});
+  PrefsSettings p = gPrefsSettings;
+  PreferencesDialog d;
+  ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+  EXPECT_FALSE(TKIsControlEnabled(d.monitor)) << "one display: nothing to choose";
+  EXPECT_EQ(TKGetWindowBounds(d.window).left, (1024 - kPrefsWindowWidth) / 2);
+  PreferencesDialogDispose(&d);
+}
+
 // Every preference the dialog shows, changed and taken with OK, is in the
 // preferences file: a fresh load reads it back.
 TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
@@ -408,6 +495,40 @@ TEST_F(PreferencesDialogTest, CancelChangesNothing) {
   EXPECT_EQ(loaded.rapidPreviewCacheAlias, before.rapidPreviewCacheAlias);
   DisposeUndoBuffer(gUndoBuffer);
   gUndoBuffer = nullptr;
+}
+
+// Every way of leaving without OK is a Cancel: the button, Escape and the
+// window's close box each put the record back and end the dialog (the close
+// box is the last way: a key queued after it finds no dialog).
+TEST_F(PreferencesDialogTest, TheCancelButtonEscapeAndTheCloseBoxAllCancel) {
+  static const char* const kWays[] = {"the Cancel button", "Escape", "the close box"};
+  static int way;
+  for (way = 0; way < 3; ++way) {
+    SCOPED_TRACE(kWays[way]);
+    PFLoadDefaultPreferences(&gPrefsSettings);
+    const PrefsSettings before = gPrefsSettings;
+    EXPECT_FALSE(Run([](PreferencesDialog* d) {
+      Click(d, d->toolTips);
+      Click(d, d->brightnessDefault);
+      TKSetControlValue(d->undo, 7);
+      if (way == 0) {
+        Click(d, d->cancel);
+      } else if (way == 1) {
+        TKInjectKey(kTKKeyEscape);
+      } else {
+        TKEvent close;
+        close.kind = kTKEventWindowClose;
+        close.window = d->window;
+        TKInjectEvent(close);
+        // Return a little later would take OK in a dialog still running
+        // behind a hidden window.
+        TKInjectKey(kTKKeyReturn, 0, TKNow() + 5);
+      }
+    }));
+    EXPECT_EQ(gPrefsSettings.toolTips, before.toolTips);
+    EXPECT_EQ(gPrefsSettings.undoDepth, before.undoDepth);
+    EXPECT_EQ(PreferencesDialogWindow(), nullptr) << "the dialog is closed";
+  }
 }
 
 // "Reset Control Surface" restarts the surface with the dialog's values for

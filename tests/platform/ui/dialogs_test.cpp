@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "platform/alerts.h"
+#include "platform/fourcc.h"
 #include "platform/main_thread.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_draw.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_window.h"
 #include "tests/platform/ui/ui_test_fixture.h"
@@ -75,6 +77,84 @@ TEST_F(TKDialogTest, DrawnAlertAnswersReturnAndEscape) {
   EXPECT_EQ(TKRunAlert(desc), kTKAlertCancel);
   // Nothing scripted and no input to come: the default, without hanging.
   EXPECT_EQ(TKRunAlert(desc), kTKAlertDefault);
+}
+
+// The close box of a modal window cancels it as Escape does: its cancel
+// button is pressed, or without one the run ends with 0; either way the run
+// ends and the window is gone from the screen (a hidden window left running
+// would hold the application with nothing to answer).
+TEST_F(TKDialogTest, TheCloseBoxCancelsAModalWindow) {
+  constexpr uint32_t kOK = QVFourCC("okay"), kCancel = QVFourCC("cncl");
+  for (bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel ? "with a cancel button" : "without one");
+    TKWindow* w = TKCreateWindow(kTKWindowModal, TKMakeRect(100, 100, 300, 120), "Dialog");
+    ASSERT_NE(w, nullptr);
+    TKSetDefaultButton(w, TKNewPushButton(w, TKMakeRect(200, 80, 80, 24), "OK", kOK));
+    if (withCancel) TKSetCancelButton(w, TKNewPushButton(w, TKMakeRect(110, 80, 80, 24), "Cancel", kCancel));
+    TKInstallWindowHandler(w, [w](TKEvent& e) {
+      if (e.kind != kTKEventCommand) return kQVErrNotHandled;
+      TKEndModal(w, e.command == kOK ? 1 : 2);
+      return kQVNoErr;
+    });
+    TKEvent close;
+    close.kind = kTKEventWindowClose;
+    close.window = w;
+    TKInjectEvent(close);
+    EXPECT_EQ(TKRunModal(w), withCancel ? 2 : 0);
+    EXPECT_FALSE(TKIsWindowVisible(w));
+    TKDisposeWindow(w);
+  }
+  // An ordinary window's close box only hides it.
+  TKWindow* plain = TKCreateWindow(kTKWindowPlain, TKMakeRect(100, 100, 300, 120), "Window");
+  TKShowWindow(plain);
+  TKEvent close;
+  close.kind = kTKEventWindowClose;
+  close.window = plain;
+  TKInjectEvent(close);
+  TKRunPending();
+  EXPECT_FALSE(TKIsWindowVisible(plain));
+  TKDisposeWindow(plain);
+}
+
+// A message too long for one line wraps onto the next, also when it ends
+// in a line break (which once made it measure as too tall for wrapping, so
+// it was drawn on one line and cut at the alert's edge).
+TEST_F(TKDialogTest, AnAlertsLongMessageWrapsOntoItsNextLine) {
+  TKAlertRequest desc;
+  desc.kind = kTKAlertNote;
+  desc.message = "Unable to connect to control surface IP address \"127.0.0.1\"\n";
+  int32_t lines = 0;
+  TKInstallTimer(0.1, 0, [&](TKTimer*) {
+    TKWindow* w = TKFrontWindow();
+    TKControl* message = nullptr;
+    std::function<void(TKControl*)> walk = [&](TKControl* c) {
+      for (int32_t i = 0, n = TKCountChildren(c); i < n; ++i) {
+        TKControl* child = TKGetChild(c, i);
+        if (TKGetControlKind(child) == kTKControlStaticText && TKGetControlTitle(child) == desc.message)
+          message = child;
+        walk(child);
+      }
+    };
+    if (w) walk(TKGetRootControl(w));
+    ASSERT_NE(message, nullptr);
+    const TKRect r = TKGetControlBounds(message);
+    TKImage* image = TKRenderWindow(w);
+    ASSERT_NE(image, nullptr);
+    // Lines of text are bands of rows with dark ink, blank rows between.
+    bool inkAbove = false;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      bool ink = false;
+      for (int32_t x = r.left; x < r.right && !ink; ++x) {
+        const uint32_t p = TKImageGetPixel(image, x, y);
+        ink = ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+      }
+      if (ink && !inkAbove) ++lines;
+      inkAbove = ink;
+    }
+  });
+  TKInjectKey(kTKKeyReturn, 0, TKNow() + 0.2);
+  EXPECT_EQ(TKRunAlert(desc), kTKAlertDefault);
+  EXPECT_EQ(lines, 2) << "the rest of the message is on a second line";
 }
 
 TEST_F(TKDialogTest, PlatformAlertsShowAsToolkitWindowsFromAnyThread) {

@@ -4,6 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/fourcc.h"
@@ -14,7 +21,28 @@
 
 namespace {
 
+// The keyboard focus of a display is one for all its programs: these tests
+// take turns on it, so one test's windows never take the focus another
+// test is watching (ctest runs them side by side on one display).
+class DisplayTurn {
+ public:
+  DisplayTurn() {
+    const char* display = std::getenv("DISPLAY");
+    std::string name = "/tmp/velmora-display-turn";
+    for (const char* c = display ? display : ""; *c; ++c) name += std::isalnum(uint8_t(*c)) ? *c : '_';
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~DisplayTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 TEST(TKSDLSmoke, RealWindowShowsAndTakesAClick) {
+  DisplayTurn turn;
   if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
   TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(40, 40, 240, 120), "Smoke");
   ASSERT_NE(w, nullptr);
@@ -48,6 +76,7 @@ TEST(TKSDLSmoke, RealWindowShowsAndTakesAClick) {
 // another of its windows, even a turn of the loop later, is no loss; every
 // window of it going away is.
 TEST(TKSDLSmoke, TheProgramIsActiveWhileAnyOfItsWindowsHasTheFocus) {
+  DisplayTurn turn;
   if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
   std::vector<TKEventKind> seen;
   TKInstallAppHandler([&](TKEvent& e) {
@@ -79,6 +108,39 @@ TEST(TKSDLSmoke, TheProgramIsActiveWhileAnyOfItsWindowsHasTheFocus) {
   TKHideWindow(second);
   EXPECT_TRUE(TKRunUntil([&] { return seen.size() == 2; }, 3.0));
   EXPECT_EQ(seen, (std::vector<TKEventKind>{kTKEventAppActivated, kTKEventAppDeactivated}));
+  TKShutdownToolkit();
+}
+
+// Windows selected one after another within one turn of the loop, the last
+// a full-screen one: the display reports each focus change later, in order,
+// and the full-screen window stays key and in front. Taking the keyboard
+// back on a report that a later change has overtaken would start a round of
+// such reports between the windows that never ends.
+TEST(TKSDLSmoke, WindowsSelectedInQuickSuccessionLeaveTheLastOneKey) {
+  DisplayTurn turn;
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* windows[] = {TKCreateWindow(kTKWindowPlain, TKMakeRect(40, 40, 200, 100), "First"),
+                         TKCreateWindow(kTKWindowBorderless, TKMakeRect(0, 0, 400, 20), "Strip"),
+                         TKCreateWindow(kTKWindowFullScreen, TKMakeRect(0, 0, 640, 480), "Full")};
+  int activations = 0;
+  for (TKWindow* w : windows) {
+    ASSERT_NE(w, nullptr);
+    TKInstallWindowHandler(w, [&](TKEvent& e) {
+      if (e.kind == kTKEventWindowActivated) ++activations;
+      return kQVErrNotHandled;
+    });
+  }
+  TKShowWindow(windows[0]);
+  TKShowWindow(windows[1]);
+  TKSelectWindow(windows[0]);
+  TKShowWindow(windows[2]);
+  TKSelectWindow(windows[2]);
+  TKRunFor(1.0);
+  const int settled = activations;
+  TKRunFor(1.0);
+  EXPECT_EQ(activations, settled) << "the windows still take the keyboard from each other";
+  EXPECT_EQ(TKFrontWindow(), windows[2]);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), static_cast<SDL_Window*>(windows[2]->backendData)) << "the display's keyboard too";
   TKShutdownToolkit();
 }
 

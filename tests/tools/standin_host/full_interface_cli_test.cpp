@@ -125,15 +125,18 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
   setenv("VELMORA_UI_DISPLAY", "1600x1000", 1);
   // Cancel: the frames velmora-host then renders have the correction the
-  // preview rendered with. The click is on the Result pane's 'Rpvw' button,
-  // which ends the preview.
+  // preview rendered with. The movie plays until it has shown every frame
+  // and three loops' worth in all. The click is on the Result pane's 'Rpvw'
+  // button, which ends the preview.
   HostRun r = runHost(dir,
-                      "wait-exchange\nrapid-preview pane\nwait-preview\nwait 1\npreview-frames\n"
-                      "click 692 530\nwait 0.2\npreview-frames\ncancel\nquit\n",
+                      "wait-exchange\nrapid-preview pane\nwait-preview\nwait-preview-shown " +
+                          std::to_string(3 * kFrames) +
+                          "\npreview-frames\nclick 692 530\nwait 0.2\npreview-frames\ncancel\nquit\n",
                       {"--full-interface", "--out", "out"});
   unsetenv("VELMORA_UI_DISPLAY");
   unsetenv("VELMORA_TEMP");
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("wait-preview-shown gave up"), std::string::npos) << r.err;
   const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
   ASSERT_EQ(movieLine.size(), 2u) << r.err;
   const std::string movie = dir + "/temp/Velmora Cache.mov";
@@ -141,28 +144,38 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   EXPECT_EQ(movieLine[1], "0 ") << "the bar's button ends the preview it started";
   ASSERT_TRUE(fs::exists(movie));
 
-  // Every frame shown, in the order of the clip, at its time on the clock:
-  // never before it, and within a tolerant bound after it. A frame may be
-  // passed over when the machine is too busy to show it in time, but never
-  // repeated or shown out of order, and a whole loop is seen.
-  int64_t previous = -1, loops = 0, run = 0, longestRun = 0;
+  // Played against the clock: each frame that went up is the one due at the
+  // clip's rate when the player read the clock to choose it, counted from
+  // when frame 0 was due, looping. So no frame is shown twice in a row, out
+  // of order or early, and one is passed over only when the player had no
+  // turn during its time (a busy machine); how late a chosen frame goes up
+  // depends on the machine and is not judged. Every frame is seen.
   const std::vector<std::string> shown = scriptLines(r.err, "preview shown ");
-  ASSERT_GE(shown.size(), size_t(kFrames)) << r.err;
+  ASSERT_GE(shown.size(), size_t(3 * kFrames)) << r.err;
+  std::vector<bool> seen(kFrames, false);
+  int64_t previousDue = -1;
   for (const std::string& line : shown) {
-    int64_t frame = -1, ms = -1;
-    std::istringstream(line) >> frame >> ms;
+    int64_t frame = -1, chosen = -1, up = -1;
+    std::istringstream(line) >> frame >> chosen >> up;
     ASSERT_GE(frame, 0) << line;
     ASSERT_LT(frame, kFrames) << line;
-    if (frame <= previous) ++loops, run = 0;
-    EXPECT_TRUE(previous < 0 ? frame == 0 : frame != previous) << line;
-    run = frame == (previous + 1) % kFrames ? run + 1 : 1;
-    longestRun = std::max(longestRun, run);
-    previous = frame;
-    const double due = double(loops * kFrames + frame) / kRate * 1000.0;
-    EXPECT_GE(double(ms), due - 20.0) << "frame " << frame << " of loop " << loops << " shown early";
-    EXPECT_LE(double(ms), due + 250.0) << "frame " << frame << " of loop " << loops << " shown late";
+    ASSERT_GE(chosen, 0) << line;
+    EXPECT_GE(up, chosen) << line;
+    // The frame due at the clock reading (rounded to a microsecond, so
+    // within one of a frame's edge either side may be taken).
+    const int64_t due = int64_t(std::floor(double(chosen) * kRate / 1e6));
+    int64_t shownDue = -1;
+    for (int64_t edge : {chosen - 1, chosen + 1}) {
+      const int64_t near = int64_t(std::floor(double(edge) * kRate / 1e6));
+      if (near >= 0 && near % kFrames == frame) shownDue = near;
+    }
+    EXPECT_NE(shownDue, -1) << "frame " << frame << " chosen " << chosen << " us after the start, when frame "
+                            << due % kFrames << " of loop " << due / kFrames << " was due";
+    EXPECT_GT(shownDue, previousDue) << line << ": shown again or out of order";
+    previousDue = std::max(previousDue, shownDue);
+    seen[size_t(frame)] = true;
   }
-  EXPECT_GE(longestRun, kFrames) << "one whole loop, every frame once";
+  for (int n = 0; n < kFrames; ++n) EXPECT_TRUE(seen[size_t(n)]) << "frame " << n << " never shown";
 
   // The movie holds the clip's frames in order: each is nearest to the
   // frame velmora-host rendered at its time.

@@ -1,7 +1,8 @@
 // Pins the main job's output bit for bit: the bundled clip through the loaded
 // effect with the bundled correction, as velmora-host renders it by default,
-// and its first frame in every host layout. Checksums of the output pixels
-// are checked against tests/tools/standin_host/golden_main_job.txt.
+// its first frame in every host layout, and the frame files the main job
+// writes, read back. Checksums of the output pixels are checked against
+// tests/tools/standin_host/golden_main_job.txt, in both builds alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "tests/golden_checksums.h"
 #include "tests/scratch_folder.h"
 #include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_png.h"
 #include "tools/standin_host/sh_project.h"
 
@@ -84,6 +86,33 @@ TEST(Golden, BundledClipWithTheBundledCorrection) {
       if (premiere ? !info.premiere : !info.world) continue;
       entries.emplace_back(std::string(premiere ? "premiere/" : "world/") + info.name,
                            effect.render(first, SHLayout(l)));
+    }
+  }
+  {
+    // The main job as the program runs it, over a pipeline of threads: the
+    // frames it writes, read back (the two builds write their files with
+    // different PNG code; the pixels in them are the same).
+    BundledEffect effect(QVFourCC("FXTC"));
+    const std::string out = MakeScratchFolder("golden_main_job_files");
+    std::vector<SHBatchFrame> batch;
+    for (const std::string& path : frames) {
+      SHBatchFrame f;
+      f.input = path;
+      f.output = out + "/" + std::filesystem::path(path).filename().string();
+      std::string error;
+      EXPECT_TRUE(SHCheckPNG(path, &f.width, &f.height, &error)) << error;
+      batch.push_back(f);
+    }
+    SHBatchSettings settings;
+    settings.threads = 3;
+    const SHBatchResult result = SHRenderBatch(&effect.host, batch, settings, nullptr, nullptr, nullptr);
+    EXPECT_EQ(result.written, batch.size()) << result.fatal;
+    for (const SHBatchFrame& f : batch) {
+      const SHImage written = readFrame(f.output);
+      const int32_t header[3] = {written.width, written.height, written.bits};
+      entries.emplace_back("written/" + std::filesystem::path(f.output).stem().string(),
+                           GoldenChecksum(written.samples.data(), written.samples.size() * sizeof(uint16_t),
+                                          GoldenChecksum(header, sizeof header)));
     }
   }
   ExpectGoldenChecksums("tests/tools/standin_host/golden_main_job.txt",
