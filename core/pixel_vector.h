@@ -61,6 +61,15 @@ inline void vIndices(FBPixelFloatVector a, float scale, int32_t out[4]) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(scale))));
 }
 
+// Sums of neighbouring lanes: {a0 + a1, a2 + a3, b0 + b1, b2 + b3}.
+inline FBPixelFloatVector vPairSums(FBPixelFloatVector a, FBPixelFloatVector b) {
+  return {_mm_add_ps(_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+// Each lane truncated toward zero; lanes must lie within the range of int32_t.
+inline void vTruncate(FBPixelFloatVector a, int32_t out[4]) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
+
 // Three columns of four rows of four floats (each row 16-byte aligned): lane
 // j of out[k] is rows[j][k].
 inline void vColumns3(const float* const rows[4], FBPixelFloatVector out[3]) {
@@ -152,6 +161,13 @@ inline void vIndices(FBPixelFloatVector a, float scale, int32_t out[4]) {
     c = c < 1.0f ? c : 1.0f;
     out[i] = int32_t(c * scale);
   }
+}
+
+inline FBPixelFloatVector vPairSums(FBPixelFloatVector a, FBPixelFloatVector b) {
+  return {{a.f[0] + a.f[1], a.f[2] + a.f[3], b.f[0] + b.f[1], b.f[2] + b.f[3]}};
+}
+inline void vTruncate(FBPixelFloatVector a, int32_t out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = int32_t(a.f[i]);
 }
 
 inline void vColumns3(const float* const rows[4], FBPixelFloatVector out[3]) {

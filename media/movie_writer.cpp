@@ -30,13 +30,15 @@ extern "C" {
 #include "core/engine_lock.h"
 #include "core/task_pool.h"
 #include "media/output_job.h"
+#include "media/picture_buffers.h"
 #include "media/timecode_text.h"
+#include "media/yuv_from_planes.h"
 #include "platform/file_contents.h"
 
 namespace {
 
-// A converter to the encoder's layout and the scaled copy of the rows it
-// last read (16-bit and float pixels only; see ScaleForConverter).
+// A converter of packed pixels to the encoder's layout and the scaled copy
+// of the rows it last read (16-bit pixels only; see ScaleForConverter).
 struct RowConverter {
   SwsContext* context = nullptr;
   // What the context was made for; a context made anew needs its matrix.
@@ -105,6 +107,40 @@ void FreeWriter(QVMovieWriter* w) {
   av_frame_free(&w->frame);
   av_packet_free(&w->packet);
   delete w;
+}
+
+// Rows of a picture start on a multiple of this many bytes, as do its planes.
+constexpr int kPictureAlign = 64;
+
+// A new buffer for the picture, at the encoder's size, layout and colour
+// tags, from the pool of its size (picture_buffers.cpp); its samples are
+// left as the buffer's last picture had them.
+bool NewPictureBuffer(const AVCodecContext* e, AVFrame* f) {
+  av_frame_unref(f);
+  f->format = e->pix_fmt;
+  f->width = e->width;
+  f->height = e->height;
+  // Some encoders take the colour tags from each picture.
+  f->colorspace = e->colorspace;
+  f->color_primaries = e->color_primaries;
+  f->color_trc = e->color_trc;
+  f->color_range = e->color_range;
+  // The planes laid out as libavutil lays out a frame's own: rows for a
+  // height rounded up to 32, and room past the last plane, for encoders
+  // that read whole blocks or vectors beyond the picture's edge.
+  const int rows = FFALIGN(e->height, 32);
+  const int size = av_image_get_buffer_size(e->pix_fmt, e->width, rows, kPictureAlign);
+  if (size <= 0) return false;
+  f->buf[0] = media::TakePictureBuffer(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE);
+  return f->buf[0] &&
+         av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, e->pix_fmt, e->width, rows, kPictureAlign) >= 0;
+}
+
+// The picture as the caller's to fill: the encoder may still hold its
+// buffer, and then it gets another (nothing of the old one is kept, as
+// every sample is written).
+bool WritablePicture(const AVCodecContext* e, AVFrame* f) {
+  return av_frame_is_writable(f) || NewPictureBuffer(e, f);
 }
 
 // Takes every packet the encoder has ready into the file.
@@ -268,60 +304,44 @@ QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
   return result;
 }
 
-// A picture's pixels as the converter reads them: packed in one plane
-// (16-bit R, G, B, A or 'BGRA' bytes) or float G, B, R planes.
+// A picture's pixels as the converter reads them: packed in one plane,
+// 16-bit R, G, B, A or 'BGRA' bytes.
 struct SourceRows {
   AVPixelFormat format;
-  const uint8_t* planes[3];
-  int strides[3];
+  const uint8_t* pixels;
+  int stride;
 };
 
 SourceRows PackedRows(bool wide, const void* pixels, uint32_t rowBytes) {
-  return SourceRows{wide ? AV_PIX_FMT_NE(RGBA64BE, RGBA64LE) : AV_PIX_FMT_BGRA,
-                    {static_cast<const uint8_t*>(pixels), nullptr, nullptr},
-                    {int(rowBytes), 0, 0}};
+  return SourceRows{wide ? AV_PIX_FMT_NE(RGBA64BE, RGBA64LE) : AV_PIX_FMT_BGRA, static_cast<const uint8_t*>(pixels),
+                    int(rowBytes)};
 }
 
-// The converter takes 16-bit and float R, G, B as 8-bit values shifted up
-// by 8 bits, so full scale 65535 (or 1.0) would code as 255 + 255 / 256:
-// video white as 943 of 10 bits or 236 of 8, full-range white clipped and
-// mid grey a code high. Rows [first, first + rows) of such pixels are copied
-// scaled by 65280 / 65535 into the converter's own buffer (16-bit: v -
-// round(v / 257), which takes 257 x n to 256 x n exactly), so every 8-bit
-// level n codes as n would from 8-bit pixels. 8-bit pixels go straight in.
-// The rows handed on count from 0; false when there is no memory.
+// The converter takes 16-bit R, G, B as 8-bit values shifted up by 8 bits,
+// so full scale 65535 would code as 255 + 255 / 256: video white as 943 of
+// 10 bits or 236 of 8, full-range white clipped and mid grey a code high.
+// Rows [first, first + rows) of such pixels are copied scaled by 65280 /
+// 65535 into the converter's own buffer (v - round(v / 257), which takes
+// 257 x n to 256 x n exactly), so every 8-bit level n codes as n would from
+// 8-bit pixels. 8-bit pixels go straight in. The rows handed on count from
+// 0; false when there is no memory.
 bool ScaleForConverter(const SourceRows& from, int width, int first, int rows, std::vector<uint8_t>* scaled,
                        SourceRows* out) {
   *out = from;
-  if (from.format == AV_PIX_FMT_BGRA) {
-    out->planes[0] += ptrdiff_t(first) * from.strides[0];
-    return true;
-  }
-  const bool planar = from.planes[1] != nullptr;
-  const size_t rowBytes = size_t(width) * (planar ? sizeof(float) : 4 * sizeof(uint16_t));
-  const int planes = planar ? 3 : 1;
+  out->pixels += ptrdiff_t(first) * from.stride;
+  if (from.format == AV_PIX_FMT_BGRA) return true;
+  const size_t rowBytes = size_t(width) * 4 * sizeof(uint16_t);
   try {
-    scaled->resize(rowBytes * size_t(rows) * size_t(planes));
+    scaled->resize(rowBytes * size_t(rows));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int k = 0; k < planes; ++k) {
-    uint8_t* base = scaled->data() + size_t(k) * rowBytes * size_t(rows);
-    out->planes[k] = base;
-    out->strides[k] = int(rowBytes);
-    for (int y = 0; y < rows; ++y) {
-      const uint8_t* in = from.planes[k] + ptrdiff_t(first + y) * from.strides[k];
-      uint8_t* row = base + size_t(y) * rowBytes;
-      if (planar) {
-        const auto* src = reinterpret_cast<const float*>(in);
-        auto* dst = reinterpret_cast<float*>(row);
-        for (int x = 0; x < width; ++x) dst[x] = src[x] * (65280.0f / 65535.0f);
-      } else {
-        const auto* src = reinterpret_cast<const uint16_t*>(in);
-        auto* dst = reinterpret_cast<uint16_t*>(row);
-        for (int x = 0; x < 4 * width; ++x) dst[x] = uint16_t(src[x] - (src[x] + 128u) / 257u);
-      }
-    }
+  out->pixels = scaled->data();
+  out->stride = int(rowBytes);
+  for (int y = 0; y < rows; ++y) {
+    const auto* src = reinterpret_cast<const uint16_t*>(from.pixels + ptrdiff_t(first + y) * from.stride);
+    auto* dst = reinterpret_cast<uint16_t*>(scaled->data() + size_t(y) * rowBytes);
+    for (int x = 0; x < 4 * width; ++x) dst[x] = uint16_t(src[x] - (src[x] + 128u) / 257u);
   }
   return true;
 }
@@ -336,13 +356,10 @@ bool ConvertRows(const QVMovieWriter* w, RowConverter* converter, const SourceRo
                  AVFrame* to) {
   const int width = w->encoder->width;
   SwsContext** context = &converter->context;
-  // Packed pixels come in with chroma already the mean of each pair; planes
-  // come in at full width, and the area filter takes the same mean (a
-  // sharper filter rings at hard edges).
-  const int filter = from.planes[1] ? SWS_AREA : SWS_BICUBIC;
+  // Packed pixels come in with chroma already the mean of each pair.
   const bool kept = *context && converter->rows == rows && converter->format == from.format;
   *context = sws_getCachedContext(*context, width, rows, from.format, width, rows, w->encoder->pix_fmt,
-                                  filter | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
   converter->rows = *context ? rows : -1;
   converter->format = from.format;
   if (!*context) return false;
@@ -360,12 +377,8 @@ bool ConvertRows(const QVMovieWriter* w, RowConverter* converter, const SourceRo
     planes[k] = to->data[k] + ptrdiff_t((k == 1 || k == 2) ? first >> d->log2_chroma_h : first) * to->linesize[k];
   SourceRows in;
   if (!ScaleForConverter(from, width, first, rows, &converter->scaled, &in)) return false;
-  const uint8_t* source[4] = {};
-  int strides[4] = {};
-  for (int k = 0; k < 3 && in.planes[k]; ++k) {
-    source[k] = in.planes[k];
-    strides[k] = in.strides[k];
-  }
+  const uint8_t* source[4] = {in.pixels, nullptr, nullptr, nullptr};
+  const int strides[4] = {in.stride, 0, 0, 0};
   return sws_scale(*context, source, strides, 0, rows, planes, to->linesize) == rows;
 }
 
@@ -376,14 +389,35 @@ struct BandWork {
   std::atomic<bool> failed{false};
 };
 
+// The rows of band `part` of `parts`: whole units of 16 rows.
+void BandRows(int height, uint32_t part, uint32_t parts, int* first, int* end) {
+  const VLMPPartItems units = VLMPPartOf((height + 15) / 16, part, parts);
+  *first = units.first * 16;
+  *end = std::min(units.end * 16, height);
+}
+
 void ConvertBand(void* context, uint32_t part, uint32_t parts) {
   auto* b = static_cast<BandWork*>(context);
-  const int height = b->writer->encoder->height;
-  const VLMPPartItems units = VLMPPartOf((height + 15) / 16, part, parts);
-  const int first = units.first * 16, end = std::min(units.end * 16, height);
+  int first = 0, end = 0;
+  BandRows(b->writer->encoder->height, part, parts, &first, &end);
   if (end > first &&
       !ConvertRows(b->writer, &b->writer->bandScale[part], b->from, first, end - first, b->to))
     b->failed = true;
+}
+
+// A planar float frame's R, G, B planes going into a picture in bands.
+struct PlaneBandWork {
+  const float* planes[3];
+  size_t rowBytes;
+  AVFrame* to;
+  std::atomic<bool> failed{false};
+};
+
+void ConvertPlaneBand(void* context, uint32_t part, uint32_t parts) {
+  auto* b = static_cast<PlaneBandWork*>(context);
+  int first = 0, end = 0;
+  BandRows(b->to->height, part, parts, &first, &end);
+  if (end > first && !media::YUVFromPlanesRows(b->planes, b->rowBytes, first, end, b->to)) b->failed = true;
 }
 
 // "hh:mm:ss:ff" of the first frame, "hh:mm:ss;ff" when counting drop-frame:
@@ -538,17 +572,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     if (avformat_write_header(w->out, &options) < 0) err = QVMediaErr_ExportFailed;
     av_dict_free(&options);
   }
-  if (!err) {
-    w->frame->format = w->encoder->pix_fmt;
-    w->frame->width = w->encoder->width;
-    w->frame->height = w->encoder->height;
-    // Some encoders take the colour tags from each picture.
-    w->frame->colorspace = w->encoder->colorspace;
-    w->frame->color_primaries = w->encoder->color_primaries;
-    w->frame->color_trc = w->encoder->color_trc;
-    w->frame->color_range = w->encoder->color_range;
-    if (av_frame_get_buffer(w->frame, 0) < 0) err = QVMediaErr_InsufficientMemory;
-  }
+  if (!err && !NewPictureBuffer(w->encoder, w->frame)) err = QVMediaErr_InsufficientMemory;
   if (err) {
     QVMovieWriterAbandon(w);
     return err;
@@ -560,7 +584,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
 QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* w, const void* pixels, uint32_t rowBytes, QVMovieWriterPixels layout) {
   if (!w || !pixels) return QVMediaErr_ParameterError;
   const bool wide = layout == kQVMovieWriterRGBA16;
-  if (av_frame_make_writable(w->frame) < 0) return QVMediaErr_InsufficientMemory;
+  if (!WritablePicture(w->encoder, w->frame)) return QVMediaErr_InsufficientMemory;
   const int height = w->encoder->height;
   if (!ConvertRows(w, wide ? &w->scale16 : &w->scale, PackedRows(wide, pixels, rowBytes), 0, height, w->frame))
     return QVMediaErr_ExportFailed;
@@ -573,18 +597,6 @@ QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* w, const void* pixels, uint32_t 
 
 namespace {
 
-// A new buffer for the picture, at the writer's size, layout and colour tags.
-bool NewPictureBuffer(const QVMovieWriter* w, AVFrame* f) {
-  av_frame_unref(f);
-  f->format = w->frame->format;
-  f->width = w->frame->width;
-  f->height = w->frame->height;
-  f->colorspace = w->frame->colorspace;
-  f->color_primaries = w->frame->color_primaries;
-  f->color_trc = w->frame->color_trc;
-  f->color_range = w->frame->color_range;
-  return av_frame_get_buffer(f, 0) >= 0;
-}
 
 }  // namespace
 
@@ -597,7 +609,7 @@ QVMediaErr QVMovieWriterNewPicture(const QVMovieWriter* w, QVMovieWriterPicture*
     av_frame_free(&f);
     return QVMediaErr_InsufficientMemory;
   }
-  if (!NewPictureBuffer(w, f)) {
+  if (!NewPictureBuffer(w->encoder, f)) {
     QVMovieWriterFreePicture(picture);
     return QVMediaErr_InsufficientMemory;
   }
@@ -617,40 +629,33 @@ void RunOnCaller(void*, QVMovieWriterPart part, void* work, uint32_t parts) {
   for (uint32_t k = 0; k < parts; ++k) part(work, k, parts);
 }
 
+// The bands every picture is cut into: one a processor.
+uint32_t BandCount() { return std::max<uint32_t>(gNumProcessors, 1); }
+
 // The rows into the picture in bands, run by `run`. Band k always covers
 // the same rows with converter k, so the bytes do not depend on the threads.
 QVMediaErr FillInBands(QVMovieWriter* w, QVMovieWriterPicture* picture, const SourceRows& from,
                        QVMovieWriterRunParts run, void* runner) {
-  // The encoder may still hold the picture's last buffer: then a new one
-  // (nothing of the old one is kept, as every sample is written).
-  if (!av_frame_is_writable(picture->frame) && !NewPictureBuffer(w, picture->frame))
-    return QVMediaErr_InsufficientMemory;
-  if (w->bandScale.empty()) w->bandScale.resize(std::max<uint32_t>(gNumProcessors, 1));
+  if (!WritablePicture(w->encoder, picture->frame)) return QVMediaErr_InsufficientMemory;
+  if (w->bandScale.empty()) w->bandScale.resize(BandCount());
   BandWork work{w, from, picture->frame};
   run(runner, ConvertBand, &work, uint32_t(w->bandScale.size()));
   return work.failed ? QVMediaErr_ExportFailed : QVMediaErr_NoErr;
 }
 
-// A planar float frame as the converter reads it, or false when it is not
-// one at the writer's size.
-bool PlaneRows(const QVMovieWriter* w, const FBFrameStruct* frame, SourceRows* from) {
-  if (frame->pixelFormat != kFBPixFormatPlanarFloat || frame->planeCount < 3 ||
-      frame->width != uint32_t(w->encoder->width) || frame->height != uint32_t(w->encoder->height) ||
-      frame->rowBytes > uint32_t(INT32_MAX))
-    return false;
-  // The converter's planes go G, B, R.
-  auto plane = [&](uint32_t k) { return frame->baseAddr + size_t(k) * frame->planeBytes; };
-  const int stride = int(frame->rowBytes);
-  *from = SourceRows{AV_PIX_FMT_NE(GBRPF32BE, GBRPF32LE), {plane(1), plane(2), plane(0)}, {stride, stride, stride}};
-  return true;
-}
-
 QVMediaErr FillFromPlanes(QVMovieWriter* w, QVMovieWriterPicture* picture, const FBFrameStruct* frame,
                           QVMovieWriterRunParts run, void* runner) {
   if (!w || !picture || !frame || !frame->baseAddr || !run) return QVMediaErr_ParameterError;
-  SourceRows from{};
-  if (!PlaneRows(w, frame, &from)) return QVMediaErr_ParameterError;
-  return FillInBands(w, picture, from, run, runner);
+  if (frame->pixelFormat != kFBPixFormatPlanarFloat || frame->planeCount < 3 ||
+      frame->width != uint32_t(w->encoder->width) || frame->height != uint32_t(w->encoder->height) ||
+      !media::YUVFromPlanesMakes(picture->frame))
+    return QVMediaErr_ParameterError;
+  if (!WritablePicture(w->encoder, picture->frame)) return QVMediaErr_InsufficientMemory;
+  PlaneBandWork work{{}, frame->rowBytes, picture->frame};
+  for (uint32_t k = 0; k < 3; ++k)
+    work.planes[k] = reinterpret_cast<const float*>(frame->baseAddr + size_t(k) * frame->planeBytes);
+  run(runner, ConvertPlaneBand, &work, BandCount());
+  return work.failed ? QVMediaErr_ExportFailed : QVMediaErr_NoErr;
 }
 
 }  // namespace

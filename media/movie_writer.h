@@ -61,10 +61,10 @@ QVMediaErr QVMovieWriterFillPicture(QVMovieWriter* writer, QVMovieWriterPicture*
                                     uint32_t rowBytes);
 // A planar float frame (kFBPixFormatPlanarFloat: R, G, B planes, 0 to 1 in
 // range, others clamped, NaN as 0) at the writer's size into the picture,
-// in row bands over the task pool: each band is scaled to the converter's
-// range in a float copy of its own, with no 16-bit copy of the frame. 1006 for a frame of another
-// size or layout. Safe while the writer encodes another picture; one thread
-// fills pictures at a time.
+// in row bands over the task pool, each code the nearest to the standard
+// conversion of the floats (yuv_from_planes.cpp). 1006 for a frame of
+// another size or layout. Safe while the writer encodes another picture;
+// one thread fills pictures at a time.
 QVMediaErr QVMovieWriterFillPictureFromPlanes(QVMovieWriter* writer, QVMovieWriterPicture* picture,
                                               const FBFrameStruct* frame);
 // The same on the calling thread alone, leaving the task pool to other

@@ -4,15 +4,20 @@
 // first touch (about 60 ms of processor time, much of it before the first
 // frame on the job's own thread) and unmapped at the end. A job of the same
 // sizes takes them back warm. The keep holds at most kKeepBytes, the
-// oldest going first, and QVMediaReleaseOutputFrames empties it.
+// oldest going first, and QVMediaReleaseOutputFrames empties it. The
+// scaler's buffers (about 25 MB for 2K into HD) are kept the same way: one
+// set that every job scales with, in turn; so are the buffers of the
+// pictures movies are encoded from (picture_buffers.cpp).
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
 
 #include "media/output_internal.h"
+#include "media/picture_buffers.h"
 
 namespace media {
 
@@ -61,9 +66,30 @@ void Free(std::deque<Kept>* items) {
   items->clear();
 }
 
+// Black everywhere but the area, in which the colour planes keep their bytes.
+void BlackenAround(FBFrameStruct* f, const OutputArea& area) {
+  const uint32_t top = std::min(area.top, f->height), bottom = std::min(area.top + area.height, f->height);
+  const size_t left = size_t(std::min(area.left, f->width)) * sizeof(float);
+  const size_t right = size_t(std::min(area.left + area.width, f->width)) * sizeof(float);
+  for (uint32_t p = 0; p < f->planeCount; ++p) {
+    uint8_t* plane = f->baseAddr + size_t(p) * f->planeBytes;
+    if (p >= 3) {
+      std::memset(plane, 0, f->planeBytes);
+      continue;
+    }
+    std::memset(plane, 0, size_t(top) * f->rowBytes);
+    for (uint32_t y = top; y < bottom; ++y) {
+      uint8_t* row = plane + size_t(y) * f->rowBytes;
+      std::memset(row, 0, left);
+      std::memset(row + right, 0, f->rowBytes - right);
+    }
+    std::memset(plane + size_t(bottom) * f->rowBytes, 0, f->planeBytes - size_t(bottom) * f->rowBytes);
+  }
+}
+
 }  // namespace
 
-FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black) {
+FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black, const OutputArea* rewritten) {
   FBFrameStruct* frame = nullptr;
   {
     Keep& keep = TheKeep();
@@ -77,7 +103,10 @@ FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black) {
   }
   if (frame) {
     // A new frame is all zero bytes (black); a kept one holds its last job's pixels.
-    if (black) std::memset(frame->baseAddr, 0, size_t(frame->planeCount) * frame->planeBytes);
+    if (black && rewritten)
+      BlackenAround(frame, *rewritten);
+    else if (black)
+      std::memset(frame->baseAddr, 0, size_t(frame->planeCount) * frame->planeBytes);
     return frame;
   }
   if (FBCreateRGBFrameBuffer(width, height, &frame, kFBPixFormatPlanarFloat) != kQVNoErr) return nullptr;
@@ -118,9 +147,24 @@ void GiveOutputBytes(std::vector<uint8_t>&& bytes) {
   Free(&dropped);
 }
 
+FBScaleBuffer* OutputScaleBuffers() {
+  static FBScaleBuffer* buffers = new FBScaleBuffer[3];  // never destroyed, as the keep
+  return buffers;
+}
+
 }  // namespace media
 
 void QVMediaReleaseOutputFrames() {
+  media::ReleasePictureBuffers();
+  FBScaleBuffer* scale = media::OutputScaleBuffers();
+  {
+    std::scoped_lock hold(scale[0].lock, scale[1].lock, scale[2].lock);
+    for (int k = 0; k < 3; ++k) {
+      std::free(scale[k].data);
+      scale[k].data = nullptr;
+      scale[k].size = 0;
+    }
+  }
   std::deque<media::Kept> all;
   {
     media::Keep& keep = media::TheKeep();

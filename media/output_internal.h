@@ -17,6 +17,12 @@ namespace media {
 
 class ReadAhead;
 
+// The part of the colour planes (the first three) of a frame that its
+// user writes whole every frame.
+struct OutputArea {
+  uint32_t left, top, width, height;
+};
+
 struct OutputRender {
   QVOutputJobParams* params = nullptr;
   QVMediaFileRef* source = nullptr;
@@ -28,7 +34,7 @@ struct OutputRender {
   FBFrameStruct* output = nullptr;  // planar float at the output size
   FBFrameStruct* decode = nullptr;  // planar float at the decode size
   FBFrameStruct* picture = nullptr; // planar float at the picture's size, when it differs from the output
-  FBScaleBuffer scaleBuffers[3];  // one a colour plane
+  FBScaleBuffer* scaleBuffers = nullptr;  // one a colour plane: OutputScaleBuffers()
   ReadAhead* readAhead = nullptr;  // the source frames read ahead on threads of their own
   int32_t progressId = 0;
   int32_t localCancelWord = 0;
@@ -46,11 +52,24 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
 // are over; 1027 when the job was cancelled; a fetch failure is shown once
 // and the frame goes out black.
 uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more);
-// A second frame like r->output, its border black as the output's, for a
-// caller that hands the output frame over and renders the next frame into
-// this one; null when the output is the decode frame itself (that goes back
-// to the reader) or there is no memory. The caller gives it back with
-// GiveOutputFrame.
+// The same in two steps. OutputNextSource reads frame `index` into
+// r->decode, filters and processes it (a frame provider's frame goes into
+// r->output, and is the output frame itself); OutputPlaceFrame then puts
+// a frame so read (`decoded`, like r->decode) into `out` (like r->output):
+// scaled or copied into place, or cut to it, running the scale's parts with
+// run(runner, ...). The frames and the runner may be others than r's own,
+// and the placing may run on another thread while the next frame is read;
+// OutputPlaceFrame uses r->picture and the scaler's buffers, so frames are
+// placed one at a time. OutputPlaceFrame returns 0 or 1005.
+using OutputRunParts = void (*)(void* runner, void (*part)(void* work, uint32_t k, uint32_t parts), void* work,
+                                uint32_t parts);
+uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more);
+uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
+                          void* runner);
+// A second frame like r->decode (or, with a frame provider, like
+// r->output, its border black as the output's), for a caller that hands
+// the frame it has read over and reads the next into this one; null when
+// there is no memory. The caller gives it back with GiveOutputFrame.
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r);
 // Progress after frame index, and whether the job was asked to stop.
 void OutputFrameDone(OutputRender* r, int64_t index);
@@ -61,13 +80,17 @@ void OutputEnd(OutputRender* r);
 // Planar float frames and byte buffers from the keep that holds what
 // earlier jobs were done with (see output_frames.cpp), and back into it.
 // TakeOutputFrame gives a kept frame of the size when there is one, made
-// black when `black` as a new frame is, else a new frame; null when there
-// is no memory. TakeOutputBytes gives a kept buffer of exactly `size` bytes,
-// else an empty one. A kept frame or buffer holds its last job's bytes.
-FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black);
+// black when `black` as a new frame is (but for the area `rewritten`, when
+// given), else a new frame; null when there is no memory. TakeOutputBytes
+// gives a kept buffer of exactly `size` bytes, else an empty one. A kept
+// frame or buffer holds its last job's bytes.
+FBFrameStruct* TakeOutputFrame(uint32_t width, uint32_t height, bool black, const OutputArea* rewritten = nullptr);
 void GiveOutputFrame(FBFrameStruct* frame);
 std::vector<uint8_t> TakeOutputBytes(size_t size);
 void GiveOutputBytes(std::vector<uint8_t>&& bytes);
+// The scaler's buffers for the three colour planes, kept from job to job;
+// a scale holds their locks while it uses them.
+FBScaleBuffer* OutputScaleBuffers();
 
 // Makes `frame` the source's current frame and fetches it through frame
 // delivery into a planar float frame (scaled when its size is not the

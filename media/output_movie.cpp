@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -113,44 +114,48 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
   return QVMediaErr_NoErr;
 }
 
-// A second thread for the encoding thread's conversions: the bands of a
-// picture go to whichever of the two is free, so a conversion takes about
-// half the time of one thread's (the job keeps the task pool busy).
-class BandHelper {
+// Threads that share the encoding thread's placing and converting of a
+// frame: the parts of a scale or of a picture's bands go to whichever of
+// the threads is free, so a frame is placed and converted in a fraction of
+// one thread's time while the job keeps the task pool busy with the next.
+class BandHelpers {
  public:
-  BandHelper() {
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the caller runs every band.
+  explicit BandHelpers(uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) {
+      try {
+        threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there are (maybe none) share the parts
+      }
     }
   }
-  ~BandHelper() {
+  ~BandHelpers() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stop_ = true;
       changed_.notify_all();
     }
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : threads_) t.join();
   }
-  BandHelper(const BandHelper&) = delete;
-  BandHelper& operator=(const BandHelper&) = delete;
+  BandHelpers(const BandHelpers&) = delete;
+  BandHelpers& operator=(const BandHelpers&) = delete;
 
-  // The movie writer's band runner: the calling thread and the helper take
-  // bands in turn until none is left.
-  static void RunParts(void* helper, QVMovieWriterPart part, void* work, uint32_t parts) {
-    auto* h = static_cast<BandHelper*>(helper);
+  // The movie writer's and the placing's part runner: the calling thread
+  // and the helpers take parts in turn until none is left.
+  static void RunParts(void* helpers, QVMovieWriterPart part, void* work, uint32_t parts) {
+    auto* h = static_cast<BandHelpers*>(helpers);
     Share share{part, work, parts};
-    if (h->thread_.joinable()) {
+    if (!h->threads_.empty()) {
       std::lock_guard<std::mutex> hold(h->lock_);
       h->share_ = &share;
+      ++h->generation_;
       h->changed_.notify_all();
     }
     TakeParts(&share);
     std::unique_lock<std::mutex> hold(h->lock_);
-    // A helper that has not started on the share yet is not waited for.
-    if (h->share_ == &share) h->share_ = nullptr;
-    h->changed_.wait(hold, [&] { return !h->busy_; });
+    // Helpers that have not joined the share by now stay out of it.
+    h->share_ = nullptr;
+    h->changed_.wait(hold, [&] { return h->busy_ == 0; });
   }
 
  private:
@@ -166,81 +171,81 @@ class BandHelper {
   }
 
   void Run() {
+    uint64_t joined = 0;  // the last share this helper took part in
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      changed_.wait(hold, [this] { return share_ || stop_; });
+      changed_.wait(hold, [&] { return stop_ || (share_ && generation_ != joined); });
       if (stop_) return;
       Share* share = share_;
-      share_ = nullptr;
-      busy_ = true;
+      joined = generation_;
+      ++busy_;
       hold.unlock();
       TakeParts(share);
       hold.lock();
-      busy_ = false;
+      --busy_;
       changed_.notify_all();
     }
   }
 
-  Share* share_ = nullptr;  // bands waiting for the helper
-  bool busy_ = false;       // the helper is taking bands of a share
+  Share* share_ = nullptr;   // parts open to the helpers
+  uint64_t generation_ = 0;  // shares offered so far
+  uint32_t busy_ = 0;        // helpers taking parts of the share
   bool stop_ = false;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
-// Encoding on its own thread. With a spare frame like the job's output, the
-// job hands each rendered frame over and renders the next into the other
-// one, while this thread converts the frame to the encoder's layout (with
-// its band helper, as the job keeps the task pool busy) and compresses it.
-// Without one (the output is the decode frame, which goes back to the
-// reader) the job converts each frame over the task pool into a picture and
-// hands that over. Two pictures go round between them.
+// Encoding on its own thread. The job hands over each frame it has read and
+// processed and gets back another to read the next one into, while this
+// thread places the frame into the output (scaling it, with its helpers),
+// converts the output to the encoder's layout and compresses it. A frame
+// provider's frames (and a job's frames already at the output's size) are
+// the output frames themselves, converted as they come. The frame handed
+// over is free again once placed (or converted), so with a spare frame the
+// job reads and processes one frame while this thread places the other.
 class EncodeStage {
  public:
-  EncodeStage(QVMovieWriter* writer, FBFrameStruct* spare)
-      : writer_(writer), takesFrames_(spare != nullptr), free_(spare) {
-    for (QVMovieWriterPicture*& p : pictures_)
-      if (!result_) result_ = QVMovieWriterNewPicture(writer, &p);
+  // place: the job whose frames are placed into `output` before they are
+  // converted; null when the frames handed are converted as they are.
+  // spare: a second frame like the ones handed; null when none could be
+  // had, and then each frame comes back once this thread is done with it.
+  // The stage owns output and spare.
+  EncodeStage(QVMovieWriter* writer, const media::OutputRender* place, FBFrameStruct* output, FBFrameStruct* spare)
+      : writer_(writer), place_(place), output_(output), helpers_(std::max<uint32_t>(gNumProcessors / 2, 1)) {
+    free_.reserve(2);
+    if (spare) free_.push_back(spare);
+    result_ = QVMovieWriterNewPicture(writer, &picture_);
+    if (!result_ && place_ && !output_) result_ = QVMediaErr_InsufficientMemory;
     if (!result_) thread_ = std::thread([this] { Run(); });
   }
   ~EncodeStage() {
     Finish();
-    for (QVMovieWriterPicture* p : pictures_) QVMovieWriterFreePicture(p);
-    for (FBFrameStruct* f : {free_, waiting_}) media::GiveOutputFrame(f);
+    QVMovieWriterFreePicture(picture_);
+    for (FBFrameStruct* f : free_) media::GiveOutputFrame(f);
+    for (FBFrameStruct* f : {waiting_, output_}) media::GiveOutputFrame(f);
   }
   EncodeStage(const EncodeStage&) = delete;
   EncodeStage& operator=(const EncodeStage&) = delete;
 
-  // Whether frames are handed over (Hand) rather than pictures (Acquire, Release).
-  bool TakesFrames() const { return takesFrames_; }
-  // Takes the rendered frame to convert and encode; the frame to render the
-  // next one into. Null once the encoder has failed (rendered stays the
-  // caller's).
-  FBFrameStruct* Hand(FBFrameStruct* rendered) {
+  // Takes the frame done with (it is the stage's from here on) and gives
+  // the frame to read the next one into; null once the encoder has failed.
+  FBFrameStruct* Hand(FBFrameStruct* done) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return free_ || result_; });
-    if (result_) return nullptr;
-    FBFrameStruct* next = free_;
-    free_ = nullptr;
-    waiting_ = rendered;
+    changed_.wait(hold, [this] { return !waiting_ || result_; });
+    if (result_) {
+      media::GiveOutputFrame(done);
+      return nullptr;
+    }
+    waiting_ = done;
     changed_.notify_all();
+    changed_.wait(hold, [this] { return !free_.empty() || result_; });
+    if (result_) return nullptr;
+    FBFrameStruct* next = free_.back();
+    free_.pop_back();
     return next;
   }
-  // The next free picture to fill; null once the encoder has failed.
-  QVMovieWriterPicture* Acquire() {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return !full_[next_] || result_; });
-    return result_ ? nullptr : pictures_[next_];
-  }
-  // The picture from Acquire is ready to encode.
-  void Release() {
-    std::lock_guard<std::mutex> hold(lock_);
-    full_[next_] = true;
-    next_ ^= 1;
-    changed_.notify_all();
-  }
-  // Waits for the frames and pictures handed over; the encoder's result.
+  // Waits for the frames handed over; the encoder's result.
   uint32_t Finish() {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -253,45 +258,55 @@ class EncodeStage {
 
  private:
   void Run() {
-    int k = 0;
     for (;;) {
       FBFrameStruct* frame = nullptr;
       {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return full_[k] || waiting_ || done_; });
-        if (!full_[k] && !waiting_) return;  // done, and nothing left
+        changed_.wait(hold, [&] { return waiting_ || done_; });
+        if (!waiting_) return;  // done, and nothing left
         frame = waiting_;
-      }
-      uint32_t err = 0;
-      if (frame) {
-        err = QVMovieWriterFillPictureFromPlanesBy(writer_, pictures_[k], frame, BandHelper::RunParts, &helper_);
-        std::lock_guard<std::mutex> hold(lock_);
         waiting_ = nullptr;
-        free_ = frame;
         changed_.notify_all();
       }
-      if (!err) err = QVMovieWriterAddPicture(writer_, pictures_[k]);
-      std::lock_guard<std::mutex> hold(lock_);
-      full_[k] = false;
-      if (err) result_ = err;
-      changed_.notify_all();
-      if (err) return;
-      k ^= 1;
+      const FBFrameStruct* converted = frame;
+      uint32_t err = 0;
+      if (place_) {
+        err = media::OutputPlaceFrame(place_, frame, output_, BandHelpers::RunParts, &helpers_);
+        converted = output_;
+        GiveBack(frame);
+      }
+      if (!err)
+        err = QVMovieWriterFillPictureFromPlanesBy(writer_, picture_, converted, BandHelpers::RunParts, &helpers_);
+      if (!place_) GiveBack(frame);
+      if (!err) err = QVMovieWriterAddPicture(writer_, picture_);
+      if (err) {
+        std::lock_guard<std::mutex> hold(lock_);
+        result_ = err;
+        changed_.notify_all();
+        return;
+      }
     }
   }
 
+  // The frame is free for the job to read into.
+  void GiveBack(FBFrameStruct* frame) {
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.push_back(frame);
+    changed_.notify_all();
+  }
+
   QVMovieWriter* writer_;
-  const bool takesFrames_;
-  BandHelper helper_;
-  QVMovieWriterPicture* pictures_[2] = {nullptr, nullptr};
-  bool full_[2] = {false, false};
-  int next_ = 0;
-  // The frame the job may render into next, and the one handed over to
-  // convert; the spare frame is always one of them.
-  FBFrameStruct* free_ = nullptr;
+  const media::OutputRender* place_;
+  FBFrameStruct* output_;
+  QVMovieWriterPicture* picture_ = nullptr;
+  // The frames the job may read into next (two at most, made room for
+  // when the stage is made), and the one handed over and not yet taken by
+  // this thread.
+  std::vector<FBFrameStruct*> free_;
   FBFrameStruct* waiting_ = nullptr;
   bool done_ = false;
   uint32_t result_ = 0;
+  BandHelpers helpers_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::thread thread_;
@@ -324,22 +339,25 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   QVMovieWriter* writer = nullptr;
   uint32_t result = QVMovieWriterOpen(path.c_str(), &s, &writer);
   if (!result) {
-    EncodeStage stage(writer, media::OutputNewSpareFrame(&r));
+    // The job's frames: a frame provider's output frames, converted as
+    // they are; else the decode frames, placed into the output frame (which
+    // the stage takes over) unless they are the output themselves. A decode
+    // frame that is the output goes by both names.
+    const bool provided = params->frameProvider != nullptr;
+    const bool placed = !provided && r.output != r.decode;
+    FBFrameStruct*& handed = provided ? r.output : r.decode;
+    FBFrameStruct*& alias = provided ? r.decode : r.output;
+    FBFrameStruct* output = placed ? r.output : nullptr;
+    if (placed) r.output = nullptr;
+    EncodeStage stage(writer, placed ? &r : nullptr, output, media::OutputNewSpareFrame(&r));
     for (int64_t index = 0;; ++index) {
       bool more = false;
-      result = media::OutputNextFrame(&r, index, &more);
+      result = media::OutputNextSource(&r, index, &more);
       if (result || !more) break;
-      if (stage.TakesFrames()) {
-        FBFrameStruct* next = stage.Hand(r.output);
-        if (!next) break;  // the encoder failed
-        r.output = next;
-      } else {
-        QVMovieWriterPicture* picture = stage.Acquire();
-        if (!picture) break;  // the encoder failed
-        result = QVMovieWriterFillPictureFromPlanes(writer, picture, r.output);
-        if (result) break;
-        stage.Release();
-      }
+      const bool same = alias == handed;
+      handed = stage.Hand(handed);
+      if (same) alias = handed;
+      if (!handed) break;  // the encoder failed
       media::OutputFrameDone(&r, index);
     }
     const uint32_t encoded = stage.Finish();

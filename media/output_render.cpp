@@ -43,11 +43,12 @@ void FillBlack(FBFrameStruct* f) {
 }
 
 // The colour planes of a planar frame scaled into planes of another size
-// (the luma plane is not written out, so not scaled) over the task pool: all
-// source rows across, then the output rows down. The rows go in chunks,
-// each task taking the next chunk of any plane as soon as it is free, so a
-// task kept waiting by other work on the machine holds up no more than one
-// chunk.
+// (the luma plane is not written out, so not scaled): all source rows
+// across, then the output rows down. The rows go in chunks as shared work:
+// every part takes the next chunk of any plane as soon as it is free, so
+// the scale is done whichever parts run (over the task pool, a task kept
+// from starting by other work on the machine is called off rather than
+// waited for).
 constexpr uint32_t kScaleChunkRows = 16;
 
 using ScalePass = void (*)(const FBScaleJob& job, uint32_t first, uint32_t end);
@@ -71,7 +72,7 @@ void ScaleChunks(void* context, uint32_t, uint32_t) {
 // Into width x height samples a plane from the first sample of each plane
 // of `to` at `at` (plane k at at + k x planeBytes), rowBytes apart.
 bool ScalePlanar(const FBFrameStruct* from, uint8_t* at, size_t planeBytes, uint32_t width, uint32_t height,
-                 size_t rowBytes, FBScaleBuffer* temps) {
+                 size_t rowBytes, FBScaleBuffer* temps, OutputRunParts run, void* runner) {
   std::scoped_lock holdTemps(temps[0].lock, temps[1].lock, temps[2].lock);
   ScaleWork work;
   for (uint32_t p = 0; p < 3; ++p)
@@ -79,19 +80,25 @@ bool ScalePlanar(const FBFrameStruct* from, uint8_t* at, size_t planeBytes, uint
                       from->rowBytes, at + size_t(p) * planeBytes, height, width, rowBytes, temps[p],
                       &work.planes[p]))
       return false;
-  VL_EngineLockGuard hold;  // the pool serves one caller at a time
   work.pass = FBScaleAcross;
   work.height = from->height;
-  VLMPRunParts(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
+  run(runner, ScaleChunks, &work, gNumProcessors);
   work.pass = FBScaleDown;
   work.height = height;
   work.next = 0;
-  VLMPRunParts(ScaleChunks, &work, gNumProcessors, &gVLMPMaster);
+  run(runner, ScaleChunks, &work, gNumProcessors);
   return true;
 }
 
-bool ScaleFrame(const FBFrameStruct* from, FBFrameStruct* to, FBScaleBuffer* temps) {
-  return ScalePlanar(from, to->baseAddr, to->planeBytes, to->width, to->height, to->rowBytes, temps);
+bool ScaleFrame(const FBFrameStruct* from, FBFrameStruct* to, FBScaleBuffer* temps, OutputRunParts run,
+                void* runner) {
+  return ScalePlanar(from, to->baseAddr, to->planeBytes, to->width, to->height, to->rowBytes, temps, run, runner);
+}
+
+// Shared work over the task pool, the caller taking part.
+void RunShared(void*, VLMPPartWork part, void* work, uint32_t parts) {
+  VL_EngineLockGuard hold;  // the pool serves one caller at a time
+  VLMPRunShared(part, work, parts, &gVLMPMaster);
 }
 
 // Copies the overlap of picture (placed at left, top, either may be
@@ -301,6 +308,7 @@ class ReadAhead {
 
 uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
   r->params = params;
+  r->scaleBuffers = OutputScaleBuffers();
   if (params->job) r->cancelWord = &params->job->cancelWord;
   const QVFileRef* file = params->source.ref;
   if (!file) return QVMediaErr_ParameterError;
@@ -344,19 +352,31 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
   r->pictureTop = uint32_t((int64_t(r->outputHeight) - r->pictureHeight) / 2);
 
   // The frames are black when made, as a frame provider or a picture
-  // narrower than the output may leave parts of them unwritten.
-  r->decode = TakeOutputFrame(r->decodeWidth, r->decodeHeight, true);
+  // narrower than the output may leave parts of them unwritten. Without a
+  // provider a decode frame is read whole every frame (or made black when
+  // it cannot be), and of a frame the picture is scaled or copied into only
+  // the rest needs making black.
+  const bool provided = params->frameProvider != nullptr;
+  r->decode = TakeOutputFrame(r->decodeWidth, r->decodeHeight, provided);
   bool made = r->decode != nullptr;
   // A decoded frame already of the output's size is the output itself: it
   // is corrected in place and goes out with no copy.
   const bool same = r->decodeWidth == r->outputWidth && r->decodeHeight == r->outputHeight &&
                     r->pictureWidth == r->outputWidth && r->pictureHeight == r->outputHeight;
   if (made && same) r->output = r->decode;
-  if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true)) != nullptr;
   // Only a picture wider or taller than the output (filling it) needs a
   // frame of its own, to be cut to the output.
   const bool cropped = r->pictureWidth > r->outputWidth || r->pictureHeight > r->outputHeight;
-  if (made && cropped) made = (r->picture = TakeOutputFrame(r->pictureWidth, r->pictureHeight, true)) != nullptr;
+  // Of the output frame, the picture's area is written every frame, unless
+  // a provider writes the frames or the picture is cut to the output.
+  const OutputArea area{r->pictureLeft, r->pictureTop, r->pictureWidth, r->pictureHeight};
+  const OutputArea* rewritten = !provided && !cropped ? &area : nullptr;
+  if (made && !same) made = (r->output = TakeOutputFrame(r->outputWidth, r->outputHeight, true, rewritten)) != nullptr;
+  const OutputArea whole{0, 0, r->pictureWidth, r->pictureHeight};
+  if (made && cropped) {
+    r->picture = TakeOutputFrame(r->pictureWidth, r->pictureHeight, true, provided ? nullptr : &whole);
+    made = r->picture != nullptr;
+  }
   if (!made) {
     OutputEnd(r);
     return QVMediaErr_InsufficientMemory;
@@ -390,7 +410,7 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
 
 bool OutputCancelled(const OutputRender* r) { return JobCancelRequested(r->params, r->cancelWord); }
 
-uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
+uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
   *more = false;
   if (OutputCancelled(r)) return QVMediaErr_UserCanceledErr;
   QVOutputJobParams* p = r->params;
@@ -422,31 +442,45 @@ uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
   }
   if (p->frameFilter && !p->frameFilter(r->decode, index, r->source, p->refcon)) return QVMediaErr_NoErr;
   if (p->frameProcessor && !p->frameProcessor(r->decode, index, r->source, p->refcon)) return QVMediaErr_NoErr;
-  FBFrameStruct* out = r->output;
-  if (r->picture) {
-    if (!ScaleFrame(r->decode, r->picture, r->scaleBuffers)) return QVMediaErr_InsufficientMemory;
-    FillBlack(out);
-    PlacePicture(r->picture, (int64_t(r->outputWidth) - r->pictureWidth) / 2,
-                 (int64_t(r->outputHeight) - r->pictureHeight) / 2, out);
-  } else if (out == r->decode) {
-    // Corrected in place: nothing to move.
-  } else if (r->decode->width == r->pictureWidth && r->decode->height == r->pictureHeight) {
-    // Unscaled, inside a black border.
-    PlacePicture(r->decode, r->pictureLeft, r->pictureTop, out);
-  } else {
-    uint8_t* at = out->baseAddr + size_t(r->pictureTop) * out->rowBytes + size_t(r->pictureLeft) * sizeof(float);
-    if (!ScalePlanar(r->decode, at, out->planeBytes, r->pictureWidth, r->pictureHeight, out->rowBytes,
-                     r->scaleBuffers))
-      return QVMediaErr_InsufficientMemory;
-  }
   *more = true;
   return QVMediaErr_NoErr;
 }
 
+uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
+                          void* runner) {
+  if (decoded == out) return QVMediaErr_NoErr;  // corrected in place: nothing to move
+  if (r->picture) {
+    if (!ScaleFrame(decoded, r->picture, r->scaleBuffers, run, runner)) return QVMediaErr_InsufficientMemory;
+    FillBlack(out);
+    PlacePicture(r->picture, (int64_t(r->outputWidth) - r->pictureWidth) / 2,
+                 (int64_t(r->outputHeight) - r->pictureHeight) / 2, out);
+  } else if (decoded->width == r->pictureWidth && decoded->height == r->pictureHeight) {
+    // Unscaled, inside a black border.
+    PlacePicture(decoded, r->pictureLeft, r->pictureTop, out);
+  } else {
+    uint8_t* at = out->baseAddr + size_t(r->pictureTop) * out->rowBytes + size_t(r->pictureLeft) * sizeof(float);
+    if (!ScalePlanar(decoded, at, out->planeBytes, r->pictureWidth, r->pictureHeight, out->rowBytes, r->scaleBuffers,
+                     run, runner))
+      return QVMediaErr_InsufficientMemory;
+  }
+  return QVMediaErr_NoErr;
+}
+
+uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
+  const uint32_t err = OutputNextSource(r, index, more);
+  if (err || !*more || r->params->frameProvider) return err;
+  if (const uint32_t placed = OutputPlaceFrame(r, r->decode, r->output, RunShared, nullptr)) {
+    *more = false;
+    return placed;
+  }
+  return QVMediaErr_NoErr;
+}
+
 FBFrameStruct* OutputNewSpareFrame(const OutputRender* r) {
-  if (!r->output || r->output == r->decode) return nullptr;
-  // A picture wider or taller than the output is placed on black every frame.
-  return TakeOutputFrame(r->outputWidth, r->outputHeight, !r->picture);
+  // A frame provider's frames are black when made, as the output's are.
+  if (r->params->frameProvider) return TakeOutputFrame(r->outputWidth, r->outputHeight, true);
+  // A decode frame is read whole every frame.
+  return TakeOutputFrame(r->decodeWidth, r->decodeHeight, false);
 }
 
 void OutputFrameDone(OutputRender* r, int64_t index) {
@@ -473,11 +507,6 @@ void OutputEnd(OutputRender* r) {
   for (FBFrameStruct** f : {&r->output, &r->decode, &r->picture}) {
     GiveOutputFrame(*f);
     *f = nullptr;
-  }
-  for (FBScaleBuffer& b : r->scaleBuffers) {
-    std::free(b.data);
-    b.data = nullptr;
-    b.size = 0;
   }
 }
 

@@ -67,14 +67,19 @@ void ReportLoad(benchmark::State& state) {
 
 bool Correct(FBFrameStruct* frame, int64_t, QVMediaFileRef*, void*) { return ProcessImage(frame, frame, 0, 0) == kQVNoErr; }
 
+// Our job's codec and spatial quality, and the ffmpeg arguments for the
+// same encode: the writer takes quality 1,000 to MJPEG's quantiser 2 and
+// 1,023 to x264's constant rate factor 10; ProRes 422 is the standard
+// profile whatever the quality.
 struct CodecRow {
   uint32_t codec;
+  uint32_t quality;
   const char* ffmpegArgs;
 };
 const CodecRow kCodecs[] = {
-    {kQVCodecProRes422, "-c:v prores_ks -profile:v standard -pix_fmt yuv422p10le"},
-    {kQVCodecH264, "-c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p"},
-    {kQVCodecJPEG, "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
+    {kQVCodecProRes422, 1000, "-c:v prores_ks -profile:v standard -pix_fmt yuv422p10le"},
+    {kQVCodecH264, 1023, "-c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p"},
+    {kQVCodecJPEG, 1000, "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
 };
 
 // Our job's source and output folder, made once, and the grade its
@@ -115,7 +120,7 @@ bool RunOurJob(const CodecRow& c) {
   p.outputWidth = kOutW;
   p.outputHeight = kOutH;
   p.writeSettings.codec = c.codec;
-  p.writeSettings.spatialQuality = 1000;
+  p.writeSettings.spatialQuality = c.quality;
   p.frameProcessor = Correct;
   return QVMediaStartOutputJob(&p) == 0;
 }
@@ -151,8 +156,9 @@ void BM_FfmpegDPXToMovie(benchmark::State& state) {
 }
 
 // Ours and ffmpeg's in turn, run after run, so that both meet the same load
-// on a shared machine: frames a second of each, and ours as a share of
-// ffmpeg's ("share", 1 = as fast). Our job applies the grade given.
+// on a shared machine: frames a second of each, ours as a share of ffmpeg's
+// ("share", 1 = as fast), and the processor time each spends on a frame.
+// Our job applies the grade given.
 void AgainstFfmpeg(benchmark::State& state, int64_t grade) {
   if (!bench::FfmpegPresent()) {
     state.SkipWithError("ffmpeg is not installed");
@@ -161,22 +167,28 @@ void AgainstFfmpeg(benchmark::State& state, int64_t grade) {
   const CodecRow& c = kCodecs[state.range(0)];
   const std::string command = FfmpegCommand(c);
   PrepareOurJob(grade);
-  double ours = 0, theirs = 0;
+  bench::Timing ours, theirs;
   for (auto _ : state) {
     bool ok = false;
-    ours += bench::TimeHere([&] { ok = RunOurJob(c); }).wall;
-    const double wall = bench::TimeCommand(command.c_str()).wall;
-    if (!ok || wall < 0) {
+    const bench::Timing mine = bench::TimeHere([&] { ok = RunOurJob(c); });
+    const bench::Timing other = bench::TimeCommand(command.c_str());
+    if (!ok || other.wall < 0) {
       state.SkipWithError(ok ? "ffmpeg failed" : "the job failed");
       break;
     }
-    theirs += wall;
+    ours.wall += mine.wall, ours.cpu += mine.cpu;
+    theirs.wall += other.wall, theirs.cpu += other.cpu;
   }
   const double frames = double(state.iterations()) * kFrames;
-  if (ours > 0 && theirs > 0) {
-    state.counters["ours_fps"] = frames / ours;
-    state.counters["ffmpeg_fps"] = frames / theirs;
-    state.counters["share"] = theirs / ours;
+  if (ours.wall > 0 && theirs.wall > 0) {
+    state.counters["ours_fps"] = frames / ours.wall;
+    state.counters["ffmpeg_fps"] = frames / theirs.wall;
+    state.counters["share"] = theirs.wall / ours.wall;
+    // Processor milliseconds a frame over every thread: steadier than the
+    // frames a second on a loaded machine, where the side with more threads
+    // takes more of the processors.
+    state.counters["ours_cpu_ms"] = ours.cpu * 1000 / frames;
+    state.counters["ffmpeg_cpu_ms"] = theirs.cpu * 1000 / frames;
   }
   ReportLoad(state);
 }

@@ -351,6 +351,53 @@ TEST_F(OutputJobs, FittedPicturesKeepTheirBlackBarsInEveryFrame) {
   QVMovieClose(movie);
 }
 
+// Frame n of a provider's: every sample of the output frame written, a
+// pattern that moves ten codes a frame.
+bool ProvideFrame(FBFrameStruct* frame, int64_t index, QVMediaFileRef*, void*) {
+  if (index >= int64_t(kFrames)) return false;
+  for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t y = 0; y < frame->height; ++y) {
+      float* row = reinterpret_cast<float*>(frame->baseAddr + size_t(k) * frame->planeBytes + size_t(y) * frame->rowBytes);
+      for (uint32_t x = 0; x < frame->width; ++x) row[x] = ClipValue(x, y, int(k), uint32_t(index) * 4);
+    }
+  return true;
+}
+
+TEST_F(OutputJobs, AFrameProvidersFramesGoIntoTheMovieWholeAndInOrder) {
+  // The provider fills the frames the job hands it, two of them in turn,
+  // while the one before is converted and encoded: each frame of the
+  // lossless movie is the provider's own frame n, and the movie ends where
+  // the provider does. At the source's size too, where the job's decode
+  // frame is its output frame.
+  const uint32_t sizes[][2] = {{48, 32}, {kW, kH}};
+  for (const auto& size : sizes) {
+    const uint32_t w = size[0], h = size[1];
+    const std::string name = "provided" + std::to_string(w) + ".mov";
+    QVOutputJobParams p = Params(kQVOutputMovie, name.c_str());
+    p.writeSettings.codec = kQVCodecPNG;
+    p.outputWidth = w;
+    p.outputHeight = h;
+    p.frameProvider = ProvideFrame;
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr) << w;
+    QVMovie* movie = nullptr;
+    ASSERT_EQ(QVMovieOpen((renders_ + "/" + name).c_str(), &movie), kQVMovieOpened) << w;
+    EXPECT_EQ(QVMovieGetInfo(movie)->sampleCount, int64_t(kFrames)) << w;
+    std::vector<uint8_t> got(size_t(w) * h * 4);
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      ASSERT_TRUE(QVMovieDecodeFrame(movie, n, got.data(), w * 4, w, h)) << w << " frame " << n;
+      double worst = 0;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k) {
+            const int code = got[(size_t(y) * w + x) * 4 + 1 + size_t(k)];  // A, R, G, B in memory
+            worst = std::max(worst, std::abs(code / 255.0 - ClipValue(x, y, k, n * 4)));
+          }
+      EXPECT_LT(worst, 1.0 / 255) << w << " frame " << n;
+    }
+    QVMovieClose(movie);
+  }
+}
+
 TEST_F(OutputJobs, BackgroundJobsListedGatedAndCompletedOnTheMainThread) {
   QVMediaSetMaximumRunningJobs(0);  // counts as 1: the jobs still run
   std::atomic<int> frames{0};

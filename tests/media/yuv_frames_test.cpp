@@ -21,13 +21,11 @@ extern "C" {
 #include "core/pixel_vector.h"
 #include "media/ffmpeg_frames.h"
 #include "media/yuv_frames_internal.h"
+#include "yuv_test_pictures.h"
 
 namespace {
 
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using FramePtr = AVFramePtr;
 
 const AVPixelFormat kFormats[] = {AV_PIX_FMT_YUV420P,   AV_PIX_FMT_YUV422P,   AV_PIX_FMT_YUV444P,
                                   AV_PIX_FMT_YUVJ420P,  AV_PIX_FMT_YUVJ422P,  AV_PIX_FMT_YUVJ444P,
@@ -45,13 +43,8 @@ bool Wide(const AVFrame* f) { return av_pix_fmt_desc_get(AVPixelFormat(f->format
 // codes just past it and the largest a 16-bit sample can hold.
 FramePtr RandomFrame(AVPixelFormat format, int width, int height, AVColorRange range, AVColorSpace matrix,
                      std::mt19937& random) {
-  FramePtr f(av_frame_alloc());
-  f->format = format;
-  f->width = width;
-  f->height = height;
-  f->color_range = range;
-  f->colorspace = matrix;
-  if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
+  FramePtr f = NewTestPicture(format, width, height, range, matrix);
+  if (!f) return nullptr;
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
   const bool wide = Wide(f.get());
   const int top = wide ? 1023 : 255;
@@ -168,13 +161,8 @@ TEST(YUVFrames, LevelsLandOnTheirCodes) {
     for (media::YUVRows rows : {media::kYUVRowsPlain, media::kYUVRowsVector}) {
       SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(c.format) << " " << c.y << " " << c.cb << " " << c.cr
                                       << (rows == media::kYUVRowsPlain ? " plain" : " vector"));
-      FramePtr f(av_frame_alloc());
-      f->format = c.format;
-      f->width = 6;
-      f->height = 2;
-      f->color_range = c.range;
-      f->colorspace = AVCOL_SPC_BT709;
-      ASSERT_GE(av_frame_get_buffer(f.get(), 0), 0);
+      FramePtr f = NewTestPicture(c.format, 6, 2, c.range, AVCOL_SPC_BT709);
+      ASSERT_TRUE(f);
       const bool wide = Wide(f.get());
       const int values[3] = {c.y, c.cb, c.cr};
       for (int p = 0; p < 3; ++p)
