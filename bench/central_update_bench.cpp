@@ -38,6 +38,9 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
     gAnalysisPaneKind = kAnalysisCombo;
     InstallAnalysisPanes();
   }
+  // The first update builds every table of the correction from nothing;
+  // only the edits after it are timed.
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
   float gain = 1.0f;
   for (auto _ : state) {
     // The master RGB gain slider moves a step, as a drag sends it.

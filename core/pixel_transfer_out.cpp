@@ -2,6 +2,7 @@
 // layout, and from an 8-bit frame into the few layouts it feeds.
 #include "core/pixel_convert.h"
 #include "core/pixel_transfer.h"
+#include "core/pixel_vector.h"
 #include "core/task_pool.h"
 
 using namespace fbpix;
@@ -16,8 +17,17 @@ struct PlanesIn {
 
 using OutRow = void (*)(PlanesIn in, uint8_t* out, uint32_t width);
 
+// toByte of four lanes: the clamp's maximum takes NaN to 0 as clampf does,
+// and the product is the same whichever factor comes first.
+FBPixelFloatVector toByteLanes(const float* c) {
+  return vMin(vMax(vLoad(c) + vSet(0.001953125f), vSet(0.0f)), vSet(1.0f)) * vSet(255.0f);
+}
+
 void to32(PlanesIn in, uint8_t* out, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x)
+  uint32_t x = 0;
+  for (; x + 4 <= width; x += 4)
+    vStoreOpaque32(out + size_t(x) * 4, toByteLanes(in.r + x), toByteLanes(in.g + x), toByteLanes(in.b + x));
+  for (; x < width; ++x)
     store32(out + size_t(x) * 4, 0xFF000000u | toByte(in.r[x]) << 16 | toByte(in.g[x]) << 8 | toByte(in.b[x]));
 }
 void toBGRA(PlanesIn in, uint8_t* out, uint32_t width) {

@@ -81,6 +81,15 @@ inline void vColumns3(const float* const rows[4], FBPixelFloatVector out[3]) {
   out[2] = {_mm_movelh_ps(ab23, cd23)};
 }
 
+// Four opaque 32-bit pixels 0xFF000000 | r << 16 | g << 8 | b stored at out
+// (any alignment), each channel's lane truncated to an integer; the lanes
+// must lie within 0 to 255.
+inline void vStoreOpaque32(uint8_t* out, FBPixelFloatVector r, FBPixelFloatVector g, FBPixelFloatVector b) {
+  const __m128i rg = _mm_or_si128(_mm_slli_epi32(_mm_cvttps_epi32(r.v), 16), _mm_slli_epi32(_mm_cvttps_epi32(g.v), 8));
+  const __m128i words = _mm_or_si128(_mm_or_si128(rg, _mm_cvttps_epi32(b.v)), _mm_set1_epi32(int32_t(0xFF000000u)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+}
+
 #else
 
 struct FBPixelFloatVector {
@@ -164,6 +173,13 @@ inline void vTruncate(FBPixelFloatVector a, int32_t out[4]) {
 inline void vColumns3(const float* const rows[4], FBPixelFloatVector out[3]) {
   for (int k = 0; k < 3; ++k)
     for (int j = 0; j < 4; ++j) out[k].f[j] = rows[j][k];
+}
+
+inline void vStoreOpaque32(uint8_t* out, FBPixelFloatVector r, FBPixelFloatVector g, FBPixelFloatVector b) {
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t word = 0xFF000000u | uint32_t(r.f[i]) << 16 | uint32_t(g.f[i]) << 8 | uint32_t(b.f[i]);
+    std::memcpy(out + 4 * i, &word, 4);
+  }
 }
 
 #undef VL_LANES

@@ -22,6 +22,11 @@ namespace {
 
 constexpr size_t kTaskStackBytes = 65536;
 constexpr uint32_t kChunksPerTask = 16;
+// How long a task looks for its next job, and the caller for an answer,
+// before sleeping. A drawing or an update runs many short passes one after
+// another; a task still looking takes the next at once, while waking a
+// sleeping one costs more than a small pass itself.
+constexpr uint32_t kQueueWatchMicroseconds = 100;
 std::atomic<uint32_t> sProcessorOverride{0};
 std::atomic<VLMPMediaWork> sMediaWork{nullptr};
 // Set on the pool's own tasks: work they split runs on them, never posted
@@ -278,9 +283,13 @@ uint32_t VLMPInitialize(VLMPMaster* master, uint32_t enable) {
   for (uint32_t i = 0; i < n; ++i) {
     VLMPTaskRecord& rec = master->tasks[i];
     rec.taskIndex = i;
-    if (MPCreateQueue(&rec.requestQueue) != kQVNoErr || MPCreateQueue(&rec.resultQueue) != kQVNoErr ||
-        MPCreateTask(VLMPProcessTask, &rec, kTaskStackBytes, master->notificationQueue, intptr_t(i),
-                     &rec.taskID) != kQVNoErr) {
+    const bool queues = MPCreateQueue(&rec.requestQueue) == kQVNoErr && MPCreateQueue(&rec.resultQueue) == kQVNoErr;
+    if (queues) {
+      MPSetQueueWatch(rec.requestQueue, kQueueWatchMicroseconds);
+      MPSetQueueWatch(rec.resultQueue, kQueueWatchMicroseconds);
+    }
+    if (!queues || MPCreateTask(VLMPProcessTask, &rec, kTaskStackBytes, master->notificationQueue, intptr_t(i),
+                                &rec.taskID) != kQVNoErr) {
       VLMPStopAllTasks(n, master);
       return 1;
     }

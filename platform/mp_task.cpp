@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,8 +14,11 @@ struct MPQueue {
   std::mutex mutex;
   std::condition_variable arrived;
   intptr_t words[kMPQueueCapacity][3];
-  size_t head = 0;   // oldest message
-  size_t count = 0;  // messages waiting
+  size_t head = 0;  // oldest message
+  // Messages waiting: changed under the lock, read without it by a waiter
+  // that watches the queue before it sleeps.
+  std::atomic<size_t> count{0};
+  std::atomic<uint32_t> watchMicroseconds{0};
 };
 
 struct MPTask {
@@ -54,25 +58,49 @@ void MPDeleteQueue(MPQueue* queue) { delete queue; }
 QVStatus MPNotifyQueue(MPQueue* queue, intptr_t word1, intptr_t word2, intptr_t word3) {
   if (!queue) return kQVErrParam;
   std::lock_guard<std::mutex> hold(queue->mutex);
-  if (queue->count == kMPQueueCapacity) return kQVErrMemory;
-  intptr_t* slot = queue->words[(queue->head + queue->count) % kMPQueueCapacity];
+  const size_t count = queue->count.load(std::memory_order_relaxed);
+  if (count == kMPQueueCapacity) return kQVErrMemory;
+  intptr_t* slot = queue->words[(queue->head + count) % kMPQueueCapacity];
   slot[0] = word1;
   slot[1] = word2;
   slot[2] = word3;
-  ++queue->count;
+  queue->count.store(count + 1, std::memory_order_release);
   // Notified under the lock: a waiter that deletes the queue after its wait
   // cannot run before this call has finished with the condition variable.
   queue->arrived.notify_all();
   return kQVNoErr;
 }
 
+void MPSetQueueWatch(MPQueue* queue, uint32_t microseconds) {
+  if (queue) queue->watchMicroseconds.store(microseconds, std::memory_order_relaxed);
+}
+
+namespace {
+
+// Looks for a message until `until`, giving the processor to any other
+// runnable thread between looks; returns early when the calling task is asked
+// to terminate. The caller then takes the lock and the message as usual.
+void watchQueue(const MPQueue* queue, const MPTask* self, std::chrono::steady_clock::time_point until) {
+  while (queue->count.load(std::memory_order_acquire) == 0 && !(self && self->terminate.load())) {
+    sched_yield();
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+}  // namespace
+
 QVStatus MPWaitOnQueue(MPQueue* queue, intptr_t* word1, intptr_t* word2, intptr_t* word3,
                        int32_t timeoutMs) {
   if (!queue) return kQVErrParam;
   MPTask* self = tCurrentTask;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+  if (const uint32_t watch = queue->watchMicroseconds.load(std::memory_order_relaxed); watch && timeoutMs != 0) {
+    const auto until = start + std::chrono::microseconds(watch);
+    watchQueue(queue, self, timeoutMs == kMPWaitForever ? until : std::min(until, deadline));
+  }
   std::unique_lock<std::mutex> hold(queue->mutex);
   if (self) self->waitingOn.store(queue);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   QVStatus status = kQVNoErr;
   for (;;) {
     if (self && self->terminate.load()) {
@@ -95,7 +123,7 @@ QVStatus MPWaitOnQueue(MPQueue* queue, intptr_t* word1, intptr_t* word2, intptr_
   if (word2) *word2 = slot[1];
   if (word3) *word3 = slot[2];
   queue->head = (queue->head + 1) % kMPQueueCapacity;
-  --queue->count;
+  queue->count.fetch_sub(1, std::memory_order_relaxed);
   return kQVNoErr;
 }
 

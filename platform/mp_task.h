@@ -33,6 +33,13 @@ QVStatus MPNotifyQueue(MPQueue* queue, intptr_t word1, intptr_t word2, intptr_t 
 // kQVErrCancelled when the calling task has been asked to terminate.
 QVStatus MPWaitOnQueue(MPQueue* queue, intptr_t* word1, intptr_t* word2, intptr_t* word3,
                        int32_t timeoutMs);
+// Makes waits on the queue look for a message for up to `microseconds`
+// (within their time-out), giving the processor to any other runnable thread
+// between looks, before they sleep. A sleeping thread takes far longer to
+// start again than one still looking (over 100 microseconds a hand-over on
+// some virtual machines), so queues that carry rapid hand-overs set this.
+// 0, the default, sleeps at once.
+void MPSetQueueWatch(MPQueue* queue, uint32_t microseconds);
 
 // Starts entry(parameter) on a new thread with at least stackBytes of stack.
 QVStatus MPCreateTask(MPTaskProc entry, void* parameter, size_t stackBytes, MPQueue* notifyQueue,

@@ -179,6 +179,7 @@ void DrawHistogramPane(TKImage* target, const TKRect* rect, TKImage* picture, bo
   }
   ScopeBackdropCopyJob copy;
   const bool copying = gStrips.image && ScopeBackdropPrepareCopy(&gStrips, target, pane.left, pane.top, &copy);
+  copy.onlyChanges = true;
   if (!gStrips.image) {
     ScopeFillRect(target, pane, kScopeBlackPixel);
     DrawStrips(target, pane, layout);

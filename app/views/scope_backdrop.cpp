@@ -193,11 +193,13 @@ void ScopeBackdropCopyRows(const ScopeBackdropCopyJob& job, uint32_t first, uint
   }
 }
 
+uint32_t ScopeBackdropCopyParts(const ScopeBackdropCopyJob& job) { return PartsFor(int64_t(job.columns) * 4 * job.rows); }
+
 void ScopeBackdropCopy(const ScopeBackdrop* backdrop, TKImage* target, int32_t left, int32_t top, bool onlyChanges) {
   ScopeBackdropCopyJob job;
   if (!ScopeBackdropPrepareCopy(backdrop, target, left, top, &job)) return;
   job.onlyChanges = onlyChanges;
-  VLMPShareRuns(uint32_t(job.rows), kScopeBackdropRowRun, PartsFor(int64_t(job.columns) * 4 * job.rows), &gVLMPMaster,
+  VLMPShareRuns(uint32_t(job.rows), kScopeBackdropRowRun, ScopeBackdropCopyParts(job), &gVLMPMaster,
                 [&](uint32_t, uint32_t first, uint32_t end) { ScopeBackdropCopyRows(job, first, end); });
 }
 

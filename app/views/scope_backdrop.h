@@ -53,6 +53,9 @@ bool ScopeBackdropPrepareCopy(const ScopeBackdrop* backdrop, TKImage* target, in
 void ScopeBackdropCopyRows(const ScopeBackdropCopyJob& job, uint32_t first, uint32_t end);
 // Rows a part of a copy takes at a time.
 inline constexpr uint32_t kScopeBackdropRowRun = 32;
+// Parts worth sharing the copy out to: one for a small copy, which then runs
+// on the caller, up to the pool's processors for a large one.
+uint32_t ScopeBackdropCopyParts(const ScopeBackdropCopyJob& job);
 
 // Copies the backdrop with its top-left corner at (left, top) of the target,
 // clipped to the target (storing only what changes when onlyChanges is set).

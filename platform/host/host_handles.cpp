@@ -1,6 +1,7 @@
 #include "platform/host/host_handles.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,7 +9,8 @@
 struct HIHandleBlock {
   uint64_t size;
   std::atomic<int32_t> locks;
-  void* data;
+  void* data;   // 16-byte aligned, within block
+  void* block;  // as allocated
 };
 
 namespace {
@@ -17,26 +19,27 @@ std::atomic<int64_t> live{0};
 
 constexpr uint64_t kMaxHandleSize = uint64_t(1) << 40;
 
-void* allocateZeroed(uint64_t size) {
-  if (size == 0) return nullptr;
-  uint64_t rounded = (size + 15) & ~uint64_t(15);
-  void* p = std::aligned_alloc(16, rounded);
-  if (p) std::memset(p, 0, rounded);
-  return p;
+// Zeroed memory for size bytes, its start aligned to 16 bytes. calloc
+// clears only what the system does not hand out cleared already, so a large
+// block costs no pass of its own over memory.
+bool allocateZeroed(uint64_t size, void** data, void** block) {
+  *data = *block = nullptr;
+  if (size == 0) return true;
+  *block = std::calloc(1, size_t(size) + 15);
+  if (!*block) return false;
+  *data = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(*block) + 15) & ~uintptr_t(15));
+  return true;
 }
 
 }  // namespace
 
 HIHandle HINewHandle(uint64_t size) {
   if (size > kMaxHandleSize) return nullptr;
-  auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr};
+  auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr, nullptr};
   if (!h) return nullptr;
-  if (size) {
-    h->data = allocateZeroed(size);
-    if (!h->data) {
-      delete h;
-      return nullptr;
-    }
+  if (!allocateZeroed(size, &h->data, &h->block)) {
+    delete h;
+    return nullptr;
   }
   live.fetch_add(1);
   return h;
@@ -44,7 +47,7 @@ HIHandle HINewHandle(uint64_t size) {
 
 void HIDisposeHandle(HIHandle handle) {
   if (!handle) return;
-  std::free(handle->data);
+  std::free(handle->block);
   delete handle;
   live.fetch_sub(1);
 }
@@ -68,11 +71,12 @@ HIError HISetHandleSize(HIHandle handle, uint64_t size) {
   if (!handle) return kHIErrBadCallbackParam;
   if (size == handle->size) return kHINoErr;
   if (handle->locks > 0 || size > kMaxHandleSize) return kHIErrBadCallbackParam;
-  void* data = allocateZeroed(size);
-  if (size && !data) return kHIErrOutOfMemory;
+  void *data = nullptr, *block = nullptr;
+  if (!allocateZeroed(size, &data, &block)) return kHIErrOutOfMemory;
   if (handle->data && data) std::memcpy(data, handle->data, size < handle->size ? size : handle->size);
-  std::free(handle->data);
+  std::free(handle->block);
   handle->data = data;
+  handle->block = block;
   handle->size = size;
   return kHINoErr;
 }

@@ -44,6 +44,53 @@ uint8_t* rowOf(const SHFrame& f, int32_t y) {
   return reinterpret_cast<uint8_t*>(f.world.data) + size_t(y) * size_t(f.world.row_bytes);
 }
 
+// The 16-bit layout's conversions as tables over every sample value, each
+// entry made by the formula of the general case: a sample then costs a
+// lookup instead of a division or a rounding of floats.
+struct Deep16Tables {
+  uint16_t in[65536];     // a 16-bit image sample to the layout's
+  uint16_t out16[65536];  // the layout's sample to a 16-bit image's
+  uint16_t out8[65536];   // the layout's sample to an 8-bit image's
+};
+
+const Deep16Tables& deep16() {
+  static const Deep16Tables* const tables = [] {
+    auto* t = new Deep16Tables;
+    for (uint32_t v = 0; v < 65536; ++v) {
+      t->in[v] = uint16_t((v * 32768 + 32767) / 65535);
+      t->out16[v] = uint16_t(std::lround(std::clamp(float(v) / 32768.0f, 0.0f, 1.0f) * 65535.0f));
+      t->out8[v] = uint16_t(std::lround(std::clamp(float(v) / 32768.0f, 0.0f, 1.0f) * 255.0f));
+    }
+    return t;
+  }();
+  return *tables;
+}
+
+// An image's R, G, B, A samples into the 16-bit layout's A, R, G, B.
+void imageToDeep16(const SHImage& image, SHFrame* frame, int32_t w, int32_t h) {
+  const uint16_t* in = deep16().in;
+  const uint32_t widen = image.bits == 8 ? 257 : 1;
+  for (int32_t y = 0; y < h; ++y) {
+    uint16_t* p = reinterpret_cast<uint16_t*>(rowOf(*frame, y));
+    const uint16_t* s = image.samples.data() + size_t(y) * size_t(image.width) * 4;
+    for (int32_t x = 0; x < w; ++x, p += 4, s += 4) {
+      p[0] = in[s[3] * widen], p[1] = in[s[0] * widen], p[2] = in[s[1] * widen], p[3] = in[s[2] * widen];
+    }
+  }
+}
+
+// The 16-bit layout's A, R, G, B into an image's R, G, B, A samples.
+void deep16ToImage(const SHFrame& frame, SHImage* image) {
+  const uint16_t* out = image->bits == 16 ? deep16().out16 : deep16().out8;
+  for (int32_t y = 0; y < frame.world.height; ++y) {
+    const uint16_t* p = reinterpret_cast<const uint16_t*>(rowOf(frame, y));
+    uint16_t* d = image->samples.data() + size_t(y) * size_t(image->width) * 4;
+    for (int32_t x = 0; x < frame.world.width; ++x, p += 4, d += 4) {
+      d[0] = out[p[1]], d[1] = out[p[2]], d[2] = out[p[3]], d[3] = out[p[0]];
+    }
+  }
+}
+
 }  // namespace
 
 const SHLayoutInfo& SHGetLayoutInfo(SHLayout layout) {
@@ -83,6 +130,7 @@ void SHImageToFrame(const SHImage& image, SHFrame* frame) {
   const float scale = image.bits == 16 ? 1.0f / 65535.0f : 1.0f / 255.0f;
   const int32_t w = std::min(image.width, frame->world.width);
   const int32_t h = std::min(image.height, frame->world.height);
+  if (frame->layout == kSHLayoutARGB16) return imageToDeep16(image, frame, w, h);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = rowOf(*frame, y);
     for (int32_t x = 0; x < w; ++x) {
@@ -145,6 +193,11 @@ void SHFrameToImage(const SHFrame& frame, int32_t bits, SHImage* image) {
   image->height = frame.world.height;
   image->bits = bits == 16 ? 16 : 8;
   const float full = image->bits == 16 ? 65535.0f : 255.0f;
+  if (frame.layout == kSHLayoutARGB16) {
+    // Every sample is written: memory the image already holds is reused as it is.
+    image->samples.resize(size_t(image->width) * size_t(image->height) * 4);
+    return deep16ToImage(frame, image);
+  }
   image->samples.assign(size_t(image->width) * size_t(image->height) * 4, 0);
   auto store = [&](uint16_t* d, float r, float g, float b, float a) {
     float v[4] = {r, g, b, a};

@@ -141,6 +141,42 @@ TEST(PixelTransfer, FrameTo32RoundsEveryByteBack) {
   for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(__builtin_bswap32(in[i] | 0xFF000000u), out[i]) << i;
 }
 
+// Out to 32-bit pixels, four at a time and one by one: every value gives
+// the byte of the rule written down for it, 255 x clamp(c + 1/512, 0, 1)
+// truncated with NaN taken to 0, in every lane of a vector and in the row's
+// last pixels alike. The values sit on both sides of every step between
+// two bytes, and past the ends.
+TEST(PixelTransfer, FrameTo32GivesTheByteRuleInEveryLane) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> values = {nan, -nan, inf, -inf, 0.0f, -0.0f, 1e-40f, -1e-40f, 1.0f, 3e38f, -3e38f};
+  for (int k = 0; k <= 256; ++k) {
+    const float step = float(k) / 255.0f - 0.001953125f;
+    for (float v : {std::nextafter(step, -inf), step, std::nextafter(step, inf)}) values.push_back(v);
+  }
+  auto rule = [](float c) {
+    const float t = c + 0.001953125f;
+    return uint32_t(255.0f * (t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f));
+  };
+  for (uint32_t shift = 0; shift < 4; ++shift) {
+    const uint32_t width = uint32_t(values.size()) + shift;
+    FramePtr f = makeFrame(width, 1, kFBPixFormatPlanarFloat);
+    for (uint32_t x = 0; x < width; ++x) {
+      // Red walks the values, green and blue walk them from other places.
+      const size_t i = (x + values.size() - shift) % values.size();
+      put(f.get(), 0, x, 0, values[i]);
+      put(f.get(), 1, x, 0, values[(i + 7) % values.size()]);
+      put(f.get(), 2, x, 0, values[(i + 101) % values.size()]);
+    }
+    std::vector<uint32_t> out(width);
+    FBTransferFBFrameToPixSSE(f.get(), nullptr, out.data(), width * 4, kFBPixFormat32ARGB);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t expected =
+          0xFF000000u | rule(at(f.get(), 0, x, 0)) << 16 | rule(at(f.get(), 1, x, 0)) << 8 | rule(at(f.get(), 2, x, 0));
+      ASSERT_EQ(expected, out[x]) << "pixel " << x << " of " << width << ", red " << at(f.get(), 0, x, 0);
+    }
+  }
+}
+
 TEST(PixelTransfer, RoundTripsExactlyWhereTheyShould) {
   std::mt19937 rng(7);
   const uint32_t w = 13, h = 5;

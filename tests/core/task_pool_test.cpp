@@ -354,6 +354,66 @@ TEST(MPQueue, WaitTimesOutAndKeepsOrder) {
   MPDeleteQueue(q);
 }
 
+// A queue watched before its waits sleep hands over a message posted while
+// the waiter looks and one posted once it sleeps, and still times out.
+TEST(MPQueue, AWatchedQueueHandsOverWhileLookingAndAsleepAndStillTimesOut) {
+  struct Case {
+    const char* name;
+    int32_t postAfterMs;  // -1: nothing is posted
+    int32_t timeoutMs;
+    QVStatus expected;
+  } cases[] = {{"posted at once", 0, kMPWaitForever, kQVNoErr},
+               {"posted while asleep", 30, kMPWaitForever, kQVNoErr},
+               {"posted before the time-out", 30, 2000, kQVNoErr},
+               {"nothing posted", -1, 40, kQVErrTimeout}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MPQueue* q = nullptr;
+    ASSERT_EQ(kQVNoErr, MPCreateQueue(&q));
+    MPSetQueueWatch(q, 5000);  // 5 ms: the later posts find the waiter asleep
+    std::thread poster;
+    if (c.postAfterMs >= 0)
+      poster = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.postAfterMs));
+        EXPECT_EQ(kQVNoErr, MPNotifyQueue(q, 7, 8, 9));
+      });
+    const auto start = std::chrono::steady_clock::now();
+    intptr_t a = 0, b = 0, d = 0;
+    EXPECT_EQ(c.expected, MPWaitOnQueue(q, &a, &b, &d, c.timeoutMs));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (poster.joinable()) poster.join();
+    if (c.expected == kQVNoErr) {
+      EXPECT_EQ(7, a);
+      EXPECT_EQ(9, d);
+    } else {
+      EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs));
+    }
+    MPDeleteQueue(q);
+  }
+}
+
+// A task looking at its queue ends as soon as it is terminated, without
+// waiting for its look to run out.
+TEST(MPQueue, ATaskTerminatedWhileLookingEndsAtOnce) {
+  static MPQueue* requests = nullptr;
+  ASSERT_EQ(kQVNoErr, MPCreateQueue(&requests));
+  MPSetQueueWatch(requests, 60u * 1000u * 1000u);
+  static std::atomic<bool> started{false};
+  MPTask* task = nullptr;
+  ASSERT_EQ(kQVNoErr, MPCreateTask(
+                          [](void*) -> int32_t {
+                            started.store(true);
+                            return MPWaitOnQueue(requests, nullptr, nullptr, nullptr, kMPWaitForever);
+                          },
+                          nullptr, 0, nullptr, 0, &task));
+  while (!started.load()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  MPTerminateTask(task);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  MPDeleteQueue(requests);
+}
+
 // The parts' shares of a count follow one another from 0 to the count
 // with no gap or overlap, none larger than another by more than one, even
 // for counts whose products with a part number pass 32 bits.

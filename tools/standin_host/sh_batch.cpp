@@ -25,24 +25,40 @@ struct Shared {
 
 bool stopping(const Shared& s) { return s.stop.load() || (s.quit && s.quit->load()); }
 
+// What a worker keeps from one frame to the next: the decoded image and the
+// effect's input and output frames, made again only for another size, so
+// that its frames after the first take no fresh memory.
+struct WorkerFrames {
+  SHImage image;
+  SHFrame in, out;
+};
+
+// Frames of the layout and size, reusing the worker's: the input is written
+// whole before each render; the output starts from zeros, as a new one does.
+void prepareFrames(SHLayout layout, int32_t width, int32_t height, WorkerFrames* w) {
+  if (w->in.layout != layout || w->in.world.width != width || w->in.world.height != height || w->in.storage.empty()) {
+    SHMakeFrame(layout, width, height, 0, &w->in);
+    SHMakeFrame(layout, width, height, 0, &w->out);
+    return;
+  }
+  std::fill(w->out.storage.begin(), w->out.storage.end(), 0);
+}
+
 // Reads, renders and writes one frame. Returns false with the message in
 // `error`; `fatal` says whether the batch must stop.
-bool renderOne(Shared& s, const SHBatchFrame& f, std::string* error, bool* fatal) {
-  SHImage image;
+bool renderOne(Shared& s, const SHBatchFrame& f, WorkerFrames* w, std::string* error, bool* fatal) {
+  SHImage& image = w->image;
   if (!SHReadPNG(f.input, &image, error)) return false;
   const int32_t bits = s.settings->bits ? s.settings->bits : image.bits;
-  SHFrame in, out;
-  SHMakeFrame(s.settings->layout, image.width, image.height, 0, &in);
-  SHMakeFrame(s.settings->layout, image.width, image.height, 0, &out);
-  SHImageToFrame(image, &in);
-  HIError err = SHRender(s.host, in, &out, 0, s.settings->smart);
+  prepareFrames(s.settings->layout, image.width, image.height, w);
+  SHImageToFrame(image, &w->in);
+  HIError err = SHRender(s.host, w->in, &w->out, 0, s.settings->smart);
   if (err) {
     *error = f.input + ": the effect failed to render it (error " + std::to_string(err) + ")";
     *fatal = true;
     return false;
   }
-  in = SHFrame{};  // the input's pixels are no longer needed while writing
-  SHFrameToImage(out, bits, &image);
+  SHFrameToImage(w->out, bits, &image);
   if (!SHWritePNG(f.output, image, error)) {
     *fatal = true;
     return false;
@@ -52,12 +68,13 @@ bool renderOne(Shared& s, const SHBatchFrame& f, std::string* error, bool* fatal
 
 void work(Shared& s) {
   const std::vector<SHBatchFrame>& frames = *s.frames;
+  WorkerFrames kept;
   for (size_t i = s.next.fetch_add(1); i < frames.size() && !stopping(s); i = s.next.fetch_add(1)) {
     std::string error;
     bool fatal = false;
     bool ok = false;
     try {
-      ok = renderOne(s, frames[i], &error, &fatal);
+      ok = renderOne(s, frames[i], &kept, &error, &fatal);
     } catch (const std::bad_alloc&) {
       error = frames[i].input + ": out of memory";
       fatal = true;

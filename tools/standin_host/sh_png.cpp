@@ -136,9 +136,13 @@ namespace {
 }  // namespace
 
 bool SHReadPNG(const std::string& path, SHImage* image, std::string* error) {
+  // The rows go into the memory the image already holds, when it holds
+  // enough; the image stays empty unless the read succeeds.
+  SHImage out;
+  out.samples.swap(image->samples);
+  *image = SHImage{};
   Reader r;
   if (!openPNG(path, &r, error)) return false;
-  SHImage out;
   std::vector<uint8_t> pixels;
   if (setjmp(png_jmpbuf(r.png))) {
     *error = path + ": damaged PNG";

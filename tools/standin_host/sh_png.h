@@ -12,7 +12,8 @@
 // frame size otherwise.
 bool SHCheckPNG(const std::string& path, int32_t* width, int32_t* height, std::string* error);
 // Reads any PNG (palette, grey, with or without alpha, 1 to 16 bits) as RGBA.
-// Returns false with a message on failure.
+// Returns false with a message on failure, leaving the image empty. The
+// memory of the samples the image held may be reused for the new ones.
 bool SHReadPNG(const std::string& path, SHImage* image, std::string* error);
 // Writes RGBA at the image's bit depth through a temporary file and a rename.
 bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error);

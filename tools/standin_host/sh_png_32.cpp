@@ -47,6 +47,7 @@ bool SHCheckPNG(const std::string& path, int32_t* width, int32_t* height, std::s
 }
 
 bool SHReadPNG(const std::string& path, SHImage* image, std::string* error) {
+  *image = SHImage{};
   std::string bytes, why;
   if (!readFile(path, &bytes, error)) return false;
   if (!PLPngDecode(Bytes(bytes), bytes.size(), image, &why)) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -244,6 +245,27 @@ TEST(Histogram, PaneDrawsBarsOnlyWithAPictureAndLiveUpdates) {
   EXPECT_EQ(WritesOutside(framed.get(), rect, fill), 0);
   std::string dir = ScratchDir("scope-pictures");
   EXPECT_EQ(TKImageWritePNG(drawn.get(), (dir + "/bars-histograms.png").c_str()), kQVNoErr);
+}
+
+// A redraw over a picture that holds anything (the histograms of another
+// picture, noise) gives exactly the picture drawn into a fresh target, also
+// where the pane runs off the target's edges: the display stores only the
+// pixels that differ from what it draws.
+TEST(Histogram, ARedrawOverAnyPictureGivesTheFreshPicture) {
+  Picture bars(MakeColourBars(640, 360)), ramps(MakeRamps(500, 300));
+  const TKRect panes[] = {TKMakeRect(0, 0, 600, 400), TKMakeRect(-37, 11, 600, 400), TKMakeRect(3, -20, 590, 433)};
+  for (const TKRect& pane : panes) {
+    SCOPED_TRACE(testing::Message() << "pane at " << pane.left << "," << pane.top);
+    Picture fresh(TKImageCreate(600, 400)), stale(TKImageCreate(600, 400)), noisy(TKImageCreate(600, 400));
+    DrawHistogramPane(fresh.get(), &pane, bars.get(), true);
+    DrawHistogramPane(stale.get(), &pane, ramps.get(), true);
+    FillNoise(noisy.get(), 11);
+    for (TKImage* target : {stale.get(), noisy.get()}) {
+      DrawHistogramPane(target, &pane, bars.get(), true);
+      EXPECT_EQ(DifferingPixelsWithin(target, fresh.get(), pane), 0)
+          << (target == stale.get() ? "over other histograms" : "over noise");
+    }
+  }
 }
 
 TEST(Histogram, LumaHistogramFitsItsBinsToTheWidthAndStaysInside) {

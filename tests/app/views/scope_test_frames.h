@@ -1,6 +1,7 @@
 // Source pictures for the scope tests: colour bars and ramps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/ui/ui_draw.h"
@@ -17,6 +18,28 @@ inline void FillPicture(TKImage* picture, uint8_t r, uint8_t g, uint8_t b) {
 inline void SetPixel(TKImage* picture, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
   uint32_t* row = reinterpret_cast<uint32_t*>(TKImagePixels(picture) + size_t(y) * TKImageRowBytes(picture));
   row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+// Fills the picture with noise: every other pixel (at random) opaque black,
+// the others random words, alpha included.
+inline void FillNoise(TKImage* picture, uint32_t seed) {
+  for (int32_t y = 0; y < TKImageHeight(picture); ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(TKImagePixels(picture) + size_t(y) * TKImageRowBytes(picture));
+    for (int32_t x = 0; x < TKImageWidth(picture); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = seed & 1 ? 0xFF000000u : seed;
+    }
+  }
+  TKImageMarkDirty(picture);
+}
+
+// Pixels of rect, clipped to the pictures (of one size), in which they differ.
+inline int64_t DifferingPixelsWithin(TKImage* a, TKImage* b, const TKRect& rect) {
+  int64_t differ = 0;
+  for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, TKImageHeight(a)); ++y)
+    for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, TKImageWidth(a)); ++x)
+      differ += TKImageGetPixel(a, x, y) != TKImageGetPixel(b, x, y);
+  return differ;
 }
 
 // Bars white, yellow, cyan, green, magenta, red, blue: the upper half at

@@ -153,24 +153,14 @@ TEST_F(ToneCurve, ARedrawOverAnyPictureGivesTheFreshPicture) {
     BuildTables(nullptr);
     Picture fresh(TKImageCreate(400, 300)), stale(TKImageCreate(400, 300)), noisy(TKImageCreate(400, 300));
     DrawToneCurvePane(fresh.get(), &a, picture.get(), true);
-    uint32_t seed = 7;
-    for (int32_t y = 0; y < 300; ++y)
-      for (int32_t x = 0; x < 400; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        reinterpret_cast<uint32_t*>(TKImagePixels(noisy.get()) + size_t(y) * TKImageRowBytes(noisy.get()))[x] =
-            seed & 1 ? kScopeBlackPixel : seed;
-      }
-    TKImageMarkDirty(noisy.get());
+    FillNoise(noisy.get(), 7);
     BuildTables(SteepenRed);
     DrawToneCurvePane(stale.get(), &a, picture.get(), true);
     BuildTables(nullptr);
     for (TKImage* target : {stale.get(), noisy.get()}) {
       DrawToneCurvePane(target, &a, picture.get(), true);
-      int64_t differ = 0;
-      for (int32_t y = std::max(a.top, 0); y < std::min(a.bottom, 300); ++y)
-        for (int32_t x = std::max(a.left, 0); x < std::min(a.right, 400); ++x)
-          differ += TKImageGetPixel(target, x, y) != TKImageGetPixel(fresh.get(), x, y);
-      EXPECT_EQ(differ, 0) << (target == stale.get() ? "over other curves" : "over noise");
+      EXPECT_EQ(DifferingPixelsWithin(target, fresh.get(), a), 0)
+          << (target == stale.get() ? "over other curves" : "over noise");
     }
   }
 }

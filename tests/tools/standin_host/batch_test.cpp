@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/scratch_folder.h"
@@ -50,35 +53,54 @@ void record(size_t done, size_t total, void* context) {
   seen->total = total;
 }
 
+// Input i of a clip in dir: a test picture of the size and depth written
+// as dir/in<i>.png.
+SHBatchFrame WriteInput(const std::string& dir, int i, int32_t width, int32_t height, int32_t bits) {
+  SHBatchFrame f;
+  f.input = dir + "/in" + std::to_string(i) + ".png";
+  f.width = width, f.height = height;
+  SHImage image;
+  SHMakeTestImage(width, height, bits, i, &image);
+  std::string error;
+  EXPECT_TRUE(SHWritePNG(f.input, image, &error)) << error;
+  return f;
+}
+
+// The built effect, loaded and started in a host that renders as After
+// Effects does, for the length of a test.
+struct StartedEffect {
+  SHHost host;
+  bool started = false;
+  StartedEffect() {
+    host.config = SHConfigForSignature(kHIHostAfterEffects);
+    std::string error;
+    EXPECT_TRUE(SHLoadPlugin(&host, VELMORA_PLUGIN_PATH, &error)) << error;
+    started = SHStartEffect(&host) == kHINoErr;
+    EXPECT_TRUE(started);
+  }
+  ~StartedEffect() {
+    if (started) SHStopEffect(&host);
+    SHUnloadPlugin(&host);
+  }
+};
+
 TEST(StandinBatch, EveryFrameReportsProgressAndABadOneIsSkipped) {
   std::string dir = MakeScratchFolder("batch");
   setenv("VELMORA_PREFERENCES", dir.c_str(), 1);
   std::vector<SHBatchFrame> frames;
   for (int i = 0; i < 6; ++i) {
-    SHBatchFrame f;
-    f.input = dir + "/in" + std::to_string(i) + ".png";
+    SHBatchFrame f = WriteInput(dir, i, 64, 36, 8);
     f.output = dir + "/out" + std::to_string(i) + ".png";
-    f.width = 64, f.height = 36;
-    if (i != 3) {  // the fourth input is missing
-      SHImage image;
-      SHMakeTestImage(64, 36, 8, i, &image);
-      std::string error;
-      ASSERT_TRUE(SHWritePNG(f.input, image, &error)) << error;
-    }
     frames.push_back(f);
   }
-  SHHost host;
-  host.config = SHConfigForSignature(kHIHostAfterEffects);
-  std::string error;
-  ASSERT_TRUE(SHLoadPlugin(&host, VELMORA_PLUGIN_PATH, &error)) << error;
-  ASSERT_EQ(SHStartEffect(&host), kHINoErr);
+  std::filesystem::remove(frames[3].input);  // the fourth input is missing
+  StartedEffect effect;
+  ASSERT_TRUE(effect.started);
   SHBatchSettings settings;
   settings.threads = 3;
   Seen seen;
   std::atomic<bool> quit{false};
-  SHBatchResult result = SHRenderBatch(&host, frames, settings, &quit, record, &seen);
-  SHStopEffect(&host);
-  SHUnloadPlugin(&host);
+  SHBatchResult result = SHRenderBatch(&effect.host, frames, settings, &quit, record, &seen);
   EXPECT_EQ(result.written, 5u);
   ASSERT_EQ(result.frame_errors.size(), 1u);
   EXPECT_NE(result.frame_errors[0].find("in3.png"), std::string::npos);
@@ -87,6 +109,43 @@ TEST(StandinBatch, EveryFrameReportsProgressAndABadOneIsSkipped) {
   EXPECT_EQ(seen.total, 6u);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(std::filesystem::exists(dir + "/out" + std::to_string(i) + ".png"), i != 3) << i;
+}
+
+// A worker keeps its image and frames from one frame to the next: a batch
+// on one thread over frames of other sizes and depths writes exactly the
+// files that batches of one frame each write, in the 16-bit layout and an
+// 8-bit one.
+TEST(StandinBatch, AWorkersKeptFramesWriteWhatFreshOnesWrite) {
+  std::string dir = MakeScratchFolder("batch-kept");
+  setenv("VELMORA_PREFERENCES", dir.c_str(), 1);
+  const struct {
+    int32_t width, height, bits;
+  } sizes[] = {{64, 36, 16}, {32, 18, 8}, {64, 36, 8}, {70, 20, 16}, {64, 36, 16}};
+  std::vector<SHBatchFrame> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(WriteInput(dir, i, sizes[i].width, sizes[i].height, sizes[i].bits));
+  StartedEffect effect;
+  ASSERT_TRUE(effect.started);
+  std::atomic<bool> quit{false};
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (SHLayout layout : {kSHLayoutARGB16, kSHLayoutARGB8}) {
+    SCOPED_TRACE(SHGetLayoutInfo(layout).name);
+    SHBatchSettings settings;
+    settings.layout = layout;
+    settings.threads = 1;
+    for (size_t i = 0; i < frames.size(); ++i) frames[i].output = dir + "/kept" + std::to_string(i) + ".png";
+    EXPECT_EQ(SHRenderBatch(&effect.host, frames, settings, &quit, nullptr, nullptr).written, frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SHBatchFrame alone = frames[i];
+      alone.output = dir + "/alone" + std::to_string(i) + ".png";
+      EXPECT_EQ(SHRenderBatch(&effect.host, {alone}, settings, &quit, nullptr, nullptr).written, 1u);
+      const std::string kept = bytes(frames[i].output);
+      EXPECT_FALSE(kept.empty()) << i;
+      EXPECT_TRUE(kept == bytes(alone.output)) << "frame " << i;
+    }
+  }
 }
 
 }  // namespace

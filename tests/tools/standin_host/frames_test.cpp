@@ -1,6 +1,8 @@
 // PNG frames, host pixel layouts and platform handles of the stand-in host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,30 @@ TEST(StandinPNG, EightAndSixteenBitFramesSurviveAWriteAndARead) {
   }
 }
 
+// A read into an image that holds another frame, larger or smaller, of
+// either depth, gives exactly what a read into an empty image gives.
+TEST(StandinPNG, AReadIntoAnImageHoldingAnotherFrameGivesTheFrameAlone) {
+  struct Frame {
+    int32_t width, height, bits;
+  } frames[] = {{64, 40, 16}, {37, 21, 8}, {64, 40, 8}, {20, 90, 16}, {64, 40, 16}};
+  SHImage reused;
+  std::string error;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(testing::Message() << f.width << "x" << f.height << " at " << f.bits << " bits");
+    SHImage image;
+    SHMakeTestImage(f.width, f.height, f.bits, f.width, &image);
+    const std::string path = scratch("reuse.png");
+    ASSERT_TRUE(SHWritePNG(path, image, &error)) << error;
+    SHImage fresh;
+    ASSERT_TRUE(SHReadPNG(path, &fresh, &error)) << error;
+    ASSERT_TRUE(SHReadPNG(path, &reused, &error)) << error;
+    EXPECT_EQ(reused.width, fresh.width);
+    EXPECT_EQ(reused.height, fresh.height);
+    EXPECT_EQ(reused.bits, fresh.bits);
+    EXPECT_EQ(reused.samples, image.samples);
+  }
+}
+
 TEST(StandinPNG, AClipFolderListsItsFramesInOrderOrSaysWhyNot) {
   std::string dir = MakeScratchFolder("clip");
   std::vector<std::string> frames;
@@ -56,7 +82,11 @@ TEST(StandinPNG, ANonPNGFileIsRefusedWithAMessage) {
   std::string error;
   EXPECT_FALSE(SHReadPNG(path, &image, &error));
   EXPECT_NE(error.find("not a PNG"), std::string::npos);
+  // An image that held a frame is left empty by a read that fails.
+  SHMakeTestImage(40, 30, 16, 1, &image);
   EXPECT_FALSE(SHReadPNG(scratch("missing.png"), &image, &error));
+  EXPECT_TRUE(image.samples.empty());
+  EXPECT_EQ(image.width, 0);
 
   // A frame cut short after its header is refused, naming the file, at
   // either depth.
@@ -113,6 +143,49 @@ TEST(StandinLayouts, ComponentOrderInMemory) {
   EXPECT_EQ(p[2], 0);
 }
 
+// The 16-bit layout takes every 16-bit sample as round(v x 32768 / 65535)
+// (an 8-bit one widened by 257 first) and gives every layout value back as
+// round(min(p / 32768, 1) x full), in A, R, G, B order.
+TEST(StandinLayouts, TheSixteenBitLayoutConvertsEveryValueByItsFormula) {
+  SHImage image;
+  image.width = 256, image.height = 64, image.bits = 16;
+  for (uint32_t v = 0; v < 65536; ++v) image.samples.push_back(uint16_t(v));  // R, G, B, A in turn
+  SHFrame frame;
+  SHMakeFrame(kSHLayoutARGB16, 256, 64, 8, &frame);
+  SHImageToFrame(image, &frame);
+  for (int bits : {8, 16}) {
+    SHImage eight = image;
+    eight.bits = 8;
+    for (uint16_t& v : eight.samples) v &= 0xFF;
+    const SHImage& in = bits == 8 ? eight : image;
+    SHImageToFrame(in, &frame);
+    for (int32_t y = 0; y < 64; ++y) {
+      const uint16_t* row =
+          reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(frame.world.data) + size_t(y) * frame.world.row_bytes);
+      for (int32_t x = 0; x < 256; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const uint32_t v = in.samples[(size_t(y) * 256 + size_t(x)) * 4 + size_t(c)] * (bits == 8 ? 257u : 1u);
+          ASSERT_EQ(row[x * 4 + (c + 1) % 4], (v * 32768 + 32767) / 65535) << "value " << v;
+        }
+    }
+  }
+  // Every layout value back, past full scale too.
+  uint16_t* base = static_cast<uint16_t*>(frame.world.data);
+  for (int32_t y = 0; y < 64; ++y)
+    std::memcpy(reinterpret_cast<uint8_t*>(base) + size_t(y) * frame.world.row_bytes, image.samples.data() + size_t(y) * 1024,
+                1024 * 2);
+  for (int bits : {8, 16}) {
+    SHImage back;
+    SHFrameToImage(frame, bits, &back);
+    ASSERT_EQ(back.samples.size(), image.samples.size());
+    for (size_t i = 0; i < back.samples.size(); ++i) {
+      const uint16_t p = image.samples[(i & ~size_t(3)) + (i % 4 + 1) % 4];  // R, G, B, A from A, R, G, B
+      const float scaled = std::min(float(p) / 32768.0f, 1.0f) * (bits == 8 ? 255.0f : 65535.0f);
+      ASSERT_EQ(back.samples[i], uint16_t(std::lround(scaled))) << "layout value " << p << " to " << bits << " bits";
+    }
+  }
+}
+
 TEST(StandinLayouts, YCbCrLayoutsComeBackCloseToTheImage) {
   SHImage image;
   SHMakeTestImage(16, 8, 8, 0, &image);
@@ -124,6 +197,26 @@ TEST(StandinLayouts, YCbCrLayoutsComeBackCloseToTheImage) {
     SHFrameToImage(frame, 8, &back);
     for (size_t i = 0; i < image.samples.size(); ++i)
       ASSERT_NEAR(back.samples[i], image.samples[i], layout == kSHLayoutVUYA8 ? 3 : 1) << i;
+  }
+}
+
+// A new handle reads zero and starts 16-byte aligned at every size, also
+// where its memory held another handle's bytes a moment before.
+TEST(PlatformHandles, NewHandlesReadZeroAndStartAlignedAtEverySize) {
+  for (uint64_t size : {uint64_t(1), uint64_t(24), uint64_t(4096), uint64_t(1) << 20, uint64_t(40) << 20}) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 2; ++round) {
+      HIHandle h = HINewHandle(size);
+      ASSERT_NE(h, nullptr);
+      uint8_t* p = static_cast<uint8_t*>(HILockHandle(h));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+      size_t nonzero = 0;
+      for (uint64_t i = 0; i < size; ++i) nonzero += p[i] != 0;
+      EXPECT_EQ(nonzero, 0u) << "round " << round;
+      std::memset(p, 0xA5, size_t(size));  // left for the next round's handle to find
+      HIUnlockHandle(h);
+      HIDisposeHandle(h);
+    }
   }
 }
 
