@@ -163,22 +163,29 @@ void YUVRows(const float* const planes[3], size_t rowBytes, int first, int end, 
     Sample* cr = RowOf<Sample>(f, 2, chromaRow);
     for (uint32_t x = 0; x < width; x += 8) {
       const uint32_t count = std::min(width - x, 8u);
-      FBPixelFloatVector sum[3][2];
-      for (int j = 0; j < step; ++j) {
+      // One row's luma goes out, and its horizontal pair sums come back.
+      const auto rowPairs = [&](int j, FBPixelFloatVector out[3]) {
         const Eight e = LoadEight(rows[j], x, count);
         int32_t codes[8];
         Codes(c.luma, e.r[0], e.g[0], e.b[0], codes);
         Codes(c.luma, e.r[1], e.g[1], e.b[1], codes + 4);
         if (j == 0 || below != y) Put(luma[j] + x, codes, count, c.top);
-        const FBPixelFloatVector pairs[3] = {vPairSums(e.r[0], e.r[1]), vPairSums(e.g[0], e.g[1]),
-                                             vPairSums(e.b[0], e.b[1])};
-        for (int k = 0; k < 3; ++k) sum[k][0] = j == 0 ? pairs[k] : sum[k][0] + pairs[k];
+        out[0] = vPairSums(e.r[0], e.r[1]);
+        out[1] = vPairSums(e.g[0], e.g[1]);
+        out[2] = vPairSums(e.b[0], e.b[1]);
+      };
+      FBPixelFloatVector sum[3];
+      rowPairs(0, sum);
+      if (step == 2) {
+        FBPixelFloatVector second[3];
+        rowPairs(1, second);
+        for (int k = 0; k < 3; ++k) sum[k] = sum[k] + second[k];
       }
       int32_t codes[4];
       const uint32_t pairs = (count + 1) / 2;
-      Codes(c.cb, sum[0][0], sum[1][0], sum[2][0], codes);
+      Codes(c.cb, sum[0], sum[1], sum[2], codes);
       Put(cb + x / 2, codes, pairs, c.top);
-      Codes(c.cr, sum[0][0], sum[1][0], sum[2][0], codes);
+      Codes(c.cr, sum[0], sum[1], sum[2], codes);
       Put(cr + x / 2, codes, pairs, c.top);
     }
   }
