@@ -63,7 +63,6 @@ struct Ops16 {
     __m512 c = _mm512_min_ps(_mm512_set1_ps(1.0f), a.v);
     return _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(16384.0f))), _mm512_setzero_si512());
   }
-  static V vGather(const float* table, Index i) { return {_mm512_i32gather_ps(i, table, 4)}; }
   // The four 32-bit offsets of a quarter of an offset vector: in two 64-bit
   // moves where the processor has 64-bit registers, one extract each
   // elsewhere.
@@ -75,6 +74,22 @@ struct Ops16 {
     x[0] = uint32_t(_mm_cvtsi128_si32(quarter)), x[1] = uint32_t(_mm_extract_epi32(quarter, 1));
     x[2] = uint32_t(_mm_extract_epi32(quarter, 2)), x[3] = uint32_t(_mm_extract_epi32(quarter, 3));
 #endif
+  }
+  // Sixteen single-float loads put together four to a quarter. On the
+  // processors this kernel is measured on they cost less in the pass than
+  // the gather instruction, whose long fixed sequence keeps the arithmetic
+  // around it from overlapping it; the entries read are the same.
+  [[gnu::always_inline]] static V vGather(const float* table, Index i) {
+    auto four = [&](__m128i quarter) {
+      uint64_t x[4];
+      quarterOffsets(quarter, x);
+      const __m128 low = _mm_unpacklo_ps(_mm_load_ss(table + x[0]), _mm_load_ss(table + x[1]));
+      return _mm_movelh_ps(low, _mm_unpacklo_ps(_mm_load_ss(table + x[2]), _mm_load_ss(table + x[3])));
+    };
+    __m512 r = _mm512_castps128_ps512(four(_mm512_castsi512_si128(i)));
+    r = _mm512_insertf32x4(r, four(_mm512_extracti32x4_epi32(i, 1)), 1);
+    r = _mm512_insertf32x4(r, four(_mm512_extracti32x4_epi32(i, 2)), 2);
+    return {_mm512_insertf32x4(r, four(_mm512_extracti32x4_epi32(i, 3)), 3)};
   }
   // Sixteen packed entries, four to a register (pixels 4k to 4k + 3 in
   // register k), then regrouped by two-source permutes. Each register's four
