@@ -21,10 +21,13 @@ constexpr uint64_t kMaxHandleSize = uint64_t(1) << 40;
 
 // Zeroed memory for size bytes, its start aligned to 16 bytes. calloc
 // clears only what the system does not hand out cleared already, so a large
-// block costs no pass of its own over memory.
+// block costs no pass of its own over memory. A size the address space
+// cannot count with the alignment's slack is refused: cut to a 32-bit
+// build's size_t it would give a small block under a large handle size.
 bool allocateZeroed(uint64_t size, void** data, void** block) {
   *data = *block = nullptr;
   if (size == 0) return true;
+  if (size > uint64_t(SIZE_MAX) - 15) return false;
   *block = std::calloc(1, size_t(size) + 15);
   if (!*block) return false;
   *data = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(*block) + 15) & ~uintptr_t(15));

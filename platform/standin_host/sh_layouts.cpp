@@ -44,9 +44,10 @@ uint8_t* rowOf(const SHFrame& f, int32_t y) {
   return reinterpret_cast<uint8_t*>(f.world.data) + size_t(y) * size_t(f.world.row_bytes);
 }
 
-// The 16-bit layout's conversions as tables over every sample value, each
-// entry made by the formula of the general case: a sample then costs a
-// lookup instead of a division or a rounding of floats.
+// The 16-bit layout's conversions as tables over every sample value: a
+// sample costs a lookup instead of a division or a rounding of floats. In,
+// a 16-bit sample v becomes round(v x 32768 / 65535); out, a layout value p
+// becomes round(min(p / 32768, 1) x full).
 struct Deep16Tables {
   uint16_t in[65536];     // a 16-bit image sample to the layout's
   uint16_t out16[65536];  // the layout's sample to a 16-bit image's
@@ -147,16 +148,6 @@ void SHImageToFrame(const SHImage& image, SHFrame* frame) {
           p[o.r] = v[0], p[o.g] = v[1], p[o.b] = v[2], p[o.a] = v[3];
           break;
         }
-        case kSHLayoutARGB16: {
-          uint16_t* p = reinterpret_cast<uint16_t*>(row) + size_t(x) * 4;
-          uint16_t v[4];
-          for (int c = 0; c < 4; ++c) {
-            uint32_t full = image.bits == 8 ? uint32_t(s[c]) * 257 : s[c];
-            v[c] = uint16_t((full * 32768 + 32767) / 65535);
-          }
-          p[0] = v[3], p[1] = v[0], p[2] = v[1], p[3] = v[2];
-          break;
-        }
         case kSHLayoutARGBFloat:
         case kSHLayoutPProARGBFloat:
         case kSHLayoutBGRAFloat: {
@@ -214,11 +205,6 @@ void SHFrameToImage(const SHFrame& frame, int32_t bits, SHImage* image) {
           const uint8_t* p = row + size_t(x) * 4;
           int c[4] = {o.r, o.g, o.b, o.a};
           for (int k = 0; k < 4; ++k) d[k] = image->bits == 8 ? p[c[k]] : uint16_t(p[c[k]] * 257);
-          break;
-        }
-        case kSHLayoutARGB16: {
-          const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + size_t(x) * 4;
-          store(d, p[1] / 32768.0f, p[2] / 32768.0f, p[3] / 32768.0f, p[0] / 32768.0f);
           break;
         }
         case kSHLayoutARGBFloat:

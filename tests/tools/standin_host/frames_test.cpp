@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/host/host_handles.h"
 #include "platform/standin_host/sh_layouts.h"
@@ -236,6 +238,30 @@ TEST(PlatformHandles, ResizeKeepsBytesAndRefusesALockedHandle) {
   HIDisposeHandle(h);
   EXPECT_EQ(HILiveHandleCount(), live);
   EXPECT_EQ(HINewHandle(uint64_t(1) << 50), nullptr);
+}
+
+// A size the process cannot address is refused by a new handle and by a
+// resize, which leaves the handle as it was. A 32-bit build also refuses
+// sizes just below and past 4 GiB, which its size_t would cut to a few bytes.
+TEST(PlatformHandles, SizesThePlatformCannotAddressAreRefused) {
+  std::vector<uint64_t> sizes = {uint64_t(1) << 50};
+  if (sizeof(size_t) < sizeof(uint64_t))
+    sizes.insert(sizes.end(), {uint64_t(SIZE_MAX) - 7, uint64_t(SIZE_MAX), uint64_t(SIZE_MAX) + 17});
+  const int64_t live = HILiveHandleCount();
+  HIHandle h = HINewHandle(8);
+  ASSERT_NE(h, nullptr);
+  std::memcpy(HILockHandle(h), "abcdefgh", 8);
+  HIUnlockHandle(h);
+  for (uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(HINewHandle(size), nullptr);
+    EXPECT_NE(HISetHandleSize(h, size), kHINoErr);
+    EXPECT_EQ(HIGetHandleSize(h), 8u);
+    EXPECT_EQ(std::memcmp(HILockHandle(h), "abcdefgh", 8), 0);
+    HIUnlockHandle(h);
+  }
+  HIDisposeHandle(h);
+  EXPECT_EQ(HILiveHandleCount(), live);
 }
 
 }  // namespace
