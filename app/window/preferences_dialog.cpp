@@ -351,11 +351,12 @@ QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {
   *d = PreferencesDialog{};
   gNextID = 2000;
   PreferencesMenusCreate();
-  TKWindow* w = TKCreateWindow(kTKWindowModal, placement(*p), "Preferences");
+  const TKRect bounds = placement(*p);
+  TKWindow* w = TKCreateWindow(kTKWindowModal, bounds, "Preferences");
   if (!w) return kQVErrMemory;
   d->window = w;
   // A modal window is made centred; this one goes where it was left.
-  TKSetWindowBounds(w, placement(*p));
+  TKSetWindowBounds(w, bounds);
   TKSetWindowContentColor(w, VFColor(kUIColorControlBackground));
   // Every control lives in a tab's pane: without the tabs there is no dialog.
   if (QVStatus status = CreateTabGroup(w, kTabBounds, kPrefsTabCount, kTabs, false, &d->tabs)) return status;

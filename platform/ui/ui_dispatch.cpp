@@ -91,6 +91,14 @@ void Wheel(TKEvent& e) {
   }
 }
 
+// Presses a window's default or cancel button when it is there to press
+// (shown and enabled); false when it is not.
+bool PressUsableButton(TKControl* button) {
+  if (!button || !TKIsControlVisible(button) || !TKIsControlEnabled(button)) return false;
+  TKPressButton(button);
+  return true;
+}
+
 void KeyDown(TKEvent& e) {
   TKToolkitState& st = TKState();
   st.modifiers = e.modifiers;
@@ -112,14 +120,8 @@ void KeyDown(TKEvent& e) {
   switch (e.charCode) {
     case kTKKeyTab: TKAdvanceKeyboardFocus(w, (e.modifiers & kTKModShift) != 0); return;
     case kTKKeyReturn:
-    case kTKKeyEnter:
-      if (w->defaultButton && TKIsControlVisible(w->defaultButton) && TKIsControlEnabled(w->defaultButton))
-        TKPressButton(w->defaultButton);
-      return;
-    case kTKKeyEscape:
-      if (w->cancelButton && TKIsControlVisible(w->cancelButton) && TKIsControlEnabled(w->cancelButton))
-        TKPressButton(w->cancelButton);
-      return;
+    case kTKKeyEnter: PressUsableButton(w->defaultButton); return;
+    case kTKKeyEscape: PressUsableButton(w->cancelButton); return;
     case '.':
       if ((e.modifiers & kTKModCommand) && w->cancelButton) TKPressButton(w->cancelButton);
       return;
@@ -141,12 +143,7 @@ void CloseWindow(TKWindow* w) {
     TKBeep();
     return;
   }
-  TKControl* cancel = w->cancelButton;
-  if (cancel && TKIsControlVisible(cancel) && TKIsControlEnabled(cancel)) {
-    TKPressButton(cancel);
-    return;
-  }
-  TKEndModal(w, 0);
+  if (!PressUsableButton(w->cancelButton)) TKEndModal(w, 0);
 }
 
 }  // namespace

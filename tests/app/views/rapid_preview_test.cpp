@@ -36,6 +36,9 @@ class RapidPreviewTest : public PaneTest {
     folder = MakeScratchFolder("rapid_preview");
     gPrefsSettings.rapidPreviewCacheAlias.assign(folder.begin(), folder.end());
     gPrefsSettings.externalPreviewDevice = kPreviewDeviceNone;
+    // The memory device's own mode (720 x 486), whatever earlier tests left:
+    // the default preferences' mode is one it refuses.
+    gPrefsSettings.externalPreviewMode = 0;
     ViewsHooks& h = ViewsHooksInForce();
     h.hostFrameTimes = [](int32_t* current, int32_t* step, int32_t* last) {
       *current = gClip.current, *step = kStep, *last = (kFrames - 1) * kStep;
