@@ -595,11 +595,6 @@ QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* w, const void* pixels, uint32_t 
   return QVMediaErr_NoErr;
 }
 
-namespace {
-
-
-}  // namespace
-
 QVMediaErr QVMovieWriterNewPicture(const QVMovieWriter* w, QVMovieWriterPicture** out) {
   if (!w || !out) return QVMediaErr_ParameterError;
   *out = nullptr;

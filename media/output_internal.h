@@ -34,7 +34,6 @@ struct OutputRender {
   FBFrameStruct* output = nullptr;  // planar float at the output size
   FBFrameStruct* decode = nullptr;  // planar float at the decode size
   FBFrameStruct* picture = nullptr; // planar float at the picture's size, when it differs from the output
-  FBScaleBuffer* scaleBuffers = nullptr;  // one a colour plane: OutputScaleBuffers()
   ReadAhead* readAhead = nullptr;  // the source frames read ahead on threads of their own
   int32_t progressId = 0;
   int32_t localCancelWord = 0;

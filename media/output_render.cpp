@@ -70,9 +70,11 @@ void ScaleChunks(void* context, uint32_t, uint32_t) {
 }
 
 // Into width x height samples a plane from the first sample of each plane
-// of `to` at `at` (plane k at at + k x planeBytes), rowBytes apart.
+// of `to` at `at` (plane k at at + k x planeBytes), rowBytes apart, with
+// the scaler's kept buffers.
 bool ScalePlanar(const FBFrameStruct* from, uint8_t* at, size_t planeBytes, uint32_t width, uint32_t height,
-                 size_t rowBytes, FBScaleBuffer* temps, OutputRunParts run, void* runner) {
+                 size_t rowBytes, OutputRunParts run, void* runner) {
+  FBScaleBuffer* temps = OutputScaleBuffers();
   std::scoped_lock holdTemps(temps[0].lock, temps[1].lock, temps[2].lock);
   ScaleWork work;
   for (uint32_t p = 0; p < 3; ++p)
@@ -90,9 +92,8 @@ bool ScalePlanar(const FBFrameStruct* from, uint8_t* at, size_t planeBytes, uint
   return true;
 }
 
-bool ScaleFrame(const FBFrameStruct* from, FBFrameStruct* to, FBScaleBuffer* temps, OutputRunParts run,
-                void* runner) {
-  return ScalePlanar(from, to->baseAddr, to->planeBytes, to->width, to->height, to->rowBytes, temps, run, runner);
+bool ScaleFrame(const FBFrameStruct* from, FBFrameStruct* to, OutputRunParts run, void* runner) {
+  return ScalePlanar(from, to->baseAddr, to->planeBytes, to->width, to->height, to->rowBytes, run, runner);
 }
 
 // Shared work over the task pool, the caller taking part.
@@ -308,7 +309,6 @@ class ReadAhead {
 
 uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
   r->params = params;
-  r->scaleBuffers = OutputScaleBuffers();
   if (params->job) r->cancelWord = &params->job->cancelWord;
   const QVFileRef* file = params->source.ref;
   if (!file) return QVMediaErr_ParameterError;
@@ -450,7 +450,7 @@ uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, F
                           void* runner) {
   if (decoded == out) return QVMediaErr_NoErr;  // corrected in place: nothing to move
   if (r->picture) {
-    if (!ScaleFrame(decoded, r->picture, r->scaleBuffers, run, runner)) return QVMediaErr_InsufficientMemory;
+    if (!ScaleFrame(decoded, r->picture, run, runner)) return QVMediaErr_InsufficientMemory;
     FillBlack(out);
     PlacePicture(r->picture, (int64_t(r->outputWidth) - r->pictureWidth) / 2,
                  (int64_t(r->outputHeight) - r->pictureHeight) / 2, out);
@@ -459,8 +459,7 @@ uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, F
     PlacePicture(decoded, r->pictureLeft, r->pictureTop, out);
   } else {
     uint8_t* at = out->baseAddr + size_t(r->pictureTop) * out->rowBytes + size_t(r->pictureLeft) * sizeof(float);
-    if (!ScalePlanar(decoded, at, out->planeBytes, r->pictureWidth, r->pictureHeight, out->rowBytes, r->scaleBuffers,
-                     run, runner))
+    if (!ScalePlanar(decoded, at, out->planeBytes, r->pictureWidth, r->pictureHeight, out->rowBytes, run, runner))
       return QVMediaErr_InsufficientMemory;
   }
   return QVMediaErr_NoErr;
