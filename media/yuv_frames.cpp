@@ -37,6 +37,7 @@
 #include "core/pixel_vector.h"
 #include "media/ffmpeg_frames.h"
 #include "media/yuv_frames_internal.h"
+#include "media/yuv_levels.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -70,15 +71,11 @@ struct Tables {
 
 void BuildTables(const YUVLayout& layout, bool fullRange, bool rec709, Tables* t) {
   t->size = 1 << layout.bits;
-  const double scale = double(1 << (layout.bits - 8));
-  const double black = fullRange ? 0.0 : 16.0 * scale;
-  const double white = fullRange ? double(t->size - 1) : 235.0 * scale;
-  const double centre = 128.0 * scale;
-  const double span = fullRange ? double(t->size - 1) : 224.0 * scale;
-  const double kr = rec709 ? 0.2126 : 0.299, kb = rec709 ? 0.0722 : 0.114, kg = 1.0 - kr - kb;
+  const YUVLevels l = YUVLevelsFor(layout.bits, fullRange, rec709);
+  const double kr = l.kr, kb = l.kb, kg = l.kg;
   const double one = 255.0 * 65536.0;
   for (int v = 0; v < t->size; ++v) {
-    const double luma = (v - black) / (white - black), chroma = (v - centre) / span;
+    const double luma = (v - l.black) / (l.white - l.black), chroma = (v - l.centre) / l.span;
     t->y[v] = int32_t(std::lround(one * luma));
     t->rv[v] = int32_t(std::lround(one * 2.0 * (1.0 - kr) * chroma));
     t->gu[v] = int32_t(std::lround(-one * 2.0 * kb * (1.0 - kb) / kg * chroma));

@@ -36,6 +36,7 @@ extern "C" {
 #include <cstring>
 
 #include "core/pixel_vector.h"
+#include "media/yuv_levels.h"
 
 namespace media {
 
@@ -75,20 +76,16 @@ Weights MakeWeights(double offset, double r, double g, double b) {
 }
 
 Coefficients CoefficientsFor(const PictureLayout& layout, bool fullRange, bool rec709) {
-  const double scale = double(1 << (layout.bits - 8));
-  const double top = double((1 << layout.bits) - 1);
-  const double black = fullRange ? 0.0 : 16.0 * scale, white = fullRange ? top : 235.0 * scale;
-  const double centre = 128.0 * scale, span = fullRange ? top : 224.0 * scale;
-  const double kr = rec709 ? 0.2126 : 0.299, kb = rec709 ? 0.0722 : 0.114, kg = 1.0 - kr - kb;
-  const double y = white - black;
+  const YUVLevels l = YUVLevelsFor(layout.bits, fullRange, rec709);
+  const double y = l.white - l.black;
   // The chroma weights take the sum of 2 (4:2:2) or 4 (4:2:0) samples.
   const double mean = layout.chromaRows == 2 ? 0.25 : 0.5;
-  const double u = span * mean / (2.0 * (1.0 - kb)), v = span * mean / (2.0 * (1.0 - kr));
+  const double u = l.span * mean / (2.0 * (1.0 - l.kb)), v = l.span * mean / (2.0 * (1.0 - l.kr));
   Coefficients c;
-  c.luma = MakeWeights(black, y * kr, y * kg, y * kb);
-  c.cb = MakeWeights(centre, -u * kr, -u * kg, u * (1.0 - kb));
-  c.cr = MakeWeights(centre, v * (1.0 - kr), -v * kg, -v * kb);
-  c.top = int32_t(top);
+  c.luma = MakeWeights(l.black, y * l.kr, y * l.kg, y * l.kb);
+  c.cb = MakeWeights(l.centre, -u * l.kr, -u * l.kg, u * (1.0 - l.kb));
+  c.cr = MakeWeights(l.centre, v * (1.0 - l.kr), -v * l.kg, -v * l.kb);
+  c.top = (1 << layout.bits) - 1;
   return c;
 }
 
