@@ -123,7 +123,7 @@ void KeyDown(TKEvent& e) {
     case kTKKeyEnter: PressUsableButton(w->defaultButton); return;
     case kTKKeyEscape: PressUsableButton(w->cancelButton); return;
     case '.':
-      if ((e.modifiers & kTKModCommand) && w->cancelButton) TKPressButton(w->cancelButton);
+      if (e.modifiers & kTKModCommand) PressUsableButton(w->cancelButton);
       return;
     default: return;
   }

@@ -157,10 +157,19 @@ TEST_F(TKControlTest, ReturnPressesDefaultAndEscapeCancelButton) {
   TKInjectKey(kTKKeyEnter);
   TKRunPending();
   EXPECT_EQ(commands, (std::vector<uint32_t>{QVFourCC("VLok"), QVFourCC("VLn!"), QVFourCC("VLok")}));
-  TKSetControlEnabled(ok, false);
-  TKInjectKey(kTKKeyReturn);
+  // Command-period cancels as Escape does; a disabled button is not pressed
+  // by any of its keys.
+  TKInjectKey('.', kTKModCommand);
   TKRunPending();
-  EXPECT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands.back(), QVFourCC("VLn!"));
+  TKSetControlEnabled(ok, false);
+  TKSetControlEnabled(cancel, false);
+  TKInjectKey(kTKKeyReturn);
+  TKInjectKey(kTKKeyEscape);
+  TKInjectKey('.', kTKModCommand);
+  TKRunPending();
+  EXPECT_EQ(commands.size(), 4u);
 }
 
 TEST_F(TKControlTest, HandlerThatPassesLetsTheNextOneRun) {
