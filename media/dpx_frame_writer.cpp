@@ -62,6 +62,14 @@ bool FormatName(const char* format, int64_t number, char* out, size_t size) {
   return n > 0 && size_t(n) < size;
 }
 
+// The local date and time into a header field of the record: the field is
+// zero when given, and a 24-character text ("...+0530") fills it whole.
+void PutDateTime(int64_t unixSeconds, char* field, size_t size) {
+  char text[64];
+  DPXFormatDateTime(unixSeconds, text, sizeof text);
+  std::memcpy(field, text, strnlen(text, size));
+}
+
 }  // namespace
 
 void DPXTimeZoneDesignator(long offsetSeconds, char* out, size_t size) {
@@ -109,11 +117,11 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
   std::snprintf(info->creator, sizeof info->creator, "Quorvane Velmora");
   std::snprintf(info->projectName, sizeof info->projectName, "%s", settings->projectName);
   std::snprintf(info->rights, sizeof info->rights, "%s", settings->rights);
-  DPXFormatDateTime(int64_t(std::time(nullptr)), info->creationTime, sizeof info->creationTime);
+  PutDateTime(int64_t(std::time(nullptr)), info->creationTime, sizeof info->creationTime);
   if (QVMediaIsValidRef(source)) {
     double created = 0;
     if (QVMediaGetFileDates(source, &created) == QVMediaErr_NoErr)
-      DPXFormatDateTime(int64_t(created + 978307200.0), info->sourceDate, sizeof info->sourceDate);
+      PutDateTime(int64_t(created + 978307200.0), info->sourceDate, sizeof info->sourceDate);
     char timecode[32];
     if (QVMediaGetTimecodeText(source, timecode, sizeof timecode, 0) == QVMediaErr_NoErr)
       info->timecode = DPXTimecodeToBCD(timecode);

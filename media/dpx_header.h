@@ -18,8 +18,8 @@ struct DPXHeaderInfo {
   char projectName[200];
   char creator[100];
   char rights[200];
-  char creationTime[24];
-  char sourceDate[24];
+  char creationTime[24];  // text fields as in the file: zero-padded, full
+  char sourceDate[24];    // ones (a 24-character date) without a terminator
   uint32_t timecode;   // BCD hh:mm:ss:ff, hour tens in the top nibble
   uint32_t userBits;
   float frameRate;

@@ -37,11 +37,12 @@ namespace {
 constexpr QVStatus kBadName = -37;
 constexpr size_t kHeaderBytes = 2048;
 
+// A text field of the header: the characters that fit, the rest of the
+// field left zero. A text as long as its field fills it with no terminator,
+// as the format allows (a creation time with a half-hour zone is 24).
 void PutText(uint8_t* at, const char* text, size_t size) {
   if (!text) return;
-  const size_t n = strnlen(text, size);
-  std::memcpy(at, text, n < size ? n : size);
-  if (n >= size) at[size - 1] = 0;
+  std::memcpy(at, text, strnlen(text, size));
 }
 
 void PutAllOnes(uint8_t* at, size_t size) { std::memset(at, 0xFF, size); }
