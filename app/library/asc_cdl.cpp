@@ -51,7 +51,8 @@ QVStatus WriteBody(FILE* stream, const VL_SettingsStruct* settings, const std::s
     std::string attribute = "ref=\"" + XMLEscapedText(mediaPath) + "\"";
     status = Keep(status, XMLWriteEmptyElement(stream, "MediaRef", attribute.c_str()));
   }
-  std::snprintf(line, sizeof line, "ref=\"urn:QuorvaneVL:cdl:cc%08ld\"", long(id));
+  // The correction's own name is its id, by which other tools select it.
+  std::snprintf(line, sizeof line, "id=\"urn:QuorvaneVL:cdl:cc%08ld\"", long(id));
   status = Keep(status, TagStatus(XMLWriteOpenTag(stream, "ColorCorrection", line)));
   status = Keep(status, TagStatus(XMLWriteOpenTag(stream, "SOPNode", "")));
   status = Keep(status, XMLWriteStringElement(stream, "Description", &name));

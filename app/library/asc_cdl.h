@@ -18,7 +18,7 @@
 //   <ColorDecisionList xmlns="urn:ASC:CDL:v1.01">
 //   	<ColorDecision>
 //   		<MediaRef ref="/clips/a.mov"/>                  (only with a media path)
-//   		<ColorCorrection ref="urn:QuorvaneVL:cdl:cc00000100">
+//   		<ColorCorrection id="urn:QuorvaneVL:cdl:cc00000100">
 //   			<SOPNode>
 //   				<Description>name.cdl</Description>
 //   				<Slope>1.0000 1.0000 1.0000</Slope>
@@ -64,7 +64,8 @@ QVStatus WriteASCCDL(const VL_SettingsStruct* settings, const QVFileRef* folder,
 // said in an alert naming the file and the reason.
 QVStatus SaveASCCDL(const VL_SettingsStruct* settings, const char* mediaPath = nullptr);
 
-// Reads the first ColorCorrection of a CDL file into the record. Element
+// Reads the first ColorCorrection of a CDL file into the record, whatever
+// names it (id, or ref as older files of ours have it). Element
 // names match in any case and any namespace. Slope, Offset and Power are
 // each taken only when they hold three finite numbers (and nothing else)
 // within the controls' ranges, Power only above zero; Saturation the same.

@@ -71,7 +71,7 @@ TEST_F(ASCCDL, ANeutralCorrectionAndTheCounter) {
             "<!-- Creator: Quorvane Velmora v3.0.14(309)   -->\n"
             "<ColorDecisionList xmlns=\"urn:ASC:CDL:v1.01\">\n"
             "\t<ColorDecision>\n"
-            "\t\t<ColorCorrection ref=\"urn:QuorvaneVL:cdl:cc00000100\">\n"
+            "\t\t<ColorCorrection id=\"urn:QuorvaneVL:cdl:cc00000100\">\n"
             "\t\t\t<SOPNode>\n"
             "\t\t\t\t<Description>grade~1.cdl</Description>\n"
             "\t\t\t\t<Slope>1.0000 1.0000 1.0000</Slope>\n"
@@ -245,6 +245,17 @@ TEST_F(ASCCDL, HostileFilesAlertAndChangeNothing) {
   }
 }
 
+TEST_F(ASCCDL, ListsNamingTheCorrectionByIdOrByRefReadAlike) {
+  for (const char* attribute : {"id=\"shot_010\"", "ref=\"urn:QuorvaneVL:cdl:cc00000042\"", ""}) {
+    QVFileRef file = Put("named.cdl", std::string("<ColorDecisionList><ColorDecision><ColorCorrection ") + attribute +
+                                          "><SOPNode><Slope>1.5 1 1</Slope></SOPNode></ColorCorrection>"
+                                          "</ColorDecision></ColorDecisionList>");
+    VL_SettingsStruct s = PeerNeutralCorrection();
+    ASSERT_EQ(ReadASCCDL(&s, &file), kQVNoErr) << attribute;
+    EXPECT_FLOAT_EQ(s.rgb[kVLRangeMaster].channel[0].gain, 1.5f) << attribute;
+  }
+}
+
 TEST_F(ASCCDL, PeersReadTheWrittenList) {
   const VL_SettingsStruct strong = PeerStrongCorrection();
   ASSERT_EQ(WriteASCCDL(&strong, &folder, "peer.cdl"), kQVNoErr);
@@ -253,19 +264,27 @@ TEST_F(ASCCDL, PeersReadTheWrittenList) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   if (std::system("command -v ociobakelut > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ociobakelut";
-  // OpenColorIO bakes the list into a 17-point cube, red fastest.
-  std::string command = "ociobakelut --cccid 0 --lut '" + Path("peer.cdl") +
-                        "' --format iridas_cube --cubesize 17 --stdout 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  // OpenColorIO bakes the list into a 17-point cube, red fastest: the
+  // correction chosen by its place and by its id give the same cube.
   std::vector<double> values;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    double v[3];
-    if (std::sscanf(line, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) values.insert(values.end(), v, v + 3);
+  for (const char* cccid : {"0", "urn:QuorvaneVL:cdl:cc00000100"}) {
+    std::string command = std::string("ociobakelut --cccid '") + cccid + "' --lut '" + Path("peer.cdl") +
+                          "' --format iridas_cube --cubesize 17 --stdout 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<double> baked;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      double v[3];
+      if (std::sscanf(line, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) baked.insert(baked.end(), v, v + 3);
+    }
+    pclose(pipe);
+    ASSERT_EQ(baked.size(), size_t(17 * 17 * 17 * 3)) << command;
+    if (!values.empty()) {
+      EXPECT_EQ(baked, values) << command;
+    }
+    values = baked;
   }
-  pclose(pipe);
-  ASSERT_EQ(values.size(), size_t(17 * 17 * 17 * 3)) << command;
   // The engine's slope, offset, power and saturation, applied as OpenColorIO
   // applies a list from a file: no clamping, the power on positive values only.
   ASCCDLValues cdl;
