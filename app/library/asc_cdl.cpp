@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/state/save_failure.h"
+#include "core/processing_tables.h"
 #include "core/settings_ranges.h"
 #include "platform/fourcc.h"
 #include "settings/file_panels.h"
@@ -120,9 +121,12 @@ bool TakeChannels(xmlNode* sop, const char* element, size_t field, bool reciproc
 
 }  // namespace
 
-void ASCCDLFromSettings(const VL_SettingsStruct* s, ASCCDLValues* v) {
-  const VL_HSLControls& hsl = s->hsl[kVLRangeMaster];
-  const VL_RGBControls& rgb = s->rgb[kVLRangeMaster];
+void ASCCDLFromSettings(const VL_SettingsStruct* settings, ASCCDLValues* v) {
+  // What renders: a section switched off exports as neutral.
+  VL_SettingsStruct rendered;
+  VL_RenderedSettings(settings, &rendered);
+  const VL_HSLControls& hsl = rendered.hsl[kVLRangeMaster];
+  const VL_RGBControls& rgb = rendered.rgb[kVLRangeMaster];
   for (int c = 0; c < 3; ++c) {
     v->slope[c] = hsl.gain * rgb.gain * rgb.channel[c].gain;
     v->offset[c] = hsl.pedestal + rgb.pedestal + rgb.channel[c].ped;

@@ -8,6 +8,8 @@
 //   power c  = 1 / (HSL master gamma x RGB master gamma x RGB master c gamma)
 //              (a gamma at or below zero counts as 1, as in the engine)
 //   saturation = HSL master saturation x 0.01
+// taken from the record as it renders: a section its enables switch off
+// (the RGB or HSL section, its master range) counts as neutral.
 // Import: RGB master c gain = slope c, pedestal = offset c, gamma =
 // 1 / power c, HSL master saturation = saturation x 100; the HSL master and
 // the RGB overall gain, gamma and pedestal stay as they are.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/library/asc_cdl.h"
+#include "app/library/lut3d_internal.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "settings/prefs.h"
@@ -102,6 +103,8 @@ TEST_F(ASCCDL, ANeutralCorrectionAndTheCounter) {
 
 TEST_F(ASCCDL, ExportMultipliesAndImportSetsTheRGBChannelsOnly) {
   VL_SettingsStruct s = PeerNeutralCorrection();
+  s.hslEnable = s.hslControlsEnable = s.hsl[kVLRangeMaster].enable = 1;
+  s.rgbEnable = s.rgb[kVLRangeMaster].enable = 1;
   s.hsl[kVLRangeMaster].gain = 2.0f;
   s.rgb[kVLRangeMaster].channel[0].gain = 0.5f;
   ASSERT_EQ(WriteASCCDL(&s, &folder, "a.cdl"), kQVNoErr);
@@ -242,6 +245,60 @@ TEST_F(ASCCDL, HostileFilesAlertAndChangeNothing) {
     ASSERT_EQ(alerts.size(), 1u) << k.what;
     EXPECT_EQ(alerts[0].message, k.message) << k.what;
     EXPECT_EQ(alerts[0].title, "Velmora 3 UI");
+  }
+}
+
+TEST_F(ASCCDL, ExportSaysWhatRendersWithSectionsSwitchedOff) {
+  // Channel gains, gammas and pedestals and more saturation: what a list
+  // carries. The engine's lattice of each correction must be that of the
+  // list read back into a neutral correction.
+  VL_SettingsStruct graded = PeerStrongCorrection();
+  graded.hsl[kVLRangeMaster].hue = 0;
+  graded.hsl[kVLRangeMaster].gain = 1.1f;
+  struct Case {
+    const char* what;
+    void (*change)(VL_SettingsStruct*);
+    bool neutralSOP;  // the section switched off leaves slope, offset and power at 1, 0, 1
+    float saturation;
+  } cases[] = {
+      {"all on", [](VL_SettingsStruct*) {}, false, 1.4f},
+      {"RGB section off", [](VL_SettingsStruct* s) { s->rgbEnable = 0; }, false, 1.4f},
+      {"RGB master off", [](VL_SettingsStruct* s) { s->rgb[kVLRangeMaster].enable = 0; }, false, 1.4f},
+      {"HSL controls off", [](VL_SettingsStruct* s) { s->hslControlsEnable = 0; }, false, 1.0f},
+      {"HSL section off", [](VL_SettingsStruct* s) { s->hslEnable = 0; }, false, 1.0f},
+      {"both off",
+       [](VL_SettingsStruct* s) {
+         s->rgbEnable = 0;
+         s->hsl[kVLRangeMaster].enable = 0;
+       },
+       true, 1.0f},
+  };
+  for (const Case& c : cases) {
+    VL_SettingsStruct s = graded;
+    c.change(&s);
+    ASSERT_EQ(WriteASCCDL(&s, &folder, "sections.cdl"), kQVNoErr) << c.what;
+    const std::string text = Text("sections.cdl");
+    const bool neutral = text.find("<Slope>1.0000 1.0000 1.0000</Slope>") != std::string::npos &&
+                         text.find("<Offset>0.0000 0.0000 0.0000</Offset>") != std::string::npos &&
+                         text.find("<Power>1.0000 1.0000 1.0000</Power>") != std::string::npos;
+    EXPECT_EQ(neutral, c.neutralSOP) << c.what << "\n" << text;
+    ASCCDLValues v;
+    ASCCDLFromSettings(&s, &v);
+    EXPECT_FLOAT_EQ(v.saturation, c.saturation) << c.what;
+
+    VL_SettingsStruct back = PeerNeutralCorrection();
+    QVFileRef file;
+    ASSERT_EQ(PLFileRefFromPath(Path("sections.cdl").c_str(), &file), kQVNoErr);
+    ASSERT_EQ(ReadASCCDL(&back, &file), kQVNoErr) << c.what;
+    LUT3DSamples rendered, listed;
+    ASSERT_EQ(LUT3DSample(&s, 8, false, false, &rendered), kQVNoErr);
+    ASSERT_EQ(LUT3DSample(&back, 8, false, false, &listed), kQVNoErr);
+    ASSERT_EQ(rendered.r.size(), listed.r.size());
+    double worst = 0;
+    for (size_t i = 0; i < rendered.r.size(); ++i)
+      worst = std::max({worst, std::abs(double(rendered.r[i]) - listed.r[i]),
+                        std::abs(double(rendered.g[i]) - listed.g[i]), std::abs(double(rendered.b[i]) - listed.b[i])});
+    EXPECT_LT(worst, 2e-3) << c.what << ": the list does not render as the correction";
   }
 }
 
