@@ -23,13 +23,14 @@ struct DPXHeaderInfo {
   uint32_t timecode;   // BCD hh:mm:ss:ff, hour tens in the top nibble
   uint32_t userBits;
   float frameRate;
-  uint32_t reserved;
+  uint32_t framePosition;  // written: the frame's number in its sequence
 };
 static_assert(sizeof(DPXHeaderInfo) == 576);
 static_assert(offsetof(DPXHeaderInfo, projectName) == 12);
 static_assert(offsetof(DPXHeaderInfo, creationTime) == 512);
 static_assert(offsetof(DPXHeaderInfo, timecode) == 560);
 static_assert(offsetof(DPXHeaderInfo, frameRate) == 568);
+static_assert(offsetof(DPXHeaderInfo, framePosition) == 572);
 
 struct CineonHeaderInfo {
   uint32_t width;
