@@ -24,6 +24,8 @@
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "platform/alert_script.h"
+#include "platform/main_thread.h"
+#include "platform/ui/ui_dialogs.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
@@ -472,6 +474,67 @@ TEST_F(OutputJobs, BackgroundJobsListedGatedAndCompletedOnTheMainThread) {
   EXPECT_TRUE(fs::exists(renders_ + "/a/a_011.jpg"));
   EXPECT_TRUE(fs::exists(renders_ + "/b/b_011.jpg"));
   EXPECT_EQ(QVProgressOpenCount(), 0u);
+}
+
+// A job that asks where its sequence goes stays pending while the save
+// panel is open, then runs under the name chosen there; the frames go into
+// the folder named in the panel, with that name, and nowhere else.
+struct PostSeen {
+  uint32_t status;
+  std::string task;
+};
+std::vector<PostSeen> gPostsSeen;
+QVOutputJobParams* gWatched = nullptr;
+
+void SeeJobOnPost(void*) {
+  QVOutputJob* job = nullptr;
+  std::memcpy(&job, reinterpret_cast<const char*>(gWatched) + offsetof(QVOutputJobParams, job), sizeof job);
+  if (!job) return;  // the row's own post, before the job is in the record
+  PostSeen seen{__atomic_load_n(&job->status, __ATOMIC_ACQUIRE), {}};
+  uint32_t ids[4];
+  if (QVJobListIds(ids, 4) == 1) {
+    QVJobItemData data;
+    if (QVJobListItemData(ids[0], kQVJobPropertyTask, &data, false) == kQVNoErr) seen.task = data.text;
+  }
+  gPostsSeen.push_back(seen);
+}
+
+TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+  p.flags = kQVOutputBackground | kQVOutputAskLocation;
+  TKClearDialogScript();
+  TKDialogAnswer answer;
+  answer.path = renders_ + "/graded";
+  TKQueueDialogAnswer(answer);
+  gPostsSeen.clear();
+  gWatched = &p;
+  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  for (int i = 0; i < 3000 && QVMediaOutstandingJobs() > 0; ++i) {
+    PLDrainMainThreadCalls();
+    QVMediaDrainEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  PLSetMainThreadWakeHook(nullptr, nullptr);
+  PLDrainMainThreadCalls();
+  QVMediaDrainEvents();
+  ASSERT_EQ(QVMediaOutstandingJobs(), 0u);
+  EXPECT_EQ(outcome_.result.load(), 0u);
+
+  const std::vector<TKDialogRequest> asked = TKScriptedDialogRequests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].panel.kind, kTKPanelSave);
+  EXPECT_EQ(asked[0].panel.fileName, "clip");
+  ASSERT_FALSE(gPostsSeen.empty());
+  EXPECT_EQ(gPostsSeen.front().status, uint32_t(kQVJobPending)) << "the panel's call finds the job pending";
+  bool ranAsChosen = false;
+  for (const PostSeen& seen : gPostsSeen) ranAsChosen |= seen.status == kQVJobRunning && seen.task == "graded.dpx";
+  EXPECT_TRUE(ranAsChosen) << "the row shows the chosen name once the job runs";
+  EXPECT_EQ(Files(renders_).front(), "graded");
+  EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_000.dpx"));
+  EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_011.dpx"));
+  EXPECT_FALSE(fs::exists(renders_ + "/graded/clip")) << "no folder inside the one named";
+  TKClearDialogScript();
 }
 
 // A task that has ended has only posted its completion: the main thread
