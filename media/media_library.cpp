@@ -210,7 +210,7 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
   if (!ref->pixels) return QVMediaErr_InsufficientMemory;
   const QVStatus err = cineon ? CineonReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false)
                               : DPXReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false);
-  if (err != kQVNoErr) return QVMediaErr_FileNotFound;
+  if (err != kQVNoErr) return FilmReadError(err);
   ref->lastFrame = 0;
   if (!cineon) ClassifyRate(ref->perFrame.dpx.frameRate, &ref->rate, &ref->dropRate);
   return QVMediaErr_NoErr;
