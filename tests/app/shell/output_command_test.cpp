@@ -14,7 +14,7 @@
 
 #include "media/dpx_header.h"
 #include "platform/shared_memory.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/media/media_test_files.h"
 #include "tests/plugin/plugin_test_host.h"

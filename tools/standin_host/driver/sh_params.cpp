@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/standin_host/sh_call.h"
+#include "tools/standin_host/driver/sh_call.h"
 
 int32_t SHIndexOfId(const SHHost* host, int32_t id) {
   for (size_t i = 1; i < host->params.size(); ++i) {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/standin_host/sh_call.h"
+#include "tools/standin_host/driver/sh_call.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/host/host_signatures.h"
-#include "platform/standin_host/sh_call.h"
+#include "tools/standin_host/driver/sh_call.h"
 
 std::atomic<SHHost*> gSHActiveHost{nullptr};
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/standin_host/sh_call.h"
-#include "platform/standin_host/sh_panel_internal.h"
+#include "tools/standin_host/driver/sh_call.h"
+#include "tools/standin_host/driver/sh_panel_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the handle helpers the rest of the host uses.
 #include <cstring>
 
-#include "platform/standin_host/sh_call.h"
+#include "tools/standin_host/driver/sh_call.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/host/host_interface.h"
 #include "platform/host/host_signatures.h"
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 
 struct SHConfig {
   uint32_t signature = kHIHostAfterEffects;

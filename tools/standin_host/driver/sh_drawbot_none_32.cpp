@@ -2,7 +2,7 @@
 // suites: it offers them, as the host it stands in for does, but every call
 // answers that there is nothing to draw with, so an effect that asks draws
 // nothing through them. Its panel is drawn through the port suite.
-#include "platform/standin_host/sh_panel_internal.h"
+#include "tools/standin_host/driver/sh_panel_internal.h"
 
 namespace {
 

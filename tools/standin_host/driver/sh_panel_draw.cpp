@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/standin_host/sh_panel_internal.h"
+#include "tools/standin_host/driver/sh_panel_internal.h"
 
 namespace {
 

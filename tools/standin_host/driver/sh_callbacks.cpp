@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/standin_host/sh_call.h"
+#include "tools/standin_host/driver/sh_call.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Suite" 1 (the panel picture's pixels, for an effect that draws them itself).
 #include <cstring>
 
-#include "platform/standin_host/sh_panel_internal.h"
+#include "tools/standin_host/driver/sh_panel_internal.h"
 
 namespace {
 

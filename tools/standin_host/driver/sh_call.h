@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/host_handles.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 
 // The host whose suites the broker hands out. One effect host per process at
 // a time, as the suite functions carry no context.

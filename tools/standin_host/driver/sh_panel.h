@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "platform/ui/ui_draw.h"
 
 struct SHPanelArea {

@@ -2,8 +2,8 @@
 // host configuration says, and the functions behind them.
 #include <cstring>
 
-#include "platform/standin_host/sh_call.h"
-#include "platform/standin_host/sh_panel_internal.h"
+#include "tools/standin_host/driver/sh_call.h"
+#include "tools/standin_host/driver/sh_panel_internal.h"
 
 namespace {
 

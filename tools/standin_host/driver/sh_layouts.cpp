@@ -1,4 +1,4 @@
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 
 #include <algorithm>
 #include <cmath>

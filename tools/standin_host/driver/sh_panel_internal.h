@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_panel.h"
+#include "tools/standin_host/driver/sh_panel.h"
 
 // The panel the drawing and app suites serve (one at a time, as the suite
 // functions carry no context beyond the drawing reference).
