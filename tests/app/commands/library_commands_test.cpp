@@ -38,8 +38,7 @@ class LibraryCommands : public CommandWindowTest {
 }  // namespace
 
 TEST_F(LibraryCommands, SaveAndLoadCDLGoThroughTheUndoRing) {
-  // The list holds what renders: the RGB section is switched on.
-  gUISettings.rgbEnable = gUISettings.rgb[kVLRangeMaster].enable = 1;
+  gUISettings.rgbEnable = gUISettings.rgb[kVLRangeMaster].enable = 1;  // the gain renders, so it is exported
   gUISettings.rgb[kVLRangeMaster].channel[1].gain = 1.5f;
   TKQueueDialogAnswer(Choose(folder + "/grade.cdl"));
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveCDL, nullptr), kQVErrNotHandled);
