@@ -43,9 +43,14 @@ QVStatus UICommImportFrame();
 
 // Asks the plug-in for the frame at the block's current time: through the
 // block, or by a 'VLae'/'VLgf' event carrying the block when the plug-in
-// asks for that (word 52976 non-zero). kQVNoErr with the frame's bytes (row
-// bytes x height) in *buffer, or with *buffer empty when no frame came; a
-// failed event's status otherwise.
+// asks for that (word 52976 non-zero); a route that refuses the event (no
+// route, another process at its name, broken off) is said in the log once
+// for the host.
+// Through the block, the first chunk's room is cleared before each request;
+// a frame that comes back all zeroes (the host could not fetch the layer,
+// or wrote nothing) is none.
+// kQVNoErr with the frame's bytes (row bytes x height) in *buffer, or with
+// *buffer empty when no frame came; a failed event's status otherwise.
 QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer);
 // Asks the host, by a 'VLae'/'VLtp' event, to toggle its own video preview.
 QVStatus UICommToggleVideoPreview();

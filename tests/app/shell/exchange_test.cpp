@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <thread>
@@ -71,6 +73,15 @@ struct ExchangeTest : testing::Test {
   }
 
   std::vector<uint8_t> settingsBytes() { return SHHandleBytes(host.settingsHandle()); }
+
+  // No route can be opened, here or in the application: a file stands where
+  // the user's private folder belongs.
+  void refuseRoutes() {
+    PLRouteClose();
+    const std::string temp = env.folder + "/VELMORA_TEMP";
+    std::filesystem::create_directories(temp);
+    std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
+  }
 };
 
 TEST_F(ExchangeTest, FramesArriveRowForRowInOnePieceAndInChunks) {
@@ -209,24 +220,75 @@ TEST_F(ExchangeTest, FrameRequestsAndThePreviewToggleTravelAsEvents) {
   EXPECT_EQ(host.host.commands_run, std::vector<int32_t>{3089});
 }
 
-// A host process whose route cannot be opened (another socket holds its
-// name) has the application ask through the block, and serves it there.
+// A host process whose route cannot be opened (a file stands where its
+// private folder belongs) has the application ask through the block, and
+// serves it there.
 TEST_F(ExchangeTest, WithoutARouteFrameRequestsGoThroughTheBlock) {
-  PLRouteClose();
-  const int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address;
-  const socklen_t size = PLRouteAddress(int32_t(getpid()), &address);
-  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), size), 0);
+  refuseRoutes();
   clip.add(0, 64, 48, 0);
   const std::string later = Clip::summary(clip.add(100, 64, 48, 0));
   clip.add(200, 32, 24, 0);  // another size: an all-zero frame, which counts as none
   env.script("wait-exchange\nrequest-frame 100\nrequest-frame 200\nrequest-frame 300\ncancel\nquit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
-  close(squatter);
   EXPECT_FALSE(PLRouteIsOpen());
   EXPECT_EQ(env.logValue("request 100 "), later) << env.logText();
   EXPECT_EQ(env.logValue("request 200 "), "none");
   EXPECT_EQ(env.logValue("request 300 "), "none");
+  EXPECT_NE(env.logText().find("The message route can't be opened"), std::string::npos) << env.logText();
+}
+
+// The host's route is open, but another process of the user answers at its
+// name: the application's events are refused, and it says so.
+TEST_F(ExchangeTest, ARouteThatRefusesTheEventsIsSaid) {
+  PLRouteClose();
+  ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+  const std::string path = PLRoutePath(int32_t(getpid()), nullptr);
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t squatter = fork();
+  if (squatter == 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const char done = PLRouteAttach(fd, path, true) == 0 && listen(fd, 16) == 0;
+    if (write(ready[1], &done, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char done = 0;
+  ASSERT_EQ(read(ready[0], &done, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(done, 1);
+  clip.add(0, 64, 48, 0);
+  clip.add(100, 64, 48, 0);
+  env.script("wait-exchange\nrequest-frame 100\ntoggle-preview\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+  PLRouteClose();
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("the host's message route refused a frame request (error -54)"), std::string::npos) << log;
+  EXPECT_NE(log.find("the host's message route refused the video preview toggle (error -54)"), std::string::npos)
+      << log;
+}
+
+// A clip whose frames begin with a transparent black pixel comes through the
+// block like any other: only a frame of zeroes is none.
+TEST_F(ExchangeTest, ThroughTheBlockAFrameStartingTransparentBlackIsAFrame) {
+  refuseRoutes();
+  clip.add(0, 64, 48, 0);
+  std::map<int32_t, std::string> expected;
+  for (int32_t time : {100, 200}) {
+    SHFrame& f = clip.add(time, 64, 48, 0);
+    std::memset(f.world.data, 0, 4);  // the first pixel: alpha and red 0
+    expected[time] = Clip::summary(f);
+  }
+  env.script("wait-exchange\nrequest-frame 100\nrequest-frame 200\nrequest-frame 300\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  EXPECT_FALSE(PLRouteIsOpen());
+  EXPECT_EQ(env.logValue("request 100 "), expected[100]) << env.logText();
+  EXPECT_EQ(env.logValue("request 200 "), expected[200]);
+  EXPECT_EQ(env.logValue("request 300 "), "none") << "no frame at that time: zeroes";
 }
 
 TEST_F(ExchangeTest, KillingTheApplicationEndsTheHostsWait) {

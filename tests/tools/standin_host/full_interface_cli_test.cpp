@@ -122,6 +122,10 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   constexpr int kFrames = 6;
   constexpr double kRate = 24.0;  // the stand-in host's 2400 units, 100 a frame
   const std::string dir = MakeScratchFolder("rapid");
+  // The temporary folder as the system's is: open to every user, so the
+  // cache goes into the user's private folder within it.
+  fs::create_directories(dir + "/temp");
+  fs::permissions(dir + "/temp", fs::perms(01777));
   setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
   setenv("VELMORA_UI_DISPLAY", "1600x1000", 1);
   // Cancel: the frames velmora-host then renders have the correction the
@@ -139,10 +143,12 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   EXPECT_EQ(r.err.find("wait-preview-shown gave up"), std::string::npos) << r.err;
   const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
   ASSERT_EQ(movieLine.size(), 2u) << r.err;
-  const std::string movie = dir + "/temp/Velmora Cache.mov";
+  const std::string movie = dir + "/temp/velmora-" + std::to_string(geteuid()) + "/Velmora Cache.mov";
   EXPECT_EQ(movieLine[0], std::to_string(kFrames) + " " + movie);
   EXPECT_EQ(movieLine[1], "0 ") << "the bar's button ends the preview it started";
   ASSERT_TRUE(fs::exists(movie));
+  EXPECT_EQ(fs::status(movie).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the graded frames are the user's alone";
 
   // Played against the clock: each frame that went up is the one due at the
   // clip's rate when the player read the clock to choose it, counted from
