@@ -50,6 +50,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/settings_record.h"
 #include "platform/fourcc.h"
@@ -182,10 +183,17 @@ static_assert(sizeof(void*) == 8 ? sizeof(CCUIComm) == 86568 : sizeof(CCUIComm) 
               "the 64-bit block's header is 86,568 bytes, the 32-bit block's 86,564");
 static_assert(kCCAttachBytes <= kCCHeaderBytes);
 
-// The segment key of the exchange: 'VLc3', unless the environment variable
-// VELMORA_SHM_KEY gives another (decimal, 0x hexadecimal, or four characters),
-// so that tests and parallel sessions keep to private segments.
+// The segment key of the exchange. The environment variable VELMORA_SHM_KEY
+// gives it (decimal, 0x hexadecimal, or four characters): the effect sets it
+// for the application it starts, and tests and parallel sessions name
+// private segments by it. Without it, each process has a key of its own,
+// drawn at random once and never 'VLc3' or 0: another user can neither know
+// nor take a host's key in advance, and two hosts of one user never meet on
+// one key. The effect's process uses its own key this way.
 int32_t CCExchangeKey();
+// The variable's setting ("VELMORA_SHM_KEY=<key>") that hands this process's
+// key to a program it starts.
+std::string CCExchangeKeySetting();
 constexpr const char* kCCKeyVariable = "VELMORA_SHM_KEY";
 
 // An attached block as one side sees it: the mapping, the segment's real

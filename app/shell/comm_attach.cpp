@@ -25,6 +25,18 @@ void wrongVersion(const CCView& v, uint32_t version) {
   CCSet32(v, CC_OFFSET(state), kCCStateFailed);
 }
 
+// Said once for each segment: the timer looks for the block ten times a second.
+void sayForeign(int32_t id, uint32_t owner) {
+  static int32_t said = -1;
+  if (said == id) return;
+  said = id;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "the exchange's shared memory (key 0x%08X) belongs to another user (user id %u); it is not used",
+                unsigned(CCExchangeKey()), unsigned(owner));
+  PLLogWrite("Velmora", line);
+}
+
 }  // namespace
 
 uint64_t UICommHostSerial() {
@@ -54,10 +66,14 @@ void UICommDetach(bool remove) {
 UIAttachResult UICommAttach() {
   int32_t id = -1;
   PLShmInfo info;
-  if (PLShmOpen(CCExchangeKey(), &id) || PLShmStat(id, &info) || info.ownerUID != getuid() ||
-      info.size < kCCAttachBytes) {
+  if (PLShmOpen(CCExchangeKey(), &id) || PLShmStat(id, &info) || info.size < kCCAttachBytes) {
     if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
     return kUINoBlock;
+  }
+  if (info.ownerUID != geteuid()) {
+    sayForeign(id, info.ownerUID);
+    if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+    return kUIForeignBlock;
   }
   void* address = PLShmAttach(id);
   if (!address) {

@@ -19,8 +19,9 @@
 
 enum UIAttachResult : int32_t {
   kUIAttached = 0,
-  kUINoBlock,        // no segment, not ours, not posted, or its host is gone
+  kUINoBlock,        // no segment, not posted yet, or its host is gone
   kUIWrongVersion,   // a block of another version: state 2 written, detached
+  kUIForeignBlock,   // the segment belongs to another user (said in the log): not used
 };
 
 // Attaches the posted block into gUIComm. A block whose host process has

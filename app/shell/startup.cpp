@@ -377,6 +377,11 @@ int UIMain(int argc, char** argv) {
     TKShutdownToolkit();
     return 1;
   }
+  if (attached == kUIForeignBlock) {
+    QVErrorAlert(kTitle, "The exchange's shared memory belongs to another user; it is not used.", kQVAlertFatal);
+    TKShutdownToolkit();
+    return 1;
+  }
   if (attached == kUIWrongVersion) {
     TKShutdownToolkit();
     return 1;

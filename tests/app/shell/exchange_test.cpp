@@ -291,6 +291,19 @@ TEST_F(ExchangeTest, ThroughTheBlockAFrameStartingTransparentBlackIsAFrame) {
   EXPECT_EQ(env.logValue("request 300 "), "none") << "no frame at that time: zeroes";
 }
 
+// Without a key in the environment the effect keys the block for its own
+// process and hands the key to the application it starts.
+TEST_F(ExchangeTest, TheHostsOwnKeyReachesTheApplication) {
+  unsetenv(kCCKeyVariable);
+  clip.add(0, 64, 48, 0);
+  env.script("wait-exchange\nset hsl_master_hue 21\nok\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 21.0f) << env.logText();
+  unsetenv(kCCKeyVariable);
+  int32_t id;
+  EXPECT_EQ(PLShmOpen(CCExchangeKey(), &id), kQVErrFileNotFound) << "the host's segment is removed after the exchange";
+}
+
 TEST_F(ExchangeTest, KillingTheApplicationEndsTheHostsWait) {
   clip.add(0, 64, 48, 0);
   const std::vector<uint8_t> before = settingsBytes();
