@@ -87,6 +87,12 @@ void CCSet32(const CCView& v, size_t offset, uint32_t value) {
   __atomic_store_n(wordAt(v, offset), v.swapped ? QVByteSwap32(value) : value, __ATOMIC_RELEASE);
 }
 
+bool CCCompareAndSet32(const CCView& v, size_t offset, uint32_t expected, uint32_t value) {
+  uint32_t was = v.swapped ? QVByteSwap32(expected) : expected;
+  return __atomic_compare_exchange_n(wordAt(v, offset), &was, v.swapped ? QVByteSwap32(value) : value, false,
+                                     __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
 void CCTurnWords(void* buffer, size_t byteCount) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   for (size_t i = 0; i + 4 <= byteCount; i += 4) {

@@ -207,6 +207,9 @@ struct CCView {
 // 32-bit field at a 4-aligned header offset, turned to native order.
 uint32_t CCGet32(const CCView& v, size_t offset);
 void CCSet32(const CCView& v, size_t offset, uint32_t value);
+// Sets the word to `value` only while it holds `expected`, in one step
+// another process can't come between; false when it held something else.
+bool CCCompareAndSet32(const CCView& v, size_t offset, uint32_t expected, uint32_t value);
 #define CC_OFFSET(field) offsetof(CCUIComm, field)
 
 // Reverses every 32-bit word of the buffer (byteCount / 4 words).

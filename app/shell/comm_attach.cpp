@@ -1,6 +1,6 @@
 // Attaching the plug-in's block: only a segment of this user, large enough
 // for the header, in one of the two byte orders, of version 7, posted by a
-// host process that still runs.
+// host process that still runs, and taken by one application only.
 #include <cstdio>
 
 #include <unistd.h>
@@ -100,6 +100,14 @@ UIAttachResult UICommAttach() {
     // Left by a host that ended: removed so that the next host can make its own.
     UICommDetach(true);
     return kUINoBlock;
+  }
+  // The block is claimed by turning it from posted to working in one step:
+  // of two applications, one takes it and the other finds it taken.
+  if (!CCCompareAndSet32(gUIComm, CC_OFFSET(state), kCCStatePosted, kCCStateWorking)) {
+    const uint32_t now = UICommState();
+    UICommDetach(false);
+    const bool worked = now == kCCStateWorking || now == kCCStateWantChunk || now == kCCStateChunkReady;
+    return worked ? kUITaken : kUINoBlock;  // done or failed: the host is about to remove it
   }
   return kUIAttached;
 }

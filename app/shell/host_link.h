@@ -22,10 +22,12 @@ enum UIAttachResult : int32_t {
   kUINoBlock,        // no segment, not posted yet, or its host is gone
   kUIWrongVersion,   // a block of another version: state 2 written, detached
   kUIForeignBlock,   // the segment belongs to another user (said in the log): not used
+  kUITaken,          // another application has taken the block: detached
 };
 
-// Attaches the posted block into gUIComm. A block whose host process has
-// ended is removed.
+// Attaches the posted block into gUIComm and takes it (its state turned from
+// 1, posted, to 3, working, in one step), so only one application works on
+// an exchange. A block whose host process has ended is removed.
 UIAttachResult UICommAttach();
 // Detaches the block (removing the segment as well when `remove`).
 void UICommDetach(bool remove);

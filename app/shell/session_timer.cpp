@@ -69,11 +69,6 @@ void startExchange() {
       UIQuitApplication();
     return;
   }
-  if (UICommState() != kCCStatePosted) {
-    UICommDetach(false);
-    return;
-  }
-  UICommSetState(kCCStateWorking);
   gUIHostProcess = UICommHostSerial();
   if (SetupImageGWorlds()) {
     UICommSetState(kCCStateFailed);

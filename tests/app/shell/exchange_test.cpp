@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <iterator>
 #include <thread>
 
 #include <sys/wait.h>
@@ -302,6 +303,34 @@ TEST_F(ExchangeTest, TheHostsOwnKeyReachesTheApplication) {
   unsetenv(kCCKeyVariable);
   int32_t id;
   EXPECT_EQ(PLShmOpen(CCExchangeKey(), &id), kQVErrFileNotFound) << "the host's segment is removed after the exchange";
+}
+
+// A second application started on an exchange another has taken refuses
+// it and says why; the first one's edits come back at its OK.
+TEST_F(ExchangeTest, ASecondApplicationLeavesATakenBlockAlone) {
+  clip.add(0, 64, 48, 0);
+  env.script("wait-exchange\nset hsl_master_hue 30\nprint hsl_master_hue\nwait 12\nok\nquit\n");
+  const std::string secondLog = env.folder + "/second.txt";
+  const std::string secondScript = env.folder + "/second-script.txt";
+  std::ofstream(secondScript) << "set hsl_master_hue 99\nok\nquit\n";
+  int secondStatus = -1;
+  std::thread second([&] {
+    ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 30)) << env.logText();
+    PLProcessSerial app = 0;
+    ASSERT_EQ(PLLaunchProgramWith(VELMORA_UI_PATH, {VELMORA_UI_PATH},
+                                  {"VELMORA_LOG=" + secondLog, "VELMORA_UI_SCRIPT=" + secondScript}, &app),
+              kQVNoErr);
+    int status = 0;
+    ASSERT_EQ(waitpid(PLProcessIDOf(app), &status, 0), PLProcessIDOf(app));
+    secondStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  second.join();
+  std::ifstream in(secondLog);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(secondStatus, 1) << said;
+  EXPECT_NE(said.find("The exchange is already open in another Velmora window"), std::string::npos) << said;
+  EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 30.0f) << env.logText();
 }
 
 TEST_F(ExchangeTest, KillingTheApplicationEndsTheHostsWait) {
