@@ -12,6 +12,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,41 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
     EXPECT_EQ(nearest, n) << "movie frame " << n;
     EXPECT_LT(best, 4.0) << "movie frame " << n << " differs from the rendered frame";
   }
+}
+
+// With no route between the programs (a file stands where the user's
+// private folder belongs), the host answers frame requests through the block
+// at every time of the bundled clip, whose frames begin with a transparent
+// black pixel: a step shows the stepped frame and the rapid preview holds
+// every frame.
+TEST(VelmoraHostFullInterface, WithoutARouteTheHostClipStepsAndPreviewsFrameByFrame) {
+  const std::string dir = MakeScratchFolder("blockroad");
+  fs::create_directories(dir + "/temp");
+  std::ofstream(dir + "/temp/velmora-" + std::to_string(geteuid())) << "planted";
+  setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
+  HostRun r = runHost(dir,
+                      "wait-exchange\nresult-sum\nstep 1\nresult-sum\nstep 1\nresult-sum\nstep -2\nresult-sum\n"
+                      "rapid-preview pane\nwait-preview\npreview-frames\ncancel\nquit\n",
+                      {"--full-interface", "--out", "out"});
+  unsetenv("VELMORA_TEMP");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The message route can't be opened"), std::string::npos) << r.err;
+  const std::vector<std::string> sums = scriptLines(r.err, "result ");
+  ASSERT_EQ(sums.size(), 4u) << r.err;
+  EXPECT_NE(sums[1], sums[0]) << "the first step shows the next frame";
+  EXPECT_NE(sums[2], sums[1]) << "and the second the one after";
+  EXPECT_EQ(sums[3], sums[0]) << "back two: the first frame again";
+  const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
+  ASSERT_FALSE(movieLine.empty()) << r.err;
+  const std::string movie = movieLine[0].substr(movieLine[0].find(' ') + 1);
+  EXPECT_EQ(movieLine[0].substr(0, movieLine[0].find(' ')), "6") << r.err;
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string hashes = RunCapture("ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
+  std::set<std::string> distinct;
+  std::istringstream lines(hashes);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') distinct.insert(line.substr(line.rfind(' ') + 1));
+  EXPECT_EQ(distinct.size(), 6u) << "every frame of the clip, each its own\n" << hashes;
 }
 
 TEST(VelmoraHostFullInterface, ProjectsAreNotReplacedAndFramesMustExist) {
