@@ -365,12 +365,18 @@ QVStatus PLRouteReadMessage(int fd, double deadline, PLRouteHeader* header, std:
 }
 
 bool PLRouteServeConnection(int fd) {
-  ucred cred{};
-  if (!peerCredentials(fd, &cred) || cred.uid != geteuid()) return false;
-  PLRouteHeader header;
-  std::vector<uint8_t> data;
-  if (readMessage(fd, PLRouteNow() + kPLRouteReadSeconds, &header, &data, nullptr, nullptr) != kQVNoErr) return false;
-  return dispatch(fd, cred, header, std::move(data));
+  Pending p;
+  p.fd = fd;
+  if (!peerCredentials(fd, &p.peer) || p.peer.uid != geteuid()) return false;
+  p.deadline = PLRouteNow() + kPLRouteReadSeconds;
+  // The same reading as the route's serving, waiting here between arrivals.
+  for (;;) {
+    const Progress progress = advance(&p);
+    if (progress == kComplete) return dispatch(fd, p.peer, p.header, std::move(p.data));
+    if (progress == kDropped) return false;
+    pollfd w{fd, POLLIN, 0};
+    if (poll(&w, 1, std::max(1, millisecondsUntil(p.deadline + 0.001, 250))) < 0 && errno != EINTR) return false;
+  }
 }
 
 QVStatus PLRouteOpen() {
