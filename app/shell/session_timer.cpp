@@ -64,7 +64,8 @@ void startExchange() {
   }
   const UIAttachResult attached = UICommAttach();
   if (attached != kUIAttached) {
-    if (attached == kUINoBlock &&
+    // A block of another user or of another application is none for this one.
+    if (attached != kUIWrongVersion &&
         ((gUIHostProcess && !PLProcessIsAlive(gUIHostProcess)) || TKNow() > gKeepAliveDeadline))
       UIQuitApplication();
     return;
