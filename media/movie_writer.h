@@ -44,6 +44,8 @@ struct QVMovieWriterSettings {
   // (seconds) the movie's first frame lies.
   const char* audioPath;
   double audioStartSeconds;
+  // The finished file's permission bits; 0: 0644.
+  uint32_t fileMode;
 };
 
 // 0, 1008 when the codec is not offered, 1006 for bad settings, 1005, or
