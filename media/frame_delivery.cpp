@@ -121,11 +121,14 @@ bool SupportedTarget(const FBFrameStruct* frame) {
          frame->width <= 0x7FFF && frame->height <= 0x7FFF && frame->rowBytes >= frame->width * 4;
 }
 
-// The decoded pixels into the caller's buffer at its size and format.
-QVMediaErr Convert(const Source& source, FBFrameStruct* frame) {
+// The decoded pixels into the caller's buffer at its size and format. 8-bit
+// pixels into an 8-bit frame of their size go straight across with their
+// alpha when keepAlpha is set (the planar float frames have no plane for it).
+QVMediaErr Convert(const Source& source, FBFrameStruct* frame, bool keepAlpha) {
   const bool sameSize = source.width == frame->width && source.height == frame->height;
   const bool planar = frame->pixelFormat == kFBPixFormatPlanarFloat;
-  if (sameSize && planar) {
+  const bool eightBit = frame->pixelFormat == kFBPixFormat32ARGB || frame->pixelFormat == kFBPixFormatBGRA;
+  if (sameSize && (planar || (keepAlpha && eightBit && source.format == kFBPixFormatBGRA))) {
     PixelsToFrame(source, frame);
     return QVMediaErr_NoErr;
   }
@@ -246,7 +249,7 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame) {
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;
-  if (QVMediaErr err = Convert(source, frame)) return err;
+  if (QVMediaErr err = Convert(source, frame, true)) return err;
   return QVFrameCacheAddFrame(ref, frame);
 }
 
@@ -273,7 +276,8 @@ QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture) {
   target.planeCount = 1;
   target.planeBytes = target.rowBytes * target.height;
   target.flags = kFBFlagNotOwned;
-  if (QVMediaErr err = Convert(source, &target)) return err;
+  // Drawn opaque: the picture holds premultiplied colour, these pixels straight.
+  if (QVMediaErr err = Convert(source, &target, false)) return err;
   if (TKImageImport(picture, pixels.get(), int32_t(target.rowBytes), kTKPixelFormatBGRA) != kQVNoErr)
     return QVMediaErr_InvalidGWorld;
   return QVMediaErr_NoErr;
