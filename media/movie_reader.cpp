@@ -154,10 +154,12 @@ bool DecodeUntil(QVMovie* movie, int64_t frame) {
   }
 }
 
+// The image demuxers, and GIF, which has always come in as a still.
 bool IsImageFormat(const AVFormatContext* format) {
   const char* name = format->iformat ? format->iformat->name : "";
   const size_t n = std::strlen(name);
-  return std::strcmp(name, "image2") == 0 || (n > 5 && std::strcmp(name + n - 5, "_pipe") == 0);
+  return std::strcmp(name, "image2") == 0 || std::strcmp(name, "gif") == 0 ||
+         (n > 5 && std::strcmp(name + n - 5, "_pipe") == 0);
 }
 
 // Quarter turns clockwise the display matrix asks for, as players turn the
