@@ -18,18 +18,19 @@ struct DPXHeaderInfo {
   char projectName[200];
   char creator[100];
   char rights[200];
-  char creationTime[24];
-  char sourceDate[24];
+  char creationTime[24];  // text fields as in the file: zero-padded, full
+  char sourceDate[24];    // ones (a 24-character date) without a terminator
   uint32_t timecode;   // BCD hh:mm:ss:ff, hour tens in the top nibble; kDPXNoTimecode: none
   uint32_t userBits;
   float frameRate;
-  uint32_t reserved;
+  uint32_t framePosition;  // written: the frame's number in its sequence
 };
 static_assert(sizeof(DPXHeaderInfo) == 576);
 static_assert(offsetof(DPXHeaderInfo, projectName) == 12);
 static_assert(offsetof(DPXHeaderInfo, creationTime) == 512);
 static_assert(offsetof(DPXHeaderInfo, timecode) == 560);
 static_assert(offsetof(DPXHeaderInfo, frameRate) == 568);
+static_assert(offsetof(DPXHeaderInfo, framePosition) == 572);
 
 // The timecode of a frame that has none, as DPX files write it.
 constexpr uint32_t kDPXNoTimecode = 0xFFFFFFFFu;

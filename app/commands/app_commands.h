@@ -208,6 +208,9 @@ AppCommandServices& AppServices();
 // Puts every service back to its "not available" answer (the preferences
 // dialog over gPrefsSettings, no video output).
 void AppResetServices();
+// Every service absent, each naming its feature in an alert (the Preferences
+// dialog too, which AppResetServices puts in force).
+const AppCommandServices& AppAbsentServices();
 
 // The alert of a service that is not available: "<feature> is not
 // available in this version of Velmora." Returns kQVErrUnimplemented.

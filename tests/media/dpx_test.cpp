@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -466,6 +468,37 @@ TEST(DPXWriter, MakesTimecodeDatesAndNames) {
   ASSERT_EQ(DPXReadHeaderInfo((folder + "/shot_0000042.dpx").c_str(), &info), kQVNoErr);
   EXPECT_STREQ(info.projectName, "Project");
   EXPECT_EQ(info.creationTime[10], 'T');
+}
+
+TEST(DPXWriter, WritesTheWholeCreationTimeInAnyZone) {
+  // POSIX zone texts need no zone database: "IST-5:30" is UTC+05:30.
+  const char* saved = std::getenv("TZ");
+  const std::string restore = saved ? saved : "";
+  struct Zone {
+    const char* tz;
+    const char* ending;  // the last characters of the field's text
+    size_t length;
+  } zones[] = {{"IST-5:30", "+0530", 24}, {"NST3:30", "-0330", 24}, {"PST8", "-08", 22}, {"UTC0", "+00", 22}};
+  const std::string folder = MakeScratchFolder("zones");
+  FBFrameStruct* frame = MakeFloatFrame(4, 2, [](uint32_t, uint32_t, int) { return 0.25f; });
+  QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
+  for (const Zone& z : zones) {
+    setenv("TZ", z.tz, 1);
+    tzset();
+    ASSERT_EQ(QVMediaWriteDPXFrame(1, nullptr, frame, folder.c_str(), "zone_%02d.dpx", &settings), kQVNoErr);
+    const std::vector<uint8_t> b = ReadBytes(folder + "/zone_01.dpx");
+    ASSERT_GE(b.size(), 2048u);
+    const std::string field(reinterpret_cast<const char*>(&b[136]), 24);
+    const std::string text = field.substr(0, field.find('\0'));
+    EXPECT_EQ(text.size(), z.length) << z.tz << ": " << text;
+    EXPECT_EQ(text.substr(text.size() - std::strlen(z.ending)), z.ending) << z.tz << ": " << text;
+    EXPECT_EQ(text[10], 'T') << text;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[160])), "Quorvane Velmora") << "the next field is whole";
+  }
+  if (saved) setenv("TZ", restore.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  FBDisposeFrameBuffer(frame);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/standin_host/sh_panel.h"
+#include "tools/standin_host/driver/sh_panel.h"
 #include "tools/standin_host/sh_png.h"
 
 namespace fs = std::filesystem;

@@ -38,6 +38,8 @@ class LibraryCommands : public CommandWindowTest {
 }  // namespace
 
 TEST_F(LibraryCommands, SaveAndLoadCDLGoThroughTheUndoRing) {
+  // The list holds what renders: the RGB section is switched on.
+  gUISettings.rgbEnable = gUISettings.rgb[kVLRangeMaster].enable = 1;
   gUISettings.rgb[kVLRangeMaster].channel[1].gain = 1.5f;
   TKQueueDialogAnswer(Choose(folder + "/grade.cdl"));
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveCDL, nullptr), kQVErrNotHandled);

@@ -18,7 +18,7 @@
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
 #include "settings/prefs.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/failing_nothrow_new.h"
 #include "tests/plugin/plugin_test_host.h"
