@@ -30,6 +30,11 @@ QVMediaErr QVMediaLoadFrame(QVMediaFileRef* ref);
 // buffer, 1017 when the reference's lock is not had within 500 ms, 1005
 // when a conversion buffer cannot be made.
 QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame);
+// Why the reference's last frame load failed, as "path: reason" (the
+// frame's own file for a sequence, the movie's for a movie frame); empty
+// when the last load succeeded. 1002 for an invalid reference, 1006 for no
+// buffer.
+QVMediaErr QVMediaGetFrameFailure(QVMediaFileRef* ref, char* buffer, size_t length);
 // The current frame scaled onto the whole picture. 1002 for an invalid or
 // audio-only reference, 1006 for a null picture, 1005 when memory fails.
 QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture);

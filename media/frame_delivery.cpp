@@ -5,6 +5,7 @@
 // decoded size, which is scaled plane by plane. The float buffers are kept
 // per thread, so references fetched at once on different threads never share
 // one.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -121,11 +122,14 @@ bool SupportedTarget(const FBFrameStruct* frame) {
          frame->width <= 0x7FFF && frame->height <= 0x7FFF && frame->rowBytes >= frame->width * 4;
 }
 
-// The decoded pixels into the caller's buffer at its size and format.
-QVMediaErr Convert(const Source& source, FBFrameStruct* frame) {
+// The decoded pixels into the caller's buffer at its size and format. 8-bit
+// pixels into an 8-bit frame of their size go straight across with their
+// alpha when keepAlpha is set (the planar float frames have no plane for it).
+QVMediaErr Convert(const Source& source, FBFrameStruct* frame, bool keepAlpha) {
   const bool sameSize = source.width == frame->width && source.height == frame->height;
   const bool planar = frame->pixelFormat == kFBPixFormatPlanarFloat;
-  if (sameSize && planar) {
+  const bool eightBit = frame->pixelFormat == kFBPixFormat32ARGB || frame->pixelFormat == kFBPixFormatBGRA;
+  if (sameSize && (planar || (keepAlpha && eightBit && source.format == kFBPixFormatBGRA))) {
     PixelsToFrame(source, frame);
     return QVMediaErr_NoErr;
   }
@@ -153,8 +157,11 @@ QVMediaErr Convert(const Source& source, FBFrameStruct* frame) {
 QVMediaErr LoadMovieFrame(QVMediaFileRef* ref, int64_t frame) {
   if (!ref->movie || !ref->moviePixels) return QVMediaErr_InvalidMediaFileRef;
   if (!QVMovieDecodeFrame(ref->movie, frame, ref->moviePixels, ref->movieRowBytes, ref->decodeWidth,
-                          ref->decodeHeight))
+                          ref->decodeHeight)) {
+    std::snprintf(ref->frameFailure, sizeof ref->frameFailure, "%s: frame %lld cannot be decoded", ref->path,
+                  static_cast<long long>(frame));
     return QVMediaErr_MediaTooShort;
+  }
   if (ref->flags & kQVMediaHasTimecodeTrack) {
     QVMovieTimecodeState& state = ref->perFrame.movie;
     if (state.track < 0) state.track = QVMediaFindTimecodeHandler(ref->movie);
@@ -168,6 +175,13 @@ QVMediaErr LoadMovieFrame(QVMediaFileRef* ref, int64_t frame) {
   return QVMediaErr_NoErr;
 }
 
+// A sequence frame's failure, with its file's path, in the reference.
+QVMediaErr SequenceFailure(QVMediaFileRef* ref, const char* path, const char* reason, QVMediaErr err) {
+  // A reason past the room left is cut; the path comes first, whole.
+  if (std::snprintf(ref->frameFailure, sizeof ref->frameFailure, "%s: %s", path, reason) < 0) ref->frameFailure[0] = 0;
+  return err;
+}
+
 QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   char path[1024];
   SequenceFramePath(ref->path, ref->digitPosition, ref->digitCount, ref->firstSequenceNumber + frame, path,
@@ -176,37 +190,63 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   if (ref->flags & (kQVMediaDPX | kQVMediaCineon)) {
     // Every frame of a sequence must have the first frame's size: the
     // buffer was made for it.
-    return ReadFilmFrameFile(path, (ref->flags & kQVMediaCineon) != 0, w, h, ref->pixels, ref->rowBytes,
-                             &ref->perFrame.dpx);
+    char reason[256];
+    const QVMediaErr err = ReadFilmFrameFile(path, (ref->flags & kQVMediaCineon) != 0, w, h, ref->pixels,
+                                             ref->rowBytes, &ref->perFrame.dpx, reason, sizeof reason);
+    return err ? SequenceFailure(ref, path, reason, err) : err;
   }
-  if (!PLPathExists(path) || PLPathIsFolder(path)) return QVMediaErr_MediaTooShort;
+  if (!PLPathExists(path) || PLPathIsFolder(path))
+    return SequenceFailure(ref, path, "the file is missing", QVMediaErr_MediaTooShort);
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
-  if (QVMediaErr err = QVStillImport(path, &pixels, &width, &height, &rowBytes)) return err;
+  if (QVMediaErr err = QVStillImport(path, &pixels, &width, &height, &rowBytes))
+    return SequenceFailure(ref, path, "it cannot be read as a picture", err);
   if (width != w || height != h || rowBytes != ref->rowBytes) {
     delete[] pixels;
-    return QVMediaErr_FileNotFound;
+    return SequenceFailure(ref, path, "its picture is not the size of the sequence's first", QVMediaErr_FileNotFound);
   }
   delete[] ref->stillPixels;
   ref->stillPixels = ref->pixels = pixels;
   return QVMediaErr_NoErr;
 }
 
+// Why a DPX or Cineon reader's status failed a frame, in words.
+const char* FilmFailureReason(QVStatus status) {
+  switch (status) {
+    case kDPXErrBadFile: return "the file is damaged or cut short: its header and its length disagree";
+    case kDPXErrUnsupported: return "its picture is of a kind not read here";
+    case kQVErrEndOfFile: return "the file is cut short of its header";
+    case kQVErrFileNotFound: return "the file is missing";
+    default: return "the file cannot be read";
+  }
+}
+
 }  // namespace
 
 QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t width, uint32_t height, uint8_t* pixels,
-                                    uint32_t rowBytes, DPXHeaderInfo* info) {
-  if (!PLPathExists(path) || PLPathIsFolder(path)) return QVMediaErr_MediaTooShort;
+                                    uint32_t rowBytes, DPXHeaderInfo* info, char* reason, size_t reasonSize) {
+  auto fail = [&](QVMediaErr err, QVStatus status) {
+    if (reason && reasonSize) std::snprintf(reason, reasonSize, "%s", FilmFailureReason(status));
+    return err;
+  };
+  auto wrongSize = [&](uint32_t w, uint32_t h) {
+    if (reason && reasonSize)
+      std::snprintf(reason, reasonSize, "its picture is %u x %u, the sequence's %u x %u", w, h, width, height);
+    return QVMediaErr_FileNotFound;
+  };
+  if (!PLPathExists(path) || PLPathIsFolder(path)) return fail(QVMediaErr_MediaTooShort, kQVErrFileNotFound);
   if (cineon) {
     CineonHeaderInfo header;
-    if (CineonReadHeaderInfo(path, &header) != kQVNoErr || header.width != width || header.height != height)
-      return QVMediaErr_FileNotFound;
-    return FilmReadError(CineonReadImage(path, pixels, rowBytes, width, height, 16, false));
+    if (QVStatus status = CineonReadHeaderInfo(path, &header)) return fail(QVMediaErr_FileNotFound, status);
+    if (header.width != width || header.height != height) return wrongSize(header.width, header.height);
+    const QVStatus status = CineonReadImage(path, pixels, rowBytes, width, height, 16, false);
+    return status ? fail(FilmReadError(status), status) : QVMediaErr_NoErr;
   }
   DPXHeaderInfo header;
-  if (DPXReadHeaderInfo(path, &header) != kQVNoErr || header.width != width || header.height != height)
-    return QVMediaErr_FileNotFound;
-  if (QVMediaErr err = FilmReadError(DPXReadImage(path, pixels, rowBytes, width, height, 16, false))) return err;
+  if (QVStatus status = DPXReadHeaderInfo(path, &header)) return fail(QVMediaErr_FileNotFound, status);
+  if (header.width != width || header.height != height) return wrongSize(header.width, header.height);
+  if (QVStatus status = DPXReadImage(path, pixels, rowBytes, width, height, 16, false))
+    return fail(FilmReadError(status), status);
   if (info) *info = header;
   return QVMediaErr_NoErr;
 }
@@ -216,6 +256,7 @@ namespace {
 // The load itself, with the reference's lock held.
 QVMediaErr LoadLocked(QVMediaFileRef* ref) {
   const int64_t frame = ref->currentFrame < 0 ? 0 : ref->currentFrame;
+  ref->frameFailure[0] = 0;
   if (ref->flags & kQVMediaMovie) return LoadMovieFrame(ref, frame);
   if (ref->flags & kQVMediaSequence) return LoadSequenceFrame(ref, frame);
   return QVMediaErr_NoErr;
@@ -240,14 +281,29 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame) {
   if (QVMediaErr err = CheckVideoRef(ref)) return err;
   if (!frame || !frame->baseAddr || frame->width == 0 || frame->height == 0) return QVMediaErr_ParameterError;
   if (!SupportedTarget(frame)) return QVMediaErr_ParameterError;
-  if (QVFrameCacheFetch(ref, frame)) return QVMediaErr_NoErr;
+  if (QVFrameCacheFetch(ref, frame)) {
+    // This frame was had: an earlier failure no longer stands. Only when the
+    // lock is free at once; a cached frame never waits on a load.
+    RefLock lock(ref, 0);
+    if (lock.held()) ref->frameFailure[0] = 0;
+    return QVMediaErr_NoErr;
+  }
   RefLock lock(ref);
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;
-  if (QVMediaErr err = Convert(source, frame)) return err;
+  if (QVMediaErr err = Convert(source, frame, true)) return err;
   return QVFrameCacheAddFrame(ref, frame);
+}
+
+QVMediaErr QVMediaGetFrameFailure(QVMediaFileRef* ref, char* buffer, size_t length) {
+  if (QVMediaErr err = CheckRef(ref)) return err;
+  if (!buffer || length == 0) return QVMediaErr_ParameterError;
+  RefLock lock(ref);
+  if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
+  std::snprintf(buffer, length, "%s", ref->frameFailure);
+  return QVMediaErr_NoErr;
 }
 
 QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture) {
@@ -273,7 +329,8 @@ QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture) {
   target.planeCount = 1;
   target.planeBytes = target.rowBytes * target.height;
   target.flags = kFBFlagNotOwned;
-  if (QVMediaErr err = Convert(source, &target)) return err;
+  // Drawn opaque: the picture holds premultiplied colour, these pixels straight.
+  if (QVMediaErr err = Convert(source, &target, false)) return err;
   if (TKImageImport(picture, pixels.get(), int32_t(target.rowBytes), kTKPixelFormatBGRA) != kQVNoErr)
     return QVMediaErr_InvalidGWorld;
   return QVMediaErr_NoErr;

@@ -118,6 +118,7 @@ struct QVMediaFileRef {
   int32_t audioFile;  // open descriptor of a WAVE file, -1 when none
   uint32_t audioDataStart, audioDataLength;
   uint8_t* audioBuffer;
+  char frameFailure[1280];  // why the last frame load failed, "path: reason"; empty after a load
 };
 static_assert(sizeof(QVMediaFileRef::perFrame) == 576);
 

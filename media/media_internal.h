@@ -58,9 +58,10 @@ inline QVMediaErr FilmReadError(QVStatus status) {
 // pixels of width x height, which its header must give; a DPX header goes
 // into *info when info is not null. 0, QVMediaErr_MediaTooShort when there
 // is no such file, QVMediaErr_UnsupportedMediaType for elements not read
-// here, or QVMediaErr_FileNotFound when it cannot be read at that size.
+// here, or QVMediaErr_FileNotFound when it cannot be read at that size. On
+// failure the reason, in words, goes into reason when it is given.
 QVMediaErr ReadFilmFrameFile(const char* path, bool cineon, uint32_t width, uint32_t height, uint8_t* pixels,
-                             uint32_t rowBytes, DPXHeaderInfo* info);
+                             uint32_t rowBytes, DPXHeaderInfo* info, char* reason = nullptr, size_t reasonSize = 0);
 // Looks for the neighbours of ref's file; makes ref a sequence of two or
 // more files (asking first with kQVMediaOpenAskSequence).
 void SearchSequence(QVMediaFileRef* ref, uint8_t openFlags);

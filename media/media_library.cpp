@@ -274,10 +274,19 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
                          (isDPX && lib.dpxDecoder) || (isCineon && lib.cineonDecoder) ||
                          (ExtensionIs(path, "cine") && lib.cineThroughMovies) ||
                          (ExtensionIs(path, "ari") && lib.ariThroughMovies);
-  if (movieKind) {
+  // A file is a movie by what it holds, whatever its name says: any file
+  // that is not one of the kinds read by our own code is offered to the
+  // movie reader first, which leaves single pictures to the still reader.
+  const bool ownKind = isDPX || isCineon || ExtensionIs(path, "r3d") || ExtensionIs(path, "zrx") ||
+                       ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || ExtensionIs(path, "wav") ||
+                       ExtensionIs(path, "bwf");
+  if (movieKind || !ownKind) {
     bool notAMovie = false;
     const QVMediaErr err = OpenMovie(ref, &notAMovie);
-    if (!notAMovie) return err;
+    if (!notAMovie) {
+      if (err == QVMediaErr_NoErr && !(kind && kind->movie)) std::snprintf(ref->kindText, sizeof ref->kindText, "Movie");
+      return err;
+    }
   }
   if (ExtensionIs(path, "r3d")) return QVMediaErr_UnsupportedMediaType;
   if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile)) {

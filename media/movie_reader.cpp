@@ -3,18 +3,29 @@
 // file or a stream) gives the timecode track's start; audio streams are the
 // sound tracks. Frames are decoded in order and seeked to only when a
 // caller jumps.
+//
+// The picture is given as it is meant to be seen: widened or narrowed by
+// its sample aspect ratio, and turned by the quarter turns of the stream's
+// display matrix (as phones record upright clips). Frames of a stream whose
+// frames are not evenly spaced (variable frame rate) are numbered by the
+// times the container's index gives each of them, so that every frame is
+// delivered once, in its order; evenly spaced frames are numbered by the
+// rate.
 #include "media/movie_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "media/ffmpeg_frames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/timecode.h>
 #include <libswscale/swscale.h>
 }
@@ -30,6 +41,9 @@ struct QVMovie {
   int64_t startTicks = 0;
   int64_t nextFrame = -1;    // the frame the decoder gives next; -1 unknown
   bool draining = false;
+  int turns = 0;                    // quarter turns clockwise from the decoded picture to the shown one
+  std::vector<uint8_t> unturned;    // a turned picture before its turn
+  std::vector<int64_t> frameTimes;  // uneven frames: each frame's time, in order; empty otherwise
   QVMovieInfo info{};
 };
 
@@ -89,12 +103,23 @@ bool OpenDecoder(QVMovie* movie) {
 
 int64_t FrameIndexOf(const QVMovie* movie, const AVFrame* frame) {
   const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-  if (pts == AV_NOPTS_VALUE || movie->ticksPerFrame <= 0) return -1;
+  if (pts == AV_NOPTS_VALUE) return -1;
+  const std::vector<int64_t>& times = movie->frameTimes;
+  if (!times.empty()) {
+    // The frame whose time is nearest.
+    const auto at = std::lower_bound(times.begin(), times.end(), pts);
+    if (at == times.begin()) return 0;
+    if (at == times.end() || pts - at[-1] < *at - pts) return int64_t(at - times.begin()) - 1;
+    return int64_t(at - times.begin());
+  }
+  if (movie->ticksPerFrame <= 0) return -1;
   return std::llround(double(pts - movie->startTicks) / movie->ticksPerFrame);
 }
 
 bool SeekTo(QVMovie* movie, int64_t frame) {
-  const int64_t target = movie->startTicks + int64_t(std::floor(double(frame) * movie->ticksPerFrame));
+  const std::vector<int64_t>& times = movie->frameTimes;
+  const int64_t target = !times.empty() ? times[size_t(std::min<int64_t>(frame, int64_t(times.size()) - 1))]
+                                        : movie->startTicks + int64_t(std::floor(double(frame) * movie->ticksPerFrame));
   if (av_seek_frame(movie->format, movie->videoStream, target, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(movie->format, movie->videoStream, movie->startTicks, AVSEEK_FLAG_BACKWARD) < 0)
     return false;
@@ -102,6 +127,112 @@ bool SeekTo(QVMovie* movie, int64_t frame) {
   movie->draining = false;
   movie->nextFrame = -1;
   return true;
+}
+
+bool SeekToStart(QVMovie* movie) {
+  if (av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE) < 0 &&
+      av_seek_frame(movie->format, movie->videoStream, movie->startTicks, AVSEEK_FLAG_BACKWARD) < 0)
+    return false;
+  avcodec_flush_buffers(movie->decoder);
+  movie->draining = false;
+  movie->nextFrame = 0;
+  return true;
+}
+
+// Decodes on until the frame numbered `frame` (or the first one after it)
+// is in movie->frame; false when the movie ends first.
+bool DecodeUntil(QVMovie* movie, int64_t frame) {
+  for (;;) {
+    if (!media::DecodeNextFrame(movie->format, movie->decoder, movie->videoStream, movie->packet, movie->frame,
+                                &movie->draining))
+      return false;
+    int64_t index = FrameIndexOf(movie, movie->frame);
+    if (index < 0) index = movie->nextFrame >= 0 ? movie->nextFrame : frame;
+    movie->nextFrame = index + 1;
+    if (index >= frame) return true;
+    av_frame_unref(movie->frame);
+  }
+}
+
+// The image demuxers, and GIF, which has always come in as a still.
+bool IsImageFormat(const AVFormatContext* format) {
+  const char* name = format->iformat ? format->iformat->name : "";
+  const size_t n = std::strlen(name);
+  return std::strcmp(name, "image2") == 0 || std::strcmp(name, "gif") == 0 ||
+         (n > 5 && std::strcmp(name + n - 5, "_pipe") == 0);
+}
+
+// Quarter turns clockwise the display matrix asks for, as players turn the
+// picture (0 without a matrix or for turns other than quarter ones).
+int DisplayTurns(const AVStream* st) {
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(int32_t)) return 0;
+  int32_t matrix[9];
+  std::memcpy(matrix, data, sizeof matrix);
+  const double angle = av_display_rotation_get(matrix);  // degrees counter-clockwise
+  if (!std::isfinite(angle)) return 0;
+  const int turns = int(std::lround(-angle / 90.0)) % 4;
+  return turns < 0 ? turns + 4 : turns;
+}
+
+// The picture's width as shown: its samples' aspect ratio applied.
+uint32_t ShownWidth(AVFormatContext* format, AVStream* st) {
+  const uint32_t width = uint32_t(st->codecpar->width);
+  const AVRational sar = av_guess_sample_aspect_ratio(format, st, nullptr);
+  if (sar.num <= 0 || sar.den <= 0 || sar.num == sar.den) return width;
+  const double shown = std::round(double(width) * sar.num / sar.den);
+  return uint32_t(std::clamp(shown, 1.0, 16384.0));
+}
+
+// Every frame's time from the container's index, when it lists every frame
+// of the stream and their spacing is uneven; the times are moved so that
+// the first is the stream's start (an index gives decoding times).
+void ReadUnevenFrameTimes(QVMovie* movie, AVStream* st) {
+  const int count = avformat_index_get_entries_count(st);
+  if (count < 3 || st->nb_frames <= 0) return;
+  std::vector<int64_t> times;
+  times.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (e && !(e->flags & AVINDEX_DISCARD_FRAME)) times.push_back(e->timestamp);
+  }
+  if (int64_t(times.size()) != st->nb_frames) return;
+  std::sort(times.begin(), times.end());
+  const int64_t step = times[1] - times[0];
+  bool even = true;
+  for (size_t i = 2; i < times.size() && even; ++i) even = std::llabs(times[i] - times[i - 1] - step) <= 1;
+  if (even) return;
+  const int64_t shift = movie->startTicks - times[0];
+  for (int64_t& t : times) t += shift;
+  movie->frameTimes = std::move(times);
+}
+
+int64_t CountVideoPackets(QVMovie* movie) {
+  int64_t count = 0;
+  while (av_read_frame(movie->format, movie->packet) >= 0) {
+    if (movie->packet->stream_index == movie->videoStream) ++count;
+    av_packet_unref(movie->packet);
+  }
+  return count;
+}
+
+// The decoded picture turned by `turns` quarter turns clockwise: from
+// width x height pixels at from into the turned size at to.
+void TurnPicture(const uint8_t* from, uint32_t width, uint32_t height, int turns, uint8_t* to, uint32_t toRowBytes) {
+  const uint32_t shownWidth = turns % 2 ? height : width, shownHeight = turns % 2 ? width : height;
+  for (uint32_t y = 0; y < shownHeight; ++y) {
+    uint8_t* row = to + size_t(y) * toRowBytes;
+    for (uint32_t x = 0; x < shownWidth; ++x) {
+      uint32_t sx, sy;
+      switch (turns) {
+        case 1: sx = y; sy = height - 1 - x; break;
+        case 2: sx = width - 1 - x; sy = height - 1 - y; break;
+        default: sx = width - 1 - y; sy = x; break;
+      }
+      std::memcpy(row + size_t(x) * 4, from + (size_t(sy) * width + sx) * 4, 4);
+    }
+  }
 }
 
 }  // namespace
@@ -115,7 +246,8 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
     delete movie;
     return opened == AVERROR_INVALIDDATA ? kQVMovieNotAMovie : kQVMovieOpenFailed;
   }
-  if (avformat_find_stream_info(movie->format, nullptr) < 0) {
+  // Single pictures (the image demuxers) are stills, not movies.
+  if (IsImageFormat(movie->format) || avformat_find_stream_info(movie->format, nullptr) < 0) {
     QVMovieClose(movie);
     return kQVMovieNotAMovie;
   }
@@ -128,6 +260,7 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
   }
   QVMovieInfo& info = movie->info;
   AVRational rate{0, 1};
+  bool counted = false;
   if (movie->videoStream >= 0) {
     const AVStream* st = movie->format->streams[movie->videoStream];
     if (!OpenDecoder(movie) || st->codecpar->width <= 0 || st->codecpar->height <= 0 ||
@@ -136,8 +269,11 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
       return kQVMovieOpenFailed;
     }
     info.hasVideo = true;
-    info.boxWidth = uint32_t(st->codecpar->width);
-    info.boxHeight = uint32_t(st->codecpar->height);
+    movie->turns = DisplayTurns(st);
+    const uint32_t shownWidth = ShownWidth(movie->format, movie->format->streams[movie->videoStream]);
+    const uint32_t shownHeight = uint32_t(st->codecpar->height);
+    info.boxWidth = movie->turns % 2 ? shownHeight : shownWidth;
+    info.boxHeight = movie->turns % 2 ? shownWidth : shownHeight;
     rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
       info.mediaTimeScale = rate.num;
@@ -150,6 +286,14 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
     else if (movie->format->duration > 0)
       info.durationSeconds = double(movie->format->duration) / AV_TIME_BASE;
     info.sampleCount = st->nb_frames > 0 ? st->nb_frames : 0;
+    ReadUnevenFrameTimes(movie, movie->format->streams[movie->videoStream]);
+    // A container that neither counts its frames nor states its length
+    // (an MPEG program stream guesses it from the last times it finds) has
+    // its video packets counted once, and is read again from its start.
+    if (info.sampleCount == 0 && movie->format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+      info.sampleCount = CountVideoPackets(movie);
+      counted = true;
+    }
     if (const AVCodecDescriptor* d = avcodec_descriptor_get(st->codecpar->codec_id)) {
       const char* name = d->long_name && std::strlen(d->long_name) < 32 ? d->long_name : d->name;
       std::snprintf(info.codecName, sizeof info.codecName, "%s", name);
@@ -157,7 +301,10 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
   }
   ReadTimecode(movie, rate);
   ReadSoundTracks(movie);
+  // After counting, the first frame is sought (a failed seek leaves
+  // nothing to decode, which the decoding reports).
   movie->nextFrame = 0;
+  if (counted && !SeekTo(movie, 0)) movie->nextFrame = -1;
   *out = movie;
   return kQVMovieOpened;
 }
@@ -177,18 +324,32 @@ const QVMovieInfo* QVMovieGetInfo(const QVMovie* movie) { return &movie->info; }
 bool QVMovieDecodeFrame(QVMovie* movie, int64_t frame, uint8_t* pixels, uint32_t rowBytes, uint32_t width,
                         uint32_t height) {
   if (!movie || !movie->decoder || frame < 0 || !pixels) return false;
-  if (frame != movie->nextFrame && !SeekTo(movie, frame)) return false;
-  for (;;) {
-    if (!media::DecodeNextFrame(movie->format, movie->decoder, movie->videoStream, movie->packet, movie->frame,
-                                &movie->draining))
-      return false;
-    int64_t index = FrameIndexOf(movie, movie->frame);
-    if (index < 0) index = movie->nextFrame >= 0 ? movie->nextFrame : frame;
-    movie->nextFrame = index + 1;
-    if (index >= frame) break;
-    av_frame_unref(movie->frame);
+  bool found;
+  if (frame == movie->nextFrame) {
+    found = DecodeUntil(movie, frame);
+  } else {
+    // A seek lands on the key frame at or before the time; where a
+    // container's seek finds a time but no key frame (an MPEG program
+    // stream's), the movie is read again from its start.
+    found = SeekTo(movie, frame) && DecodeUntil(movie, frame);
+    if (!found) found = SeekToStart(movie) && DecodeUntil(movie, frame);
   }
-  const bool ok = media::ConvertFrameToBGRA(&movie->scaler, movie->frame, pixels, rowBytes, width, height);
+  if (!found) return false;
+  bool ok;
+  if (movie->turns == 0) {
+    ok = media::ConvertFrameToBGRA(&movie->scaler, movie->frame, pixels, rowBytes, width, height);
+  } else {
+    // Decoded at the unturned size, then turned into place.
+    const uint32_t w = movie->turns % 2 ? height : width, h = movie->turns % 2 ? width : height;
+    try {
+      movie->unturned.resize(size_t(w) * h * 4);
+    } catch (const std::bad_alloc&) {
+      av_frame_unref(movie->frame);
+      return false;
+    }
+    ok = media::ConvertFrameToBGRA(&movie->scaler, movie->frame, movie->unturned.data(), w * 4, w, h);
+    if (ok) TurnPicture(movie->unturned.data(), w, h, movie->turns, pixels, rowBytes);
+  }
   av_frame_unref(movie->frame);
   return ok;
 }

@@ -437,8 +437,14 @@ uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
   }
   if (ahead) r->readAhead->Give();
   if (err) {
-    QVMediaShowRenderError(p, "Error during render: Unable to load media frame", err);
-    FillBlack(r->decode);
+    // A frame that cannot be had ends the render, named with its file and
+    // why: a black frame in its place would pass for a picture.
+    char failure[1280] = {};
+    if (QVMediaGetFrameFailure(r->source, failure, sizeof failure) != QVMediaErr_NoErr || !failure[0])
+      std::snprintf(failure, sizeof failure, "%s: frame %lld", r->sourceName.c_str(), static_cast<long long>(index));
+    const std::string context = std::string("Error during render: Unable to load media frame ") + failure;
+    QVMediaShowRenderError(p, context.c_str(), err);
+    return err;
   }
   if (p->frameFilter && !p->frameFilter(r->decode, index, r->source, p->refcon)) return QVMediaErr_NoErr;
   if (p->frameProcessor && !p->frameProcessor(r->decode, index, r->source, p->refcon)) return QVMediaErr_NoErr;

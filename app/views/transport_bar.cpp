@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "app/state/view_state.h"
 #include "app/state/views_hooks.h"
@@ -20,10 +21,12 @@
 #include "app/views/image_pane.h"
 #include "app/views/image_pane_internal.h"
 #include "app/views/rapid_preview.h"
+#include "media/frame_cache.h"
 #include "media/movie_timing.h"
 #include "media/timecode_text.h"
 #include "platform/fourcc.h"
 #include "platform/ui/toolkit.h"
+#include "support/alerts.h"
 
 bool gPreviewPlaying = false;
 bool gRapidPreviewRendering = false;
@@ -568,13 +571,35 @@ TransportAction TransportKeyAction(uint32_t charCode, uint32_t keyCode) {
   return nullptr;
 }
 
+namespace {
+
+// The last unreadable frame named to the user, so that a frame tried again
+// (a stop, a step back and forth) is named once in a row, not at each try.
+std::string gLastUnreadable;
+
+// A media clip's frame that cannot be read is named with its file and why,
+// rather than the pane keeping the previous picture without a word; a clip
+// playing stops at it.
+void ReportUnreadableFrame(TKControl* pane, QVMediaFileRef* ref) {
+  char failure[1280] = {};
+  if (QVMediaGetFrameFailure(ref, failure, sizeof failure) != QVMediaErr_NoErr || !failure[0]) return;
+  if (TKControl* bar = ImagePaneGetLinkedControl(pane); bar && SlotOf(bar) >= 0) TransportPause(bar);
+  if (gLastUnreadable == failure) return;
+  gLastUnreadable = failure;
+  QVErrorAlert("Velmora 3 UI", (std::string("This frame cannot be shown. ") + failure).c_str(), 1);
+}
+
+}  // namespace
+
 bool TransportLoadFrame(TKControl* pane) {
   ImagePaneRecord* p = ImagePaneRecordOf(pane);
   if (!p) return false;
   ViewsHooks& hooks = ViewsHooksInForce();
   bool loaded = false;
-  if (MediaClip(pane)) {
+  if (QVMediaFileRef* ref = MediaClip(pane)) {
     loaded = hooks.clipReloadFrame(p->clip);
+    if (loaded) gLastUnreadable.clear();
+    else ReportUnreadableFrame(pane, ref);
   } else {
     int32_t current = 0, step = 0, last = 0;
     if (HostClip(pane, &current, &step, &last)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -202,6 +203,214 @@ TEST(StillImages, OpenThroughTheImageDecoders) {
       worst = std::max(worst, std::abs(int(ref->stillPixels[i]) - int(expected[i])));
     EXPECT_LE(worst, c.lossless ? 0 : 40) << c.name;
     QVMediaCloseFile(&ref);
+  }
+}
+
+// TIFF pictures FFmpeg's decoder reads wrong (tiled ones as black) or not at
+// all (floating-point samples) are refused as unsupported, never shown black;
+// the same picture in strips opens.
+TEST(StillImages, TiffPicturesTheDecoderReadsWrongAreRefused) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  QVMediaInitialize();
+  const std::string folder = MakeScratchFolder("tiff");
+  struct Case {
+    const char* name;
+    const char* options;
+    QVMediaErr expected;
+  } cases[] = {{"strips.tif", "-d uint8", QVMediaErr_NoErr},
+               {"tiled.tif", "-d uint8 --tile 16 16", QVMediaErr_UnsupportedMediaType},
+               {"float.tif", "-d float", QVMediaErr_UnsupportedMediaType},
+               {"half.tif", "-d half", QVMediaErr_UnsupportedMediaType}};
+  for (const Case& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    ASSERT_EQ(RunTool("oiiotool --pattern fill:top=0.2,0.5,1:bottom=1,0.5,0.2 64x32 3 " + std::string(c.options) +
+                      " -o '" + path + "'"),
+              0);
+    QVMediaFileRef* ref = nullptr;
+    EXPECT_EQ(QVMediaOpenPath(path.c_str(), &ref, 0), c.expected) << c.name;
+    if (ref) {
+      EXPECT_NE(ref->stillPixels[1], 0) << c.name << ": the picture, not black";
+      QVMediaCloseFile(&ref);
+    }
+  }
+}
+
+// Movies made by ffmpeg in a folder of the test's own, and ffmpeg's decode
+// of them (as players show them: turned by the display matrix, every frame
+// once) as A, R, G, B bytes, frame after frame.
+class MovieFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    QVMediaInitialize();
+    folder_ = MakeScratchFolder("moviefiles");
+  }
+  void TearDown() override {
+    if (ref_) {
+      EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+    }
+  }
+  std::string Make(const std::string& name, const std::string& arguments) {
+    const std::string path = folder_ + "/" + name;
+    EXPECT_EQ(RunTool("ffmpeg -v error -y " + arguments + " '" + path + "'"), 0) << name;
+    return path;
+  }
+  std::vector<uint8_t> Theirs(const std::string& path, const std::string& filter = "") {
+    const std::string raw = path + ".raw";
+    EXPECT_EQ(RunTool("ffmpeg -v error -y -i '" + path + "' -vsync passthrough " +
+                      (filter.empty() ? "" : "-vf '" + filter + "' ") + "-f rawvideo -pix_fmt argb '" + raw + "'"),
+              0);
+    return ReadBytes(raw);
+  }
+  // Our frame n of the reference as 'BGRA' memory (A, R, G, B bytes here).
+  std::vector<uint8_t> Ours(int64_t n) {
+    std::vector<uint8_t> pixels(size_t(ref_->nativeWidth) * ref_->nativeHeight * 4);
+    EXPECT_TRUE(QVMovieDecodeFrame(ref_->movie, n, pixels.data(), ref_->nativeWidth * 4, ref_->nativeWidth,
+                                   ref_->nativeHeight))
+        << n;
+    return pixels;
+  }
+  static int Worst(const std::vector<uint8_t>& a, const uint8_t* b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+  }
+  std::string folder_;
+  QVMediaFileRef* ref_ = nullptr;
+};
+
+// Sets the display matrix of the movie's first track (its 'tkhd' box) to a
+// turn, as cameras and phones record it: ffmpeg's encoders write none.
+void SetDisplayMatrix(const std::string& path, int32_t a, int32_t b, int32_t c, int32_t d) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  const uint8_t tkhd[4] = {'t', 'k', 'h', 'd'};
+  const auto at = std::search(bytes.begin(), bytes.end(), tkhd, tkhd + 4);
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(*(at + 4), 0) << "a version 0 box";
+  // After the box's version and flags, two times, the track id, a reserved
+  // word, the duration, eight reserved bytes, layer, group, volume and two
+  // more: the nine words of the matrix.
+  const size_t matrix = size_t(at - bytes.begin()) + 4 + 40;
+  const int32_t words[9] = {a, b, 0, c, d, 0, 0, 0, 0x40000000};
+  for (int i = 0; i < 9; ++i)
+    for (int k = 0; k < 4; ++k) bytes[matrix + 4 * size_t(i) + size_t(k)] = uint8_t(uint32_t(words[i]) >> (24 - 8 * k));
+  WriteBytes(path, bytes);
+}
+
+TEST_F(MovieFiles, TurnedAndAnamorphicPicturesAreShownAsPlayersShowThem) {
+  constexpr int32_t kOne = 0x10000;
+  struct Case {
+    const char* name;
+    int32_t a, b, c, d;
+    uint32_t width, height;
+  } cases[] = {{"quarter", 0, kOne, -kOne, 0, 32, 64}, {"half", -kOne, 0, 0, -kOne, 64, 32},
+               {"three", 0, -kOne, kOne, 0, 32, 64}};
+  for (const Case& c : cases) {
+    const std::string path =
+        Make(std::string(c.name) + ".mov", "-f lavfi -i testsrc2=size=64x32:rate=25 -frames:v 4 -c:v png");
+    SetDisplayMatrix(path, c.a, c.b, c.c, c.d);
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr) << c.name;
+    EXPECT_EQ(ref_->nativeWidth, c.width) << c.name;
+    EXPECT_EQ(ref_->nativeHeight, c.height) << c.name;
+    const std::vector<uint8_t> theirs = Theirs(path);
+    ASSERT_EQ(theirs.size(), size_t(64) * 32 * 4 * 4) << c.name;
+    if (ref_->nativeWidth == c.width && ref_->nativeHeight == c.height) {
+      for (int64_t n : {0, 3}) EXPECT_EQ(Worst(Ours(n), &theirs[size_t(n) * 64 * 32 * 4]), 0) << c.name << " " << n;
+    }
+    QVMediaCloseFile(&ref_);
+  }
+  // Samples twice as wide as high: shown twice as wide.
+  const std::string wide = Make("wide.mov", "-f lavfi -i testsrc2=size=64x32:rate=25 -frames:v 2 -vf setsar=2 -c:v png");
+  ASSERT_EQ(QVMediaOpenPath(wide.c_str(), &ref_, 0), QVMediaErr_NoErr);
+  EXPECT_EQ(ref_->nativeWidth, 128u);
+  EXPECT_EQ(ref_->nativeHeight, 32u);
+  const std::vector<uint8_t> theirs = Theirs(wide, "scale=128:32:flags=bicubic");
+  ASSERT_EQ(theirs.size(), size_t(128) * 32 * 4 * 2);
+  if (ref_->nativeWidth == 128) {
+    EXPECT_LE(Worst(Ours(1), &theirs[size_t(128) * 32 * 4]), 2);
+  }
+}
+
+// A movie is a movie whatever its name: MPEG and WebM files, and a movie
+// with a name no kind knows, open with all their frames; a picture named
+// like a movie is a still.
+TEST_F(MovieFiles, FilesAreReadByWhatTheyHoldNotByTheirNames) {
+  const char* source = "-f lavfi -i testsrc2=size=64x32:rate=25 -frames:v 10 ";
+  const std::string movies[] = {Make("clip.mpg", std::string(source) + "-c:v mpeg1video"),
+                                Make("clip.webm", std::string(source) + "-c:v libvpx"),
+                                Make("clip.footage", std::string(source) + "-c:v png -f mov")};
+  for (const std::string& path : movies) {
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr) << path;
+    EXPECT_EQ(ref_->flags & (kQVMediaMovie | kQVMediaStill), uint32_t(kQVMediaMovie)) << path;
+    int64_t count = 0;
+    ASSERT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
+    EXPECT_EQ(count, 10) << path;
+    uint32_t rate = 0;
+    uint8_t drop = 0;
+    ASSERT_EQ(QVMediaGetFrameRate(ref_, &rate, &drop), QVMediaErr_NoErr);
+    EXPECT_EQ(rate, 25u) << path;
+    if (ref_->flags & kQVMediaMovie) {
+      const std::vector<uint8_t> theirs = Theirs(path);
+      ASSERT_EQ(theirs.size(), size_t(64) * 32 * 4 * 10) << path;
+      const std::vector<uint8_t> ours = Ours(7);
+      double sum = 0;
+      for (size_t i = 0; i < ours.size(); ++i) sum += std::abs(int(ours[i]) - int(theirs[size_t(7) * 64 * 32 * 4 + i]));
+      EXPECT_LT(sum / double(ours.size()), 2.0) << path << ": frame 7 as ffmpeg decodes it";
+    }
+    QVMediaCloseFile(&ref_);
+  }
+  const std::string picture = Make("picture.mov", "-f lavfi -i testsrc2=size=64x32 -frames:v 1 -f image2 -c:v png");
+  ASSERT_EQ(QVMediaOpenPath(picture.c_str(), &ref_, 0), QVMediaErr_NoErr);
+  EXPECT_EQ(ref_->flags, kQVMediaOpened | kQVMediaStill);
+}
+
+// Frames at uneven times (a variable frame rate, as phones record): every
+// frame once, in order, wherever the reading starts.
+TEST_F(MovieFiles, UnevenlySpacedFramesAreEachDeliveredOnce) {
+  // Each frame's red steps by 20, so that no two frames are alike.
+  const std::string path = Make("uneven.mp4",
+                                "-f lavfi -i testsrc2=size=64x32:rate=30 -frames:v 12 -vf \"format=gbrp,geq=r='mod(N*20+X,"
+                                "256)':g='mod(N*7+Y,256)':b=128,setpts='(N+floor(N/3)*2)/30/TB'\" -vsync passthrough "
+                                "-c:v libx264rgb -qp 0 -bf 0");
+  const std::vector<uint8_t> theirs = Theirs(path);
+  const size_t frameBytes = size_t(64) * 32 * 4;
+  ASSERT_EQ(theirs.size(), frameBytes * 12);
+  ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr);
+  int64_t count = 0;
+  ASSERT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
+  EXPECT_EQ(count, 12);
+  for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 4, 5, 9, 1})
+    EXPECT_EQ(Worst(Ours(n), &theirs[size_t(n) * frameBytes]), 0) << "frame " << n;
+}
+
+// Alpha comes through where the frame has room for it: an RGBA PNG and a
+// ProRes 4444 movie fetched into 8-bit frames of their size.
+TEST_F(MovieFiles, AlphaIsKeptWhereTheFrameHasRoomForIt) {
+  const char* picture = "-f lavfi -i testsrc2=size=64x32:rate=25 -vf \"format=rgba,geq=r='X*4':g='Y*8':b=128:a='X*4'\" ";
+  const std::string files[] = {Make("alpha.png", std::string(picture) + "-frames:v 1"),
+                               Make("alpha.mov", std::string(picture) +
+                                                     "-frames:v 2 -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le")};
+  for (const std::string& path : files) {
+    const std::vector<uint8_t> theirs = Theirs(path);
+    ASSERT_GE(theirs.size(), size_t(64) * 32 * 4) << path;
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr) << path;
+    for (FBPixFormat format : {kFBPixFormat32ARGB, kFBPixFormatBGRA}) {
+      FBFrameStruct* frame = nullptr;
+      ASSERT_EQ(FBCreateRGBFrameBuffer(64, 32, &frame, format), kQVNoErr);
+      ASSERT_EQ(QVMediaFetchFrame(ref_, frame), QVMediaErr_NoErr) << path;
+      int worst = 0;
+      for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+          // Format 32 keeps A in the value's top byte, 'BGRA' in its bottom byte.
+          uint32_t v;
+          std::memcpy(&v, frame->baseAddr + size_t(y) * frame->rowBytes + size_t(x) * 4, 4);
+          const int alpha = format == kFBPixFormat32ARGB ? int(v >> 24) : int(v & 0xFF);
+          worst = std::max(worst, std::abs(alpha - int(theirs[(size_t(y) * 64 + x) * 4])));
+        }
+      EXPECT_LE(worst, 1) << path << " format " << format;
+      FBDisposeFrameBuffer(frame);
+    }
+    QVMediaCloseFile(&ref_);
   }
 }
 

@@ -275,35 +275,60 @@ TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   EXPECT_EQ(info.timecode, 0x00000106u) << "frame 30 at 24: 00:00:01:06";
 }
 
-TEST_F(OutputJobs, FramesThatCannotBeLoadedAreShownOncePerCodeWithTheirStatusAndGoOutBlack) {
-  for (const char* broken : {"/clip/shot_0103.dpx", "/clip/shot_0105.dpx"}) {
-    std::vector<uint8_t> bytes = ReadBytes(folder_ + broken);
-    bytes.resize(3000);  // the header whole, the pixels cut off
-    WriteBytes(folder_ + broken, bytes);
+// A source frame that cannot be read ends the render with an alert naming
+// its file and why; the frames before it are written, no black frame takes
+// its place and nothing follows it. A movie is not written at all.
+TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
+  const std::string cut = folder_ + "/clip/shot_0103.dpx";
+  std::vector<uint8_t> bytes = ReadBytes(cut);
+  bytes.resize(3000);  // the header whole, the pixels cut off
+  WriteBytes(cut, bytes);
+  struct Case {
+    uint32_t format;
+    const char* base;
+    const char* extension;
+  } cases[] = {{kQVOutputDPXSequence, "dpx", ".dpx"}, {kQVOutputTIFFSequence, "tiff", ".tif"},
+               {kQVOutputMovie, "movie", ".mov"}};
+  for (const Case& c : cases) {
+    PLAlertScriptEnd();
+    PLAlertScriptBegin();
+    const std::string base = c.base, name = base + c.extension;
+    QVOutputJobParams p = Params(c.format, name.c_str());
+    EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_FileNotFound) << name;
+    EXPECT_EQ(outcome_.result.load(), uint32_t(QVMediaErr_FileNotFound)) << name;
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    ASSERT_EQ(alerts.size(), 1u) << name;
+    EXPECT_NE(alerts[0].message.find("Unable to load media frame " + cut + ": the file is damaged or cut short"),
+              std::string::npos)
+        << alerts[0].message;
+    if (c.format == kQVOutputMovie) {
+      EXPECT_FALSE(fs::exists(renders_ + "/" + name)) << "no movie with a hole in it";
+      continue;
+    }
+    for (int n = 0; n < int(kFrames); ++n) {
+      char file[64];
+      std::snprintf(file, sizeof file, "/%s/%s_%03d%s", c.base, c.base, n, c.extension);
+      EXPECT_EQ(fs::exists(renders_ + file), n < 3) << file;
+    }
   }
-  // A frame file that goes away while the job runs.
+  // A frame file that goes away while the job runs is named as missing.
   const std::string vanishing = folder_ + "/clip/shot_0107.dpx";
-  QVOutputJobParams p = Params(kQVOutputDPXSequence, "holes.dpx");
+  WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);  // whole again
+  PLAlertScriptEnd();
+  PLAlertScriptBegin();
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "gone.dpx");
   p.refcon = const_cast<std::string*>(&vanishing);
   p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
     if (frame == 0) fs::remove(*static_cast<std::string*>(refcon));
     return true;
   };
-  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
   const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
-  ASSERT_EQ(alerts.size(), 2u) << "each code is shown once per job";
-  char unreadable[256] = {}, missing[256] = {};
-  QVMediaGetErrorText(QVMediaErr_FileNotFound, nullptr, unreadable, sizeof unreadable);
-  QVMediaGetErrorText(QVMediaErr_MediaTooShort, nullptr, missing, sizeof missing);
+  ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Zrn Render of \"shot_0100.dpx\"");
-  EXPECT_EQ(alerts[0].message, std::string("Error during render: Unable to load media frame - ") + unreadable);
-  EXPECT_EQ(alerts[1].message, std::string("Error during render: Unable to load media frame - ") + missing);
-  EXPECT_EQ(p.lastReportedError, uint32_t(QVMediaErr_MediaTooShort));
-  EXPECT_TRUE(fs::exists(renders_ + "/holes/holes_011.dpx")) << "the job goes on";
-  for (const char* hole : {"/holes/holes_003.dpx", "/holes/holes_007.dpx"}) {
-    const std::vector<float> v = ReadDPX(renders_ + hole, kW, kH);
-    EXPECT_EQ(*std::max_element(v.begin() + 1, v.begin() + 4), 0.0f) << hole << ": a frame that cannot be had is black";
-  }
+  EXPECT_NE(alerts[0].message.find(vanishing + ": the file is missing"), std::string::npos) << alerts[0].message;
+  EXPECT_TRUE(fs::exists(renders_ + "/gone/gone_006.dpx"));
+  EXPECT_FALSE(fs::exists(renders_ + "/gone/gone_007.dpx"));
 }
 
 TEST_F(OutputJobs, OutputSizeFitsOrFillsThePicture) {

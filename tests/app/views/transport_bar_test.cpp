@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/views/transport_bar.h"
+#include "media/frame_cache.h"
 #include "media/media_file.h"
+#include "platform/alert_script.h"
 #include "pane_fixture.h"
 #include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
@@ -170,6 +172,54 @@ TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
     EXPECT_EQ(label, c.dropped ? std::to_string(c.dropped) + " frames dropped" : std::string());
     TransportPause(bar);
   }
+}
+
+// A frame of the clip that cannot be read is named with its file and why,
+// once in a row, and stops the clip playing there; the frames around it
+// load as before.
+TEST_F(Transport, AFrameThatCannotBeReadIsNamedWithItsFileAndWhy) {
+  QVMediaInitialize();
+  const std::string folder = MakeScratchFolder("unreadable");
+  for (int i = 1; i <= 4; ++i) WriteTestDPX(folder, "clip." + std::to_string(i) + ".dpx", 8, 4, 24);
+  const std::string cut = folder + "/clip.3.dpx";
+  std::vector<uint8_t> bytes = ReadBytes(cut);
+  bytes.resize(2100);  // the header whole, the pixels cut off
+  WriteBytes(cut, bytes);
+  ViewsHooksInForce().clipReloadFrame = [](void* clip) {
+    FBFrameStruct* frame = nullptr;
+    if (FBCreateRGBFrameBuffer(8, 4, &frame, kFBPixFormatPlanarFloat) != kQVNoErr) return false;
+    const bool loaded = QVMediaFetchFrame(static_cast<QVMediaFileRef*>(clip), frame) == QVMediaErr_NoErr;
+    FBDisposeFrameBuffer(frame);
+    return loaded;
+  };
+  ASSERT_EQ(QVMediaOpenPath((folder + "/clip.1.dpx").c_str(), &ref, kQVMediaOpenNotCacheable), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  PLAlertScriptBegin();
+  EXPECT_EQ(TransportStep(bar, 1), kQVNoErr);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  EXPECT_EQ(TransportStep(bar, 1), kQVNoErr);
+  std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].message.find(cut + ": the file is damaged or cut short"), std::string::npos) << alerts[0].message;
+  // Tried again in a row: not named again. After a frame that loads, named again.
+  TransportStop(bar);
+  EXPECT_EQ(PLAlertScriptRecorded().size(), 1u);
+  EXPECT_EQ(TransportStep(bar, 1), kQVNoErr);
+  EXPECT_EQ(TransportStep(bar, -1), kQVNoErr);
+  EXPECT_EQ(PLAlertScriptRecorded().size(), 2u);
+  // Playing from the start stops at the frame.
+  TransportGoToBeginning(bar);
+  TransportPlay(bar);
+  for (int i = 0; i < 10; ++i) {
+    TKAdvanceClock(1.0 / 24 + 0.001);
+    TransportMediaPlaybackTick();
+  }
+  EXPECT_FALSE(TransportIsPlaying(bar));
+  int64_t frame = -1;
+  QVMediaGetCurrentFrame(ref, &frame);
+  EXPECT_EQ(frame, 2);
+  EXPECT_EQ(PLAlertScriptRecorded().size(), 3u);
+  PLAlertScriptEnd();
 }
 
 TEST_F(Transport, PlaysAtMostTenBarsAndStopAllStopsEveryOne) {
