@@ -9,8 +9,6 @@
 #include <new>
 #include <string>
 
-#include "platform/ui/ui_loop.h"
-#include "platform/ui/ui_window.h"
 #include "settings/file_panels.h"
 
 namespace {
@@ -18,7 +16,7 @@ namespace {
 struct EventQueue {
   std::mutex lock;
   std::deque<QVMediaEvent> events;
-  bool toolkitWake = false;
+  QVMediaWakeProc wake = nullptr;
 };
 
 EventQueue& Queue() {
@@ -28,24 +26,24 @@ EventQueue& Queue() {
 
 uint32_t Post(const QVMediaEvent& e) {
   EventQueue& q = Queue();
-  bool wake;
+  QVMediaWakeProc wake;
   try {
     std::lock_guard<std::mutex> hold(q.lock);
     q.events.push_back(e);
-    wake = q.toolkitWake;
+    wake = q.wake;
   } catch (const std::bad_alloc&) {
     return QVMediaErr_InsufficientMemory;
   }
-  if (wake) TKPostCall([] { QVMediaDrainEvents(); });
+  if (wake) wake();
   return QVMediaErr_NoErr;
 }
 
 }  // namespace
 
-void QVMediaInstallEventHandler() {
+void QVMediaInstallEventHandler(QVMediaWakeProc wake) {
   EventQueue& q = Queue();
   std::lock_guard<std::mutex> hold(q.lock);
-  q.toolkitWake = TKToolkitRunning();
+  q.wake = wake;
 }
 
 uint32_t QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result) {

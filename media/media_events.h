@@ -29,8 +29,12 @@ struct QVMediaEvent {
   int32_t* statusWord;        // 'MEpl': the dialog's status is written here
 };
 
-// Installs the handler: posts wake the toolkit's loop (when it runs).
-void QVMediaInstallEventHandler();
+// Called on the posting thread after each post, so that the main thread's
+// loop drains the events (QVMediaDrainEvents) at its next turn.
+using QVMediaWakeProc = void (*)();
+// Installs the handler: every post then calls wake (null: posts wait for
+// the main thread's next QVMediaDrainEvents).
+void QVMediaInstallEventHandler(QVMediaWakeProc wake);
 // Any thread.
 uint32_t QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result);
 uint32_t QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord);

@@ -18,15 +18,15 @@
 #include "app/library/reference_images.h"
 #include "app/state/ui_state.h"
 #include "app/views/central_update.h"
+#include "app/views/progress_window.h"
 #include "app/window/job_list_window.h"
 #include "app/window/output_dialog.h"
 #include "core/processing_tables.h"
+#include "media/job_list.h"
 #include "media/media_errors.h"
 #include "media/media_events.h"
-#include "media/job_list.h"
 #include "media/media_file.h"
 #include "media/output_job.h"
-#include "media/progress_window.h"
 #include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/ui/toolkit.h"
@@ -169,7 +169,7 @@ QVStatus StartOutputJobCommand(uint32_t commandID, const VL_SettingsStruct* sett
   p.completionRefcon = job.get();
 
   // Completions and progress reach this thread through the toolkit's loop.
-  QVMediaInstallEventHandler();
+  if (TKToolkitRunning()) QVMediaInstallEventHandler([] { TKPostCall([] { QVMediaDrainEvents(); }); });
   QVProgressInstallToolkitView();
   ShowJobListWindow();
   // From here the completion owns the job, whatever the start says.

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "app/views/progress_window.h"
 #include "media/job_list.h"
 #include "media/progress_protocol.h"
-#include "media/progress_window.h"
 #include "platform/ui/toolkit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // a bar (a user pane) and an optional Cancel button; a window asked to wait
 // stays hidden until its delay passes; an indeterminate bar is animated.
 
-#include "media/progress_window.h"
+#include "app/views/progress_window.h"
 
 #include <algorithm>
 #include <iterator>
