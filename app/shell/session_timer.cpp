@@ -53,6 +53,7 @@ void takeSettings() {
     std::memcpy(&gUISettings, &incoming, sizeof gUISettings);
     UIHooks().syncControls(&gUISettings, kVLMaskAll, nullptr);
   }
+  gUIExchangeSettings = gUISettings;
 }
 
 void startExchange() {

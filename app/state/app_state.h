@@ -18,6 +18,7 @@ struct UndoBuffer;
 struct UIAppState {
   VL_SettingsStruct settings{};         // gUISettings
   VL_SettingsStruct defaultSettings{};  // gUIDefaultSettings
+  VL_SettingsStruct exchangeSettings{};  // gUIExchangeSettings
   // Frames (gSourceFrame, gResultFrame, gReferenceFrame) and the frame as it
   // arrived (gUIArrivedFrame).
   FBFrameStruct* sourceFrame = nullptr;
