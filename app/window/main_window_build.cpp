@@ -165,8 +165,8 @@ void ForgetMainWindow() {
 QVStatus BuildMainWindow() {
   if (gWindow) return kQVNoErr;
   VFRegisterControlPictures();
-  TKRect bounds = TKGetDisplayBounds(TKGetMainDisplay());
-  bounds.top += TKMenuBarHeight();
+  const TKRect bounds = MainWindowContentBounds(TKGetDisplayUsableBounds(TKGetMainDisplay()), TKMenuBarHeight(),
+                                                TKGetWindowFrameInsets());
   const MainWindowGeometry g = MainWindowGeometryFor(TKRectWidth(bounds), TKRectHeight(bounds));
   gWindow = TKCreateWindow(kTKWindowPlain, bounds, "Velmora");
   if (!gWindow) return kQVErrMemory;
