@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/state/view_state.h"
 #include "core/frame_buffer.h"
@@ -25,6 +26,7 @@ struct UIAppState {
   FBFrameStruct* resultFrame = nullptr;
   FBFrameStruct* referenceFrame = nullptr;
   FBFrameStruct* arrivedFrame = nullptr;
+  std::vector<float> sourceAlpha;  // gSourceAlpha
   // Pictures (gResultGWorld ... gSecondaryGWorld).
   TKImage* resultPicture = nullptr;
   TKImage* sourcePicture = nullptr;
