@@ -290,12 +290,12 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
 
   RegisterButtonPictures();
   static const char* const kHelp[kGalleryButtonCount] = {
-      "Import images, movies and DPX or Cineon sequences into the gallery",
+      "Import images, movies, DPX and Cineon frames",
       "Apply the selected gallery item (an image or movie becomes the reference)",
       "Delete the selected gallery items",
       "Make a new gallery folder",
       "Save the current correction as a user preset",
-      "Make the selected image, movie or sequence the source to grade and export"};
+      "Use the selected clip as the source"};
   for (int32_t b = 0; b < kGalleryButtonCount; ++b) {
     TKRect r = TKMakeRect(bounds.left + b * 24, bounds.bottom - kGalleryButtonRow, 24, kGalleryButtonRow);
     TKControl* button = TKNewBevelButton(window, r, "", kButtonPictureBase + b, false);

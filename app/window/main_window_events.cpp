@@ -115,8 +115,8 @@ QVStatus ControlHit(const TKEvent& e) {
 bool MainWindowMayDiscardCorrection() {
   if (VL_SettingsAreSame(&gUISettings, &gUIExchangeSettings)) return true;
   return QVAlternativesAlert("Velmora 3 UI", "Discard the changes to this correction?",
-                             "The correction has been changed since it came from the host. Keep Grading goes back "
-                             "to it; Discard leaves it as the host gave it.",
+                             "The correction has been changed since it came from the host. Discard closes the "
+                             "window and leaves the host's correction as it was; Keep Grading goes on with the edits.",
                              1, "Discard", "Keep Grading");
 }
 
