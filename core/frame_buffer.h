@@ -97,6 +97,11 @@ void FBTransferPixAlphaToPixAlphaWork(const void* source, uint32_t sourceRowByte
 void FBTransferPixAlphaToPixAlpha(const void* source, uint32_t sourceRowBytes, void* destination,
                                   uint32_t destinationRowBytes, uint32_t width, uint32_t height,
                                   FBPixFormat format, uint32_t processorCount, VLMPMaster* master);
+// The alpha of each pixel of host pixels, 0 to 1, row after row into alpha
+// (width values a row), for the layouts whose alpha the alpha copy above
+// carries; false, with nothing written, for the others (they show opaque).
+bool FBReadPixAlpha(const void* pixels, uint32_t rowBytes, uint32_t width, uint32_t height, FBPixFormat format,
+                    float* alpha);
 
 // Maps a CoreVideo-style pixel type to a frame format.
 FBPixFormat FBPixFormatFromCVPixelFormatType(uint32_t cvType);

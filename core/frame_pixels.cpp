@@ -83,6 +83,34 @@ void FBTransferPixAlphaToPixAlpha(const void* source, uint32_t sourceRowBytes, v
                                    processorCount, master);
 }
 
+bool FBReadPixAlpha(const void* pixels, uint32_t rowBytes, uint32_t width, uint32_t height, FBPixFormat format,
+                    float* alpha) {
+  if (!pixels || !alpha) return false;
+  for (const AlphaPlace& place : kAlphaPlaces) {
+    if (place.format != format) continue;
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* s = static_cast<const uint8_t*>(pixels) + size_t(y) * rowBytes + place.offset;
+      float* out = alpha + size_t(y) * width;
+      for (uint32_t x = 0; x < width; ++x, s += place.pixelBytes) {
+        float a;
+        if (place.bytes == 1) {
+          a = float(*s) / 255.0f;
+        } else if (place.bytes == 2) {
+          uint16_t v;
+          std::memcpy(&v, s, 2);
+          a = float(v) / 32768.0f;  // the 16-bit layout's full scale
+        } else {
+          std::memcpy(&a, s, 4);
+        }
+        // NaN goes to 0 with the clamp's order of tests.
+        out[x] = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
 FBPixFormat FBPixFormatFromCVPixelFormatType(uint32_t cvType) {
   if (cvType == 32) return kFBPixFormatCV32ARGB;
   if (cvType == kFBPixFormatBGRA) return kFBPixFormatBGRA;

@@ -149,7 +149,9 @@ TKWindow* gMenuBarWindow = nullptr;
 TKWindow* MenuBarWindow() {
   if (gMenuBarWindow && TKWindowExists(gMenuBarWindow) && TKGetWindowRefCon(gMenuBarWindow) == kMenuBarWindowMark)
     return gMenuBarWindow;
-  const TKRect display = TKGetDisplayBounds(TKGetMainDisplay());
+  // Along the top of the part of the display windows may take, where the
+  // main window leaves the strip free.
+  const TKRect display = TKGetDisplayUsableBounds(TKGetMainDisplay());
   gMenuBarWindow = TKCreateWindow(kTKWindowBorderless,
                                   TKRect{display.top, display.left, display.top + TKMenuBarHeight(), display.right},
                                   "Velmora Menu Bar");

@@ -76,6 +76,8 @@ QVStatus ApplyGalleryReference(const QVFileRef* file, int32_t, int32_t, bool red
   return status;
 }
 
+// An image, movie or sequence from the gallery becomes the source.
+QVStatus ApplyGallerySource(const QVFileRef* file) { return MediaLoadSourceFile(file->path); }
 
 // Gives every pane of the given role the clip (role 1 the main image panes,
 // 0 the two reference panes).
@@ -127,4 +129,5 @@ void MediaInstallServices() {
   views.clipPlayback = ClipPlayback;
   AppServices().saveReferenceImage = SaveReference;
   GalleryMedia().applyReference = ApplyGalleryReference;
+  GalleryMedia().applySource = ApplyGallerySource;
 }

@@ -15,7 +15,10 @@
 #include "app/state/interface_colors.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
+#include "app/views/central_update.h"
+#include "app/views/image_pane.h"
 #include "core/settings_ranges.h"
+#include "media/media_file.h"
 #include "platform/alert_sound.h"
 #include "platform/fourcc.h"
 #include "platform/ui/toolkit.h"
@@ -73,15 +76,9 @@ void Import(TKControl* pane) {
     std::free(files);
     return;
   }
-  std::vector<GalleryItem*> added;
-  for (int32_t i = 0; i < count; ++i) {
-    GalleryItem* before = Gallery().root;
-    AddGalleryFileItem(pane, &files[i], kGalleryBlankComment, 0);
-    if (Gallery().root != before) added.push_back(Gallery().root);
-  }
+  const std::vector<QVFileRef> chosen(files, files + count);
   std::free(files);
-  GalleryReloadList(pane);
-  GallerySelectItems(pane, added);
+  GalleryImportFiles(pane, chosen, 0);
 }
 
 void NewFolder(TKControl* pane) {
@@ -108,6 +105,25 @@ void ApplyPreset(const VL_SettingsStruct& preset) {
   UndoBufferStore(gUndoBuffer, &gUISettings);
 }
 
+// Why a media file could not be taken: the media library's own words when
+// it cannot open the file, else what the status says.
+std::string MediaFailureReason(const char* path, QVStatus status) {
+  QVMediaFileRef* ref = nullptr;
+  const QVMediaErr opened = QVMediaOpenPath(path, &ref, kQVMediaOpenNotCacheable | kQVMediaOpenSingleImage);
+  if (opened != QVMediaErr_NoErr) return GalleryMediaReason(path, opened);
+  const bool video = QVMediaHasVideo(ref);
+  QVMediaCloseFile(&ref);
+  if (!video) return "it holds no pictures";
+  if (status == kQVErrMemory) return "not enough memory";
+  return "error " + std::to_string(int32_t(status));
+}
+
+void TellMediaFailure(const GalleryItem* item, const char* role, QVStatus status) {
+  const std::string message = std::string("Cannot open \"") + item->file.path + "\" as the " + role + ": " +
+                              MediaFailureReason(item->file.path, status) + ".";
+  QVErrorAlert(kAlertTitle, message.c_str(), 1);
+}
+
 }  // namespace
 
 void SetGallerySavePresetProc(GallerySavePresetProc proc) { gSavePreset = proc; }
@@ -123,11 +139,36 @@ void ApplyGalleryItem(GalleryItem* item, bool redraw) {
   if (!GalleryMedia().applyReference) return;
   // A file gone or unreadable since it was added is told, not passed over.
   const QVStatus status = GalleryMedia().applyReference(&item->file, item->sourceWidth, item->sourceHeight, redraw);
-  if (status != kQVNoErr) {
-    const std::string message = std::string("Cannot open \"") + item->file.path + "\" as the reference image (error " +
-                                std::to_string(int32_t(status)) + ").";
-    QVErrorAlert("Velmora 3 UI", message.c_str(), 1);
+  if (status != kQVNoErr) TellMediaFailure(item, "reference image", status);
+}
+
+bool MakeGallerySource(GalleryItem* item) {
+  if (!GalleryItemIsMedia(item) || !GalleryMedia().applySource) return false;
+  const QVStatus status = GalleryMedia().applySource(&item->file);
+  if (status == kQVNoErr) return true;
+  TellMediaFailure(item, "source", status);
+  return false;
+}
+
+void GalleryItemDoubleClicked(GalleryItem* item, uint32_t modifiers) {
+  if (GalleryItemIsMedia(item) && !(modifiers & kTKModOption)) MakeGallerySource(item);
+  else ApplyGalleryItem(item, true);
+}
+
+bool GalleryDropOnPane(const std::vector<GalleryItem*>& items, TKWindow* window, TKPoint where) {
+  if (items.size() != 1 || !GalleryItemIsMedia(items[0])) return false;
+  for (int32_t i = 0; i < ImagePaneRegisteredCount(); ++i) {
+    TKControl* pane = ImagePaneRegistered(i);
+    if (TKGetControlWindow(pane) != window || !TKIsControlVisible(pane) ||
+        !TKRectContains(TKGetControlBounds(pane), where))
+      continue;
+    if (ImagePaneIsMainImage(pane)) return MakeGallerySource(items[0]);
+    if (pane == GetViewPane(kPaneReference) || pane == GetViewPane(kPaneReferenceAnalysis)) {
+      ApplyGalleryItem(items[0], true);
+      return true;
+    }
   }
+  return false;
 }
 
 void GalleryButtonHandler(TKControl* pane, GalleryButton button) {
@@ -145,6 +186,12 @@ void GalleryButtonHandler(TKControl* pane, GalleryButton button) {
     case kGalleryButtonSavePreset:
       if (gSavePreset) gSavePreset(&gUISettings);
       break;
+    case kGalleryButtonSource: {
+      std::vector<GalleryItem*> items = GallerySelectedItems(pane);
+      if (items.size() == 1 && GalleryItemIsMedia(items[0])) MakeGallerySource(items[0]);
+      else PLAlertSound();
+      break;
+    }
   }
   if (TKControl* p = GalleryPane()) {
     UpdateGalleryButtons(p);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/library/gallery_icons.h"
+#include "media/media_file.h"
 #include "platform/fourcc.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/preset_file.h"
@@ -19,7 +20,9 @@ namespace {
 GalleryModel gModel;
 GalleryMediaHooks gMedia;
 
-const GalleryFileKind kKinds[21] = {
+// The 21 rows of image and movie kinds, then the frame files of film scans,
+// which the media library reads as one clip when they are numbered.
+const GalleryFileKind kKinds[] = {
     {QVFourCC("MooV"), "mov", "QuickTime Movie", true},
     {QVFourCC("AVIC"), "avi", "AVI Movie", true},
     {QVFourCC("mpg4"), "mp4", "MPEG-4", true},
@@ -41,6 +44,8 @@ const GalleryFileKind kKinds[21] = {
     {QVFourCC("JPEG"), "jpg", "JPEG", false},
     {QVFourCC("jp2 "), "jp2", "JPEG 2000", false},
     {QVFourCC("PDF "), "pdf", "Portable Document Format", false},
+    {0, "dpx", kGalleryKindDPX, false},
+    {0, "cin", kGalleryKindCineon, false},
 };
 
 constexpr const char* kAlertTitle = "Velmora 3 UI";
@@ -56,16 +61,6 @@ GalleryItem* NewItem() {
   return item;
 }
 
-// The lower-cased extension of a path, at most 64 characters.
-std::string ExtensionOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const char* base = slash ? slash + 1 : path;
-  const char* dot = std::strrchr(base, '.');
-  if (!dot || dot == base) return {};
-  std::string ext(dot + 1, strnlen(dot + 1, 64));
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 // Natural order of shown names: case-insensitive, runs of digits by value.
 int CompareNames(const std::string& a, const std::string& b) {
@@ -97,6 +92,16 @@ int CompareNames(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string GalleryExtensionOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  const char* dot = std::strrchr(base, '.');
+  if (!dot || dot == base) return {};
+  std::string ext(dot + 1, strnlen(dot + 1, 64));
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
 
 GalleryModel& Gallery() { return gModel; }
 GalleryMediaHooks& GalleryMedia() { return gMedia; }
@@ -247,18 +252,56 @@ GalleryItem* NewGalleryFileItem(const QVFileRef* file, bool transient, uint64_t 
   return GalleryNewFileItemIn(file, transient, parent);
 }
 
-GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, GalleryItem* parent) {
+
+std::string GalleryMediaReason(const char* path, uint32_t error) {
+  // The library says "not found" of a file it cannot read at all.
+  if (error == QVMediaErr_FileNotFound) {
+    if (!PLPathExists(path)) return "there is no such file";
+    if (PLPathIsFolder(path)) return "it is a folder";
+    const GalleryFileKind* kind = GalleryKindForFile(0, GalleryExtensionOf(path).c_str());
+    if (kind && GalleryKindIsFrameFile(kind->kindName))
+      return "its header is damaged or cut short, or it is no DPX or Cineon file";
+    return "it cannot be read as a picture or a movie";
+  }
+  char message[256];
+  QVMediaGetErrorText(error, nullptr, message, sizeof message);
+  return message;
+}
+
+bool GalleryFrameFileClip(const char* path, std::string* first, bool* sequence, std::string* reason) {
+  QVMediaFileRef* ref = nullptr;
+  const QVMediaErr opened = QVMediaOpenPath(path, &ref, kQVMediaOpenNotCacheable);
+  if (opened != QVMediaErr_NoErr || !QVMediaHasVideo(ref)) {
+    if (opened == QVMediaErr_NoErr) QVMediaCloseFile(&ref);
+    if (reason) *reason = opened != QVMediaErr_NoErr ? GalleryMediaReason(path, opened) : "it holds no pictures";
+    return false;
+  }
+  if (first) *first = ref->path;
+  if (sequence) *sequence = (ref->flags & kQVMediaSequence) != 0;
+  QVMediaCloseFile(&ref);
+  return true;
+}
+
+bool GalleryKindIsFrameFile(const char* kind) {
+  return std::strncmp(kind, kGalleryKindDPX, std::strlen(kGalleryKindDPX)) == 0 ||
+         std::strncmp(kind, kGalleryKindCineon, std::strlen(kGalleryKindCineon)) == 0;
+}
+
+const GalleryFileKind* GalleryKindOfFile(const QVFileRef* file) {
+  uint32_t type = 0, creator = 0;
+  // It gives 0 where none is kept; the kind then follows the extension.
+  QVIgnoreStatus(GetFSRefTypeAndCreator(file, &type, &creator));
+  return GalleryKindForFile(type, GalleryExtensionOf(file->path).c_str());
+}
+
+GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, GalleryItem* parent, std::string* reason) {
   if (!file) return nullptr;
   GalleryItem* item = NewItem();
   GalleryLinkAtHead(item, parent);
   item->file = *file;
   item->file.path[kQVMaxPath - 1] = '\0';
   item->transient = transient ? 1 : 0;
-  uint32_t type = 0, creator = 0;
-  // It gives 0 where none is kept; the kind then follows the extension.
-  QVIgnoreStatus(GetFSRefTypeAndCreator(&item->file, &type, &creator));
-  std::string ext = ExtensionOf(item->file.path);
-  if (const GalleryFileKind* k = GalleryKindForFile(type, ext.c_str())) {
+  if (const GalleryFileKind* k = GalleryKindOfFile(&item->file)) {
     std::snprintf(item->kind, sizeof item->kind, "%s", k->kindName);
     item->movie = k->movie ? 1 : 0;
   }
@@ -267,8 +310,25 @@ GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, Gallery
     item->date = GalleryLocalSeconds1904(info.contentModSeconds);
   if (item->kind[0] == '\0') {
     DisposeGalleryItem(item, true);
-    if (!gModel.adding) QVErrorAlert(kAlertTitle, "Sorry, Velmora doesn't recognize that image format.", 1);
+    if (reason) *reason = "Velmora doesn't recognize that image format";
+    else if (!gModel.adding) QVErrorAlert(kAlertTitle, "Sorry, Velmora doesn't recognize that image format.", 1);
     return nullptr;
+  }
+  // One the user brings in must be readable; a stored one is kept whatever
+  // its state, as files of other kinds are.
+  if (GalleryKindIsFrameFile(item->kind)) {
+    std::string first;
+    bool sequence = false;
+    if (GalleryFrameFileClip(item->file.path, &first, &sequence, reason)) {
+      if (sequence) {
+        std::snprintf(item->file.path, sizeof item->file.path, "%s", first.c_str());
+        const std::string kind = std::string(item->kind) + " Sequence";
+        std::snprintf(item->kind, sizeof item->kind, "%s", kind.c_str());
+      }
+    } else if (reason) {
+      DisposeGalleryItem(item, true);
+      return nullptr;
+    }
   }
   item->icon = GalleryFileIcon(&item->file, item->movie != 0, &item->sourceWidth, &item->sourceHeight);
   return item;
@@ -301,10 +361,13 @@ std::string GalleryColumnText(const GalleryItem* item, uint32_t property) {
 
 bool GalleryItemDeletable(const GalleryItem* item) { return item && !item->systemPresets; }
 
+bool GalleryItemIsMedia(const GalleryItem* item) { return item && !item->folder && !item->settingsPreset; }
+
 GalleryButtonState GalleryButtonStates(const std::vector<GalleryItem*>& selected) {
   GalleryButtonState s;
   if (selected.empty()) return s;
   s.apply = true;
+  s.source = selected.size() == 1 && GalleryItemIsMedia(selected[0]);
   for (const GalleryItem* i : selected) {
     bool plainFile = !i->folder && !i->settingsPreset;
     bool userPreset = !i->folder && i->settingsPreset && i->userPresets;

@@ -21,6 +21,10 @@ struct TKImage;
 
 constexpr const char* kGalleryKindFolder = "Folder";
 constexpr const char* kGalleryKindPreset = "Settings Preset";
+// Frame files of film scans; a numbered run of them is one item, whose kind
+// has " Sequence" added and whose file is the run's first frame.
+constexpr const char* kGalleryKindDPX = "DPX";
+constexpr const char* kGalleryKindCineon = "Cineon";
 constexpr const char* kGallerySystemPresetsName = "Settings Presets (System)";
 constexpr const char* kGalleryUserPresetsName = "Settings Presets (User)";
 constexpr const char* kGalleryBlankComment = "          ";  // ten blanks
@@ -71,7 +75,8 @@ GalleryModel& Gallery();
 // Disposes every item and starts an empty model.
 void GalleryResetModel();
 
-// The file-kind table: 21 rows matched by type code or lower-cased extension.
+// The file-kind table: 21 rows of images and movies, then DPX and Cineon,
+// matched by type code or lower-cased extension.
 struct GalleryFileKind {
   uint32_t type;
   const char* extension;
@@ -79,11 +84,17 @@ struct GalleryFileKind {
   bool movie;
 };
 const GalleryFileKind* GalleryKindForFile(uint32_t type, const char* extension);
+// The row of a file: by the type code it keeps, else by its extension.
+const GalleryFileKind* GalleryKindOfFile(const QVFileRef* file);
+// The lower-cased extension of a path (at most 64 characters), empty when none.
+std::string GalleryExtensionOf(const char* path);
 
-// An image or movie made the reference picture of the image panes, by the
-// application's media services; null: applying one does nothing.
+// An image, movie or sequence made the reference picture of the image panes,
+// or the source the correction is made on and exported from, by the
+// application's media services; null: doing so does nothing.
 struct GalleryMediaHooks {
   QVStatus (*applyReference)(const QVFileRef* file, int32_t width, int32_t height, bool redraw) = nullptr;
+  QVStatus (*applySource)(const QVFileRef* file) = nullptr;
 };
 GalleryMediaHooks& GalleryMedia();
 
@@ -128,8 +139,18 @@ GalleryItem* NewGalleryFolderItem(GalleryItem* folder, const char* name, const c
 // parent is missing or the file is of no known kind (with the alert "Sorry,
 // Velmora doesn't recognize that image format." unless adding in bulk).
 GalleryItem* NewGalleryFileItem(const QVFileRef* file, bool transient, uint64_t parentID);
-// The same under a folder already found (null: the root).
-GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, GalleryItem* parent);
+// The same under a folder already found (null: the root). With a reason
+// asked for, a file that is refused gets no alert: the reason says why.
+GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, GalleryItem* parent,
+                                  std::string* reason = nullptr);
+// Whether a kind is of DPX or Cineon frame files (one or a sequence).
+bool GalleryKindIsFrameFile(const char* kind);
+// A DPX or Cineon frame file through the media library: the path of the
+// clip's first frame and whether it is one of a numbered run. False, with
+// the library's reason, when it cannot be read.
+bool GalleryFrameFileClip(const char* path, std::string* first, bool* sequence, std::string* reason);
+// Why the media library could not open a file (its error), in words.
+std::string GalleryMediaReason(const char* path, uint32_t error);
 // The shown name: the stored one for folders and presets, else the file's.
 std::string GalleryShownName(const GalleryItem* item);
 // Sort order of two items by column property ('name', 'type', 'cmnt', 'date');
@@ -142,7 +163,10 @@ std::string GalleryColumnText(const GalleryItem* item, uint32_t property);
 struct GalleryButtonState {
   bool apply = false;
   bool remove = false;
+  bool source = false;  // exactly one image, movie or sequence
 };
+// Whether the item is a media file (not a folder or a preset).
+bool GalleryItemIsMedia(const GalleryItem* item);
 GalleryButtonState GalleryButtonStates(const std::vector<GalleryItem*>& selected);
 // Whether the delete button removes the item (system presets never go).
 bool GalleryItemDeletable(const GalleryItem* item);

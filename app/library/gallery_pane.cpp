@@ -13,6 +13,7 @@
 #include "platform/prefs_store.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
+#include "support/alerts.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int32_t kDecreasing = 2;
 struct PaneState {
   TKControl* pane = nullptr;
   TKControl* list = nullptr;
-  TKControl* buttons[5] = {};
+  TKControl* buttons[kGalleryButtonCount] = {};
   int32_t reopened = 0;  // open sub-folders shown again during one opening
   bool reloading = false;
 };
@@ -98,7 +99,7 @@ void Notify(TKControl* list, TKListNotification note, int32_t ref) {
     case kTKListSelectionChanged: SelectionChanged(gPane.pane); break;
     case kTKListDoubleClick: {
       std::vector<GalleryItem*> items = GallerySelectedItems(gPane.pane);
-      if (items.size() == 1) ApplyGalleryItem(items[0], true);
+      if (items.size() == 1) GalleryItemDoubleClicked(items[0], TKGetModifiers());
       break;
     }
     case kTKListContainerOpened:
@@ -134,20 +135,38 @@ void ReceiveDrag(TKControl*, const std::vector<int32_t>& refs, int32_t target, u
   GalleryReloadList(gPane.pane);
 }
 
-void ReceiveFiles(TKControl*, const std::vector<std::string>& paths, int32_t target) {
-  GalleryItem* folder = target ? GalleryItemFromRef(target) : nullptr;
-  uint64_t parentID = folder ? folder->id : 0;
-  for (const std::string& path : paths) {
-    QVFileRef ref{};
-    if (PLFileRefFromPath(path.c_str(), &ref) == kQVNoErr)
-      AddGalleryFileItem(gPane.pane, &ref, kGalleryBlankComment, parentID);
-  }
-  GalleryReloadList(gPane.pane);
+// A media file dragged onto the main image pane becomes the source, onto a
+// reference pane the reference.
+void DropOutside(TKControl* list, const std::vector<int32_t>& refs, TKPoint where, uint32_t) {
+  std::vector<GalleryItem*> items;
+  for (int32_t ref : refs)
+    if (GalleryItem* item = GalleryItemFromRef(ref)) items.push_back(item);
+  if (!GalleryDropOnPane(items, TKGetControlWindow(list), where)) TKBeep();
 }
 
-// The buttons' pictures, drawn once: import, apply, delete, new folder, preset.
+void ReceiveFiles(TKControl*, const std::vector<std::string>& paths, int32_t target) {
+  GalleryItem* folder = target ? GalleryItemFromRef(target) : nullptr;
+  std::vector<QVFileRef> files;
+  for (const std::string& path : paths) {
+    QVFileRef ref{};
+    // A path too long for a file reference is named as refused below.
+    if (PLFileRefFromPath(path.c_str(), &ref) != kQVNoErr) std::snprintf(ref.path, sizeof ref.path, "%s", path.c_str());
+    files.push_back(ref);
+  }
+  GalleryImportFiles(gPane.pane, files, folder && folder->folder ? folder->id : 0);
+}
+
+// Whether the clip of a frame file is one already brought in by this import.
+bool ClipAlreadyIn(const std::vector<GalleryItem*>& added, const std::string& first) {
+  for (const GalleryItem* item : added)
+    if (GalleryKindIsFrameFile(item->kind) && first == item->file.path) return true;
+  return false;
+}
+
+// The buttons' pictures, drawn once: import, apply, delete, new folder,
+// preset, source.
 void RegisterButtonPictures() {
-  for (int32_t b = 0; b < 5; ++b) {
+  for (int32_t b = 0; b < kGalleryButtonCount; ++b) {
     TKImagePtr image(TKImageCreate(16, 16));
     if (!image) continue;
     TKContext* ctx = TKBeginDrawing(image.get());
@@ -175,13 +194,26 @@ void RegisterButtonPictures() {
         TKFrameRect(ctx, TKRect{4, 1, 14, 15});
         TKFillRect(ctx, TKRect{2, 1, 4, 7});
         break;
-      default:  // a curve
+      case 4:  // a curve
         TKFrameRect(ctx, TKRect{1, 1, 15, 15});
         TKBeginPath(ctx);
         TKMoveTo(ctx, 2, 14);
         TKLineTo(ctx, 6, 8);
         TKLineTo(ctx, 14, 2);
         TKStrokePath(ctx);
+        break;
+      default:  // a strip of film with a play mark
+        TKFrameRect(ctx, TKRect{3, 1, 13, 15});
+        for (int32_t y = 4; y < 13; y += 3) {
+          TKFillRect(ctx, TKRect{y, 2, y + 1, 3});
+          TKFillRect(ctx, TKRect{y, 13, y + 1, 14});
+        }
+        TKBeginPath(ctx);
+        TKMoveTo(ctx, 6, 5);
+        TKLineTo(ctx, 11, 8);
+        TKLineTo(ctx, 6, 11);
+        TKClosePath(ctx);
+        TKFillPath(ctx);
         break;
     }
     TKEndDrawing(ctx);
@@ -253,15 +285,18 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
   };
   lp.receiveDrag = ReceiveDrag;
   lp.receiveFiles = ReceiveFiles;
+  lp.dropOutside = DropOutside;
   TKListSetProcs(list, lp);
 
   RegisterButtonPictures();
-  static const char* const kHelp[5] = {"Import reference images or movies into the gallery",
-                                       "Apply the selected gallery item",
-                                       "Delete the selected gallery items",
-                                       "Make a new gallery folder",
-                                       "Save the current correction as a user preset"};
-  for (int32_t b = 0; b < 5; ++b) {
+  static const char* const kHelp[kGalleryButtonCount] = {
+      "Import images, movies, DPX and Cineon frames",
+      "Apply the selected gallery item (an image or movie becomes the reference)",
+      "Delete the selected gallery items",
+      "Make a new gallery folder",
+      "Save the current correction as a user preset",
+      "Use the selected clip as the source"};
+  for (int32_t b = 0; b < kGalleryButtonCount; ++b) {
     TKRect r = TKMakeRect(bounds.left + b * 24, bounds.bottom - kGalleryButtonRow, 24, kGalleryButtonRow);
     TKControl* button = TKNewBevelButton(window, r, "", kButtonPictureBase + b, false);
     // Embedding a control made in the parent's window cannot fail.
@@ -343,12 +378,49 @@ void UpdateGalleryButtons(TKControl* pane) {
   TKSetControlEnabled(gPane.buttons[kGalleryButtonImport - 1], true);
   TKSetControlEnabled(gPane.buttons[kGalleryButtonNewFolder - 1], true);
   TKSetControlEnabled(gPane.buttons[kGalleryButtonSavePreset - 1], true);
+  TKSetControlEnabled(gPane.buttons[kGalleryButtonSource - 1], s.source);
 }
 
 TKControl* GalleryButtonControl(TKControl* pane, GalleryButton button) {
-  if (!pane || pane != GalleryPane() || button < kGalleryButtonImport || button > kGalleryButtonSavePreset)
+  if (!pane || pane != GalleryPane() || button < kGalleryButtonImport || button > kGalleryButtonSource)
     return nullptr;
   return gPane.buttons[button - 1];
+}
+
+std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<QVFileRef>& files,
+                                             uint64_t parentID) {
+  std::vector<GalleryItem*> added;
+  GalleryItem* folder = parentID ? FindGalleryItemByID(Gallery().root, parentID) : nullptr;
+  if (folder && !folder->folder) folder = nullptr;
+  std::string refused;
+  for (const QVFileRef& file : files) {
+    std::string reason;
+    // Another frame of a clip already in is passed over before its picture is made.
+    const GalleryFileKind* kind = GalleryKindOfFile(&file);
+    if (kind && GalleryKindIsFrameFile(kind->kindName)) {
+      std::string first;
+      if (!GalleryFrameFileClip(file.path, &first, nullptr, &reason)) {
+        refused += std::string("\n\"") + file.path + "\": " + reason + ".";
+        continue;
+      }
+      if (ClipAlreadyIn(added, first)) continue;
+    }
+    // Files of no known kind are passed over as in any bulk add.
+    if (!kind) continue;
+    GalleryItem* item = GalleryNewFileItemIn(&file, false, folder, &reason);
+    if (!item) {
+      refused += std::string("\n\"") + file.path + "\": " + reason + ".";
+      continue;
+    }
+    GalleryCopyText(item->comment, kGalleryBlankComment);
+    added.push_back(item);
+  }
+  GalleryReloadList(pane);
+  GallerySelectItems(pane, added);
+  UpdateGalleryButtons(pane);
+  if (TKControl* shown = GalleryPane()) TKDrawControl(shown);
+  if (!refused.empty()) QVErrorAlert("Velmora 3 UI", ("These files could not be imported:" + refused).c_str(), 1);
+  return added;
 }
 
 int32_t AddGalleryFileItem(TKControl* pane, const QVFileRef* file, const char* comment, uint64_t parentID) {

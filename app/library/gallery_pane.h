@@ -1,7 +1,7 @@
 // The gallery pane: an information panel (name, kind, size and thumbnail of
 // the selected item), the hierarchical list of the gallery's items with the
-// columns Name, Type, Comment, Date and Path, and five buttons (import,
-// apply, delete, new folder, save preset). There is one gallery; its pane
+// columns Name, Type, Comment, Date and Path, and six buttons (import,
+// apply, delete, new folder, save preset, use as source). There is one gallery; its pane
 // carries the control ID 'VFgl'.
 #pragma once
 
@@ -25,7 +25,9 @@ enum GalleryButton : int32_t {
   kGalleryButtonDelete,
   kGalleryButtonNewFolder,
   kGalleryButtonSavePreset,
+  kGalleryButtonSource,
 };
+constexpr int32_t kGalleryButtonCount = 6;
 
 // Builds the pane inside parent with its list, columns (from the
 // preferences' layout and sort) and buttons, and makes it the gallery.
@@ -40,6 +42,13 @@ void ShowGalleryWindow(TKControl* pane);
 void HideGalleryWindow(TKControl* pane);
 bool GalleryEditingText();
 
+// Files the user brings in (Import, or dropped onto the list) under the
+// folder with that ID (0: the root), shown and returned. A numbered run of
+// DPX or Cineon frames comes in as one item however many of its frames are
+// among the files; the files that cannot come in are named, each with its
+// reason, in one alert.
+std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<QVFileRef>& files,
+                                             uint64_t parentID);
 // Adding through the pane shows the new items.
 int32_t AddGalleryFileItem(TKControl* pane, const QVFileRef* file, const char* comment, uint64_t parentID);
 GalleryItem* AddGalleryFolderItem(TKControl* pane, const char* name, const char* comment, int64_t date, uint64_t id,
@@ -66,6 +75,18 @@ void GalleryButtonHandler(TKControl* pane, GalleryButton button);
 // A preset replaces the working correction (undo step, controls, picture);
 // an image or movie becomes the reference picture. Folders do nothing.
 void ApplyGalleryItem(GalleryItem* item, bool redraw);
+// An image, movie or sequence becomes the source: the frame the correction
+// is made on, stepped by the transport and rendered by File > Export. A
+// file that cannot be opened is named with the reason. False when nothing
+// changed.
+bool MakeGallerySource(GalleryItem* item);
+// A double click on an item: a media file becomes the source (the
+// reference with Option held), anything else is applied.
+void GalleryItemDoubleClicked(GalleryItem* item, uint32_t modifiers);
+// Items dragged out of the list and let go at a point of the window: on a
+// main image pane a media file becomes the source, on a reference pane the
+// reference. False when nothing there takes them.
+bool GalleryDropOnPane(const std::vector<GalleryItem*>& items, TKWindow* window, TKPoint where);
 // Draws the information panel for the selection into ctx.
 void DrawGalleryPane(TKControl* pane, TKContext* ctx);
 

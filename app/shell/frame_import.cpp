@@ -1,6 +1,7 @@
 // Bringing the exchange's frame in: the source frame from the block's
 // pixels (whole, or chunk by chunk as the plug-in sends them), the
 // input linearization, the display image and the first result.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
 #include "app/views/central_update.h"
+#include "app/views/pictures.h"
 #include "core/pixel_transfer.h"
 #include "core/process_image.h"
 #include "core/processing_tables.h"
@@ -35,13 +37,13 @@ bool sameSize(const FBFrameStruct* f, int32_t width, int32_t height) {
   return f && int32_t(f->width) == width && int32_t(f->height) == height;
 }
 
-// The pixels of `bytes` (whole rows) into rows [firstRow, ...) of the source frame.
+// The pixels of `bytes` (whole rows) into rows [firstRow, ...) of the source
+// frame and of its alpha.
 void convertRows(const uint8_t* pixels, size_t bytes, const CCGeometry& g, int32_t firstRow) {
   FBFrameStruct band = *gSourceFrame;
   band.height = uint32_t(bytes / size_t(g.rowBytes));
   band.baseAddr = gSourceFrame->baseAddr + size_t(firstRow) * gSourceFrame->rowBytes;
-  FBTransferPixToFBFramePremultiplied(pixels, uint32_t(g.rowBytes), g.pixelFormat, &band, gNumProcessors,
-                                      &gVLMPMaster);
+  UITakeHostPixels(pixels, g, &band, firstRow);
 }
 
 // A copy of the block's frame bytes, turned to native order when the writer's
@@ -59,6 +61,18 @@ void (*gArrivalObserver)() = nullptr;
 }  // namespace
 
 void UISetFrameArrivalObserver(void (*observer)()) { gArrivalObserver = observer; }
+
+void UITakeHostPixels(const uint8_t* pixels, const CCGeometry& g, FBFrameStruct* rows, int32_t firstRow) {
+  // Straight colour, as the effect takes it to grade; the alpha aside, as
+  // the effect copies it back after grading.
+  FBTransferPixToFBFrame(pixels, uint32_t(g.rowBytes), 0, g.pixelFormat, rows, gNumProcessors, &gVLMPMaster);
+  const size_t size = size_t(g.width) * size_t(g.height);
+  if (gSourceAlpha.size() != size) gSourceAlpha.assign(size, 1.0f);
+  if (!FBReadPixAlpha(pixels, uint32_t(g.rowBytes), uint32_t(g.width), rows->height, g.pixelFormat,
+                      gSourceAlpha.data() + size_t(firstRow) * size_t(g.width)))
+    std::fill(gSourceAlpha.begin() + ptrdiff_t(size_t(firstRow) * size_t(g.width)),
+              gSourceAlpha.begin() + ptrdiff_t(size_t(firstRow + int32_t(rows->height)) * size_t(g.width)), 1.0f);
+}
 // A copy of the source frame as it arrived; the copy is dropped when it
 // cannot be made, so that a stale one is never taken for the new frame.
 void UINoteFrameArrival() {
@@ -112,6 +126,7 @@ void UIRefreshDisplayImage() {
   FBTransferFBFrameToPix(gSourceFrame, pixels.data(), uint32_t(w) * 4, kFBPixFormat32ARGB, gNumProcessors, &gVLMPMaster);
   // Cannot fail: the picture is made at the frame's size just above.
   QVIgnoreStatus(TKImageImport(gSourceGWorld, pixels.data(), w * 4, kTKPixelFormatBGRA));
+  ShowOverBlack(gSourceGWorld, gSourceAlpha);
 }
 
 void UIReprocess(bool drawNow) { UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, drawNow); }

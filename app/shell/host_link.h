@@ -107,6 +107,11 @@ void UIInstallPaneHooks();
 // "UI Timeout Duration" runs out (at once with keeping alive switched off).
 void UICommFinishExchange(bool ok);
 
+// Host pixels of the exchange's geometry into rows (the source frame, or a
+// band of it starting at firstRow): straight colour, as the effect grades
+// it, and their alpha into gSourceAlpha (opaque for a layout without one).
+void UITakeHostPixels(const uint8_t* pixels, const CCGeometry& g, FBFrameStruct* rows, int32_t firstRow);
+
 // Called with every frame brought into the source frame, before the input
 // linearization changes it (scripts describe the frame as it arrived).
 void UISetFrameArrivalObserver(void (*observer)());

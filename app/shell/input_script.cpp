@@ -107,7 +107,7 @@ const Verb kVerbs[] = {
     {"wait", 1},   {"wait-exchange", 0}, {"wait-idle", 0}, {"key", 1},  {"click", 2},  {"command", 1}, {"menu", 1},
     {"ok", 0},     {"cancel", 0},        {"undo", 0},      {"redo", 0}, {"quit", 0},
     {"set", 2},    {"print", 1},         {"slot", 2},      {"screenshot", 1}, {"frame-sum", 0}, {"request-frame", 1},
-    {"result-pixel", 2}, {"tab", 1},  {"result-sum", 0}, {"memory", 0}, {"toggle-preview", 0},
+    {"result-pixel", 2}, {"result-color", 2}, {"tab", 1},  {"result-sum", 0}, {"memory", 0}, {"toggle-preview", 0},
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
@@ -280,6 +280,21 @@ bool run(const Step& s) {
     char text[48];
     std::snprintf(text, sizeof text, "result %d %d %08x", int(x), int(y),
                   gResultGWorld ? TKImageGetPixel(gResultGWorld, int32_t(x), int32_t(y)) : 0u);
+    note(text);
+  } else if (s.verb == "result-color") {
+    double x = 0, y = 0;
+    number(s.args[0], &x);
+    number(s.args[1], &y);
+    float rgb[4] = {0, 0, 0, 0};
+    const int32_t px = int32_t(x), py = int32_t(y);
+    const bool inside = gResultFrame && px >= 0 && py >= 0 && px < int32_t(gResultFrame->width) &&
+                        py < int32_t(gResultFrame->height);
+    if (inside) FBGetRGBPixel(gResultFrame, px, py, rgb);
+    const size_t at = inside ? size_t(py) * gResultFrame->width + size_t(px) : 0;
+    const float alpha = inside && at < gSourceAlpha.size() ? gSourceAlpha[at] : 1.0f;
+    char text[128];
+    std::snprintf(text, sizeof text, "result-color %d %d %.6f %.6f %.6f %.6f", px, py, double(rgb[0]), double(rgb[1]),
+                  double(rgb[2]), double(alpha));
     note(text);
   } else if (s.verb == "answer-panel") {
     TKDialogAnswer answer;

@@ -41,6 +41,8 @@
 //   frame-sum             writes "frame WIDTHxHEIGHT FINGERPRINT" of the frame
 //                         received, in the host's pixel layout, to the log
 //   result-pixel X Y      writes "result X Y AARRGGBB" of the corrected picture
+//   result-color X Y      writes "result-color X Y R G B A": the corrected
+//                         frame's straight colour and the source's alpha there
 //   memory                writes "memory peak BYTES", the application's peak
 //                         resident memory so far, to the log
 //   request-frame TIME    asks the plug-in for the frame at TIME and writes

@@ -27,6 +27,7 @@ QVStatus UIImportSourceFrame(const FBFrameStruct* frame, const uint32_t* lineari
   }
   if (QVStatus status = SetupImageGWorldsAt(int32_t(frame->width), int32_t(frame->height), 1.0f)) return status;
   FBCopyFrameBuffer(frame, gSourceFrame);
+  gSourceAlpha.clear();  // a frame read from a file shows opaque
   if (linearization) std::memcpy(gUILinearization, linearization, sizeof gUILinearization);
   UISourceFrameArrived();
   return kQVNoErr;

@@ -53,6 +53,7 @@ void takeSettings() {
     std::memcpy(&gUISettings, &incoming, sizeof gUISettings);
     UIHooks().syncControls(&gUISettings, kVLMaskAll, nullptr);
   }
+  gUIExchangeSettings = gUISettings;
 }
 
 void startExchange() {
@@ -169,8 +170,7 @@ QVStatus UICommLoadCurrentFrame() {
   // A source frame loaded from a file has its own size: host pixels of
   // another geometry are not read into it.
   if (int32_t(gSourceFrame->width) != g.width || int32_t(gSourceFrame->height) != g.height) return kQVErrParam;
-  FBTransferPixToFBFramePremultiplied(frame.data(), uint32_t(g.rowBytes), g.pixelFormat, gSourceFrame,
-                                      gNumProcessors, &gVLMPMaster);
+  UITakeHostPixels(frame.data(), g, gSourceFrame, 0);
   UINoteFrameArrival();
   UIHooks().applyInputLinearization(gSourceFrame, gUILinearization);
   UIRefreshDisplayImage();

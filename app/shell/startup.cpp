@@ -181,6 +181,7 @@ void settingsFromBlock() {
     std::memset(&gUISettings, 0, sizeof gUISettings);
     VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
   }
+  gUIExchangeSettings = gUISettings;
   UIHooks().syncControls(&gUISettings, kVLMaskAll, nullptr);
 }
 

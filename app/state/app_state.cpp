@@ -20,6 +20,7 @@ void UIResetState(uint32_t undoDepth) {
   s = UIAppState{};
   VL_SetDefaultControlValues(&s.settings, kVLMaskAll);
   VL_SetDefaultControlValues(&s.defaultSettings, kVLMaskAll);
+  s.exchangeSettings = s.settings;
   PFLoadDefaultPreferences(&gPrefsSettings);
   std::memset(&gSavedSettings, 0, sizeof gSavedSettings);
   if (undoDepth > 0) s.undo = CreateUndoBuffer(undoDepth);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/state/view_state.h"
 #include "core/frame_buffer.h"
@@ -18,12 +19,14 @@ struct UndoBuffer;
 struct UIAppState {
   VL_SettingsStruct settings{};         // gUISettings
   VL_SettingsStruct defaultSettings{};  // gUIDefaultSettings
+  VL_SettingsStruct exchangeSettings{};  // gUIExchangeSettings
   // Frames (gSourceFrame, gResultFrame, gReferenceFrame) and the frame as it
   // arrived (gUIArrivedFrame).
   FBFrameStruct* sourceFrame = nullptr;
   FBFrameStruct* resultFrame = nullptr;
   FBFrameStruct* referenceFrame = nullptr;
   FBFrameStruct* arrivedFrame = nullptr;
+  std::vector<float> sourceAlpha;  // gSourceAlpha
   // Pictures (gResultGWorld ... gSecondaryGWorld).
   TKImage* resultPicture = nullptr;
   TKImage* sourcePicture = nullptr;

@@ -6,6 +6,7 @@ CCView gUIComm;
 int32_t gUICommSegment = -1;
 bool gUICommAttached = false;
 bool& gImageLoaded = gUIState.imageLoaded;
+VL_SettingsStruct& gUIExchangeSettings = gUIState.exchangeSettings;
 uint32_t (&gUILinearization)[8] = gUIState.linearization;
 FBFrameStruct*& gUIArrivedFrame = gUIState.arrivedFrame;
 double gKeepAliveDeadline = 0;

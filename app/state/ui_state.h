@@ -26,6 +26,11 @@ extern bool gUICommAttached;
 // the timing test are refused.
 extern bool& gImageLoaded;
 
+// The correction as the exchange brought it (after holding its values to
+// their ranges): leaving the exchange without OK asks first once the
+// working correction differs from it.
+extern VL_SettingsStruct& gUIExchangeSettings;
+
 // The application's copy of the input linearization record.
 extern uint32_t (&gUILinearization)[8];
 // The source frame as it last arrived, before the input linearization

@@ -9,6 +9,7 @@ VL_SettingsStruct& gUIDefaultSettings = gUIState.defaultSettings;
 FBFrameStruct*& gSourceFrame = gUIState.sourceFrame;
 FBFrameStruct*& gResultFrame = gUIState.resultFrame;
 FBFrameStruct*& gReferenceFrame = gUIState.referenceFrame;
+std::vector<float>& gSourceAlpha = gUIState.sourceAlpha;
 
 TKImage*& gResultGWorld = gUIState.resultPicture;
 TKImage*& gSourceGWorld = gUIState.sourcePicture;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/frame_buffer.h"
 #include "core/settings_record.h"
@@ -24,6 +25,12 @@ extern VL_SettingsStruct& gUIDefaultSettings;
 extern FBFrameStruct*& gSourceFrame;
 extern FBFrameStruct*& gResultFrame;
 extern FBFrameStruct*& gReferenceFrame;
+// The alpha of the exchange's frame, one value (0 to 1) a pixel row after
+// row; empty when the source is opaque (a frame without alpha, or one from
+// a file). The frames hold straight colour, graded as the effect grades it;
+// the pictures of the source and the result show it over black, as the
+// render's output looks.
+extern std::vector<float>& gSourceAlpha;
 
 // Off-screen 32-bit pictures ('BGRA' in memory) at the frame's size.
 extern TKImage*& gResultGWorld;     // the result

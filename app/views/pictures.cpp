@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/state/view_state.h"
 #include "core/pixel_transfer.h"
 #include "core/task_pool.h"
 
@@ -66,8 +67,26 @@ QVStatus ConvertFrameToPicture(const FBFrameStruct* frame, TKImage* picture) {
   // the picture's 'BGRA' bytes, alpha full.
   FBTransferFBFrameToPix(frame, TKImagePixels(picture), uint32_t(TKImageRowBytes(picture)), kFBPixFormat32ARGB,
                          gNumProcessors, &gVLMPMaster);
+  if (frame == gSourceFrame || frame == gResultFrame) ShowOverBlack(picture, gSourceAlpha);
   TKImageMarkDirty(picture);
   return kQVNoErr;
+}
+
+void ShowOverBlack(TKImage* picture, const std::vector<float>& alpha) {
+  if (!picture) return;
+  const int32_t width = TKImageWidth(picture), height = TKImageHeight(picture);
+  if (alpha.size() != size_t(width) * size_t(height)) return;
+  uint8_t* pixels = TKImagePixels(picture);
+  const size_t rowBytes = size_t(TKImageRowBytes(picture));
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    const float* a = alpha.data() + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; ++x, p += 4) {
+      // Blue, green and red bytes; the alpha byte stays full.
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(float(p[c]) * a[x] + 0.5f);
+    }
+  }
+  TKImageMarkDirty(picture);
 }
 
 void DrawUpdatesSuspended(TKImage* target) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/frame_buffer.h"
 #include "platform/status.h"
@@ -28,7 +29,13 @@ void CopyWithSplitMask(TKImage* source, TKImage* target, TKImage* mask);
 
 // Converts a planar float frame into a picture of the same size ('BGRA',
 // over the task pool). kQVErrParam when either is missing or the sizes differ.
+// The source and result frames are shown with the source's alpha, over
+// black (ShowOverBlack).
 QVStatus ConvertFrameToPicture(const FBFrameStruct* frame, TKImage* picture);
+// Multiplies an opaque picture's colour by alpha (one value a pixel, the
+// picture's size; anything else leaves it as it is): the picture shows what
+// straight colour with that alpha looks like over black.
+void ShowOverBlack(TKImage* picture, const std::vector<float>& alpha);
 
 // The picture shown while live processing is suspended: black, a red frame
 // a tenth of the size in from the edges, and picture 260 when one is registered.

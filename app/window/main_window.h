@@ -57,6 +57,12 @@ void DisposeMainWindow();
 // The window's handler: draw content, control hits, modifier changes, key
 // downs and mouse downs.
 QVStatus HandleMainWindowEvents(TKEvent& event);
+// Whether the exchange may be left without OK: yes when the working
+// correction is the one the exchange brought, else as the person answers
+// "Discard the changes to this correction?" (Discard / Keep Grading).
+// Escape, Command-period and the window's close box ask; the Cancel button
+// does not.
+bool MainWindowMayDiscardCorrection();
 
 // Switch procedures of the tab groups (old index, new index).
 void ImageViewModeSwitchProc(int32_t oldIndex, int32_t newIndex);

@@ -165,19 +165,20 @@ void ForgetMainWindow() {
 QVStatus BuildMainWindow() {
   if (gWindow) return kQVNoErr;
   VFRegisterControlPictures();
-  TKRect bounds = TKGetDisplayBounds(TKGetMainDisplay());
-  bounds.top += TKMenuBarHeight();
+  const TKRect bounds = MainWindowContentBounds(TKGetDisplayUsableBounds(TKGetMainDisplay()), TKMenuBarHeight(),
+                                                TKGetWindowFrameInsets());
   const MainWindowGeometry g = MainWindowGeometryFor(TKRectWidth(bounds), TKRectHeight(bounds));
   gWindow = TKCreateWindow(kTKWindowPlain, bounds, "Velmora");
   if (!gWindow) return kQVErrMemory;
   TKInstallWindowHandler(gWindow, HandleMainWindowEvents);
   VFInstallWindowHandler(gWindow);
   TKSetWindowContentColor(gWindow, VFColor(kMainWindowBackgroundColor));
-  // Closing the window leaves the exchange as Cancel does.
+  // Closing the window leaves the exchange as Cancel does, once the person
+  // has agreed to lose an edited correction.
   TKInstallWindowHandler(gWindow, [](TKEvent& e) -> QVStatus {
     if (e.kind != kTKEventWindowClose) return kQVErrNotHandled;
     // The window's Cancel command is always answered.
-    QVIgnoreStatus(TKSendCommand(kUICommandCancel));
+    if (MainWindowMayDiscardCorrection()) QVIgnoreStatus(TKSendCommand(kUICommandCancel));
     return kQVNoErr;
   });
   gNextValueControlID = 1;

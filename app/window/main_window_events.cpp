@@ -1,9 +1,11 @@
 // The main window's event handler: transport keys for the pane on show, the
 // shortcut tables, the saved-slot function keys, the image-pane cursor and
-// Caps Lock, clicks that leave typing, and the window's background.
+// Caps Lock, clicks that leave typing, the window's background, and the
+// question before Escape leaves an edited correction.
 #include "app/controls/bound_controls.h"
 #include "app/controls/value_slider.h"
 #include "app/state/focus_text.h"
+#include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/views/central_update.h"
@@ -13,6 +15,7 @@
 #include "app/window/pane_selectors.h"
 #include "app/window/shortcut_keys.h"
 #include "platform/ui/toolkit.h"
+#include "support/alerts.h"
 
 namespace {
 
@@ -49,6 +52,16 @@ QVStatus SlotKey(uint32_t keyCode, uint32_t modifiers) {
   return kQVErrNotHandled;
 }
 
+// Escape and Command-period press the Cancel button, as in any window;
+// with the correction edited, only once the person has agreed to lose it.
+QVStatus CancelKey(const TKEvent& e) {
+  TKControl* cancel = TKGetCancelButton(e.window);
+  if (!cancel || !TKIsControlVisible(cancel) || !TKIsControlEnabled(cancel)) return kQVErrNotHandled;
+  if (VL_SettingsAreSame(&gUISettings, &gUIExchangeSettings)) return kQVErrNotHandled;
+  if (MainWindowMayDiscardCorrection()) TKPressButton(cancel);
+  return kQVNoErr;
+}
+
 QVStatus KeyDown(const TKEvent& e) {
   const MainWindowGalleryHooks& gallery = MainWindowGallery();
   if (gAnalysisPaneKind == kAnalysisGallery && gallery.editingText && gallery.editingText()) return kQVErrNotHandled;
@@ -56,6 +69,8 @@ QVStatus KeyDown(const TKEvent& e) {
   // Escape belongs to a running preview (its full-screen window ends it),
   // with or without a pane in view, so it never reaches the Cancel button.
   if (e.charCode == kTKKeyEscape && !modifiers && (gPreviewPlaying || gRapidPreviewRendering)) return kQVNoErr;
+  if ((e.charCode == kTKKeyEscape && !modifiers) || (e.charCode == '.' && modifiers == kTKModCommand))
+    return CancelKey(e);
   TKControl* bar = TransportTarget();
   if (!bar) return kQVErrNotHandled;
   if (TransportAction action = TransportKeyAction(e.charCode, e.keyCode)) {
@@ -63,7 +78,6 @@ QVStatus KeyDown(const TKEvent& e) {
     action(bar);
     return kQVNoErr;
   }
-  if (e.charCode == kTKKeyEscape) return kQVErrNotHandled;
   if (e.charCode == kTKKeyFunction || e.keyCode != 0) return SlotKey(e.keyCode, modifiers);
   if (HandleShortcutKey(e.charCode, modifiers, gCorrectionTab, gCorrectionTabs, kCorrectionTabShortcuts) ||
       HandleShortcutKey(e.charCode, modifiers, gImageViewMode, gImagePaneTabs, kImagePaneShortcuts) ||
@@ -97,6 +111,14 @@ QVStatus ControlHit(const TKEvent& e) {
 }
 
 }  // namespace
+
+bool MainWindowMayDiscardCorrection() {
+  if (VL_SettingsAreSame(&gUISettings, &gUIExchangeSettings)) return true;
+  return QVAlternativesAlert("Velmora 3 UI", "Discard the changes to this correction?",
+                             "The correction has been changed since it came from the host. Discard closes the "
+                             "window and leaves the host's correction as it was; Keep Grading goes on with the edits.",
+                             1, "Discard", "Keep Grading");
+}
 
 void SetMainWindowCommandHandler(MainWindowCommandHandler handler) { gCommandHandler = handler; }
 

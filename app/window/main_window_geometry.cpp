@@ -21,6 +21,15 @@ void PlacePane(const MainWindowGeometry& g, const TKRect& selector, TKRect* pane
 
 }  // namespace
 
+TKRect MainWindowContentBounds(const TKRect& usable, int32_t menuBarHeight, const TKRect& frame) {
+  TKRect r = usable;
+  r.top += menuBarHeight + frame.top;
+  r.left += frame.left;
+  r.bottom -= frame.bottom;
+  r.right -= frame.right;
+  return r;
+}
+
 MainWindowGeometry MainWindowGeometryFor(int32_t width, int32_t height) {
   MainWindowGeometry g;
   g.width = width;

@@ -52,3 +52,10 @@ struct MainWindowGeometry {
 
 // W and H are the window's content size.
 MainWindowGeometry MainWindowGeometryFor(int32_t width, int32_t height);
+
+// Where the window's content goes on the screen: the usable part of the
+// main display (the window manager's work area), below the menu bar strip
+// along its top, inside the frame the window manager adds (frame: the
+// widths of its top, left, bottom and right sides), so that the whole
+// window, its bottom buttons included, stays on the screen.
+TKRect MainWindowContentBounds(const TKRect& usable, int32_t menuBarHeight, const TKRect& frame);

@@ -26,6 +26,9 @@ class HeadlessBackend final : public TKBackend {
   std::vector<Scripted> script;
   uint64_t lastOrder = 0;
   std::vector<TKRect> displays{TKMakeRect(0, 0, 1600, 1000)};
+  // A window manager's work areas and frame, as a test sets them (none by default).
+  std::vector<TKRect> workAreas;
+  TKRect frameInsets{};
   int32_t beeps = 0;
   std::string clipboardText;
   bool hasClipboardText = false;
@@ -91,6 +94,11 @@ class HeadlessBackend final : public TKBackend {
   }
   double MaxBlock() const override { return 0.05; }
   std::vector<TKRect> Displays() override { return displays; }
+  TKRect UsableBounds(int32_t display) override {
+    if (display >= 0 && display < int32_t(workAreas.size())) return workAreas[size_t(display)];
+    return TKBackend::UsableBounds(display);
+  }
+  TKRect FrameInsets() override { return frameInsets; }
   void SetCursor(int32_t) override {}
   void Beep() override { ++beeps; }
   bool PutClipboardText(const std::string& text) override {
@@ -252,6 +260,13 @@ size_t TKPendingInputCount() {
 
 void TKSetHeadlessDisplays(const std::vector<TKRect>& displays) {
   if (HeadlessBackend* headless = Headless()) headless->displays = displays;
+}
+
+void TKSetHeadlessWindowManager(const std::vector<TKRect>& workAreas, TKRect frameInsets) {
+  if (HeadlessBackend* headless = Headless()) {
+    headless->workAreas = workAreas;
+    headless->frameInsets = frameInsets;
+  }
 }
 
 int32_t TKHeadlessBeepCount() {

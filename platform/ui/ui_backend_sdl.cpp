@@ -80,8 +80,11 @@ class SDLBackend final : public TKBackend {
       case kTKWindowFullScreen: flags |= SDL_WINDOW_BORDERLESS; break;
       default: break;
     }
-    SDL_Window* win = SDL_CreateWindow(w->title.c_str(), w->bounds.left, w->bounds.top, TKRectWidth(w->bounds),
-                                       TKRectHeight(w->bounds), flags);
+    // A window manager puts a framed window's frame, not its content, at the
+    // place asked for.
+    const TKRect frame = w->kind == kTKWindowPlain ? FrameInsets() : TKRect{};
+    SDL_Window* win = SDL_CreateWindow(w->title.c_str(), w->bounds.left - frame.left, w->bounds.top - frame.top,
+                                       TKRectWidth(w->bounds), TKRectHeight(w->bounds), flags);
     if (!win) return;
     w->backendData = win;
     windows_[SDL_GetWindowID(win)] = w;
@@ -103,6 +106,18 @@ class SDLBackend final : public TKBackend {
     SDL_ShowWindow(Win(w));
     if (w->kind == kTKWindowFullScreen) SDL_SetWindowFullscreen(Win(w), SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (w->kind == kTKWindowModal) SDL_SetWindowModalFor(Win(w), nullptr);
+  }
+
+  // Some window managers take the place SDL gives in a framed window's size
+  // hints (its content's) for the frame's, and move the window down and
+  // right by its frame whenever SDL sets the hints again (a size or title
+  // change, showing it again): such a move is undone, so the content stays
+  // where the toolkit put it. A move by the person, anywhere else, stays.
+  bool UndoFrameDrift(TKWindow* w, int x, int y) {
+    if (w->kind != kTKWindowPlain || !insetsKnown_ || (insets_.left == 0 && insets_.top == 0)) return false;
+    if (x != w->bounds.left + insets_.left || y != w->bounds.top + insets_.top) return false;
+    SDL_SetWindowPosition(Win(w), w->bounds.left, w->bounds.top);
+    return true;
   }
 
   void UpdateWindowFrame(TKWindow* w) override {
@@ -153,6 +168,40 @@ class SDLBackend final : public TKBackend {
       if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back(TKMakeRect(r.x, r.y, r.w, r.h));
     }
     return out;
+  }
+
+  TKRect UsableBounds(int32_t display) override {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display, &r) == 0 && r.w > 0 && r.h > 0) return TKMakeRect(r.x, r.y, r.w, r.h);
+    return TKBackend::UsableBounds(display);
+  }
+
+  // Measured once on a small window of the same kind: a window manager tells
+  // its frame once it has taken the window on (at once for most, a moment
+  // later for some); without one the frame stays zero.
+  TKRect FrameInsets() override {
+    if (insetsKnown_) return insets_;
+    insetsKnown_ = true;
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 0, 0};
+    SDL_Window* probe = SDL_CreateWindow("", area.x + 40, area.y + 40, 16, 16, SDL_WINDOW_HIDDEN);
+    if (!probe) return insets_;
+    SDL_ShowWindow(probe);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const uint32_t until = SDL_GetTicks() + kFrameWaitMilliseconds;
+    for (;;) {
+      SDL_PumpEvents();
+      if (SDL_GetWindowBordersSize(probe, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) != 0)
+        break;
+      top = left = bottom = right = 0;
+      if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) break;
+      SDL_Delay(5);
+    }
+    SDL_DestroyWindow(probe);
+    // The probe's own events concern no window of the toolkit.
+    SDL_PumpEvents();
+    insets_ = TKRect{top, left, bottom, right};
+    return insets_;
   }
 
   std::string DisplayName(int32_t display) override {
@@ -221,6 +270,10 @@ class SDLBackend final : public TKBackend {
   // moment after it was first seen. Asking, rather than counting loss
   // events, also catches the focus going away with a closed window.
   static constexpr double kFocusSettleSeconds = 0.25;
+  // How long the window manager may take to tell a new window's frame.
+  static constexpr uint32_t kFrameWaitMilliseconds = 150;
+  bool insetsKnown_ = false;
+  TKRect insets_{};
 
   bool OurWindowHasFocus() {
     SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -326,6 +379,7 @@ class SDLBackend final : public TKBackend {
             w->invalid = true;
             return;
           case SDL_WINDOWEVENT_MOVED: {
+            if (UndoFrameDrift(w, ev.window.data1, ev.window.data2)) return;
             int32_t width = TKRectWidth(w->bounds), height = TKRectHeight(w->bounds);
             w->bounds = TKMakeRect(ev.window.data1, ev.window.data2, width, height);
             return;

@@ -250,6 +250,9 @@ struct TKListProcs {
   // one of the dragged rows or a row under them is refused by the list.
   std::function<bool(TKControl*, const std::vector<int32_t>& rowIDs, int32_t targetID, uint32_t modifiers)> acceptDrag;
   std::function<void(TKControl*, const std::vector<int32_t>& rowIDs, int32_t targetID, uint32_t modifiers)> receiveDrag;
+  // Rows dragged out of the list and let go over another part of its window
+  // (where: window coordinates).
+  std::function<void(TKControl*, const std::vector<int32_t>& rowIDs, TKPoint where, uint32_t modifiers)> dropOutside;
   // Files dropped from another program onto the container targetID.
   std::function<void(TKControl*, const std::vector<std::string>& paths, int32_t targetID)> receiveFiles;
 };

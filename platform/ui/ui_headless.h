@@ -38,6 +38,10 @@ void TKInjectText(const char* utf8);
 size_t TKPendingInputCount();
 // Replaces the displays (default: one of 1600 x 1000).
 void TKSetHeadlessDisplays(const std::vector<TKRect>& displays);
+// Stands in for a window manager: the work area of each display (none: the
+// whole display) and the frame it puts around a plain window (the widths of
+// its top, left, bottom and right sides).
+void TKSetHeadlessWindowManager(const std::vector<TKRect>& workAreas, TKRect frameInsets);
 int32_t TKHeadlessBeepCount();
 
 // A source of scripted input that runs on the loop (a script of steps):

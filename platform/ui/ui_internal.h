@@ -145,6 +145,15 @@ class TKBackend {
   // Largest slice the loop may block without pumping (seconds).
   virtual double MaxBlock() const = 0;
   virtual std::vector<TKRect> Displays() = 0;
+  // The part of a display windows may take: the window manager's work area
+  // where there is one (panels and docks left out), else the display.
+  virtual TKRect UsableBounds(int32_t display) {
+    std::vector<TKRect> displays = Displays();
+    return display >= 0 && display < int32_t(displays.size()) ? displays[size_t(display)] : TKRect{};
+  }
+  // What the window manager adds around a plain window's content (title bar
+  // and borders): the widths of its top, left, bottom and right sides.
+  virtual TKRect FrameInsets() { return TKRect{}; }
   // The display's name as the system gives it; empty when it gives none.
   virtual std::string DisplayName(int32_t) { return {}; }
   virtual void SetCursor(int32_t cursor) = 0;

@@ -1,7 +1,8 @@
 // The sortable list: rows of text cells under column headers; a header
 // click sorts, a double click on an editable column opens the cell editor,
 // a click on a container's triangle discloses its children, and dragging
-// selected rows drops them onto a container.
+// selected rows drops them onto a container, or hands them to the caller
+// when they are let go outside the list.
 #include <algorithm>
 #include <cstdlib>
 
@@ -63,6 +64,10 @@ void Drop(TKControl* c, const std::vector<int32_t>& ids, TKPoint at, uint32_t mo
   TKListData& L = *c->list;
   int32_t shown = -1;
   int32_t target = DropTargetAt(L, c, at, &shown);
+  if (target < 0 && !ids.empty() && L.procs.dropOutside) {
+    L.procs.dropOutside(c, ids, at, mods);
+    return;
+  }
   if (target < 0 || ids.empty() || TargetInsideDragged(L, ids, target)) return;
   if (L.procs.acceptDrag && !L.procs.acceptDrag(c, ids, target, mods)) return;
   if (L.procs.receiveDrag) L.procs.receiveDrag(c, ids, target, mods);
@@ -293,7 +298,7 @@ void TKListClick(TKControl* c, const TKEvent& down) {
   int32_t row = RowAt(L, c, p);
   bool header = p.y < c->bounds.top + kTKListHeaderHeight;
   bool disclosure = !header && OnDisclosure(L, c, row, p);
-  bool canDrag = !header && !disclosure && row >= 0 && bool(L.procs.receiveDrag);
+  bool canDrag = !header && !disclosure && row >= 0 && (bool(L.procs.receiveDrag) || bool(L.procs.dropOutside));
   // Follow the mouse to its release; a move of a few pixels from a row
   // starts dragging the selected rows.
   TKPoint up = p;

@@ -1,6 +1,7 @@
 // Clipboard with named flavours, displays, beep.
 #include "platform/ui/ui_services.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/ui_internal.h"
@@ -63,6 +64,27 @@ std::string TKGetDisplayName(int32_t display) {
 }
 
 int32_t TKGetMainDisplay() { return 0; }
+
+TKRect TKGetDisplayUsableBounds(int32_t display) {
+  const TKRect whole = TKGetDisplayBounds(display);
+  if (TKRectEmpty(whole)) return whole;
+  // A work area that misses the display altogether is no use: the display then.
+  const TKRect usable = TKRectIntersect(TKBackendPtr()->UsableBounds(display), whole);
+  return TKRectEmpty(usable) ? whole : usable;
+}
+
+TKRect TKGetWindowFrameInsets() {
+  if (!TKBackendPtr()) return TKRect{};
+  TKRect insets = TKBackendPtr()->FrameInsets();
+  // Never more than a quarter of a side: a frame that large is no frame.
+  const TKRect display = TKGetDisplayBounds(TKGetMainDisplay());
+  const int32_t w = TKRectWidth(display) / 4, h = TKRectHeight(display) / 4;
+  insets.top = std::clamp(insets.top, 0, h);
+  insets.bottom = std::clamp(insets.bottom, 0, h);
+  insets.left = std::clamp(insets.left, 0, w);
+  insets.right = std::clamp(insets.right, 0, w);
+  return insets;
+}
 
 int32_t TKDisplayForRect(const TKRect& r) {
   if (!TKBackendPtr()) return 0;

@@ -21,6 +21,13 @@ TKRect TKGetDisplayBounds(int32_t display);  // empty for a bad number
 // The system's name of the display, else "Display N" (N counted from 1).
 std::string TKGetDisplayName(int32_t display);
 int32_t TKGetMainDisplay();
+// The part of the display windows may take, frames included: the window
+// manager's work area where there is one, else the whole display.
+TKRect TKGetDisplayUsableBounds(int32_t display);
+// The frame a plain window gets around its content (title bar and borders)
+// as the widths of its top, left, bottom and right sides; zero where no
+// window manager draws one.
+TKRect TKGetWindowFrameInsets();
 // Display that holds most of the rectangle (the main display when none).
 int32_t TKDisplayForRect(const TKRect& r);
 

@@ -87,12 +87,12 @@ class InputSettingsCommand : public CorrectionWindowTest {
     ASSERT_EQ(UICommImportFrame(), kQVNoErr);
   }
 
-  // The plug-in's pixels as a source frame, through the record: what the
-  // source frame should hold.
+  // The plug-in's pixels as a source frame (straight colour, as the effect
+  // takes them), through the record: what the source frame should hold.
   std::vector<float> Expected(const InputLinearization& record) {
     FBFrameStruct* f = nullptr;
     EXPECT_EQ(FBCreateRGBFrameBuffer(kWidth, kHeight, &f, kFBPixFormatPlanarFloat), kQVNoErr);
-    FBTransferPixToFBFramePremultiplied(pixels.data(), kRowBytes, kFBPixFormatBGRA, f, 1, nullptr);
+    FBTransferPixToFBFrame(pixels.data(), kRowBytes, 0, kFBPixFormatBGRA, f, 1, nullptr);
     ApplyInputLinearization(f, &record);
     std::vector<float> values = Values(f);
     FBDisposeFrameBuffer(f);

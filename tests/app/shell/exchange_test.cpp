@@ -172,6 +172,56 @@ TEST_F(ExchangeTest, TheWindowsResultIsTheRenderedFrame) {
   EXPECT_EQ(PLPrefsSynchronize(kPFDomain), kQVNoErr);
 }
 
+// At semi-transparent pixels too the window grades what the effect grades:
+// straight colour, its alpha kept aside. Compared with the render colour
+// for colour and alpha for alpha (a faint pixel differs little over black
+// and much in colour), and the picture with the render over black.
+TEST_F(ExchangeTest, TheWindowGradesStraightColourAsTheRenderAtEveryAlpha) {
+  SHFrame& frame = clip.frames[0];
+  SHMakeFrame(kSHLayoutARGB8, 64, 48, 0, &frame);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t* p = static_cast<uint8_t*>(frame.world.data) + size_t(y) * size_t(frame.world.row_bytes) + size_t(x) * 4;
+      p[0] = uint8_t(x * 4);  // alpha across the frame, 0 to 252
+      p[1] = uint8_t(40 + y * 4);
+      p[2] = uint8_t(200 - x * 2);
+      p[3] = uint8_t((x * 7 + y * 3) % 256);
+    }
+  VL_SettingsStruct s = DefaultSettings();
+  s.hslEnable = s.rgbEnable = 1;
+  s.hsl[0].enable = s.rgb[0].enable = 1;
+  s.hsl[0].saturation = 1.4f;
+  s.rgb[0].gamma = 1.3f;
+  host.setSettings(s);
+  const std::pair<int32_t, int32_t> samples[] = {{63, 10}, {50, 20}, {32, 30}, {16, 40}, {4, 5}, {1, 47}, {0, 12}};
+  std::string script = "wait-exchange\n";
+  for (const auto& [x, y] : samples)
+    script += "result-color " + std::to_string(x) + " " + std::to_string(y) + "\nresult-pixel " + std::to_string(x) +
+              " " + std::to_string(y) + "\n";
+  env.script(script + "ok\nquit\n");
+  ASSERT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  SHFrame out;
+  SHMakeFrame(kSHLayoutARGB8, 64, 48, 0, &out);
+  ASSERT_EQ(SHRender(&host.host, frame, &out, 0, true), kHINoErr);
+  for (const auto& [x, y] : samples) {
+    SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+    const uint8_t* r = static_cast<const uint8_t*>(out.world.data) + size_t(y) * size_t(out.world.row_bytes) + size_t(x) * 4;
+    const std::string at = std::to_string(x) + " " + std::to_string(y) + " ";
+    float colour[4] = {};
+    ASSERT_EQ(std::sscanf(env.logValue("result-color " + at).c_str(), "%f %f %f %f", &colour[0], &colour[1],
+                          &colour[2], &colour[3]),
+              4)
+        << env.logText();
+    EXPECT_NEAR(colour[3], r[0] / 255.0f, 0.5f / 255) << "the window keeps the alpha the render keeps";
+    const uint32_t shown = uint32_t(std::stoul(env.logValue("result " + at), nullptr, 16));
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(colour[c] * 255, r[1 + c], 0.75) << "straight colour, channel " << c;
+      const double overBlack = r[1 + c] * (r[0] / 255.0);
+      EXPECT_NEAR(double((shown >> (16 - 8 * c)) & 0xFF), overBlack, 1.5) << "over black, channel " << c;
+    }
+  }
+}
+
 // A record from the host with values no control can show is held to the
 // fields' ranges before the window draws it; OK hands back the held record.
 TEST_F(ExchangeTest, AHostileRecordIsHeldBeforeAnyControlReadsIt) {

@@ -1,8 +1,12 @@
 // Keys of the main window beyond the transport: Escape is taken only while
-// the preview movie plays or a rapid preview renders, and releasing Caps
-// Lock brings the picture up to the edits made while it was down.
+// the preview movie plays or a rapid preview renders, Escape and the close
+// box ask before an edited correction is dropped, and releasing Caps Lock
+// brings the picture up to the edits made while it was down.
+#include "app/state/command_ids.h"
+#include "app/state/ui_state.h"
 #include "app/views/transport_bar.h"
 #include "main_window_fixture.h"
+#include "platform/alert_script.h"
 
 namespace {
 
@@ -41,6 +45,69 @@ TEST_F(MainWindowTest, EscapeIsTakenOnlyWhileAPreviewMovieRuns) {
   }
   ShowPaneLayoutControls(true);
   gPreviewPlaying = gRapidPreviewRendering = false;
+}
+
+// One Escape or a click on the close box never drops a grade unasked; the
+// Cancel button still cancels at once.
+TEST_F(MainWindowTest, EscapeAndTheCloseBoxAskBeforeAnEditedCorrectionIsDropped) {
+  Build();
+  TKWindow* window = UIMainWindow();
+  static int cancels = 0;
+  const TKHandlerRef counter = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
+    if (e.kind == kTKEventCommand && e.command == kUICommandCancel) ++cancels;
+    return kQVErrNotHandled;
+  });
+  enum Way { kEscape, kCommandPeriod, kCloseBox, kCancelButton };
+  struct Case {
+    const char* name;
+    bool edited;
+    Way way;
+    PLAlertAnswer answer;
+    bool asked, cancelled;
+  } cases[] = {
+      {"Escape, unedited", false, kEscape, kPLAnswerDefault, false, true},
+      {"Escape, Keep Grading", true, kEscape, kPLAnswerOther, true, false},
+      {"Escape, Discard", true, kEscape, kPLAnswerDefault, true, true},
+      {"Command-period, Keep Grading", true, kCommandPeriod, kPLAnswerOther, true, false},
+      {"close box, unedited", false, kCloseBox, kPLAnswerDefault, false, true},
+      {"close box, Keep Grading", true, kCloseBox, kPLAnswerOther, true, false},
+      {"close box, Discard", true, kCloseBox, kPLAnswerDefault, true, true},
+      {"Cancel button, edited", true, kCancelButton, kPLAnswerDefault, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLAlertScriptBegin();
+    PLAlertScriptAnswer(c.answer);
+    cancels = 0;
+    gUIExchangeSettings = gUISettings;
+    if (c.edited) gUISettings.hsl[0].gain = gUIExchangeSettings.hsl[0].gain * 0.5f;
+    const VL_SettingsStruct edited = gUISettings;
+    if (c.way == kEscape) TKInjectKey(kTKKeyEscape);
+    if (c.way == kCommandPeriod) TKInjectKey('.', kTKModCommand);
+    if (c.way == kCloseBox) {
+      TKEvent close;
+      close.kind = kTKEventWindowClose;
+      close.window = window;
+      TKInjectEvent(close);
+    }
+    if (c.way == kCancelButton) {
+      const TKRect b = TKGetControlBounds(TKGetCancelButton(window));
+      TKInjectClick(window, TKPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    }
+    TKRunPending();
+    const auto alerts = PLAlertScriptRecorded();
+    ASSERT_EQ(alerts.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(alerts[0].message, "Discard the changes to this correction?");
+      EXPECT_EQ(alerts[0].defaultButton, "Discard");
+      EXPECT_EQ(alerts[0].otherButton, "Keep Grading");
+    }
+    EXPECT_EQ(cancels, c.cancelled ? 1 : 0);
+    EXPECT_TRUE(VL_SettingsAreSame(&gUISettings, &edited)) << "the window's correction is as it was";
+    PLAlertScriptEnd();
+    gUISettings = gUIExchangeSettings;
+  }
+  TKRemoveHandler(counter);
 }
 
 TEST_F(MainWindowTest, ReleasingCapsLockShowsTheEditsMadeWhileItWasDown) {

@@ -79,6 +79,34 @@ TEST(VelmoraHostFullInterface, TheReturnedCorrectionIsSavedAndRendered) {
   EXPECT_EQ(slurp(dir + "/cancelled/frame_0001.png"), slurp(dir + "/plain/frame_0001.png"));
 }
 
+// "Set Limiting On by Default" is for effects applied anew: the bundled
+// correction, made by someone with the limiter off, renders the same with
+// the preference on, and opening it and pressing OK with no edit changes
+// no pixel; a new effect's Enable Limiter starts on.
+TEST(VelmoraHostFullInterface, TheLimiterPreferenceLeavesACorrectionThatWasMadeAlone) {
+  const std::string dir = MakeScratchFolder("limiter");
+  HostRun before = runHost(dir, "", {"--out", "before"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  fs::create_directories(dir + "/prefs");
+  std::ofstream(dir + "/prefs/Velmora 3 UI Preferences.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+         "  <key>Limiter Default</key>\n  <integer>1</integer>\n</dict>\n</plist>\n";
+  HostRun plain = runHost(dir, "", {"--out", "plain"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  HostRun opened = runHost(dir, "wait-exchange\nok\nquit\n", {"--full-interface", "--out", "opened"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  for (const char* frame : {"/frame_0001.png", "/frame_0006.png"}) {
+    EXPECT_EQ(slurp(dir + "/plain" + frame), slurp(dir + "/before" + frame)) << frame;
+    EXPECT_EQ(slurp(dir + "/opened" + frame), slurp(dir + "/before" + frame)) << frame;
+  }
+  HostRun params = runHost(dir, "", {"--list-params"});
+  ASSERT_EQ(params.status, 0) << params.err;
+  const size_t row = params.out.find("Enable Limiter");
+  ASSERT_NE(row, std::string::npos) << params.out;
+  const std::string line = params.out.substr(row, params.out.find('\n', row) - row);
+  EXPECT_EQ(line.back(), '1') << "a new effect starts with the limiter on: " << line;
+}
+
 // What the application's script wrote after "Velmora 3 UI script: " and
 // `prefix`, one entry a line.
 std::vector<std::string> scriptLines(const std::string& log, const std::string& prefix) {

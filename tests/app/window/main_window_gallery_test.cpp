@@ -1,0 +1,198 @@
+// Clips brought into the gallery of the main window and made the source by
+// hand: DPX and Cineon frames dropped on the list (a numbered run is one
+// item, an unreadable file is named with its reason), then the item made
+// the source by its button, a double click and a drag onto the image pane,
+// after which the source clip is what File > Export renders.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/commands/app_commands.h"
+#include "app/commands/library_services.h"
+#include "app/commands/media_services.h"
+#include "app/library/gallery_pane.h"
+#include "app/library/reference_images.h"
+#include "main_window_fixture.h"
+#include "media/media_file.h"
+#include "platform/alert_script.h"
+#include "platform/ui/ui_internal.h"
+#include "tests/media/media_test_files.h"
+#include "tests/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kClipWidth = 48, kClipHeight = 27;
+
+class MainWindowGalleryTest : public MainWindowTest {
+ protected:
+  std::string folder;
+  TKWindow* window = nullptr;
+  TKControl* list = nullptr;
+
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    folder = MakeScratchFolder("gallery");
+    for (const char* v : {"VELMORA_PREFERENCES", "VELMORA_USER_SUPPORT", "VELMORA_SYSTEM_SUPPORT", "VELMORA_TEMP"})
+      setenv(v, (folder + "/" + v).c_str(), 1);
+    ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+    PLAlertScriptBegin();
+    GalleryResetModel();
+    AppResetServices();
+    LibraryInstallServices();
+    MediaInstallServices();
+    Build();
+    window = UIMainWindow();
+    ASSERT_NE(window, nullptr);
+    TabGroupSelect(gAnalysisPaneTabs, kAnalysisGallery);
+    TKRunPending();
+    list = GalleryListControl(GalleryPane());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TKIsControlVisible(list));
+  }
+  void TearDown() override {
+    SetSourceMedia(nullptr);
+    SetReferenceMedia(nullptr);
+    ForgetGalleryPane();
+    GalleryResetModel();
+    GalleryMedia() = GalleryMediaHooks{};
+    AppResetServices();
+    PLAlertScriptEnd();
+    MainWindowTest::TearDown();
+    for (const char* v : {"VELMORA_PREFERENCES", "VELMORA_USER_SUPPORT", "VELMORA_SYSTEM_SUPPORT", "VELMORA_TEMP"})
+      unsetenv(v);
+  }
+
+  // Six numbered DPX frames; their paths, first frame first.
+  std::vector<std::string> MakeClip() {
+    const std::string clip = folder + "/clip";
+    fs::create_directories(clip);
+    WriteTestClip(clip, kClipWidth, kClipHeight, 6,
+                  [](uint32_t x, uint32_t y, int c, uint32_t n) { return float((x + y + uint32_t(c) + n) % 8) / 8; });
+    std::vector<std::string> frames;
+    for (uint32_t n = 0; n < 6; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/shot_%04u.dpx", 100 + n);
+      frames.push_back(clip + name);
+    }
+    return frames;
+  }
+  TKPoint ListPoint(int32_t row) {
+    const TKRect b = TKGetControlBounds(list);
+    return TKPoint{b.left + 40, b.top + kTKListHeaderHeight + row * kTKListRowHeight + kTKListRowHeight / 2};
+  }
+  bool Drop(const std::vector<std::string>& paths) { return TKDropFiles(window, ListPoint(8), paths); }
+  GalleryItem* OnlyItem() { return Gallery().root && !Gallery().root->next ? Gallery().root : nullptr; }
+  std::string SourcePath() { return QVMediaIsValidRef(SourceMedia()) ? SourceMedia()->path : std::string(); }
+};
+
+TEST_F(MainWindowGalleryTest, ADroppedDPXSequenceIsOneClipItemAndAnUnreadableFrameIsNamedWithItsReason) {
+  const std::vector<std::string> frames = MakeClip();
+  // Every frame of the run dropped at once, out of order.
+  ASSERT_TRUE(Drop({frames[3], frames[0], frames[5], frames[1], frames[2], frames[4]}));
+  GalleryItem* item = OnlyItem();
+  ASSERT_NE(item, nullptr) << "one item for the whole run";
+  EXPECT_STREQ(item->kind, "DPX Sequence");
+  EXPECT_EQ(std::string(item->file.path), frames[0]);
+  EXPECT_EQ(item->sourceWidth, int32_t(kClipWidth));
+  EXPECT_EQ(TKListRowCount(list), 1);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+
+  // A lone Cineon file of no run, a DPX file cut short in its header and
+  // a file with a frame extension that is no image.
+  const std::string single = folder + "/still.dpx";
+  ASSERT_TRUE(fs::copy_file(frames[0], single));
+  const std::string cineon = folder + "/plate.cin";
+  std::ofstream(cineon) << "not a Cineon file at all";
+  const std::string cut = folder + "/cut.dpx";
+  std::vector<uint8_t> bytes = ReadBytes(frames[0]);
+  bytes.resize(100);
+  WriteBytes(cut, bytes);
+  ASSERT_TRUE(Drop({single, cineon, cut}));
+  int32_t items = 0;
+  for (GalleryItem* i = Gallery().root; i; i = i->next) ++items;
+  EXPECT_EQ(items, 2) << "the readable single frame came in";
+  EXPECT_STREQ(Gallery().root->kind, "DPX");
+  const auto alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u) << "one alert for the drop";
+  for (const std::string& bad : {cineon, cut})
+    EXPECT_NE(alerts[0].message.find("\"" + bad + "\": its header is damaged or cut short"), std::string::npos)
+        << alerts[0].message;
+  EXPECT_EQ(alerts[0].message.find(single), std::string::npos) << alerts[0].message;
+}
+
+// The three ways a person makes a gallery clip the source; each leaves the
+// clip as the source that File > Export renders, at the clip's size.
+TEST_F(MainWindowGalleryTest, AClipBecomesTheSourceByItsButtonADoubleClickAndADragOntoTheImagePane) {
+  const std::vector<std::string> frames = MakeClip();
+  ASSERT_TRUE(Drop(frames));
+  ASSERT_NE(OnlyItem(), nullptr);
+  TKControl* imagePane = gCurrentImagePane;
+  ASSERT_TRUE(imagePane && TKIsControlVisible(imagePane));
+  const TKRect paneBounds = TKGetControlBounds(imagePane);
+  const TKPoint paneMiddle{(paneBounds.left + paneBounds.right) / 2, (paneBounds.top + paneBounds.bottom) / 2};
+
+  struct Road {
+    const char* name;
+    void (*take)(TKWindow* window, TKPoint row, TKPoint pane);
+  };
+  const Road roads[] = {
+      {"the Use as Source button",
+       [](TKWindow* w, TKPoint row, TKPoint) {
+         TKInjectClick(w, row);
+         TKRunPending();
+         TKControl* button = GalleryButtonControl(GalleryPane(), kGalleryButtonSource);
+         ASSERT_TRUE(TKIsControlEnabled(button));
+         const TKRect b = TKGetControlBounds(button);
+         TKInjectClick(w, TKPoint{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+       }},
+      {"a double click", [](TKWindow* w, TKPoint row, TKPoint) { TKInjectClick(w, row, 0, 2); }},
+      {"a drag onto the image pane",
+       [](TKWindow* w, TKPoint row, TKPoint pane) {
+         TKInjectMouseDown(w, row);
+         TKInjectMouseDrag(w, TKPoint{row.x + 10, row.y});
+         TKInjectMouseDrag(w, pane);
+         TKInjectMouseUp(w, pane);
+       }},
+  };
+  for (const Road& road : roads) {
+    SetSourceMedia(nullptr);
+    road.take(window, ListPoint(0), paneMiddle);
+    TKRunPending();
+    EXPECT_EQ(SourcePath(), frames[0]) << road.name;
+    ASSERT_NE(gSourceFrame, nullptr);
+    EXPECT_EQ(gSourceFrame->width, kClipWidth) << road.name;
+    EXPECT_EQ(gSourceFrame->height, kClipHeight) << road.name;
+    EXPECT_EQ(ImagePaneGetClipRef(imagePane), SourceMedia()) << road.name << ": the transport steps the clip";
+    EXPECT_TRUE(PLAlertScriptRecorded().empty()) << road.name;
+  }
+  // Option with the double click keeps the source and makes the reference.
+  SetSourceMedia(nullptr);
+  TKInjectClick(window, ListPoint(0), kTKModOption, 2);
+  TKRunPending();
+  EXPECT_EQ(SourcePath(), "");
+  ASSERT_TRUE(QVMediaIsValidRef(ReferenceMedia()));
+  EXPECT_EQ(std::string(ReferenceMedia()->path), frames[0]);
+}
+
+TEST_F(MainWindowGalleryTest, AClipThatCannotBeOpenedAsTheSourceIsNamedWithTheReason) {
+  const std::string still = folder + "/still.dpx";
+  const std::vector<std::string> frames = MakeClip();
+  ASSERT_TRUE(fs::copy_file(frames[0], still));
+  ASSERT_TRUE(Drop({still}));
+  ASSERT_NE(OnlyItem(), nullptr);
+  fs::remove(still);
+  GallerySelectItems(GalleryPane(), {OnlyItem()});
+  GalleryButtonHandler(GalleryPane(), kGalleryButtonSource);
+  EXPECT_EQ(SourcePath(), "");
+  const auto alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].message.find("Cannot open \"" + still + "\" as the source: there is no such file."),
+            std::string::npos)
+      << alerts[0].message;
+}
+
+}  // namespace
