@@ -98,7 +98,11 @@ uint32_t AccentPixel(int32_t channel) {
   return QVPackPixelARGB(gInterfaceAccentColors[accent]);
 }
 
+int64_t gCounted = 0;
+
 }  // namespace
+
+int64_t LevelsHistogramsCounted() { return gCounted; }
 
 void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel, bool inputRecovery,
                           bool outputRecovery) {
@@ -120,6 +124,7 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
     c.lumaTables = GetRGBtoY(kVLLumaRec709);
     for (std::vector<uint32_t>& b : c.bins) b.assign(size_t(c.binCount), 0);
     FBIterateFrame(frame, PixelProc, &c);
+    ++gCounted;
 
     // 2 % of the pixels reach the top; narrow pictures need twice as many.
     const uint64_t pixelCount = uint64_t(frame->width) * frame->height;
@@ -150,5 +155,5 @@ void UpdateLevelsHistograms(TKControl* levels, int32_t channel, bool input, bool
 void LevelsRefreshChannelHistograms(int32_t channel, bool input, bool redraw) {
   if (channel < 1 || channel > 4) return;
   TKControl* levels = VFControlAtOffset(kLevelsSections + kLevelsSectionBytes * uint32_t(channel - 1));
-  UpdateLevelsHistograms(levels, channel, input, redraw);
+  UpdateLevelsHistograms(levels, channel, input && !LevelsDragInProgress(), redraw);
 }
