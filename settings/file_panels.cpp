@@ -79,7 +79,10 @@ TKPanelRequest PanelRequest(TKPanelKind kind, const char* title, const char* pro
   if (title) request.title = title;
   if (prompt) request.prompt = prompt;
   if (message) request.message = message;
-  GetOpenPanelFolder(prefKind, dialogID, &request.folder);
+  // A save panel never used before opens where the last save panel saved,
+  // so a session's exports, LUTs and presets keep to one folder.
+  if (!GetOpenPanelFolder(prefKind, dialogID, &request.folder) && std::strcmp(prefKind, kQVPanelKindPut) == 0)
+    GetOpenPanelFolder(kQVPanelKindPut, kQVAnySavePanelID, &request.folder);
   if (request.folder.empty()) request.folder = Home();
   return request;
 }
@@ -89,7 +92,9 @@ QVStatus Run(const TKPanelRequest& request, const char* prefKind, int32_t dialog
   QVStatus status = TKRunFilePanelWithResult(request, result);
   if (status != kQVNoErr) return kQVErrCancelled;
   if (result->paths.empty() || result->paths.front().empty()) return kQVErrCancelled;
-  SaveOpenPanelPathPref(prefKind, dialogID, AbbreviateHome(ParentOf(result->paths.front())).c_str());
+  const std::string folder = AbbreviateHome(ParentOf(result->paths.front()));
+  SaveOpenPanelPathPref(prefKind, dialogID, folder.c_str());
+  if (std::strcmp(prefKind, kQVPanelKindPut) == 0) SaveOpenPanelPathPref(kQVPanelKindPut, kQVAnySavePanelID, folder.c_str());
   return kQVNoErr;
 }
 

@@ -9,6 +9,9 @@
 //   "NSNavLastCurrentDirectory:<kind>:<id>"                 the folder, home as "~"
 //   "NSNavLastUserSetHideExtensionButtonState:<kind>:<id>"  boolean, save panels
 //
+// A save panel also stores its folder under the id kQVAnySavePanelID (0):
+// a save panel with no folder of its own opens there.
+//
 // Every panel returns kQVNoErr when the user confirmed and kQVErrCancelled
 // otherwise; on cancel the caller's outputs keep what they held (except as
 // noted) and nothing is remembered. Title, prompt (the default button's
@@ -25,6 +28,7 @@
 constexpr const char* kQVPanelsDomain = "com.quorvane.QV Velmora 3 UI.plist";
 constexpr const char* kQVPanelKindGet = "GetFile";
 constexpr const char* kQVPanelKindPut = "PutFile";
+constexpr int32_t kQVAnySavePanelID = 0;  // the folder of the last save panel of any id
 
 // One entry of a file-type list; a list ends with an entry of type 0. A name
 // beginning with "-" is a separator in the type popup.

@@ -61,6 +61,12 @@ struct LevelsControl {
 // The record of a marker strip, or null for any other control.
 LevelsControl* LevelsRecordOf(TKControl* control);
 
+// True while a marker is dragged: the source picture stays as it is, so its
+// histogram is not counted again at each step.
+bool LevelsDragInProgress();
+// Histograms counted so far (each a pass over a whole frame).
+int64_t LevelsHistogramsCounted();
+
 // Re-renders the strip's picture from the record: ramp bars, frames, markers.
 void LevelsRenderControl(LevelsControl* r);
 // One component of the ramp at a column counted from the bar's right end:

@@ -23,9 +23,10 @@ constexpr uint32_t kLevelsSections = offsetof(VL_SettingsStruct, levels);
 constexpr uint32_t kLevelsSectionBytes = sizeof(VL_LevelControls);
 
 // What the pixel visitor counts into: one array per channel (luma, red,
-// green, blue), binCount bins each.
+// green, blue), binCount bins each; only the drawn channel's is counted.
 struct Counting {
   int32_t binCount;
+  int32_t counted;  // 0 luma, 1 red, 2 green, 3 blue
   float recovery;  // 0: none
   const uint8_t* lumaTables;  // 8-bit frames: red, green and blue tables of 256
   std::vector<uint32_t> bins[4];
@@ -60,22 +61,14 @@ void CountPixel(Counting* c, float luma, float red, float green, float blue) {
       blue *= factor;
     }
   }
-  Count(c, 0, luma);
-  Count(c, 1, red);
-  Count(c, 2, green);
-  Count(c, 3, blue);
+  const float values[4] = {luma, red, green, blue};
+  Count(c, c->counted, values[c->counted]);
 }
 
+// The 8-bit frames' visitor (planar float frames are counted in one pass).
 void PixelProc(void* pixel, FBFrameStruct* frame, void* refCon) {
   auto* c = static_cast<Counting*>(refCon);
   switch (frame->pixelFormat) {
-    case kFBPixFormatPlanarFloat: {
-      const uint8_t* p = static_cast<const uint8_t*>(pixel);
-      float f[3];
-      for (int k = 0; k < 3; ++k) std::memcpy(&f[k], p + size_t(k) * frame->planeBytes, 4);
-      CountPixel(c, 0.299f * f[0] + 0.587f * f[1] + 0.114f * f[2], f[0], f[1], f[2]);
-      return;
-    }
     case kFBPixFormat32ARGB:
     case kFBPixFormatBGRA: {
       uint32_t v;
@@ -98,7 +91,11 @@ uint32_t AccentPixel(int32_t channel) {
   return QVPackPixelARGB(gInterfaceAccentColors[accent]);
 }
 
+int64_t gCounted = 0;
+
 }  // namespace
+
+int64_t LevelsHistogramsCounted() { return gCounted; }
 
 void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel, bool inputRecovery,
                           bool outputRecovery) {
@@ -114,12 +111,27 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
   if (frame && frame->width > 0 && frame->height > 0 && channel >= 1 && channel <= 4) {
     Counting c;
     c.binCount = width >= 512 ? 512 : width >= 256 ? 256 : 128;
+    c.counted = channel - 1;
     c.recovery = inputRecovery    ? gUISettings.input.inputControls_highlight_recovery
                  : outputRecovery ? gUISettings.input.outputControls_highlight_recovery
                                   : 0.0f;
     c.lumaTables = GetRGBtoY(kVLLumaRec709);
     for (std::vector<uint32_t>& b : c.bins) b.assign(size_t(c.binCount), 0);
-    FBIterateFrame(frame, PixelProc, &c);
+    if (frame->pixelFormat == kFBPixFormatPlanarFloat && frame->baseAddr) {
+      // The processed frames: one tight pass over the three planes, the
+      // same counts as the visitor gives, at a fraction of its cost.
+      for (uint32_t y = 0; y < frame->height; ++y) {
+        const uint8_t* row = frame->baseAddr + size_t(y) * frame->rowBytes;
+        for (uint32_t x = 0; x < frame->width; ++x) {
+          float f[3];
+          for (int k = 0; k < 3; ++k) std::memcpy(&f[k], row + size_t(x) * 4 + size_t(k) * frame->planeBytes, 4);
+          CountPixel(&c, 0.299f * f[0] + 0.587f * f[1] + 0.114f * f[2], f[0], f[1], f[2]);
+        }
+      }
+    } else {
+      FBIterateFrame(frame, PixelProc, &c);
+    }
+    ++gCounted;
 
     // 2 % of the pixels reach the top; narrow pictures need twice as many.
     const uint64_t pixelCount = uint64_t(frame->width) * frame->height;
@@ -150,5 +162,5 @@ void UpdateLevelsHistograms(TKControl* levels, int32_t channel, bool input, bool
 void LevelsRefreshChannelHistograms(int32_t channel, bool input, bool redraw) {
   if (channel < 1 || channel > 4) return;
   TKControl* levels = VFControlAtOffset(kLevelsSections + kLevelsSectionBytes * uint32_t(channel - 1));
-  UpdateLevelsHistograms(levels, channel, input, redraw);
+  UpdateLevelsHistograms(levels, channel, input && !LevelsDragInProgress(), redraw);
 }

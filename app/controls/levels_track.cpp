@@ -37,11 +37,15 @@ void WritePoint(LevelsControl* r, int32_t point) {
   if (r->base) std::memcpy(r->base + r->offsets[point], &r->value[point], sizeof(float));
 }
 
-// The refresh a pause or the release brings: the preview, then the output
-// histogram of the channel.
+bool gDragging = false;
+
+// The refresh of a step: the preview, then the output histogram of the
+// channel. On the Levels tab the preview's update counts the shown
+// channel's histograms itself; only another channel's is counted here.
 void RefreshPreview(LevelsControl* r) {
   VFUpdatePreview();
-  if (LevelsRecordOf(r->markerPane) == r) UpdateLevelsHistograms(r->markerPane, r->channel, false, true);
+  const bool counted = gCorrectionTab == kCorrectionTabLevels && gLevelsChannel == r->channel;
+  if (!counted && LevelsRecordOf(r->markerPane) == r) UpdateLevelsHistograms(r->markerPane, r->channel, false, true);
 }
 
 void RefreshSurface() {
@@ -49,6 +53,8 @@ void RefreshSurface() {
 }
 
 }  // namespace
+
+bool LevelsDragInProgress() { return gDragging; }
 
 double LevelsMarkerOffset(const LevelsControl* r, float value) {
   const double held = std::isnan(value) ? -4.0 : std::clamp(double(value), -4.0, 4.0);
@@ -92,11 +98,15 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
   // before the next mouse position is read; moves that arrive meanwhile
   // coalesce into one step. A release refreshes only what no step showed.
   bool shown = false;
+  gDragging = true;
   for (;;) {
     TKPoint p = where;
     uint32_t modifiers = 0;
     const TKTrackResult result = TKTrackMouse(window, kLevelsPollSeconds, &p, &modifiers);
-    if (LevelsRecordOf(pane) != r) return 0;  // the control went while the mouse was tracked
+    if (LevelsRecordOf(pane) != r) {
+      gDragging = false;
+      return 0;  // the control went while the mouse was tracked
+    }
     const int32_t x = std::clamp(p.x, bar.left, bar.right);
     if (x != lastX) {
       float value = std::clamp(r->value[marker->point] + float(x - lastX) / r->scale, 0.0f, 1.0f);
@@ -125,6 +135,7 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
     }
     if (result == kTKTrackMouseUp) break;
   }
+  gDragging = false;
   if (!shown) RefreshPreview(r);
   RefreshSurface();
   UndoBufferStore(gUndoBuffer, &gUISettings);

@@ -196,6 +196,20 @@ int32_t PartAt(TKControl* bar, TKPoint p) {
   return offset >= 0 && offset < 6 * kGlyphStep ? offset / kGlyphStep : -1;
 }
 
+// The help tag of each part, by the numbers PartAt gives.
+std::string PartHelp(TKControl* bar, TKPoint p) {
+  static const char* const kPlayback[] = {
+      "Go to the first frame (Home)", "Step back one frame (Left Arrow)", "Stop and show the current frame again",
+      "Play or pause (Space)",        "Step forward one frame (Right Arrow)", "Go to the last frame (End)"};
+  static const char* const kTools[] = {"Zoom: click to zoom in, Option-click to zoom out", "Pan: drag the picture",
+                                       "Arrow: pick and read colors in the picture"};
+  const int32_t part = PartAt(bar, p);
+  if (part >= 0 && part < 6) return kPlayback[part];
+  if (part >= 10 && part < 10 + kToolCount) return kTools[part - 10];
+  if (part == kRapidPreviewPart) return "Rapid preview: render the clip with the correction and play it";
+  return std::string();
+}
+
 ImagePaneTool PaneTool(const TransportRecord* r) {
   const ImagePaneRecord* p = ImagePaneRecordOf(r->pane);
   return p ? p->tool : kImagePaneToolArrow;
@@ -395,6 +409,7 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
     PressPart(c, part, modifiers);
     return part >= 0 ? kTKPartButton : kTKPartNone;
   };
+  procs.helpAt = PartHelp;
   TKControl* bar = TKNewUserPane(window, bounds, procs);
   if (!bar) return kQVErrMemory;
   gBars.push_back(std::make_unique<TransportRecord>());

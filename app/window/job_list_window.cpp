@@ -14,12 +14,11 @@ TKControl* gList = nullptr;
 TKTimer* gRefresh = nullptr;
 
 void Build() {
-  gWindow = TKCreateWindow(kTKWindowPlain, TKMakeRect(0, 0, 540, 220), "Output Jobs");
+  // Made where dialogs sit, clear of the menu bar at the top of the screen;
+  // a Close button (and Escape) for displays without a window manager, where
+  // the window has no title bar and no close box.
+  gWindow = TKCreateWindow(kTKWindowPlain, TKCenteredRect(540, 220, nullptr), "Output Jobs");
   if (!gWindow) return;
-  // Where dialogs sit, clear of the main window's menu bar at the top of the
-  // screen; a Close button (and Escape) for displays without a window
-  // manager, where the window has no title bar and no close box.
-  TKCenterWindow(gWindow, nullptr);
   gList = TKNewList(gWindow, TKRect{12, 12, 170, 528});
   TKControl* close = TKNewPushButton(gWindow, TKRect{182, 306, 206, 406}, "Close", kJobListCloseCommand);
   TKSetCancelButton(gWindow, close);

@@ -71,6 +71,7 @@ class SDLBackend final : public TKBackend {
   }
   TKBackendKind Kind() const override { return kTKBackendSDL; }
 
+
   void OpenWindow(TKWindow* w) override {
     uint32_t flags = SDL_WINDOW_HIDDEN;
     switch (w->kind) {
@@ -151,7 +152,10 @@ class SDLBackend final : public TKBackend {
 
   void Pump(std::deque<TKEvent>& out) override {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) Translate(ev, out);
+    while (SDL_PollEvent(&ev)) {
+      if (ev.type == SDL_MOUSEMOTION && LeavesAtOnce(ev)) continue;
+      Translate(ev, out);
+    }
     SettleAppFocus(out);
   }
 
@@ -302,6 +306,18 @@ class SDLBackend final : public TKBackend {
     appActive_ = false;
     e.kind = kTKEventAppDeactivated;
     out.push_back(e);
+  }
+
+  // As the pointer leaves a window SDL reports a move to the point where it
+  // went out, pulled inside the window's edge: a place the pointer never
+  // was (leaving the menu bar downwards it lands on the bar's bottom row at
+  // the new x, over another menu's title). Such a move comes just before
+  // the window's leave event, and is dropped.
+  static bool LeavesAtOnce(const SDL_Event& motion) {
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_LEAVE &&
+           next.window.windowID == motion.motion.windowID;
   }
 
   void Translate(const SDL_Event& ev, std::deque<TKEvent>& out) {

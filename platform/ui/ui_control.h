@@ -66,6 +66,9 @@ struct TKUserPaneProcs {
   std::function<QVStatus(TKControl*, const TKEvent&)> key;  // kQVErrNotHandled passes the key on
   std::function<int16_t(TKControl*, int16_t part)> focus;   // new focus part, 0 refuses focus
   std::function<void(TKControl*, bool active)> activate;
+  // The help tag of the part under the point (a pane of several buttons
+  // gives each its own); empty: the control's own tag.
+  std::function<std::string(TKControl*, TKPoint)> helpAt;
 };
 
 // Creation. parent null embeds in the window's root control.
@@ -75,6 +78,10 @@ TKControl* TKNewPushButton(TKWindow* w, const TKRect& r, const char* title, uint
 TKControl* TKNewBevelButton(TKWindow* w, const TKRect& r, const char* title, int32_t pictureID, bool sticky);
 TKControl* TKNewCheckBox(TKWindow* w, const TKRect& r, const char* title, int32_t value);
 TKControl* TKNewPopupButton(TKWindow* w, const TKRect& r, const char* title, TKMenu* menu, int32_t value);
+// The font a popup button draws its choice in: the control's own, made
+// smaller (down to two thirds of its size) when the choice is wider than the
+// room beside the chevrons, so that a narrow popup shows its choice whole.
+TKFont TKPopupLabelFont(TKControl* popup);
 TKControl* TKNewSlider(TKWindow* w, const TKRect& r, int32_t value, int32_t minimum, int32_t maximum);
 TKControl* TKNewEditText(TKWindow* w, const TKRect& r, const char* text);
 TKControl* TKNewStaticText(TKWindow* w, const TKRect& r, const char* text);

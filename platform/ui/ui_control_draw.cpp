@@ -94,16 +94,25 @@ void DrawCheckBox(TKControl* c, TKContext* ctx) {
   TKDrawTextInRect(ctx, c->font, c->title.c_str(), text, kTKAlignLeft);
 }
 
+std::string PopupLabel(const TKControl* c) {
+  if (c->menu && c->value >= 1 && c->value <= int32_t(c->menu->items.size()))
+    return c->menu->items[size_t(c->value - 1)].text;
+  return c->title;
+}
+
+// Left of the chevrons.
+TKRect PopupLabelRect(const TKControl* c) {
+  TKRect text = TKRectInset(c->bounds, 8, 0);
+  text.right -= 16;
+  return text;
+}
+
 void DrawPopupButton(TKControl* c, TKContext* ctx) {
   bool live = Live(c);
   DrawButtonFace(ctx, c->bounds, c->hilite != 0, false, live, 5);
-  std::string label = c->title;
-  if (c->menu && c->value >= 1 && c->value <= int32_t(c->menu->items.size()))
-    label = c->menu->items[size_t(c->value - 1)].text;
-  TKRect text = TKRectInset(c->bounds, 8, 0);
-  text.right -= 16;
+  const std::string label = PopupLabel(c);
   TKSetFillColor(ctx, TKControlTextColor(c));
-  TKDrawTextInRect(ctx, c->font, label.c_str(), text, kTKAlignLeft);
+  TKDrawTextInRect(ctx, TKPopupLabelFont(c), label.c_str(), PopupLabelRect(c), kTKAlignLeft);
   // Up and down chevrons on the right.
   double x = c->bounds.right - 13.5, y = (c->bounds.top + c->bounds.bottom) / 2.0;
   TKSetStrokeColor(ctx, Dim(TKColor{0.3, 0.3, 0.3, 1}, live));
@@ -319,6 +328,16 @@ const KindDraw kDrawTable[] = {
 };
 
 }  // namespace
+
+TKFont TKPopupLabelFont(TKControl* c) {
+  if (!c) return TKSystemFont();
+  TKFont font = c->font;
+  const std::string label = PopupLabel(c);
+  const int32_t room = TKRectWidth(PopupLabelRect(c));
+  const double smallest = font.size * 2 / 3;
+  while (font.size > smallest && TKMeasureText(font, label.c_str()).width > room) font.size -= 0.5;
+  return font;
+}
 
 const TKFont& TKSystemFont() {
   static const TKFont font{"DejaVu Sans", 13.0, false, false};

@@ -64,8 +64,12 @@ void MouseMoved(TKEvent& e) {
   TKUpdateTrackingRegions(e.window, e.where);
   TKControl* c = TKFindControlAt(e.window, e.where);
   if (c && c->kind == kTKControlRoot) c = nullptr;
-  if (c != st.hoverControl) {
+  // A move onto another control, or onto another part of a pane whose
+  // parts have tags of their own, starts the wait for a tag afresh.
+  const std::string help = TKHelpTagAt(c, e.where);
+  if (c != st.hoverControl || help != st.hoverHelp) {
     st.hoverControl = c;
+    st.hoverHelp = help;
     st.hoverSince = TKNow();
     TKHideHelpTag();
   }

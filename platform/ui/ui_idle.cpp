@@ -4,6 +4,7 @@
 
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/ui_services.h"
 
 namespace {
 
@@ -21,17 +22,25 @@ void IdlePanes(TKControl* c) {
     if (TKControlAlive(child)) IdlePanes(child);
 }
 
-void ShowHelpTag(TKControl* c) {
+// The tag below and right of the mouse, kept on the display that holds
+// the mouse: moved left from its right edge, above the mouse from its foot.
+void ShowHelpTag(TKControl* c, const std::string& text) {
   TKToolkitState& st = TKState();
   TKFont font = TKSmallFont();
-  int32_t textWidth = std::min(kHelpMaxWidth, int32_t(TKMeasureText(font, c->helpTag.c_str()).width) + 2);
-  int32_t textHeight = TKMeasureWrappedHeight(font, c->helpTag.c_str(), textWidth);
+  int32_t textWidth = std::min(kHelpMaxWidth, int32_t(TKMeasureText(font, text.c_str()).width) + 2);
+  int32_t textHeight = TKMeasureWrappedHeight(font, text.c_str(), textWidth);
   TKWindow* owner = c->window;
-  TKPoint at{owner->bounds.left + st.lastMouse.x + 8, owner->bounds.top + st.lastMouse.y + 20};
-  TKWindow* tag = TKNewPopupWindow(TKMakeRect(at.x, at.y, textWidth + 12, textHeight + 8));
+  const TKPoint mouse{owner->bounds.left + st.lastMouse.x, owner->bounds.top + st.lastMouse.y};
+  const int32_t width = textWidth + 12, height = textHeight + 8;
+  TKPoint at{mouse.x + 8, mouse.y + 20};
+  const TKRect display = TKGetDisplayBounds(TKDisplayForRect(TKMakeRect(mouse.x, mouse.y, 1, 1)));
+  if (!TKRectEmpty(display)) {
+    if (at.x + width > display.right) at.x = std::max(display.left, display.right - width);
+    if (at.y + height > display.bottom) at.y = std::max(display.top, mouse.y - 4 - height);
+  }
+  TKWindow* tag = TKNewPopupWindow(TKMakeRect(at.x, at.y, width, height));
   if (!tag) return;
   tag->contentColor = TKColor{1.0, 0.98, 0.82, 1};
-  std::string text = c->helpTag;
   tag->drawOverlay = [text, font](TKWindow* w, TKContext* ctx) {
     TKRect r = TKGetWindowContentRect(w);
     TKSetStrokeColor(ctx, TKColor{0.6, 0.6, 0.5, 1});
@@ -48,9 +57,9 @@ void Idle(TKTimer*) {
   TKToolkitState& st = TKState();
   TKIdleControls();
   TKControl* c = st.hoverControl;
-  if (!st.helpTagWindow && st.helpTagsEnabled && c && !c->helpTag.empty() && st.buttons == 0 &&
-      TKIsControlVisible(c) && TKNow() - st.hoverSince >= kHelpDelay)
-    ShowHelpTag(c);
+  if (!st.helpTagWindow && st.helpTagsEnabled && c && TKControlAlive(c) && !st.hoverHelp.empty() &&
+      st.buttons == 0 && TKIsControlVisible(c) && TKNow() - st.hoverSince >= kHelpDelay)
+    ShowHelpTag(c, st.hoverHelp);
 }
 
 }  // namespace
@@ -63,6 +72,15 @@ void TKIdleControls() {
 void TKStartIdle() {
   TKToolkitState& st = TKState();
   if (!st.idleTimer) st.idleTimer = TKInstallTimer(kIdleInterval, kIdleInterval, Idle);
+}
+
+std::string TKHelpTagAt(TKControl* c, TKPoint where) {
+  if (!c) return std::string();
+  if (c->kind == kTKControlUserPane && c->pane.helpAt) {
+    std::string part = c->pane.helpAt(c, where);
+    if (!part.empty()) return part;
+  }
+  return c->helpTag;
 }
 
 void TKHideHelpTag() {

@@ -241,6 +241,7 @@ struct TKToolkitState {
   TKWindow* helpTagWindow = nullptr;
   TKControl* hoverControl = nullptr;
   double hoverSince = 0;
+  std::string hoverHelp;  // the help text under the mouse when it came to rest
   TKTimer* idleTimer = nullptr;
   bool helpTagsEnabled = true;
 
@@ -268,6 +269,8 @@ std::vector<TKControl*> TKChildList(TKControl* c);
 // Idle work: user panes' idle procedures and help tags.
 void TKStartIdle();
 void TKHideHelpTag();
+// The help text for the point of the control: its part's, else its own.
+std::string TKHelpTagAt(TKControl* c, TKPoint where);
 
 // Platform base: main-thread calls, input hooks and the alert sink.
 void TKConnectPlatform();

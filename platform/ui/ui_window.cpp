@@ -190,15 +190,18 @@ TKRect TKGetWindowContentRect(TKWindow* window) {
   return TKMakeRect(0, 0, TKRectWidth(window->bounds), TKRectHeight(window->bounds));
 }
 
-void TKCenterWindow(TKWindow* window, TKWindow* parent) {
-  if (!window) return;
+TKRect TKCenteredRect(int32_t width, int32_t height, TKWindow* parent) {
   int32_t display = parent ? TKDisplayForRect(parent->bounds) : TKGetMainDisplay();
   TKRect d = TKGetDisplayBounds(display);
-  if (TKRectEmpty(d)) return;
-  int32_t w = TKRectWidth(window->bounds), h = TKRectHeight(window->bounds);
-  int32_t left = d.left + (TKRectWidth(d) - w) / 2;
-  int32_t top = d.top + std::max(0, (TKRectHeight(d) - h) / 3);
-  TKSetWindowBounds(window, TKMakeRect(left, top, w, h));
+  if (TKRectEmpty(d)) return TKMakeRect(0, 0, width, height);
+  int32_t left = d.left + (TKRectWidth(d) - width) / 2;
+  int32_t top = d.top + std::max(0, (TKRectHeight(d) - height) / 3);
+  return TKMakeRect(left, top, width, height);
+}
+
+void TKCenterWindow(TKWindow* window, TKWindow* parent) {
+  if (!window) return;
+  TKSetWindowBounds(window, TKCenteredRect(TKRectWidth(window->bounds), TKRectHeight(window->bounds), parent));
 }
 
 void TKSetWindowRefCon(TKWindow* window, intptr_t refCon) {

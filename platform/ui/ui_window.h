@@ -58,6 +58,10 @@ TKRect TKGetWindowContentRect(TKWindow* window);
 // Centres on the display that holds most of `parent` (or the main display),
 // a third of the free space above and two thirds below, as dialogs sit.
 void TKCenterWindow(TKWindow* window, TKWindow* parent);
+// The place TKCenterWindow gives a window of that size, for making a window
+// there from the start (the display may not follow a move before the
+// window first shows). The size at (0, 0) when there is no display.
+TKRect TKCenteredRect(int32_t width, int32_t height, TKWindow* parent);
 void TKSetWindowRefCon(TKWindow* window, intptr_t refCon);
 intptr_t TKGetWindowRefCon(TKWindow* window);
 

@@ -105,6 +105,35 @@ TEST_F(FilePanels, FolderIsRememberedPerDialogIdAndKind) {
   EXPECT_FALSE(reply.hasSelection);
 }
 
+// Save panels of every id keep to the folder the user last saved into: one
+// never used opens there, one used before opens where it saved itself.
+TEST_F(FilePanels, ASavePanelNeverUsedOpensWhereTheLastSavePanelSaved) {
+  constexpr int32_t kSaveLUT = int32_t(QVFourCC("SVcl")), kSaveCDL = int32_t(QVFourCC("Excd"));
+  std::filesystem::create_directories(home_ + "/luts");
+  QVFileRef folder;
+  std::string name;
+  QVPutFileReply reply;
+  struct Step {
+    int32_t id;
+    std::string opens, saves;
+  } steps[] = {
+      {kSaveCurve, home_, home_ + "/grades/a.acv"},         // nothing saved yet: home
+      {kSaveLUT, home_ + "/grades", home_ + "/luts/a.lut"},  // never used: the curve's folder
+      {kSaveCDL, home_ + "/luts", home_ + "/luts/a.cdl"},    // never used: the last save's folder
+      {kSaveCurve, home_ + "/grades", home_ + "/b.acv"},     // used before: its own folder
+  };
+  for (const Step& s : steps) {
+    Answer(s.saves);
+    ASSERT_EQ(kQVNoErr, QVPutFileSelection(&folder, &name, &reply, nullptr, nullptr, nullptr, s.id, nullptr, "x"));
+    EXPECT_EQ(s.opens, LastPanel().folder) << s.saves;
+  }
+  // Open panels keep to their own folders.
+  QVFileRef file;
+  Answer(home_ + "/grades/look.acv");
+  ASSERT_EQ(kQVNoErr, QVGetFileSelectionSingle(&file, nullptr, nullptr, nullptr, kLoadCurve, kCurveTypes));
+  EXPECT_EQ(home_, LastPanel().folder);
+}
+
 TEST_F(FilePanels, HideExtensionIsRememberedForSavePanels) {
   QVPutFileReply reply;
   char path[kQVMaxPath];

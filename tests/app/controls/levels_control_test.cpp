@@ -160,6 +160,21 @@ TEST_F(LevelsWindowTest, AContinuousDragShowsThePictureAtEveryStep) {
   EXPECT_EQ(Pixels(gResultFrame), Expected());
 }
 
+// A step of a drag counts one histogram, the output's: the source picture
+// has not changed, and the preview's update counts the shown channel's.
+TEST_F(LevelsWindowTest, AStepOfADragCountsOnlyTheOutputHistogramOnce) {
+  const TKPoint from = MarkerPoint(Strip(0), kLevelsInWhite);
+  const int64_t before = LevelsHistogramsCounted();
+  const double t = TKNow();
+  TKInjectMouseDown(big, from, 0, t);
+  TKInjectMouseDrag(big, TKPoint{from.x - 30, from.y}, 0, t + 0.1);
+  TKInjectMouseUp(big, TKPoint{from.x - 30, from.y}, 0, t + 0.5);
+  TKRunFor(0.6);
+  EXPECT_EQ(reprocessCount, 1);
+  EXPECT_EQ(LevelsHistogramsCounted() - before, 1);
+  EXPECT_EQ(Pixels(gResultFrame), Expected());
+}
+
 // A damaged record (a preset written by something else) can carry points
 // that are huge, infinite or NaN: their markers stay off the bars, no click
 // along the strip takes them, and the sound marker still drags.

@@ -389,6 +389,66 @@ TEST_F(TKControlTest, HelpTagShowsAfterTheMouseRestsAndIdleProcsRun) {
 
 namespace {
 
+// A tag stays on the display that holds the mouse: beside the right edge it
+// moves left, at the foot it goes above the mouse.
+TEST_F(TKControlTest, HelpTagsStayOnTheDisplay) {
+  TKSetHeadlessDisplays({TKMakeRect(0, 0, 1024, 768)});
+  TKWindow* corner = TKCreateWindow(kTKWindowPlain, TKMakeRect(824, 568, 200, 200), "Corner");
+  TKShowWindow(corner);
+  TKControl* button = TKNewPushButton(corner, TKMakeRect(170, 170, 28, 28), "E", 0);
+  TKSetHelpTag(button, "Pick the target color from the picture; Option-click to choose it in the color picker");
+  TKInjectMouseMove(corner, TKPoint{190, 190});
+  TKRunFor(1.2);
+  TKWindow* tag = TKGetShownHelpTag();
+  ASSERT_NE(tag, nullptr);
+  const TKRect b = TKGetWindowBounds(tag);
+  EXPECT_LE(b.right, 1024);
+  EXPECT_LE(b.bottom, 768);
+  EXPECT_GE(b.left, 0);
+  EXPECT_LE(b.bottom, 568 + 190) << "above the mouse, not over it";
+}
+
+// A pane of several buttons gives each part its own tag: moving to another
+// part hides the tag and shows that part's after the rest.
+TEST_F(TKControlTest, EachPartOfAPaneHasItsOwnHelpTag) {
+  TKUserPaneProcs procs;
+  procs.helpAt = [](TKControl* c, TKPoint p) -> std::string {
+    const TKRect r = TKGetControlBounds(c);
+    return p.x < (r.left + r.right) / 2 ? "Play" : "";
+  };
+  TKControl* pane = TKNewUserPane(window, TKMakeRect(10, 10, 100, 20), procs);
+  TKSetHelpTag(pane, "The transport");
+  struct Case {
+    TKPoint where;
+    const char* tag;
+  } cases[] = {{{20, 15}, "Play"}, {{90, 15}, "The transport"}, {{30, 15}, "Play"}};
+  for (const Case& c : cases) {
+    TKInjectMouseMove(window, c.where);
+    TKRunFor(0.2);
+    EXPECT_EQ(TKGetShownHelpTag(), nullptr) << "a new part waits for its own rest";
+    TKRunFor(1.0);
+    EXPECT_NE(TKGetShownHelpTag(), nullptr);
+    EXPECT_EQ(TKState().hoverHelp, c.tag);
+  }
+}
+
+// A popup narrower than its choice draws it in a smaller font that fits.
+TEST_F(TKControlTest, APopupDrawsItsWholeChoiceInTheRoomItHas) {
+  TKMenu* menu = TKCreateMenu(400, "");
+  TKAppendMenuItem(menu, "Hue, Saturation and Luma", 0);
+  TKAppendMenuItem(menu, "Hue", 0);
+  TKControl* popup = TKNewPopupButton(window, TKMakeRect(10, 10, 128, 20), "", menu, 1);
+  TKFont own = popup->font;
+  own.size = 11;  // the correction controls' size
+  TKSetControlFont(popup, own);
+  const int32_t room = 128 - 16 - 16;
+  const TKFont fitted = TKPopupLabelFont(popup);
+  EXPECT_LT(fitted.size, own.size);
+  EXPECT_LE(TKMeasureText(fitted, "Hue, Saturation and Luma").width, room);
+  TKSetControlValue(popup, 2);
+  EXPECT_EQ(TKPopupLabelFont(popup).size, own.size) << "a choice that fits keeps the control's font";
+}
+
 TEST_F(TKControlTest, ListSortsByHeaderClickAndEditsItsEditableColumn) {
   TKControl* list = TKNewList(window, TKMakeRect(10, 10, 300, 200));
   TKListSetColumns(list, {{"Name", 150, true, false}, {"Used", 150, false, true}});

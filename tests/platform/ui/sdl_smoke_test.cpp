@@ -144,4 +144,33 @@ TEST(TKSDLSmoke, WindowsSelectedInQuickSuccessionLeaveTheLastOneKey) {
   TKShutdownToolkit();
 }
 
+// A pointer that jumps out of one window into another is never reported at a
+// place it did not reach: in particular not pulled back onto the edge of the
+// window it left (from the menu bar into an open menu, that edge lies over
+// another menu's title).
+TEST(TKSDLSmoke, APointerLeavingAWindowIsNotReportedOnItsEdge) {
+  DisplayTurn turn;
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* strip = TKCreateWindow(kTKWindowBorderless, TKMakeRect(0, 0, 400, 22), "Strip");
+  TKWindow* below = TKCreateWindow(kTKWindowBorderless, TKMakeRect(0, 22, 400, 200), "Below");
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(below, nullptr);
+  std::vector<TKPoint> onStrip;
+  TKInstallWindowHandler(strip, [&](TKEvent& e) {
+    if (e.kind == kTKEventMouseMoved || e.kind == kTKEventMouseDragged) onStrip.push_back(e.where);
+    return kQVErrNotHandled;
+  });
+  TKShowWindow(strip);
+  TKShowWindow(below);
+  TKRunFor(0.5);
+  SDL_WarpMouseGlobal(100, 11);
+  TKRunFor(0.3);
+  if (onStrip.empty()) GTEST_SKIP() << "the display reports no pointer moves";
+  onStrip.clear();
+  SDL_WarpMouseGlobal(300, 120);
+  TKRunFor(0.3);
+  for (const TKPoint& p : onStrip) EXPECT_NE(p.x, 300) << "reported at " << p.x << "," << p.y << " on the strip";
+  TKShutdownToolkit();
+}
+
 }  // namespace
