@@ -18,7 +18,6 @@
 
 #include "media/dpx_internal.h"
 #include "platform/file_ref.h"
-#include "support/alerts.h"
 
 using namespace dpxio;
 
@@ -34,8 +33,7 @@ QVStatus ParseCineon(const uint8_t* h, uint64_t fileSize, CineonHeaderInfo* info
   } else if (Field32(h, false) == kMagic) {
     be = false;
   } else {
-    QVErrorAlert("Velmora 3 UI", "Could not read file -- magic numbers do not match.", 1);
-    return kDPXErrBadFile;
+    return kDPXErrNotThisFormat;
   }
   info->width = Field32(h + 200, be);
   info->height = Field32(h + 204, be);

@@ -42,15 +42,16 @@ struct CineonHeaderInfo {
 };
 
 enum : int32_t {
-  kDPXErrBadFile = -2114,  // too short for its header, wrong magic, or fields the file cannot hold
+  kDPXErrBadFile = -2114,  // too short for its header, or fields the file cannot hold
   kDPXErrUnsupported = -2115,  // a well-formed file none of whose image elements is of a kind read here
+  kDPXErrNotThisFormat = -2116,  // its magic number is neither byte order's: not a file of the format
 };
 
 // The largest width or height either reader accepts.
 constexpr uint32_t kDPXMaxDimension = 65536;
 
-// 0, kQVErrFileNotFound (or the open error), kDPXErrBadFile. A wrong magic
-// shows the alert "Could not read file -- magic numbers do not match." first.
+// 0, kQVErrFileNotFound (or the open error), kDPXErrBadFile,
+// kDPXErrNotThisFormat. The readers show nothing: their callers say why.
 QVStatus DPXReadHeaderInfo(const char* path, DPXHeaderInfo* info);
 // 0, the open error, kQVErrEndOfFile when the header is short, kDPXErrBadFile.
 QVStatus CineonReadHeaderInfo(const char* path, CineonHeaderInfo* info);

@@ -29,7 +29,6 @@
 
 #include "media/dpx_internal.h"
 #include "platform/file_ref.h"
-#include "support/alerts.h"
 
 using namespace dpxio;
 
@@ -40,8 +39,6 @@ constexpr size_t kHeaderBytes = 2048;
 // right after them, leaving out the industry headers (and saying so in the
 // industry header size), so a small picture's file may be shorter than 2,048 bytes.
 constexpr HeadSize kHead{kHeaderBytes, 1664};
-
-void MagicAlert() { QVErrorAlert("Velmora 3 UI", "Could not read file -- magic numbers do not match.", 1); }
 
 float FieldFloat(const uint8_t* p, bool bigEndian) {
   const uint32_t bits = Field32(p, bigEndian);
@@ -118,10 +115,7 @@ QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
 
 QVStatus ParseInfo(const uint8_t* h, uint64_t fileSize, DPXHeaderInfo* info, Layout* layout) {
   if (fileSize < kHead.least) return kDPXErrBadFile;
-  if (std::memcmp(h, "SDPX", 4) != 0 && std::memcmp(h, "XPDS", 4) != 0) {
-    MagicAlert();
-    return kDPXErrBadFile;
-  }
+  if (std::memcmp(h, "SDPX", 4) != 0 && std::memcmp(h, "XPDS", 4) != 0) return kDPXErrNotThisFormat;
   if (QVStatus err = ParseLayout(h, fileSize, layout)) return err;
   const bool be = layout->bigEndian;
   std::memset(info, 0, sizeof *info);

@@ -215,6 +215,7 @@ const char* FilmFailureReason(QVStatus status) {
   switch (status) {
     case kDPXErrBadFile: return "the file is damaged or cut short: its header and its length disagree";
     case kDPXErrUnsupported: return "its picture is of a kind not read here";
+    case kDPXErrNotThisFormat: return "its magic number does not match: it is no DPX or Cineon file";
     case kQVErrEndOfFile: return "the file is cut short of its header";
     case kQVErrFileNotFound: return "the file is missing";
     default: return "the file cannot be read";

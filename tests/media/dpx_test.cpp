@@ -269,15 +269,13 @@ TEST(DPXFiles, RefusesHostileHeadersWithoutReadingPastTheFile) {
   EXPECT_EQ(DPXParseHeaderInfo(good.data(), 2047, &info), kDPXErrBadFile);
   std::vector<uint8_t> wrong = good;
   std::memcpy(wrong.data(), "SDPY", 4);
+  // The reader says so by its status alone: no window comes up from it.
   PLAlertScriptBegin();
-  EXPECT_EQ(DPXParseHeaderInfo(wrong.data(), wrong.size(), &info), kDPXErrBadFile);
+  EXPECT_EQ(DPXParseHeaderInfo(wrong.data(), wrong.size(), &info), kDPXErrNotThisFormat);
   WriteBytes(folder + "/wrong.dpx", wrong);
-  EXPECT_EQ(DPXReadHeaderInfo((folder + "/wrong.dpx").c_str(), &info), kDPXErrBadFile);
-  const auto alerts = PLAlertScriptRecorded();
+  EXPECT_EQ(DPXReadHeaderInfo((folder + "/wrong.dpx").c_str(), &info), kDPXErrNotThisFormat);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
   PLAlertScriptEnd();
-  ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[0].title, "Velmora 3 UI");
-  EXPECT_EQ(alerts[0].message, "Could not read file -- magic numbers do not match.");
   EXPECT_EQ(DPXReadHeaderInfo((folder + "/none.dpx").c_str(), &info), kQVErrFileNotFound);
 }
 
