@@ -273,8 +273,8 @@ TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePa
   EXPECT_EQ(gClip.current, 0) << "the clip is back where the preview began";
 }
 
-// The bar's 'Rpvw' button pressed again and the bar's Stop each end the
-// preview, while it renders and while its movie plays: the movie goes, the
+// The bar's 'Rpvw' button pressed again, the bar's Stop and stopping all
+// playback (as loading a clip or quitting does) each end the preview, while it renders and while its movie plays: the movie goes, the
 // pane gets its picture back and the clip its frame.
 TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
   TKControl* pane = GetViewPane(kPaneResult);
@@ -288,6 +288,8 @@ TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
       {"button while playing", true, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
       {"Stop while rendering", false, TransportStop},
       {"Stop while playing", true, TransportStop},
+      {"stop-all while rendering", false, [](TKControl*) { StopAllPreviewPlayback(); }},
+      {"stop-all while playing", true, [](TKControl*) { StopAllPreviewPlayback(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
