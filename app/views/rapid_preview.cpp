@@ -18,6 +18,8 @@
 #include "app/views/transport_bar.h"
 #include "core/frame_buffer.h"
 #include "core/task_pool.h"
+#include "media/movie_writer.h"
+#include "media/output_job.h"
 #include "media/timecode_text.h"
 #include "platform/folders.h"
 #include "platform/ui/toolkit.h"
@@ -174,6 +176,12 @@ void playbackWork() {
 
 }  // namespace
 
+uint32_t RPCodecForDevice(uint32_t device, int32_t deviceCodec) {
+  const uint32_t named = uint32_t(deviceCodec);
+  if (!isDevice(device) || named == 0 || !*QVMovieWriterEncoderName(named)) return kQVCodecJPEG;
+  return named;
+}
+
 QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   TKControl* pane = TransportGetPane(bar);
   if (!pane) return kQVNoErr;
@@ -187,8 +195,9 @@ QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   // The host's drop word is 1 for drop-frame counting, 0 for non-drop; a
   // movie's timecode counts drop-frame only at the 1000/1001 rates.
   const bool dropFrame = drop != 0 && (rate100 == 2997 || rate100 == 5994);
-  const QVStatus status = CreateRapidPreviewMovie(picture, cacheFolder(), rate100, (rate100 + 50) / 100, dropFrame,
-                                                  step != 0 ? current / step : 0);
+  const uint32_t codec = RPCodecForDevice(gPrefsSettings.externalPreviewDevice, gPrefsSettings.externalPreviewCodec);
+  const QVStatus status = CreateRapidPreviewMovie(picture, codec, cacheFolder(), rate100, kRPSoundRate,
+                                                  (rate100 + 50) / 100, dropFrame, step != 0 ? current / step : 0);
   if (status != kQVNoErr) return status;
   gPass = RenderPass{};
   gPass.bar = bar;

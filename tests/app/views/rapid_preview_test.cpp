@@ -3,6 +3,7 @@
 // in order, the movie carries the clip's timecode, and it plays each frame
 // at the clip's rate against the clock, looping; full screen ends on Escape.
 #include <cmath>
+#include <cstdlib>
 
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
@@ -251,6 +252,49 @@ TEST_F(RapidPreviewTest, TheMoviePlaysInThePaneOnTheSecondaryMonitorOrOnTheVideo
     EXPECT_NEAR(shown, greyOf(frame), 6) << "movie frame " << frame;
     RapidPreviewStop(bar);
     CloseSecondaryPreviewWindow();
+    StopVideoOutput(c.device);
+  }
+}
+
+// The cache movie's codec is the video output device's where the device
+// names one the writer offers, Motion JPEG otherwise; every cache movie
+// carries a sound track at 44.1 kHz as long as its picture.
+TEST_F(RapidPreviewTest, TheDevicesCodecChoosesTheMoviesCodecAndTheMovieCarriesASoundTrack) {
+  struct Case {
+    const char* what;
+    uint32_t device;
+    uint32_t codec;
+    const char* codecName;
+  };
+  const Case cases[] = {
+      {"no device", kPreviewDeviceNone, QVFourCC("raw "), "Motion JPEG"},
+      {"a device naming no codec", kPLVideoMemoryDevice, 0, "Motion JPEG"},
+      {"a device naming raw RGB", kPLVideoMemoryDevice, QVFourCC("raw "), "raw video"},
+      {"a device naming a codec the writer lacks", kPLVideoMemoryDevice, QVFourCC("2vuy"), "Motion JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLMemoryVideoReset();
+    gPrefsSettings.externalPreviewDevice = c.device;
+    gPrefsSettings.externalPreviewCodec = int32_t(c.codec);
+    StartVideoOutput(c.device);
+    renderFrom(1, false);
+    ASSERT_TRUE(RPMovieExists());
+    QVMovie* movie = nullptr;
+    ASSERT_EQ(QVMovieOpen(RPMoviePath().c_str(), &movie), kQVMovieOpened);
+    const QVMovieInfo* info = QVMovieGetInfo(movie);
+    EXPECT_STREQ(info->codecName, c.codecName);
+    EXPECT_EQ(info->sampleCount, kFrames - 1);
+    ASSERT_EQ(info->soundTrackCount, 1u);
+    EXPECT_EQ(info->soundTracks[0].sampleRate, 44100u);
+    QVMovieClose(movie);
+    if (HaveTool("ffprobe")) {
+      // The sound lasts as long as the picture: five frames at 24 a second.
+      const std::string seconds = RunCapture("ffprobe -v error -select_streams a -show_entries stream=duration "
+                                             "-of csv=p=0 '" + RPMoviePath() + "' 2>&1");
+      EXPECT_NEAR(std::atof(seconds.c_str()), 5.0 / 24, 0.01) << seconds;
+    }
+    RapidPreviewStop(bar);
     StopVideoOutput(c.device);
   }
 }
