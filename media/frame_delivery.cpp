@@ -16,6 +16,7 @@
 #include "media/media_internal.h"
 #include "media/movie_reader.h"
 #include "media/movie_timing.h"
+#include "media/picture_raster.h"
 #include "platform/file_ref.h"
 #include "platform/ui/ui_draw.h"
 
@@ -182,7 +183,9 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   if (!PLPathExists(path) || PLPathIsFolder(path)) return QVMediaErr_MediaTooShort;
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
-  if (QVMediaErr err = QVStillImport(path, &pixels, &width, &height, &rowBytes)) return err;
+  const QVMediaErr read = (ref->flags & kQVMediaPictureFile) ? PictureFileRead(path, &pixels, &width, &height, &rowBytes)
+                                                             : QVStillImport(path, &pixels, &width, &height, &rowBytes);
+  if (read) return read;
   if (width != w || height != h || rowBytes != ref->rowBytes) {
     delete[] pixels;
     return QVMediaErr_FileNotFound;
