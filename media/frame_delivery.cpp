@@ -17,6 +17,7 @@
 #include "media/media_internal.h"
 #include "media/movie_reader.h"
 #include "media/movie_timing.h"
+#include "media/picture_raster.h"
 #include "platform/file_ref.h"
 #include "platform/ui/ui_draw.h"
 
@@ -199,8 +200,9 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
     return SequenceFailure(ref, path, "the file is missing", QVMediaErr_MediaTooShort);
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
-  if (QVMediaErr err = QVStillImport(path, &pixels, &width, &height, &rowBytes))
-    return SequenceFailure(ref, path, "it cannot be read as a picture", err);
+  const QVMediaErr read = (ref->flags & kQVMediaPictureFile) ? PictureFileRead(path, &pixels, &width, &height, &rowBytes)
+                                                             : QVStillImport(path, &pixels, &width, &height, &rowBytes);
+  if (read) return SequenceFailure(ref, path, "it cannot be read as a picture", read);
   if (width != w || height != h || rowBytes != ref->rowBytes) {
     delete[] pixels;
     return SequenceFailure(ref, path, "its picture is not the size of the sequence's first", QVMediaErr_FileNotFound);

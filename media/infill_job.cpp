@@ -6,15 +6,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/frame_buffer.h"
 #include "media/ltc_audio.h"
 #include "media/media_internal.h"
+#include "media/movie_reader.h"
 #include "media/movie_timing.h"
 #include "media/movie_writer.h"
 #include "media/output_internal.h"
@@ -22,6 +27,7 @@
 #include "media/timecode_text.h"
 #include "platform/file_contents.h"
 #include "platform/folders.h"
+#include "platform/video_output.h"
 
 namespace {
 
@@ -212,10 +218,95 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   return err;
 }
 
+namespace {
+
+// The device kind opened, in the display mode of the record's picture size,
+// and begun; ended and closed when it goes.
+struct OpenDevice {
+  const PLVideoDeviceKind* kind = nullptr;
+  PLVideoDevice* device = nullptr;
+  bool begun = false;
+  ~OpenDevice() {
+    if (begun) kind->end(device);
+    if (device) kind->close(device);
+  }
+  QVMediaErr Open(const PLVideoDeviceKind* k, uint32_t width, uint32_t height) {
+    kind = k;
+    if (kind->open(&device) != kQVNoErr || !device) {
+      device = nullptr;
+      return QVMediaErr_PlaybackDeviceNotOpen;
+    }
+    PLVideoDisplayMode modes[32];
+    const int32_t count = kind->displayModes ? std::min<int32_t>(kind->displayModes(device, modes, 32), 32) : 0;
+    const PLVideoDisplayMode* mode = nullptr;
+    for (int32_t i = 0; i < count && !mode; ++i)
+      if (uint32_t(modes[i].width) == width && uint32_t(modes[i].height) == height) mode = &modes[i];
+    if (!mode || kind->setDisplayMode(device, mode->id) != kQVNoErr) return QVMediaErr_PlaybackDisplayModeNotSupported;
+    if (kind->begin(device) != kQVNoErr) return QVMediaErr_PlaybackBeginFailed;
+    begun = true;
+    return QVMediaErr_NoErr;
+  }
+};
+
+// Plays the movie's frames out to the device at the movie's rate, each
+// frame shown when its time since the first has come.
+QVMediaErr PlayOut(const char* path, OpenDevice& out) {
+  QVMovie* movie = nullptr;
+  if (QVMovieOpen(path, &movie) != kQVMovieOpened) return QVMediaErr_FileNotFound;
+  const QVMovieInfo* info = QVMovieGetInfo(movie);
+  int32_t w = 0, h = 0;
+  out.kind->size(out.device, &w, &h);
+  const double frameSeconds = info->mediaTimeScale > 0 && info->firstSampleDuration > 0
+                                  ? double(info->firstSampleDuration) / double(info->mediaTimeScale)
+                                  : 1.0 / 24.0;
+  QVMediaErr err = w > 0 && h > 0 ? QVMediaErr_NoErr : QVMediaErr_PlaybackBeginFailed;
+  std::vector<uint8_t> pixels(err ? 0 : size_t(w) * size_t(h) * 4);
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t n = 0; !err && n < info->sampleCount; ++n) {
+    if (!QVMovieDecodeFrame(movie, n, pixels.data(), uint32_t(w) * 4, uint32_t(w), uint32_t(h))) {
+      err = QVMediaErr_FileNotFound;
+      break;
+    }
+    // The reader gives the word 'BGRA' read big-endian (bytes A, R, G, B);
+    // the device takes bytes B, G, R, A.
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      std::swap(pixels[i], pixels[i + 3]);
+      std::swap(pixels[i + 1], pixels[i + 2]);
+    }
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(frameSeconds * double(n)));
+    if (out.kind->showFrame(out.device, pixels.data(), w * 4) != kQVNoErr) err = QVMediaErr_DeviceCommunicationError;
+  }
+  QVMovieClose(movie);
+  return err;
+}
+
+}  // namespace
+
 QVMediaErr QVMediaRunInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
                             const DeckConnection* deck, uint32_t flags) {
-  (void)clips, (void)clipCount, (void)deck, (void)flags;
-  // Playing out needs a video output device; this system has none to offer.
+  (void)flags;
   if (!device || !device->enabled || device->kind == 0) return QVMediaErr_PlaybackDeviceNotSupported;
-  return QVMediaErr_PlaybackDeviceNotSupported;
+  const PLVideoDeviceKind* kind = PLVideoFindDevice(device->kind);
+  if (!kind) return QVMediaErr_PlaybackDeviceNotSupported;
+  if (!deck) return QVMediaErr_ParameterError;
+  QVFileRef folder{};
+  if (PLFindFolder(kPLFolderTemporary, true, &folder) != kQVNoErr) return QVMediaErr_FileNotFound;
+  char path[1100];
+  const int n = std::snprintf(path, sizeof path, "%s/ZrnInfillTemp%lu.mov", folder.path,
+                              static_cast<unsigned long>(getpid()) * 1000 + gInfillCounter.fetch_add(1));
+  if (n <= 0 || size_t(n) >= sizeof path) return QVMediaErr_ParameterError;
+  QVMediaErr err = QVMediaAssembleInfill(clips, clipCount, device, path);
+  if (!err) {
+    OpenDevice out;
+    err = out.Open(kind, device->width, device->height);
+    // The deck records from the movie's first frame and holds still on its last.
+    if (!err) err = DeckStartRecord(deck);
+    if (!err) {
+      err = PlayOut(path, out);
+      const QVMediaErr still = DeckSendStill(deck);
+      if (!err) err = still;
+    }
+  }
+  std::remove(path);
+  return err;
 }

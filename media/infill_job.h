@@ -34,8 +34,15 @@ QVMediaErr QVMediaBuildInfillMovie(const char* folder, const TestPatternImage* p
 QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
                                  const char* path);
 
-// The whole job. No video output device exists on this system: a device
-// record that is not enabled or names no output gives 1023 and nothing
-// happens; the deck is never told to record.
+// The whole job: assembles the playback movie in the temporary folder,
+// opens the video output the device record names in the display mode of
+// its picture size and begins it, tells the deck to record, plays the
+// movie's frames out to the output at the movie's rate, tells the deck to
+// hold still, and removes the movie. A record that is not enabled or names
+// no registered output gives 1023 and nothing happens; an output that will
+// not open 1022, has no mode of that size 1024, will not begin 1025 (the
+// deck is then not told to record); the deck's own failures as
+// DeckStartRecord and DeckSendStill give them (a deck that will not record
+// gets no frames played).
 QVMediaErr QVMediaRunInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
                             const DeckConnection* deck, uint32_t flags);

@@ -2,7 +2,9 @@
 // metadata.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "media/media_internal.h"
+#include "media/movie_poster.h"
 #include "media/movie_reader.h"
 
 using namespace media;
@@ -114,8 +117,20 @@ QVMediaErr QVMediaGetDisplaySize(QVMediaFileRef* ref, uint32_t* width, uint32_t*
 
 QVMediaErr QVMediaGetPosterFrame(QVMediaFileRef* ref, int64_t* frame) {
   MEDIA_ACCESS(ref, frame);
-  // The movies read here carry no poster time: the poster is the first frame.
   *frame = 0;
+  if (!(ref->flags & kQVMediaMovie)) return QVMediaErr_NoErr;
+  // The poster time is in the movie's own header; a movie without one (or
+  // a file that is not a QuickTime movie) has its first frame as poster.
+  const int fd = ::open(ref->path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return QVMediaErr_NoErr;
+  struct stat st;
+  int64_t posterTime = 0, timeScale = 0;
+  const bool found =
+      ::fstat(fd, &st) == 0 && MovieReadPosterTime(fd, uint64_t(st.st_size), &posterTime, &timeScale);
+  ::close(fd);
+  if (found)
+    *frame = std::min(MoviePosterFrame(ref->rate, ref->dropRate != 0, posterTime, timeScale),
+                      std::max<int64_t>(ref->lastFrame, 0));
   return QVMediaErr_NoErr;
 }
 

@@ -83,6 +83,22 @@ void AudioDescription(const QVMediaFileRef* ref, QVMediaAudioInfo* info);
 // The video's rate times 100 as timecode text counts it (rate / 1.001 for drop-rate).
 int32_t TimecodeRate(const QVMediaFileRef* ref);
 
+// n bytes at offset of an open file of fileSize bytes, or of bytes in
+// memory: false when they are not all there. The readers of headers that
+// read a file or memory alike take one of these.
+bool ReadFileAt(int fd, uint64_t fileSize, uint64_t offset, uint8_t* out, size_t n);
+bool ReadBytesAt(const uint8_t* bytes, size_t size, uint64_t offset, uint8_t* out, size_t n);
+struct FileReader {
+  int fd;
+  uint64_t size;
+  bool operator()(uint64_t offset, uint8_t* out, size_t n) const { return ReadFileAt(fd, size, offset, out, n); }
+};
+struct BytesReader {
+  const uint8_t* bytes;
+  size_t size;
+  bool operator()(uint64_t offset, uint8_t* out, size_t n) const { return ReadBytesAt(bytes, size, offset, out, n); }
+};
+
 // The picture-file still: where its picture lies. The first word (in the
 // machine's order) is the picture's length, the picture following it; a
 // first word of all ones is followed by a big-endian offset H, and the

@@ -20,6 +20,7 @@
 #include "media/media_internal.h"
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
+#include "media/picture_raster.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -230,10 +231,15 @@ bool OpenWave(QVMediaFileRef* ref) {
   return true;
 }
 
-QVMediaErr OpenStill(QVMediaFileRef* ref) {
+// A still read whole into 'BGRA' pixels by `read`: an image through the
+// image libraries (kind kQVMediaStill), or a picture-file still whose
+// picture's raster records are drawn (kQVMediaPictureFile).
+using StillReader = QVMediaErr (*)(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                                   uint32_t* rowBytes);
+QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   uint32_t width = 0, height = 0, rowBytes = 0;
   uint8_t* pixels = nullptr;
-  const QVMediaErr err = QVStillImport(ref->path, &pixels, &width, &height, &rowBytes);
+  const QVMediaErr err = read(ref->path, &pixels, &width, &height, &rowBytes);
   if (err != QVMediaErr_NoErr) return err;
   ref->stillPixels = pixels;
   ref->pixels = pixels;
@@ -241,7 +247,7 @@ QVMediaErr OpenStill(QVMediaFileRef* ref) {
   ref->pixelFormat = kFBPixFormatBGRA;
   ref->nativeWidth = ref->decodeWidth = width;
   ref->nativeHeight = ref->decodeHeight = height;
-  ref->flags = kQVMediaOpened | kQVMediaStill;
+  ref->flags = kQVMediaOpened | kind;
   ref->lastFrame = 0;
   return QVMediaErr_NoErr;
 }
@@ -289,20 +295,12 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
     }
   }
   if (ExtensionIs(path, "r3d")) return QVMediaErr_UnsupportedMediaType;
-  if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile)) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return QVMediaErr_FileNotFound;
-    struct stat st;
-    uint64_t start = 0, length = 0;
-    const bool found = ::fstat(fd, &st) == 0 && PictureFileLocate(fd, uint64_t(st.st_size), &start, &length);
-    ::close(fd);
-    // The picture is drawing commands of another system; nothing here draws them.
-    return found ? QVMediaErr_UnsupportedMediaType : QVMediaErr_FileNotFound;
-  }
+  if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile))
+    return OpenStill(ref, PictureFileRead, kQVMediaPictureFile);
   if (isDPX && !lib.dpxDecoder) return OpenDPXOrCineon(ref, false);
   if (isCineon && !lib.cineonDecoder) return OpenDPXOrCineon(ref, true);
   if ((ExtensionIs(path, "wav") || ExtensionIs(path, "bwf")) && OpenWave(ref)) return QVMediaErr_NoErr;
-  return OpenStill(ref);
+  return OpenStill(ref, QVStillImport, kQVMediaStill);
 }
 
 }  // namespace

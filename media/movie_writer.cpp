@@ -70,6 +70,7 @@ struct QVMovieWriter {
   int sampleRate = 0;
   int channels = 0;
   int sampleBytes = 2;
+  bool silentSound = false;  // a silent track instead of an audio file's
 };
 
 struct QVMovieWriterPicture {
@@ -84,12 +85,14 @@ struct CodecRow {
   AVPixelFormat pixels;
 };
 
-// MJPEG stands for 'jpeg', ProRes 422 (prores_ks) for 'apcn', x264 for 'avc1'.
+// MJPEG stands for 'jpeg', ProRes 422 (prores_ks) for 'apcn', x264 for
+// 'avc1', 8-bit packed RGB (QuickTime's 'raw ') for 'raw '.
 const CodecRow kCodecs[] = {
     {kQVCodecJPEG, "mjpeg", AV_PIX_FMT_YUVJ422P},
     {kQVCodecProRes422, "prores_ks", AV_PIX_FMT_YUV422P10LE},
     {kQVCodecH264, "libx264", AV_PIX_FMT_YUV420P},
     {kQVCodecPNG, "png", AV_PIX_FMT_RGB24},
+    {kQVCodecRaw, "rawvideo", AV_PIX_FMT_RGB24},
 };
 
 const CodecRow* FindCodec(uint32_t codec) {
@@ -267,16 +270,21 @@ int32_t Sample(const QVMovieWriter* w, const AVFrame* f, int c, int i) {
   return whole;
 }
 
-// Decodes the audio file from the start second for the video's length.
+// Decodes the audio file from the start second for the video's length; a
+// silent track (no audio file) is silence for that length.
 QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
   AVFormatContext* in = nullptr;
-  if (avformat_open_input(&in, w->audioPath.c_str(), nullptr, nullptr) < 0) return QVMediaErr_FileNotFound;
+  const bool decoded = !w->audioPath.empty();
+  if (decoded && avformat_open_input(&in, w->audioPath.c_str(), nullptr, nullptr) < 0) return QVMediaErr_FileNotFound;
   QVMediaErr result = QVMediaErr_NoErr;
   AVCodecContext* decoder = nullptr;
   AVFrame* f = av_frame_alloc();
   AudioSink sink(w);
-  const int s = avformat_find_stream_info(in, nullptr) >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
-  if (s < 0 || !f || !(decoder = media::OpenStreamDecoder(in, s, 1))) result = QVMediaErr_MediaHasNoAudio;
+  int s = -1;
+  if (decoded) {
+    s = avformat_find_stream_info(in, nullptr) >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    if (s < 0 || !f || !(decoder = media::OpenStreamDecoder(in, s, 1))) result = QVMediaErr_MediaHasNoAudio;
+  }
   if (!result && w->settings.mp4) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     sink.aac = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -298,7 +306,7 @@ QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
   int64_t first = 0;
   bool draining = false;
   std::vector<int32_t> block;
-  while (!result && first < to && media::DecodeNextFrame(in, decoder, s, w->packet, f, &draining)) {
+  while (!result && decoded && first < to && media::DecodeNextFrame(in, decoder, s, w->packet, f, &draining)) {
     if (f->ch_layout.nb_channels != w->channels) {
       result = QVMediaErr_UnsupportedMediaType;
       break;
@@ -481,6 +489,11 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
   if (settings->audioPath && *settings->audioPath) {
     w->audioPath = settings->audioPath;
     if (!ProbeAudio(settings->audioPath, &w->sampleRate, &w->channels, &w->sampleBytes)) w->audioPath.clear();
+  } else if (settings->silentSoundRate > 0 && settings->silentSoundRate <= 384000) {
+    w->silentSound = true;
+    w->sampleRate = settings->silentSoundRate;
+    w->channels = 1;
+    w->sampleBytes = 2;
   }
   w->settings.audioPath = nullptr;
   w->frame = av_frame_alloc();
@@ -553,7 +566,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
       if (text[0]) av_dict_set(&w->video->metadata, "timecode", text, 0);
     }
   }
-  if (!err && !w->audioPath.empty()) {
+  if (!err && (!w->audioPath.empty() || w->silentSound)) {
     w->audio = avformat_new_stream(w->out, nullptr);
     if (!w->audio) {
       err = QVMediaErr_InsufficientMemory;

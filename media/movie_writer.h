@@ -1,7 +1,8 @@
 // Writing movies through FFmpeg's libraries: a QuickTime movie (or an MP4
-// file) with one video track in MJPEG, ProRes 422, H.264 or PNG, an optional
-// timecode track starting at a given frame counter, and optional audio
-// copied from another file and trimmed to the video's length.
+// file) with one video track in MJPEG, ProRes 422, H.264, PNG or
+// uncompressed RGB, an optional timecode track starting at a given frame
+// counter, and optional audio copied from another file and trimmed to the
+// video's length, or a silent sound track as long as the video.
 //
 // The movie is written to a new temporary file beside its final name and
 // renamed over it only by QVMovieWriterFinish, once every byte is written
@@ -28,7 +29,7 @@ enum QVMovieWriterPixels : uint32_t {
 struct QVMovieWriterSettings {
   uint32_t width, height;
   int32_t rateNumerator, rateDenominator;  // frames per second as a fraction: 30000 / 1001 for 29.97
-  uint32_t codec;            // 'jpeg' MJPEG, 'apcn' ProRes 422, 'avc1' H.264, 'png ' PNG
+  uint32_t codec;            // 'jpeg' MJPEG, 'apcn' ProRes 422, 'avc1' H.264, 'png ' PNG, 'raw ' RGB
   uint32_t quality;          // spatial quality 0 to 1,023 (0: the codec's default)
   int64_t averageBitRate;    // bits per second; 0: the codec's default
   int32_t keyFrameInterval;  // 0: the codec's default
@@ -46,6 +47,9 @@ struct QVMovieWriterSettings {
   double audioStartSeconds;
   // The finished file's permission bits; 0: 0644.
   uint32_t fileMode;
+  // Without an audio file: a silent mono sound track at this rate (hertz),
+  // as long as the video; 0 for none.
+  int32_t silentSoundRate;
 };
 
 // 0, 1008 when the codec is not offered, 1006 for bad settings, 1005, or
@@ -93,5 +97,6 @@ int64_t QVMovieWriterFrameCount(const QVMovieWriter* writer);
 QVMediaErr QVMovieWriterFinish(QVMovieWriter* writer);
 // Removes the temporary file and frees the writer. Null does nothing.
 void QVMovieWriterAbandon(QVMovieWriter* writer);
-// The encoder name the codec type is written with ("mjpeg", "prores_ks", "libx264", "png").
+// The encoder name the codec type is written with ("mjpeg", "prores_ks", "libx264", "png",
+// "rawvideo"); empty for a codec type the writer does not offer.
 const char* QVMovieWriterEncoderName(uint32_t codec);

@@ -35,12 +35,13 @@ enum : uint32_t {
   kQVOutputTIFFSequence = 6,
 };
 
-// Codec types of a movie: MJPEG, ProRes 422 and H.264.
+// Codec types of a movie: MJPEG, ProRes 422, H.264, PNG and uncompressed RGB.
 enum : uint32_t {
   kQVCodecJPEG = QVFourCC("jpeg"),
   kQVCodecProRes422 = QVFourCC("apcn"),
   kQVCodecH264 = QVFourCC("avc1"),
   kQVCodecPNG = QVFourCC("png "),
+  kQVCodecRaw = QVFourCC("raw "),
   kQVExporterMPEG4 = QVFourCC("mpg4"),
 };
 

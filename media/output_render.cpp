@@ -156,7 +156,7 @@ bool ReadPixels(QVMediaFileRef* source, int64_t frame, uint32_t width, uint32_t 
       out->ok = QVMovieDecodeFrame(source->movie, frame, out->bytes.data(), out->rowBytes, width, height);
       return out->ok;
     }
-    if ((source->flags & kQVMediaStill) && source->stillPixels) {
+    if ((source->flags & (kQVMediaStill | kQVMediaPictureFile)) && source->stillPixels) {
       if (width != source->nativeWidth || height != source->nativeHeight) return false;
       out->rowBytes = source->rowBytes;
       out->format = kFBPixFormatBGRA;

@@ -33,21 +33,23 @@ bool Locate(ReadAt readAt, uint64_t size, uint64_t* start, uint64_t* length) {
 
 }  // namespace
 
+bool ReadFileAt(int fd, uint64_t fileSize, uint64_t offset, uint8_t* out, size_t n) {
+  if (offset > fileSize || n > fileSize - offset) return false;
+  return ::pread(fd, out, n, off_t(offset)) == ssize_t(n);
+}
+
+bool ReadBytesAt(const uint8_t* bytes, size_t size, uint64_t offset, uint8_t* out, size_t n) {
+  if (!bytes || offset > size || n > size - offset) return false;
+  std::memcpy(out, bytes + offset, n);
+  return true;
+}
+
 bool PictureFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length) {
-  auto readAt = [fd, fileSize](uint64_t offset, uint8_t* out, size_t n) {
-    if (offset > fileSize || n > fileSize - offset) return false;
-    return ::pread(fd, out, n, off_t(offset)) == ssize_t(n);
-  };
-  return Locate(readAt, fileSize, start, length);
+  return Locate(FileReader{fd, fileSize}, fileSize, start, length);
 }
 
 bool PictureFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length) {
-  auto readAt = [bytes, size](uint64_t offset, uint8_t* out, size_t n) {
-    if (!bytes || offset > size || n > size - offset) return false;
-    std::memcpy(out, bytes + offset, n);
-    return true;
-  };
-  return Locate(readAt, size, start, length);
+  return Locate(BytesReader{bytes, size}, size, start, length);
 }
 
 }  // namespace media

@@ -34,6 +34,7 @@
 #include "app/window/correction_tabs.h"
 #include "app/window/input_settings_dialog.h"
 #include "app/window/main_window.h"
+#include "app/window/pane_selectors.h"
 #include "core/settings_ranges.h"
 #include "core/auto_levels.h"
 #include "core/processing_tables.h"
@@ -360,6 +361,9 @@ QVStatus CmdLayout(uint32_t id, TKControl*) {
   return kPass;
 }
 
+// A pane that cannot float (none shown) stays as it is.
+QVStatus CmdFloatImagePane(uint32_t, TKControl*) { return ToggleFloatingImagePane(); }
+
 // --- reference image, exports ---------------------------------------------
 
 }  // namespace
@@ -671,6 +675,7 @@ const CommandRow kCommands[] = {
     {kAppCmdSaveCurves, true, kEditKeep, CmdSaveCurves, kPass, "Save curves"},
     {kAppCmdInputSettings, true, kEditApply, CmdInputSettings, kPass, "Input settings"},
     {kAppCmdLayout1, true, kEditApply, CmdLayout, kPass, "Pane layout 1"},
+    {kAppCmdFloatImagePane, false, kEditKeep, CmdFloatImagePane, kPass, "Float image pane"},
     {kAppCmdLayout2, true, kEditApply, CmdLayout, kPass, "Pane layout 2"},
     {kAppCmdSaveReferenceImage, true, kEditApply, CmdSaveReferenceImage, kPass, "Save reference image"},
     {kAppCmdRenderMovie, true, kEditApply, CmdRenderOutput, kPass, "Render movie"},

@@ -75,6 +75,8 @@ constexpr uint32_t kAppCmdInputSettings = QVFourCC("VLis");
 // View.
 constexpr uint32_t kAppCmdLayout1 = QVFourCC("VC1w");
 constexpr uint32_t kAppCmdLayout2 = QVFourCC("VC2w");
+// Floats the image pane shown in a window of its own, or docks it.
+constexpr uint32_t kAppCmdFloatImagePane = QVFourCC("VCfp");
 constexpr uint32_t kAppCmdLayout3 = QVFourCC("VC3w");
 constexpr uint32_t kAppCmdPrimaryLUTItem = QVFourCC("VCpl");
 constexpr uint32_t kAppCmdSecondaryLUTItem = QVFourCC("VCsl");

@@ -99,6 +99,7 @@ const std::vector<MenuLayout>& MenuLayouts() {
       {kAppMenuView, "View", true,
        {{"Large Image", kAppCmdLayout1, 0, 0, 0},
         {"Image and Analysis", kAppCmdLayout2, 0, 0, 0},
+        {"Float Image Pane", kAppCmdFloatImagePane, 'F', kCmdShift, 0},
         {"-", 0, 0, 0, 0},
         {"Primary Preview LUT", kAppCmdPrimaryLUTItem, 0, 0, kPrimaryLUTMenuID},
         {"Secondary Preview LUT", kAppCmdSecondaryLUTItem, 0, 0, kSecondaryLUTMenuID},

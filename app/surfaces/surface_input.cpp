@@ -17,6 +17,7 @@
 #include "app/surfaces/surface_lights.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
+#include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
@@ -273,7 +274,13 @@ void BuiltIn(int32_t code, int32_t value) {
   } else if (code == kSurfaceWheel) {
     if (TransportPlayingCount() == 0) SurfaceJogAdd(S().surfacePane, value);
   } else if (code == kSurfaceRing) {
-    S().shuttleSpeed = kSurfaceShuttleSpeeds[std::clamp(value, -12, 12) + 12];
+    // While the rapid preview's movie is up the ring shuttles the movie, a
+    // tenth of the clip's speed a step; otherwise the clip.
+    const int32_t speed = kSurfaceShuttleSpeeds[std::clamp(value, -12, 12) + 12];
+    if (gPreviewPlaying && RPMovieExists())
+      RPSetRate(speed * 0.1);
+    else
+      S().shuttleSpeed = speed;
   } else if (code == kSurfaceShift) {
     if (value != 1) return;
     S().shift = !S().shift;

@@ -49,6 +49,16 @@ TKControl* ImagePaneRegistered(int32_t index);
 QVStatus SetImagePaneImage(TKControl* pane, TKImage* picture);
 TKImage* ImagePaneGetImage(TKControl* pane);
 
+// Floats the pane in a window of its own, titled `title`, over its place in
+// its window, from where it can be moved: the picture, the mouse tools, the
+// wheel and the cursors work there. The window follows the pane's
+// visibility; its close box docks it. The window manager's status when the
+// window cannot be made (the pane then stays in its window).
+QVStatus ImagePaneFloat(TKControl* pane, const char* title);
+// Puts a floating pane back in its place in its window.
+void ImagePaneDock(TKControl* pane);
+bool ImagePaneIsFloating(TKControl* pane);
+
 // Setters and getters; each does nothing for a control that is not a pane.
 void ImagePaneSetFloatingAllowed(TKControl* pane, bool allowed);
 void ImagePaneSetLUTIndexRef(TKControl* pane, const int32_t* lutIndex);

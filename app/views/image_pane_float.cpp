@@ -1,6 +1,9 @@
 // An image pane's own floating window: the pane drawn over its place in its
-// window, with the same mouse tools, wheel and cursors as the control.
+// window, with the same mouse tools, wheel and cursors as the control. A
+// pane floated by the user keeps its window until it is docked again (or
+// its window's close box is clicked), and the window can be moved.
 #include "app/views/image_pane_internal.h"
+#include "platform/ui/toolkit.h"
 #include "platform/input_state.h"
 #include "platform/ui/ui_window.h"
 
@@ -42,6 +45,10 @@ QVStatus floatingEvent(ImagePaneRecord* r, TKEvent& e) {
       return kQVErrNotHandled;
     case kTKEventMouseWheel:
       return ImagePaneControlEventHandler(pane, e);
+    case kTKEventWindowClose:
+      // The close box docks the pane; the window goes once its event is done.
+      TKPostCall([pane] { ImagePaneDock(pane); });
+      return kQVNoErr;
     default:
       return kQVErrNotHandled;
   }
@@ -49,10 +56,10 @@ QVStatus floatingEvent(ImagePaneRecord* r, TKEvent& e) {
 
 }  // namespace
 
-QVStatus OpenImagePaneFloatingWindow(ImagePaneRecord* r) {
+QVStatus OpenImagePaneFloatingWindow(ImagePaneRecord* r, const char* title) {
   const TKRect owner = TKGetWindowBounds(r->window);
   const TKRect place = TKRectOffset(r->bounds, owner.left, owner.top);
-  TKWindow* w = TKCreateWindow(kTKWindowFloating, place, "");
+  TKWindow* w = TKCreateWindow(kTKWindowFloating, place, title ? title : "");
   if (!w) return kQVErrMemory;
   TKSetWindowContentColor(w, kPaneBackground);
   // From here on the pane's geometry is the floating window's own.
@@ -66,4 +73,36 @@ QVStatus OpenImagePaneFloatingWindow(ImagePaneRecord* r) {
   TKInstallWindowHandler(w, [self](TKEvent& e) { return floatingEvent(self.get(), e); });
   if (TKIsControlVisible(r->control) && TKIsWindowVisible(r->window)) TKShowWindow(w);
   return kQVNoErr;
+}
+
+QVStatus ImagePaneFloat(TKControl* pane, const char* title) {
+  ImagePaneRecord* r = ImagePaneRecordOf(pane);
+  if (!r) return kQVErrParam;
+  if (r->floatingWindow) return kQVNoErr;
+  if (const QVStatus status = OpenImagePaneFloatingWindow(r, title)) return status;
+  r->floatingAllowed = true;
+  r->drawnRect = TKRect{};
+  TKInvalidateWindow(r->window);
+  DrawOrInvalidateImagePane(pane, true);
+  return kQVNoErr;
+}
+
+void ImagePaneDock(TKControl* pane) {
+  ImagePaneRecord* r = ImagePaneRecordOf(pane);
+  if (!r || !r->floatingWindow) return;
+  TKWindow* floating = r->floatingWindow;
+  r->floatingWindow = nullptr;
+  r->floatingAllowed = false;
+  // The pane's geometry is its place in its window again.
+  const int32_t inset = r->viewRect.left - r->bounds.left;
+  r->bounds = TKGetControlBounds(pane);
+  r->viewRect = TKRectInset(r->bounds, inset, inset);
+  r->drawnRect = TKRect{};
+  TKDisposeWindow(floating);
+  TKInvalidateWindow(r->window);
+}
+
+bool ImagePaneIsFloating(TKControl* pane) {
+  const ImagePaneRecord* r = ImagePaneRecordOf(pane);
+  return r && r->floatingWindow;
 }

@@ -110,7 +110,7 @@ void DrawImagePaneOverlay(ImagePaneRecord* r, TKContext* ctx, bool dragging);
 
 // Opens the pane's floating window over its place in its window; the
 // window's status (the pane keeps its window when it fails).
-QVStatus OpenImagePaneFloatingWindow(ImagePaneRecord* r);
+QVStatus OpenImagePaneFloatingWindow(ImagePaneRecord* r, const char* title = "");
 
 // One run of the sampling timer.
 void ImagePaneTimerFire(TKControl* pane);

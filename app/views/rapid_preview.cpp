@@ -21,6 +21,8 @@
 #include "app/views/transport_bar.h"
 #include "core/frame_buffer.h"
 #include "core/task_pool.h"
+#include "media/movie_writer.h"
+#include "media/output_job.h"
 #include "media/timecode_text.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
@@ -193,6 +195,12 @@ void playbackWork() {
 
 }  // namespace
 
+uint32_t RPCodecForDevice(uint32_t device, int32_t deviceCodec) {
+  const uint32_t named = uint32_t(deviceCodec);
+  if (!isDevice(device) || named == 0 || !*QVMovieWriterEncoderName(named)) return kQVCodecJPEG;
+  return named;
+}
+
 QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   TKControl* pane = TransportGetPane(bar);
   if (!pane) return kQVNoErr;
@@ -212,8 +220,9 @@ QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
     movieAlert("The cache folder is refused: " + refused + ".");
     return kRPErrNoMovie;
   }
-  const QVStatus status = CreateRapidPreviewMovie(picture, folder, rate100, (rate100 + 50) / 100, dropFrame,
-                                                  step != 0 ? current / step : 0);
+  const uint32_t codec = RPCodecForDevice(gPrefsSettings.externalPreviewDevice, gPrefsSettings.externalPreviewCodec);
+  const QVStatus status = CreateRapidPreviewMovie(picture, codec, folder, rate100, kRPSoundRate,
+                                                  (rate100 + 50) / 100, dropFrame, step != 0 ? current / step : 0);
   if (status != kQVNoErr) return status;
   gPass = RenderPass{};
   gPass.bar = bar;

@@ -29,10 +29,19 @@ constexpr const char* kRPMovieName = "Velmora Cache.mov";
 bool RPTimingForRate(int32_t rate100, int32_t* timeScale, int32_t* frameDuration);
 
 // The movie layer. Create forgets a previous movie, makes the cache movie in
-// the folder (storage) for pictures of the frame picture's size, and alerts
-// "Unable to create Vurev Aviredu movie." on failure (kRPErrNoMovie).
-QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, const std::string& folderPath, int32_t rate100,
-                                 int32_t framesPerSecond, bool dropFrame, int32_t startFrame);
+// the folder (storage) for pictures of the frame picture's size in the codec
+// (a movie writer's codec type), with a silent sound track at soundRate
+// hertz (0: none), and alerts "Unable to create Vurev Aviredu movie." on
+// failure (kRPErrNoMovie).
+QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, uint32_t codecType, const std::string& folderPath,
+                                 int32_t rate100, int32_t soundRate, int32_t framesPerSecond, bool dropFrame,
+                                 int32_t startFrame);
+// The sound rate of the cache movie's sound track.
+constexpr int32_t kRPSoundRate = 44100;
+// The codec of the cache movie: the video output device's codec (the
+// "External Preview Codec" preference) when a device is chosen and names
+// one the movie writer offers, else Motion JPEG.
+uint32_t RPCodecForDevice(uint32_t device, int32_t deviceCodec);
 // Appends one picture as the next frame: 0, kRPErrNoMovie, or the writer's error.
 QVStatus RPAddFrame(TKImage* world);
 // Ends the writing; the movie can then be played. kRPErrNoMovie or the
@@ -46,7 +55,10 @@ QVStatus RPFitMovieBox(TKImage* world, const TKRect& rect, TKControl* pane, void
 TKRect RPFitBox(int32_t naturalWidth, int32_t naturalHeight, const TKRect& rect);
 void RPPlay();
 void RPStop();
+// Plays at rate x the movie's own speed (negative: backwards), held to
+// steps of 1/65536; 0 holds it still.
 void RPSetRate(double rate);
+double RPGetRate();
 bool RPTogglePlay();  // true when it now plays
 void RPStopMovie();
 void RPGoToBeginning();

@@ -123,8 +123,9 @@ bool RPTimingForRate(int32_t rate100, int32_t* timeScale, int32_t* frameDuration
   return true;
 }
 
-QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, const std::string& folderPath, int32_t rate100,
-                                 int32_t framesPerSecond, bool dropFrame, int32_t startFrame) {
+QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, uint32_t codecType, const std::string& folderPath,
+                                 int32_t rate100, int32_t soundRate, int32_t framesPerSecond, bool dropFrame,
+                                 int32_t startFrame) {
   RPDisposeMovie();
   const int32_t width = frameWorld ? TKImageWidth(frameWorld) : 0;
   const int32_t height = frameWorld ? TKImageHeight(frameWorld) : 0;
@@ -133,14 +134,16 @@ QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, const std::string& folderP
   bool made = !folderPath.empty() && path.size() < 1024 && width > 0 && height > 0 &&
               RPTimingForRate(rate100, &timeScale, &frameDuration);
   if (made) {
-    // Motion JPEG at the highest quality, a timecode track counting from
-    // the clip's frame where the render began; no sound.
+    // The codec at its highest quality, a timecode track counting from the
+    // clip's frame where the render began, and a sound track that stays
+    // silent: nothing is recorded into it.
     QVMovieWriterSettings settings{};
     settings.width = uint32_t(width);
     settings.height = uint32_t(height);
     settings.rateNumerator = timeScale;
     settings.rateDenominator = frameDuration;
-    settings.codec = QVFourCC("jpeg");
+    settings.codec = codecType;
+    settings.silentSoundRate = soundRate;
     settings.quality = 1023;
     settings.timecode = true;
     settings.timecodeStart = startFrame;
@@ -223,6 +226,7 @@ void RPSetRate(double rate) {
   rebase();
   gMovie.rate = std::round(rate * 65536.0) / 65536.0;
 }
+double RPGetRate() { return gExists ? gMovie.rate : 0; }
 void RPPlay() { RPSetRate(1.0); }
 void RPStop() { RPSetRate(0.0); }
 void RPStopMovie() { RPStop(); }

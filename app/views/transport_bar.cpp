@@ -177,6 +177,7 @@ TKRect ToolRect(const TKRect& b, int32_t i) {
 
 // The 'Rpvw' button: left of the tools.
 constexpr int32_t kRapidPreviewPart = 13;
+constexpr int32_t kZoomToolPart = 10;
 TKRect RapidPreviewRect(const TKRect& b) {
   const int32_t right = b.right - 2 - kToolStep * kToolCount - 6;
   return TKRect{b.top + 2, right - 26, b.bottom - 2, right};
@@ -243,7 +244,7 @@ void PressPart(TKControl* bar, int32_t part, uint32_t modifiers) {
       break;
     case 4: TransportStepForward(bar); break;
     case 5: TransportGoToEnd(bar); break;
-    case 10:
+    case kZoomToolPart:
       // A click on the zoom tool while it is chosen shows the whole picture again.
       if (r && r->pane && PaneTool(r) == kImagePaneToolZoom) {
         ImagePaneResetView(r->pane);
@@ -412,6 +413,18 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
   procs.helpAt = PartHelp;
   TKControl* bar = TKNewUserPane(window, bounds, procs);
   if (!bar) return kQVErrMemory;
+  // A double click on the zoom tool shows the whole picture again, whatever
+  // tool was chosen; the click then goes on to choose the tool.
+  TKInstallControlHandler(bar, [bar](TKEvent& e) -> QVStatus {
+    if (e.kind == kTKEventMouseDown && e.clickCount == 2 && PartAt(bar, e.where) == kZoomToolPart) {
+      TransportRecord* r = RecordOf(bar);
+      if (r && r->pane) {
+        ImagePaneResetView(r->pane);
+        DrawImagePane(r->pane);
+      }
+    }
+    return kQVErrNotHandled;
+  });
   gBars.push_back(std::make_unique<TransportRecord>());
   TransportRecord* r = gBars.back().get();
   r->bar = bar;
@@ -460,9 +473,12 @@ void TransportPauseAll() {
 }
 
 void StopAllPreviewPlayback() {
-  // Every listed bar stops and shows it; the list is then empty.
-  if (gPlayingCount > 0) SurfaceState(2);
+  // Every listed bar stops and shows it; the list is then empty. A rapid
+  // preview that renders or plays ends too, and its movie goes with it.
+  TKControl* previewBar = RapidPreviewBar();
+  if (gPlayingCount > 0 || previewBar) SurfaceState(2);
   TransportPauseAll();
+  if (previewBar) TransportStop(previewBar);
 }
 
 // A move answers only whether an end of the clip held it; the bar shows that

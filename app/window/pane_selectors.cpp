@@ -82,6 +82,26 @@ QVStatus CreateImagePaneWithBar(TKWindow* window, TKControl* content, const TKRe
   return kQVNoErr;
 }
 
+TKControl* FloatableImagePane() {
+  if (gPaneLayout == 1) return gLargeImagePane;
+  for (const ImageViewItem& item : kImageViewItems)
+    if (GetViewPane(item.pane) == gCurrentImagePane) return gCurrentImagePane;
+  return nullptr;
+}
+
+QVStatus ToggleFloatingImagePane() {
+  TKControl* pane = FloatableImagePane();
+  if (!pane) return kQVErrParam;
+  if (ImagePaneIsFloating(pane)) {
+    ImagePaneDock(pane);
+    return kQVNoErr;
+  }
+  const char* title = "Large Image";
+  for (int32_t i = 0; i < 6; ++i)
+    if (GetViewPane(kImageViewItems[i].pane) == pane) title = kImageViews[i].name;
+  return ImagePaneFloat(pane, title);
+}
+
 int32_t RestoredImageViewItem(int32_t stored) { return stored >= 1 && stored <= 6 ? stored - 1 : -1; }
 
 int32_t RestoredAnalysisItem(int32_t stored) {

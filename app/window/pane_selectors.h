@@ -43,6 +43,14 @@ QVStatus CreateImagePaneWithBar(TKWindow* window, TKControl* content, const TKRe
 // The pane shows through the primary preview LUT of the preferences.
 void UsePrimaryPreviewLUT(TKControl* pane);
 
+// The image pane shown that may float in a window of its own: the large
+// view's pane in pane layout 1, else the image selector's current pane;
+// null when there is none.
+TKControl* FloatableImagePane();
+// Floats that pane in a window of its own (titled with its view's name), or
+// docks it when it floats.
+QVStatus ToggleFloatingImagePane();
+
 // The selection kept in the preferences (1-based), as an item index; -1
 // when it names no item, so that nothing is selected for it. The analysis
 // selector never starts on the gallery.

@@ -60,6 +60,30 @@ const SDL_SystemCursor kCursors[] = {
     SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_WAIT,
 };
 
+// The pointer leaving a window is reported as a move held to the window's
+// edge, just before the window's leave event, not where the pointer went: a
+// pointer that jumps out of a menu bar would seem to have passed over
+// whatever title lies above where it went. Such a move is taken one pixel
+// beyond the edge it was held to: outside, as the pointer is.
+bool LeavePending(uint32_t windowID) {
+  SDL_Event pending[16];
+  const int n = SDL_PeepEvents(pending, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i)
+    if (pending[i].window.windowID == windowID && pending[i].window.event == SDL_WINDOWEVENT_LEAVE) return true;
+  return false;
+}
+
+TKPoint UnclampedMotion(const TKWindow* w, uint32_t windowID, TKPoint where) {
+  const int32_t width = TKRectWidth(w->bounds), height = TKRectHeight(w->bounds);
+  const bool onEdge = where.x <= 0 || where.y <= 0 || where.x >= width - 1 || where.y >= height - 1;
+  if (!onEdge || !LeavePending(windowID)) return where;
+  if (where.x <= 0) where.x = -1;
+  if (where.y <= 0) where.y = -1;
+  if (where.x >= width - 1) where.x = width;
+  if (where.y >= height - 1) where.y = height;
+  return where;
+}
+
 class SDLBackend final : public TKBackend {
  public:
   ~SDLBackend() override {
@@ -338,6 +362,7 @@ class SDLBackend final : public TKBackend {
         e.kind = ev.motion.state ? kTKEventMouseDragged : kTKEventMouseMoved;
         e.window = Find(ev.motion.windowID);
         e.where = TKPoint{ev.motion.x, ev.motion.y};
+        if (!ev.motion.state && e.window) e.where = UnclampedMotion(e.window, ev.motion.windowID, e.where);
         break;
       case SDL_MOUSEWHEEL: {
         e.kind = kTKEventMouseWheel;

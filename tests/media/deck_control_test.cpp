@@ -2,90 +2,14 @@
 // terminal's other side, reading the commands and answering them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "media/deck_control.h"
+#include "tests/media/fake_deck.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// One exchange: the command the deck expects and what it answers (nothing: silence).
-struct Exchange {
-  Bytes command;
-  Bytes reply;
-};
-
-class Deck {
- public:
-  Deck() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    grantpt(master_);
-    unlockpt(master_);
-    line_.opener = 0;
-    line_.fd = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    EXPECT_GE(line_.fd, 0);
-    termios t;
-    tcgetattr(line_.fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(line_.fd, TCSANOW, &t);
-  }
-  ~Deck() {
-    if (player_.joinable()) player_.join();
-    close(line_.fd);
-    close(master_);
-  }
-  const DeckConnection* line() const { return &line_; }
-
-  // Plays the exchanges on a thread; what the deck read is kept.
-  void Play(std::vector<Exchange> script) {
-    player_ = std::thread([this, script] {
-      for (const Exchange& e : script) {
-        Bytes got;
-        while (got.size() < e.command.size()) {
-          pollfd p{master_, POLLIN, 0};
-          if (poll(&p, 1, 500) <= 0) return;
-          uint8_t b;
-          if (read(master_, &b, 1) == 1) got.push_back(b);
-        }
-        received_.push_back(got);
-        if (!e.reply.empty()) {
-          EXPECT_EQ(write(master_, e.reply.data(), e.reply.size()), ssize_t(e.reply.size()));
-        }
-      }
-    });
-  }
-  void Finish() {
-    if (player_.joinable()) player_.join();
-  }
-  const std::vector<Bytes>& received() const { return received_; }
-  // Bytes put on the line that nobody has asked for.
-  void Stale(const Bytes& bytes) {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-
- private:
-  int master_ = -1;
-  DeckConnection line_{};
-  std::thread player_;
-  std::vector<Bytes> received_;
-};
-
-const Bytes kStill = {0x21, 0x13, 0x00, 0x34};
-const Bytes kSense = {0x61, 0x20, 0x81, 0x02};
-const Bytes kRecord = {0x20, 0x02, 0x22};
-const Bytes kAck = {0x10, 0x01, 0x11};
 
 TEST(DeckControl, CommandsAndReplies) {
   struct Case {

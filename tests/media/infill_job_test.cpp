@@ -1,15 +1,22 @@
 // The infill job's movies: a held pattern picture, and the playback movie
-// of leader segments and clips with linear timecode as its sound; playing
-// out answers that no device is supported.
+// of leader segments and clips with linear timecode as its sound; the job
+// plays that movie out to the in-memory video output while a deck played
+// over a pseudo-terminal is told to record and then to hold still.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/infill_job.h"
 #include "media/ltc_audio.h"
+#include "platform/folders.h"
+#include "platform/video_output.h"
+#include "tests/media/fake_deck.h"
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "tests/scratch_folder.h"
@@ -21,6 +28,18 @@ namespace {
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entries) {
   return RunCapture("ffprobe -v error -select_streams " + stream + " -count_frames -show_entries " + entries +
                     " -of default=nw=1 '" + file + "'");
+}
+
+// A clip of twelve 64 x 36 DPX frames at 24 a second from 01:00:00:00.
+QVMediaFileRef* OpenClip(const std::string& folder) {
+  for (int n = 0; n < 12; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c_%04d.dpx", n);
+    WriteTestDPX(folder, name, 64, 36, 24, 0x01000000u + uint32_t((n / 10) << 4 | (n % 10)));
+  }
+  QVMediaFileRef* clip = nullptr;
+  EXPECT_EQ(QVMediaOpenPath((folder + "/c_0000.dpx").c_str(), &clip, 0), QVMediaErr_NoErr);
+  return clip;
 }
 
 TEST(Infill, HeldPatternMovie) {
@@ -47,13 +66,8 @@ TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   QVMediaInitialize();
   const std::string folder = MakeScratchFolder("assemble");
-  for (int n = 0; n < 12; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "c_%04d.dpx", n);
-    WriteTestDPX(folder, name, 64, 36, 24, 0x01000000u + uint32_t((n / 10) << 4 | (n % 10)));
-  }
-  QVMediaFileRef* clip = nullptr;
-  ASSERT_EQ(QVMediaOpenPath((folder + "/c_0000.dpx").c_str(), &clip, 0), QVMediaErr_NoErr);
+  QVMediaFileRef* clip = OpenClip(folder);
+  ASSERT_NE(clip, nullptr);
   QVInfillDevice device{1, 0, 128, 72, {10, 5, 0}};
   const std::string movie = folder + "/playout.mov";
   ASSERT_EQ(QVMediaAssembleInfill(&clip, 1, &device, movie.c_str()), QVMediaErr_NoErr);
@@ -72,6 +86,73 @@ TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
   device.enabled = 0;
   EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, &deck, 0), QVMediaErr_PlaybackDeviceNotSupported);
   EXPECT_EQ(QVMediaAssembleInfill(&clip, 0, &device, movie.c_str()), QVMediaErr_ParameterError);
+  QVMediaCloseFile(&clip);
+}
+
+// The job plays the assembled movie to the video output the record names,
+// frame by frame at the clip's rate, between the deck's record and still;
+// a deck that will not record gets nothing played, and a record naming no
+// output does nothing at all.
+TEST(Infill, PlaysOutToTheVideoOutputWhileTheDeckRecords) {
+  QVMediaInitialize();
+  const std::string folder = MakeScratchFolder("playout");
+  QVMediaFileRef* clip = OpenClip(folder);
+  ASSERT_NE(clip, nullptr);
+  // The memory device's NTSC mode; a two-frame studio-bars leader and one of multiburst.
+  QVInfillDevice device{1, kPLVideoMemoryDevice, 720, 486, {2, 1, 0}};
+  struct Case {
+    const char* what;
+    std::vector<Exchange> deck;
+    QVMediaErr result;
+    size_t framesShown;
+    std::vector<Bytes> commands;
+  };
+  const Case cases[] = {
+      {"the deck records", {{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}}, 0, 15, {kSense, kRecord, kStill}},
+      {"record inhibit", {{kSense, kStatusInhibit}}, QVMediaErr_DeviceWriteInhibit, 0, {kSense}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The deck answers from a thread; on a loaded machine it can miss a
+    // byte's 10 ms deadline, which the job rightly reports: a few tries.
+    QVMediaErr got = -1;
+    std::unique_ptr<Deck> deck;
+    double seconds = 0;
+    for (int t = 0; t < 4 && got != c.result; ++t) {
+      PLMemoryVideoReset();
+      deck = std::make_unique<Deck>();
+      deck->Play(c.deck, 60000);
+      const auto start = std::chrono::steady_clock::now();
+      got = QVMediaRunInfill(&clip, 1, &device, deck->line(), 0);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      deck->Finish();
+    }
+    EXPECT_EQ(got, c.result);
+    EXPECT_EQ(deck->received(), c.commands);
+    const PLMemoryVideoRecord& shown = PLMemoryVideoRecorded();
+    ASSERT_EQ(shown.frames.size(), c.framesShown);
+    EXPECT_EQ(shown.begins, 1);
+    EXPECT_FALSE(shown.running) << "the output is ended";
+    EXPECT_EQ(shown.closes, 1);
+    if (c.framesShown == 0) continue;
+    EXPECT_EQ(shown.mode, QVFourCC("ntsc"));
+    EXPECT_GE(seconds, 14.0 / 24.0) << "15 frames at 24 a second take at least 14 frame times";
+    // The first frame is the studio bars: 75% white at the left, bytes B, G, R, A.
+    const std::vector<uint8_t>& first = shown.frames.front();
+    EXPECT_NEAR(first[(size_t(10) * 720 + 10) * 4 + 1], 191, 8);
+    EXPECT_EQ(first[(size_t(10) * 720 + 10) * 4 + 3], 255);
+  }
+  // The temporary movie is gone once played.
+  QVFileRef temp{};
+  ASSERT_EQ(PLFindFolder(kPLFolderTemporary, true, &temp), kQVNoErr);
+  for (const auto& entry : fs::directory_iterator(temp.path))
+    EXPECT_NE(entry.path().filename().string().rfind("ZrnInfillTemp" + std::to_string(getpid()), 0), 0u)
+        << entry.path();
+  DeckConnection none{0, -1};
+  PLMemoryVideoReset();
+  device.kind = QVFourCC("none");
+  EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, &none, 0), QVMediaErr_PlaybackDeviceNotSupported);
+  EXPECT_EQ(PLMemoryVideoRecorded().opens, 0);
   QVMediaCloseFile(&clip);
 }
 

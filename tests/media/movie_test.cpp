@@ -12,6 +12,7 @@
 #include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "media/media_internal.h"
+#include "media/movie_poster.h"
 #include "media/movie_reader.h"
 #include "media/movie_timing.h"
 #include "media_test_files.h"
@@ -100,6 +101,39 @@ TEST_F(Movies, OpenWithTheirTimingTimecodeAndSound) {
     ASSERT_EQ(QVMediaGetTimecodeText(ref_, text, sizeof text, c.mode), QVMediaErr_NoErr);
     EXPECT_STREQ(text, c.text) << c.frame << " mode " << c.mode;
   }
+}
+
+// The poster frame is the poster time of the movie's header at the movie's
+// rate (29.97 here: 0.5 s is frame 14), held to the last frame; a movie
+// whose header gives none has its first frame as poster.
+TEST_F(Movies, ThePosterFrameComesFromTheMoviesHeader) {
+  const std::vector<uint8_t> clip = ReadBytes(Clip());
+  const std::string tag = "mvhd";
+  const auto at = std::search(clip.begin(), clip.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, clip.end());
+  const size_t payload = size_t(at - clip.begin()) + 4;
+  ASSERT_EQ(clip[payload], 0) << "a version 0 header";
+  const uint32_t scale = uint32_t(clip[payload + 12]) << 24 | uint32_t(clip[payload + 13]) << 16 |
+                         uint32_t(clip[payload + 14]) << 8 | clip[payload + 15];
+  struct Case {
+    double seconds;
+    int64_t frame;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0.5, 14}, Case{1.0, 29}, Case{600, 29}}) {
+    std::vector<uint8_t> bytes = clip;
+    const uint32_t poster = uint32_t(std::lround(c.seconds * scale));
+    for (int i = 0; i < 4; ++i) bytes[payload + 80 + size_t(i)] = uint8_t(poster >> (24 - 8 * i));
+    const std::string path = *folder_ + "/poster.mov";
+    WriteBytes(path, bytes);
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr);
+    int64_t frame = -1;
+    EXPECT_EQ(QVMediaGetPosterFrame(ref_, &frame), QVMediaErr_NoErr);
+    EXPECT_EQ(frame, c.frame) << c.seconds << " s";
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+  }
+  EXPECT_EQ(media::MoviePosterFrame(24, false, 1200, 600), 48);
+  EXPECT_EQ(media::MoviePosterFrame(30, true, 2002, 1000), 59) << "2.002 s at 29.97";
+  EXPECT_EQ(media::MoviePosterFrame(25, false, 0, 600), 0);
 }
 
 TEST_F(Movies, DecodeTheFramesFFmpegDecodes) {

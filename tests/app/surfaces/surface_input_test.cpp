@@ -6,12 +6,15 @@
 
 #include "app/controls/hue_wheel.h"
 #include "app/controls/value_slider.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_start.h"
+#include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "platform/ui/ui_services.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
 #include "tests/app/window/main_window_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -317,4 +320,66 @@ TEST_F(SurfaceInput, PlayAndStopDriveTheVisiblePanesTransportAndItsLights) {
   const std::vector<std::pair<int32_t, int32_t>> stopped = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
   EXPECT_EQ(stopped, FakeDriver::Lights());
   TransportPauseAll();
+}
+
+// The shuttle timer: while a bar plays, each tick moves the exchange's clip
+// by the ring's speed in frames, held at either end with the transport
+// lights showing stop; while none plays, the speed becomes jog frames, and
+// a ring at rest lets a pending jog go once its frames are spent.
+TEST_F(SurfaceInput, TheShuttleTimerMovesThePlayingClipOrJogs) {
+  SurfaceHandleInput(3, 1);
+  ASSERT_EQ(1, TransportPlayingCount());
+  struct Case {
+    int32_t ring;
+    int32_t timeAfter;
+    bool stopLights;
+  };
+  const Case playing[] = {{2, 50, false}, {2, 90, true}, {-1, 80, false}, {0, 80, false}, {-12, 0, true}};
+  for (const Case& c : playing) {
+    SCOPED_TRACE(c.ring);
+    SurfaceHandleInput(26, c.ring);
+    FakeDriver::Clear();
+    SurfaceShuttleTimer();
+    EXPECT_EQ(c.timeAfter, hostTime);
+    const std::vector<std::pair<int32_t, int32_t>> stopped = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
+    EXPECT_EQ(c.stopLights, FakeDriver::Lights() == stopped);
+  }
+  TransportPauseAll();
+  SurfaceJogClear();
+  SurfaceHandleInput(26, 3);  // 10 frames a tick
+  SurfaceShuttleTimer();
+  SurfaceShuttleTimer();
+  EXPECT_EQ(1, gJogStepPending);
+  EXPECT_EQ(20, gJogFrames);
+  EXPECT_EQ(0, hostTime) << "the jog moves the clip on the playback step, not here";
+  SurfaceHandleInput(26, 0);
+  SurfaceShuttleTimer();
+  EXPECT_EQ(1, gJogStepPending) << "frames still wait";
+  gJogFrames = 0;
+  SurfaceShuttleTimer();
+  EXPECT_EQ(0, gJogStepPending);
+}
+
+// While the rapid preview's movie is up, the ring sets the movie's rate (a
+// tenth of the shuttle speed, backwards for negative positions) and leaves
+// the clip's shuttle alone.
+TEST_F(SurfaceInput, TheRingSetsThePlayingPreviewMoviesRate) {
+  const std::string folder = MakeScratchFolder("surface_ring");
+  TKImage* picture = TKImageCreate(16, 16);
+  ASSERT_NE(nullptr, picture);
+  ASSERT_EQ(kQVNoErr, CreateRapidPreviewMovie(picture, QVFourCC("jpeg"), folder, 2400, 0, 24, false, 0));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(kQVNoErr, RPAddFrame(picture));
+  ASSERT_EQ(kQVNoErr, RPFinishMovie());
+  ASSERT_EQ(kQVNoErr, RPFitMovieBox(picture, TKMakeRect(0, 0, 16, 16), nullptr, nullptr));
+  gPreviewPlaying = true;
+  for (auto [ring, rate] : {std::pair{2, 0.5}, {12, 50.0}, {-1, -0.1}, {0, 0.0}, {-20, -50.0}}) {
+    SurfaceHandleInput(26, ring);
+    EXPECT_NEAR(rate, RPGetRate(), 1.0 / 65536) << ring;
+  }
+  EXPECT_EQ(0, gSurfaceInput.shuttleSpeed);
+  gPreviewPlaying = false;
+  RPDisposeMovie();
+  SurfaceHandleInput(26, 2);
+  EXPECT_EQ(5, gSurfaceInput.shuttleSpeed) << "without the movie the ring shuttles the clip";
+  TKImageDispose(picture);
 }

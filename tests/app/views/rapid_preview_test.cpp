@@ -260,6 +260,49 @@ TEST_F(RapidPreviewTest, TheMoviePlaysInThePaneOnTheSecondaryMonitorOrOnTheVideo
   }
 }
 
+// The cache movie's codec is the video output device's where the device
+// names one the writer offers, Motion JPEG otherwise; every cache movie
+// carries a sound track at 44.1 kHz as long as its picture.
+TEST_F(RapidPreviewTest, TheDevicesCodecChoosesTheMoviesCodecAndTheMovieCarriesASoundTrack) {
+  struct Case {
+    const char* what;
+    uint32_t device;
+    uint32_t codec;
+    const char* codecName;
+  };
+  const Case cases[] = {
+      {"no device", kPreviewDeviceNone, QVFourCC("raw "), "Motion JPEG"},
+      {"a device naming no codec", kPLVideoMemoryDevice, 0, "Motion JPEG"},
+      {"a device naming raw RGB", kPLVideoMemoryDevice, QVFourCC("raw "), "raw video"},
+      {"a device naming a codec the writer lacks", kPLVideoMemoryDevice, QVFourCC("2vuy"), "Motion JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLMemoryVideoReset();
+    gPrefsSettings.externalPreviewDevice = c.device;
+    gPrefsSettings.externalPreviewCodec = int32_t(c.codec);
+    StartVideoOutput(c.device);
+    renderFrom(1, false);
+    ASSERT_TRUE(RPMovieExists());
+    QVMovie* movie = nullptr;
+    ASSERT_EQ(QVMovieOpen(RPMoviePath().c_str(), &movie), kQVMovieOpened);
+    const QVMovieInfo* info = QVMovieGetInfo(movie);
+    EXPECT_STREQ(info->codecName, c.codecName);
+    EXPECT_EQ(info->sampleCount, kFrames - 1);
+    ASSERT_EQ(info->soundTrackCount, 1u);
+    EXPECT_EQ(info->soundTracks[0].sampleRate, 44100u);
+    QVMovieClose(movie);
+    if (HaveTool("ffprobe")) {
+      // The sound lasts as long as the picture: five frames at 24 a second.
+      const std::string seconds = RunCapture("ffprobe -v error -select_streams a -show_entries stream=duration "
+                                             "-of csv=p=0 '" + RPMoviePath() + "' 2>&1");
+      EXPECT_NEAR(std::atof(seconds.c_str()), 5.0 / 24, 0.01) << seconds;
+    }
+    RapidPreviewStop(bar);
+    StopVideoOutput(c.device);
+  }
+}
+
 TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePaneBack) {
   EXPECT_EQ(kQVNoErr, ViewsHooksInForce().hostLoadFrameAt(0));
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
@@ -278,8 +321,8 @@ TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePa
   EXPECT_EQ(gClip.current, 0) << "the clip is back where the preview began";
 }
 
-// The bar's 'Rpvw' button pressed again and the bar's Stop each end the
-// preview, while it renders and while its movie plays: the movie goes, the
+// The bar's 'Rpvw' button pressed again, the bar's Stop and stopping all
+// playback (as loading a clip or quitting does) each end the preview, while it renders and while its movie plays: the movie goes, the
 // pane gets its picture back and the clip its frame.
 TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
   TKControl* pane = GetViewPane(kPaneResult);
@@ -293,6 +336,8 @@ TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
       {"button while playing", true, [](TKControl* b) { RapidPreviewButton(b, false, false); }},
       {"Stop while rendering", false, TransportStop},
       {"Stop while playing", true, TransportStop},
+      {"stop-all while rendering", false, [](TKControl*) { StopAllPreviewPlayback(); }},
+      {"stop-all while playing", true, [](TKControl*) { StopAllPreviewPlayback(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

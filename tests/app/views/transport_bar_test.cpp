@@ -246,6 +246,37 @@ TEST_F(Transport, PlaysAtMostTenBarsAndStopAllStopsEveryOne) {
   EXPECT_EQ(gSurfaceStates.back(), 2);
 }
 
+// A double click on the zoom tool shows the whole picture again, whichever
+// tool was chosen, and chooses the zoom tool; a single click on another
+// tool keeps the view.
+TEST_F(Transport, ADoubleClickOnTheZoomToolResetsTheView) {
+  ImagePaneRecord* p = ImagePaneRecordOf(pane);
+  const TKPoint zoomTool{387, 290}, panTool{363, 290};
+  struct Case {
+    const char* what;
+    TKPoint where;
+    int32_t clicks;
+    bool resets;
+    ImagePaneTool tool;
+  };
+  const Case cases[] = {
+      {"double click on the zoom tool", zoomTool, 2, true, kImagePaneToolZoom},
+      {"single click on the pan tool", panTool, 1, false, kImagePaneToolPan},
+      {"double click on the pan tool", panTool, 2, false, kImagePaneToolPan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImagePaneSetTool(pane, kImagePaneToolArrow);
+    p->zoom = 0.25f;
+    p->originX = 12;
+    p->originY = 7;
+    TKInjectClick(window, c.where, 0, c.clicks);
+    TKRunPending();
+    EXPECT_EQ(p->zoom == 1.0f && p->originX == 0 && p->originY == 0, c.resets);
+    EXPECT_EQ(p->tool, c.tool);
+  }
+}
+
 TEST_F(Transport, TheExchangesClipPlaysInOneBarAtATime) {
   TKControl* other = nullptr;
   ASSERT_EQ(CreateTransportBar(window, TKMakeRect(0, 0, 400, 20), 2, kTransportAllParts, &other), kQVNoErr);

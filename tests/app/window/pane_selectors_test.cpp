@@ -27,6 +27,82 @@ TEST_F(MainWindowTest, EachImageViewShowsItsOwnPane) {
   }
 }
 
+// The image pane shown floats in a window of its own over its place: it
+// draws there and not in the main window, its tools work there after the
+// window is moved, it follows its view's visibility, and docking (the
+// command again, or the window's close box) puts it back. In pane layout 1
+// the large view's pane floats.
+TEST_F(MainWindowTest, TheImagePaneShownFloatsInAWindowOfItsOwnAndDocks) {
+  Build();
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  TKControl* pane = GetViewPane(kPaneResult);
+  ImagePaneRecord* r = ImagePaneRecordOf(pane);
+  const TKRect place = TKGetControlBounds(pane);
+  ASSERT_EQ(FloatableImagePane(), pane);
+  ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
+  TKWindow* floating = r->floatingWindow;
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(TKGetWindowTitle(floating), "Result");
+  const TKRect owner = TKGetWindowBounds(UIMainWindow());
+  EXPECT_EQ(TKGetWindowBounds(floating).left, owner.left + place.left);
+  EXPECT_EQ(TKGetWindowBounds(floating).top, owner.top + place.top);
+  EXPECT_TRUE(TKIsWindowVisible(floating));
+
+  // Moved away, it draws the picture in its window and its zoom tool works there.
+  TKSetWindowBounds(floating, TKRectOffset(TKGetWindowBounds(floating), 300, 120));
+  TKRunPending();
+  r->drawnRect = TKRect{};
+  TKRenderWindow(UIMainWindow());
+  EXPECT_TRUE(TKRectEmpty(r->drawnRect)) << "a floating pane is not drawn in the main window";
+  TKRenderWindow(floating);
+  EXPECT_FALSE(TKRectEmpty(r->drawnRect)) << "it is drawn in its own window";
+  ImagePaneSetTool(pane, kImagePaneToolZoom);
+  TKInjectClick(floating, TKPoint{(r->viewRect.left + r->viewRect.right) / 2, (r->viewRect.top + r->viewRect.bottom) / 2});
+  TKRunPending();
+  EXPECT_LT(r->zoom, 1.0f);
+  ImagePaneSetTool(pane, kImagePaneToolArrow);
+
+  // Another view hides it with its pane; coming back shows it again.
+  TabGroupSelect(gImagePaneTabs, 1);
+  TKRunPending();
+  EXPECT_FALSE(TKIsWindowVisible(floating));
+  TabGroupSelect(gImagePaneTabs, 0);
+  TKRunPending();
+  EXPECT_TRUE(TKIsWindowVisible(floating));
+
+  // Docked: the window goes and the pane has its place in the main window again.
+  ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
+  EXPECT_EQ(r->floatingWindow, nullptr);
+  EXPECT_FALSE(TKWindowExists(floating));
+  EXPECT_EQ(r->bounds.left, place.left);
+  EXPECT_EQ(r->bounds.top, place.top);
+  r->drawnRect = TKRect{};
+  TKRenderWindow(UIMainWindow());
+  EXPECT_FALSE(TKRectEmpty(r->drawnRect)) << "drawn in the main window again";
+
+  // The close box docks it too.
+  ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
+  floating = r->floatingWindow;
+  ASSERT_NE(floating, nullptr);
+  TKEvent close;
+  close.kind = kTKEventWindowClose;
+  close.window = floating;
+  TKInjectEvent(close);
+  TKRunPending();
+  EXPECT_EQ(r->floatingWindow, nullptr);
+  EXPECT_FALSE(TKWindowExists(floating));
+
+  // Layout 1: the large view's pane.
+  SetMainWindowPaneLayout(1);
+  TKRunPending();
+  ASSERT_EQ(FloatableImagePane(), gLargeImagePane);
+  ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
+  ASSERT_TRUE(ImagePaneIsFloating(gLargeImagePane));
+  EXPECT_EQ(TKGetWindowTitle(ImagePaneRecordOf(gLargeImagePane)->floatingWindow), "Large Image");
+  ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
+  EXPECT_FALSE(ImagePaneIsFloating(gLargeImagePane));
+}
+
 // Each image view's pane: the parts of its transport bar, the frame its
 // readouts sample, its role, the preview LUT and the custom cursors; every
 // one follows the clip when dragged. The two reference panes draw together.

@@ -111,6 +111,35 @@ TEST(TKSDLSmoke, TheProgramIsActiveWhileAnyOfItsWindowsHasTheFocus) {
   TKShutdownToolkit();
 }
 
+// A pointer that jumps out of a window is seen where it went: the move the
+// display reports on leaving, held to the window's edge, is taken at the
+// pointer's real place (a menu bar would otherwise take it for a pass over
+// the title above that place).
+TEST(TKSDLSmoke, APointerLeavingAWindowIsSeenWhereItWent) {
+  DisplayTurn turn;
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* bar = TKCreateWindow(kTKWindowBorderless, TKMakeRect(40, 40, 300, 20), "Bar");
+  std::vector<TKPoint> moves;  // global points of the moves the bar was given
+  TKInstallWindowHandler(bar, [&](TKEvent& e) {
+    if (e.kind == kTKEventMouseMoved && e.window == bar)
+      moves.push_back(TKPoint{e.where.x + bar->bounds.left, e.where.y + bar->bounds.top});
+    return kQVErrNotHandled;
+  });
+  TKShowWindow(bar);
+  TKRunFor(0.3);
+  SDL_WarpMouseGlobal(100, 50);
+  if (!TKRunUntil([&] { return !moves.empty(); }, 2.0)) {
+    TKShutdownToolkit();
+    GTEST_SKIP() << "the display moves no pointer";
+  }
+  moves.clear();
+  SDL_WarpMouseGlobal(250, 200);
+  TKRunFor(0.5);
+  for (const TKPoint& p : moves)
+    EXPECT_FALSE(TKRectContains(bar->bounds, p)) << "a move inside the bar at " << p.x << "," << p.y;
+  TKShutdownToolkit();
+}
+
 // Windows selected one after another within one turn of the loop, the last
 // a full-screen one: the display reports each focus change later, in order,
 // and the full-screen window stays key and in front. Taking the keyboard

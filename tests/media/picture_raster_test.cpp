@@ -1,0 +1,375 @@
+// Picture-file stills: the raster records of their pictures drawn (direct
+// pixels packed by component, unpacked and 16-bit by word, indexed pixels
+// through their colour table, one-bit bitmaps of the first version), each
+// from its source rectangle onto its destination rectangle under the clip
+// and its own mask; pictures of drawing commands alone are refused as
+// unsupported, damaged ones as unreadable; a .zrx file opens as a still.
+#include "media/picture_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media/media_file.h"
+#include "tests/media/media_test_files.h"
+#include "tests/scratch_folder.h"
+
+namespace {
+
+uint32_t Px(uint8_t r, uint8_t g, uint8_t b) {
+  return uint32_t(b) << 24 | uint32_t(g) << 16 | uint32_t(r) << 8 | 0xFFu;
+}
+const uint32_t kW = Px(255, 255, 255), kK = Px(0, 0, 0), kR = Px(255, 0, 0), kG = Px(0, 255, 0),
+               kB = Px(0, 0, 255);
+
+// A picture written opcode by opcode.
+struct Pict {
+  std::vector<uint8_t> b;
+  bool v2 = true;
+
+  void u8(uint8_t v) { b.push_back(v); }
+  void u16(uint16_t v) {
+    u8(uint8_t(v >> 8));
+    u8(uint8_t(v));
+  }
+  void u32(uint32_t v) {
+    u16(uint16_t(v >> 16));
+    u16(uint16_t(v));
+  }
+  void rect(int16_t top, int16_t left, int16_t bottom, int16_t right) {
+    u16(uint16_t(top));
+    u16(uint16_t(left));
+    u16(uint16_t(bottom));
+    u16(uint16_t(right));
+  }
+  void bytes(std::initializer_list<uint8_t> list) { b.insert(b.end(), list); }
+  void op(uint16_t code) {
+    if (!v2) {
+      u8(uint8_t(code));
+      return;
+    }
+    if (b.size() % 2) u8(0);
+    u16(code);
+  }
+  // A version 2 picture of w x h with the extended header.
+  static Pict V2(int16_t w, int16_t h) {
+    Pict p;
+    p.u16(0);
+    p.rect(0, 0, h, w);
+    p.u16(0x0011);
+    p.u16(0x02FF);
+    p.u16(0x0C00);
+    p.u16(0xFFFE);
+    p.u16(0);
+    p.u32(0x00480000);
+    p.u32(0x00480000);
+    p.rect(0, 0, h, w);
+    p.u32(0);
+    return p;
+  }
+  static Pict V1(int16_t w, int16_t h) {
+    Pict p;
+    p.v2 = false;
+    p.u16(0);
+    p.rect(0, 0, h, w);
+    p.bytes({0x11, 0x01});
+    return p;
+  }
+  void pixMap(uint16_t rowBytes, int16_t w, int16_t h, uint16_t packType, uint16_t pixelType, uint16_t pixelSize,
+              uint16_t cmpCount, uint16_t cmpSize) {
+    u16(uint16_t(0x8000 | rowBytes));
+    rect(0, 0, h, w);
+    u16(0);
+    u16(packType);
+    u32(0);
+    u32(0x00480000);
+    u32(0x00480000);
+    u16(pixelType);
+    u16(pixelSize);
+    u16(cmpCount);
+    u16(cmpSize);
+    u32(0);
+    u32(0);
+    u32(0);
+  }
+  void rects(int16_t sw, int16_t sh, int16_t dt, int16_t dl, int16_t db, int16_t dr) {
+    rect(0, 0, sh, sw);
+    rect(dt, dl, db, dr);
+    u16(0);  // copy
+  }
+  void clip(int16_t top, int16_t left, int16_t bottom, int16_t right, std::vector<int16_t> points = {}) {
+    op(0x0001);
+    region(top, left, bottom, right, points);
+  }
+  void region(int16_t top, int16_t left, int16_t bottom, int16_t right, const std::vector<int16_t>& points) {
+    u16(uint16_t(10 + 2 * points.size()));
+    rect(top, left, bottom, right);
+    for (int16_t v : points) u16(uint16_t(v));
+  }
+  // A row packed as literal runs of at most 128 bytes, with its byte count.
+  void packedRow(const std::vector<uint8_t>& row, bool wideCount = false) {
+    std::vector<uint8_t> packed;
+    for (size_t i = 0; i < row.size(); i += 128) {
+      const size_t n = std::min<size_t>(128, row.size() - i);
+      packed.push_back(uint8_t(n - 1));
+      packed.insert(packed.end(), row.begin() + std::ptrdiff_t(i), row.begin() + std::ptrdiff_t(i + n));
+    }
+    if (wideCount)
+      u16(uint16_t(packed.size()));
+    else
+      u8(uint8_t(packed.size()));
+    b.insert(b.end(), packed.begin(), packed.end());
+  }
+  // A direct-pixel record of two unpacked 32-bit pixels (x, R, G, B each)
+  // drawn at (0, 0).
+  void twoPixels(std::initializer_list<uint8_t> pixels) {
+    op(0x9A);
+    u32(0xFF);
+    pixMap(8, 2, 1, 1, 16, 32, 3, 8);
+    rects(2, 1, 0, 0, 1, 2);
+    bytes(pixels);
+  }
+  std::vector<uint8_t> end() {
+    op(0x00FF);
+    return b;
+  }
+};
+
+struct Drawn {
+  QVMediaErr err;
+  media::PictureRaster raster;
+  uint32_t at(uint32_t x, uint32_t y) const { return raster.pixels[size_t(y) * raster.width + x]; }
+  std::vector<uint32_t> row(uint32_t y) const {
+    return std::vector<uint32_t>(raster.pixels.begin() + std::ptrdiff_t(y * raster.width),
+                                 raster.pixels.begin() + std::ptrdiff_t((y + 1) * raster.width));
+  }
+};
+
+Drawn Draw(const std::vector<uint8_t>& bytes) {
+  Drawn d;
+  d.err = media::PictureRasterDraw(bytes.data(), bytes.size(), &d.raster);
+  return d;
+}
+
+// Direct pixels: 32-bit packed by component (a repeated run and literal
+// runs), 32-bit unpacked, and 16-bit packed by word.
+TEST(PictureRaster, DrawsDirectPixelsPackedAndUnpacked) {
+  {
+    Pict p = Pict::V2(4, 1);
+    p.op(0x9A);
+    p.u32(0xFF);
+    p.pixMap(16, 4, 1, 4, 16, 32, 3, 8);
+    p.rects(4, 1, 0, 0, 1, 4);
+    // R plane: four times 255 as one run; G and B as literals.
+    const std::vector<uint8_t> packed = {253, 255, 7, 0, 255, 0, 0, 0, 0, 255, 0};
+    p.u8(uint8_t(packed.size()));
+    p.b.insert(p.b.end(), packed.begin(), packed.end());
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_EQ(d.row(0), (std::vector<uint32_t>{Px(255, 0, 0), Px(255, 255, 0), Px(255, 0, 255), Px(255, 0, 0)}));
+  }
+  {
+    Pict p = Pict::V2(2, 1);
+    p.twoPixels({0, 255, 0, 0, 0, 0, 0, 255});
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kR, kB}));
+  }
+  {
+    Pict p = Pict::V2(8, 1);
+    p.op(0x9A);
+    p.u32(0xFF);
+    p.pixMap(16, 8, 1, 3, 16, 16, 3, 5);
+    p.rects(8, 1, 0, 0, 1, 8);
+    // Four words of green (0x03E0) as a run, then red, blue, white, black.
+    p.bytes({12, 253, 0x03, 0xE0, 3, 0x7C, 0x00, 0x00, 0x1F, 0x7F, 0xFF, 0x00, 0x00});
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kG, kG, kG, kG, kR, kB, kW, kK}));
+  }
+}
+
+// Indexed pixels through the picture's colour table (by each entry's value,
+// or by position for a device table), and the first version's bitmaps.
+TEST(PictureRaster, DrawsIndexedPixelsAndBitmaps) {
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device table" : "table by value");
+    Pict p = Pict::V2(8, 1);
+    p.op(0x98);
+    p.pixMap(8, 8, 1, 0, 0, 8, 1, 8);
+    p.u32(0);
+    p.u16(device ? 0x8000 : 0);
+    p.u16(2);  // three entries
+    const uint16_t values[3] = {7, 2, 0};
+    const uint16_t colours[3][3] = {{0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}};
+    for (int i = 0; i < 3; ++i) {
+      p.u16(values[i]);
+      for (uint16_t c : colours[i]) p.u16(c);
+    }
+    p.rects(8, 1, 0, 0, 1, 8);
+    p.packedRow({7, 2, 0, 1, 0, 2, 7, 7});
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    if (device)  // index n is entry n: 0 red, 1 green, 2 blue; 7 is no entry
+      EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kK, kB, kR, kG, kR, kB, kK, kK}));
+    else
+      EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kR, kG, kB, kK, kB, kG, kR, kR}));
+  }
+  Pict p = Pict::V1(8, 2);
+  p.op(0x90);
+  p.u16(1);  // one row byte, no pixel map
+  p.rect(0, 0, 2, 8);
+  p.rects(8, 2, 0, 0, 2, 8);
+  p.bytes({0xA5, 0x0F});
+  const Drawn d = Draw(p.end());
+  ASSERT_EQ(d.err, QVMediaErr_NoErr);
+  EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kK, kW, kK, kW, kW, kK, kW, kK}));
+  EXPECT_EQ(d.row(1), (std::vector<uint32_t>{kW, kW, kW, kW, kK, kK, kK, kK}));
+}
+
+// A record's source rectangle is scaled onto its destination; the clip
+// (a box or a shape), the record's own mask and the picture's frame bound
+// what it covers; the rest stays white.
+TEST(PictureRaster, DrawsFromSourceToDestinationWithinClipAndMask) {
+  // Two pixels red and blue, 1 row, drawn onto a 4 x 2 rectangle at (1, 1).
+  auto record = [](Pict& p, uint16_t op, const std::vector<int16_t>* mask) {
+    p.op(op);
+    p.u32(0xFF);
+    p.pixMap(8, 2, 1, 1, 16, 32, 3, 8);
+    p.rects(2, 1, 1, 1, 3, 5);
+    if (mask) p.region(1, 1, 3, 5, *mask);
+    p.bytes({0, 255, 0, 0, 0, 0, 0, 255});
+  };
+  struct Case {
+    const char* what;
+    bool clipBox, clipShape, mask;
+    std::vector<uint32_t> rows[4];
+  };
+  const Case cases[] = {
+      {"scaled, within the frame", false, false, false,
+       {{kW, kW, kW, kW, kW}, {kW, kR, kR, kB, kB}, {kW, kR, kR, kB, kB}, {kW, kW, kW, kW, kW}}},
+      {"clipped to a box", true, false, false,
+       {{kW, kW, kW, kW, kW}, {kW, kW, kR, kB, kW}, {kW, kW, kW, kW, kW}, {kW, kW, kW, kW, kW}}},
+      {"clipped to a shape", false, true, false,
+       {{kW, kW, kW, kW, kW}, {kW, kR, kW, kW, kW}, {kW, kR, kR, kB, kB}, {kW, kW, kW, kW, kW}}},
+      {"masked by its region", false, false, true,
+       {{kW, kW, kW, kW, kW}, {kW, kW, kW, kB, kB}, {kW, kR, kR, kW, kW}, {kW, kW, kW, kW, kW}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pict p = Pict::V2(5, 4);
+    if (c.clipBox) p.clip(1, 2, 2, 4);
+    // An L: column 1 from row 1, all of row 2 and below.
+    if (c.clipShape) p.clip(1, 0, 3, 5, {1, 1, 2, 0x7FFF, 2, 2, 5, 0x7FFF, 3, 1, 5, 0x7FFF, 0x7FFF});
+    // Right half of row 1, left half of row 2.
+    const std::vector<int16_t> mask = {1, 3, 5, 0x7FFF, 2, 1, 5, 0x7FFF, 3, 1, 3, 0x7FFF, 0x7FFF};
+    record(p, c.mask ? 0x9B : 0x9A, c.mask ? &mask : nullptr);
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    ASSERT_EQ(d.raster.width, 5u);
+    ASSERT_EQ(d.raster.height, 4u);
+    for (uint32_t y = 0; y < 4; ++y) EXPECT_EQ(d.row(y), c.rows[y]) << "row " << y;
+  }
+}
+
+// Vector drawing is stepped over: a picture of it alone is unsupported; a
+// raster record among it is drawn. Damaged pictures are unreadable.
+TEST(PictureRaster, RefusesVectorOnlyAndDamagedPictures) {
+  auto vectors = [](Pict& p) {
+    p.op(0x001A);  // foreground colour
+    p.u16(0xFFFF);
+    p.u16(0);
+    p.u16(0);
+    p.op(0x0020);  // a line
+    p.rect(0, 0, 3, 3);
+    p.op(0x0031);  // a painted rectangle
+    p.rect(0, 0, 2, 2);
+    p.op(0x00A1);  // a long comment
+    p.u16(100);
+    p.u16(3);
+    p.bytes({1, 2, 3});
+    p.op(0x0028);  // text
+    p.u32(0);
+    p.u8(2);
+    p.bytes({'h', 'i'});
+  };
+  Pict vectorOnly = Pict::V2(4, 4);
+  vectors(vectorOnly);
+  EXPECT_EQ(Draw(vectorOnly.end()).err, QVMediaErr_UnsupportedMediaType);
+
+  Pict mixed = Pict::V2(2, 1);
+  vectors(mixed);
+  mixed.twoPixels({0, 0, 255, 0, 0, 0, 255, 0});
+  const Drawn d = Draw(mixed.end());
+  ASSERT_EQ(d.err, QVMediaErr_NoErr);
+  EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kG, kG}));
+
+  std::vector<uint8_t> good = Pict(mixed).b;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    QVMediaErr expected;
+  };
+  std::vector<uint8_t> cut(good.begin(), good.end() - 6);
+  std::vector<uint8_t> noVersion = good;
+  noVersion[10] = 0x12;
+  std::vector<uint8_t> hugeFrame = good;
+  hugeFrame[32] = 0x7F;  // the drawing's bounds 32,513 rows tall
+  Pict unknownOp = Pict::V1(2, 2);
+  unknownOp.op(0xC3);
+  Pict compressed = Pict::V2(2, 2);
+  compressed.op(0x8200);
+  compressed.u32(4);
+  compressed.u32(0);
+  const Case cases[] = {
+      {"cut short in its rows", cut, QVMediaErr_FileNotFound},
+      {"an unknown version", noVersion, QVMediaErr_FileNotFound},
+      {"a frame too large", hugeFrame, QVMediaErr_FileNotFound},
+      {"an opcode the first version lacks", unknownOp.end(), QVMediaErr_FileNotFound},
+      {"a compressed image only", compressed.end(), QVMediaErr_UnsupportedMediaType},
+      {"one byte", {0}, QVMediaErr_FileNotFound},
+  };
+  for (const Case& c : cases) {
+    media::PictureRaster raster;
+    EXPECT_EQ(media::PictureRasterDraw(c.bytes.data(), c.bytes.size(), &raster), c.expected) << c.what;
+  }
+}
+
+// A .zrx file, with its length word first or behind an offset, opens as a
+// still of its picture's size whose frame is the drawing.
+TEST(PictureRaster, AZrxFileOpensAsAStillOfItsDrawing) {
+  const std::string folder = MakeScratchFolder("picture_raster");
+  QVMediaInitialize();
+  Pict p = Pict::V2(2, 1);
+  p.twoPixels({0, 255, 0, 0, 0, 0, 0, 255});
+  const std::vector<uint8_t> picture = p.end();
+  std::vector<uint8_t> direct = {uint8_t(picture.size()), uint8_t(picture.size() >> 8), 0, 0};
+  direct.insert(direct.end(), picture.begin(), picture.end());
+  std::vector<uint8_t> offset = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 8};
+  offset.resize(8 + 512, 0);
+  offset.insert(offset.end(), {0, 0, uint8_t(picture.size() >> 8), uint8_t(picture.size())});
+  offset.insert(offset.end(), picture.begin(), picture.end());
+  for (const auto& [name, bytes] : {std::pair{"direct.zrx", direct}, {"offset.zrx", offset}}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    WriteBytes(path, bytes);
+    QVMediaFileRef* ref = nullptr;
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref, kQVMediaOpenSingleImage), QVMediaErr_NoErr);
+    EXPECT_EQ(ref->flags & (kQVMediaPictureFile | kQVMediaStill), uint32_t(kQVMediaPictureFile));
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(QVMediaGetImageSize(ref, &w, &h), QVMediaErr_NoErr);
+    EXPECT_EQ(w, 2u);
+    EXPECT_EQ(h, 1u);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(ref->stillPixels);
+    EXPECT_EQ(pixels[0], kR);
+    EXPECT_EQ(pixels[1], kB);
+    EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+    QVMediaFileRef* refused = nullptr;
+    EXPECT_NE(QVMediaOpenPath(path.c_str(), &refused, kQVMediaOpenNoPictureFile), QVMediaErr_NoErr)
+        << "without picture files the file is read as an image, which it is not";
+    EXPECT_EQ(refused, nullptr);
+  }
+}
+
+}  // namespace
