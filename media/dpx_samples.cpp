@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_contents.h"
 #include "platform/file_ref.h"
 
 namespace dpxio {
@@ -250,8 +251,9 @@ void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* s, const Sampl
 QVStatus ReadFileHead(const char* path, uint8_t* head, size_t n, QVStatus shortStatus, int* openFd, uint64_t* size) {
   int local = -1;
   int* fd = openFd ? openFd : &local;
-  *fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (*fd < 0) return errno == ENOENT ? kQVErrFileNotFound : PLStatusFromErrno(errno);
+  QVStatus opened = kQVNoErr;
+  *fd = PLOpenRegularFile(path, &opened);
+  if (*fd < 0) return opened;
   struct stat st;
   size_t got = 0;
   if (::fstat(*fd, &st) == 0) {

@@ -16,7 +16,7 @@
 #include "media/media_internal.h"
 #include "media/movie_reader.h"
 #include "media/movie_timing.h"
-#include "platform/file_ref.h"
+#include "platform/file_contents.h"
 #include "platform/ui/ui_draw.h"
 
 using namespace media;
@@ -179,7 +179,8 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
     return ReadFilmFrameFile(path, (ref->flags & kQVMediaCineon) != 0, w, h, ref->pixels, ref->rowBytes,
                              &ref->perFrame.dpx);
   }
-  if (!PLPathExists(path) || PLPathIsFolder(path)) return QVMediaErr_MediaTooShort;
+  // A frame of the sequence that is gone, or is no longer a regular file, ends it.
+  if (PLCheckRegularFile(path) != kQVNoErr) return QVMediaErr_MediaTooShort;
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
   if (QVMediaErr err = QVStillImport(path, &pixels, &width, &height, &rowBytes)) return err;
@@ -196,7 +197,8 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
 
 QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t width, uint32_t height, uint8_t* pixels,
                                     uint32_t rowBytes, DPXHeaderInfo* info) {
-  if (!PLPathExists(path) || PLPathIsFolder(path)) return QVMediaErr_MediaTooShort;
+  // A frame of the sequence that is gone, or is no longer a regular file, ends it.
+  if (PLCheckRegularFile(path) != kQVNoErr) return QVMediaErr_MediaTooShort;
   if (cineon) {
     CineonHeaderInfo header;
     if (CineonReadHeaderInfo(path, &header) != kQVNoErr || header.width != width || header.height != height)

@@ -20,6 +20,7 @@
 #include "media/media_internal.h"
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
+#include "platform/file_contents.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -218,7 +219,7 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
 
 // True when the file was taken as broadcast WAVE.
 bool OpenWave(QVMediaFileRef* ref) {
-  const int fd = ::open(ref->path, O_RDONLY | O_CLOEXEC);
+  const int fd = PLOpenRegularFile(ref->path, nullptr);
   if (fd < 0) return false;
   if (!ReadWaveChunks(fd, ref)) {
     ::close(fd);
@@ -262,7 +263,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   // DPX and Cineon are known by their magic as well, so that numbered
   // frames without an extension are read by our own readers.
   uint8_t magic[4] = {};
-  if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
+  if (const int fd = PLOpenRegularFile(path, nullptr); fd >= 0) {
     if (::pread(fd, magic, 4, 0) != 4) std::memset(magic, 0, 4);
     ::close(fd);
   }
@@ -281,7 +282,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   }
   if (ExtensionIs(path, "r3d")) return QVMediaErr_UnsupportedMediaType;
   if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile)) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = PLOpenRegularFile(path, nullptr);
     if (fd < 0) return QVMediaErr_FileNotFound;
     struct stat st;
     uint64_t start = 0, length = 0;
@@ -316,7 +317,12 @@ QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t 
   ref->metadataCount = kQVMediaMetadataCount;
   for (uint32_t i = 0; i < kQVMediaMetadataCount; ++i) ref->metadata[i].key = kQVMediaMetadataKeys[i];
 
-  QVMediaErr err = OpenByKind(ref, openFlags);
+  // Only a regular file is read, and nothing waits to find out: a named pipe
+  // would hold any reader below (FFmpeg's among them) for ever.
+  const QVStatus regular = PLCheckRegularFile(ref->path);
+  QVMediaErr err = regular == kQVNoErr             ? OpenByKind(ref, openFlags)
+                   : regular == kQVErrNotAFile     ? QVMediaErr_UnsupportedMediaType
+                                                   : QVMediaErr_FileNotFound;
   if (err == QVMediaErr_NoErr && !(ref->flags & kQVMediaOpened)) err = QVMediaErr_UnsupportedMediaType;
   if (err != QVMediaErr_NoErr) {
     Dispose(ref);

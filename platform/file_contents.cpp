@@ -36,16 +36,75 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+int PLOpenRegularFile(const char* path, QVStatus* status) {
+  QVStatus ignored;
+  if (!status) status = &ignored;
+  if (!path || !*path) {
+    *status = kQVErrParam;
+    return -1;
+  }
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *status = errno == EACCES || errno == EPERM ? kQVErrPermission
+              : errno == ENOENT                 ? kQVErrFileNotFound
+                                                : PLStatusFromErrno(errno);
+    return -1;
+  }
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || flags < 0) {
+    *status = PLStatusFromErrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *status = kQVErrNotAFile;
+  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *status = PLStatusFromErrno(errno);
+  } else {
+    *status = kQVNoErr;
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+QVStatus PLCheckRegularFile(const char* path) {
+  QVStatus status = kQVNoErr;
+  const int fd = PLOpenRegularFile(path, &status);
+  if (fd >= 0) close(fd);
+  return status;
+}
+
+const char* PLReadFailureReason(QVStatus status) {
+  static constexpr struct {
+    int32_t status;
+    const char* text;
+  } kReasons[] = {
+      {kQVErrFileNotFound, "no such file"},
+      {kQVErrNotAFile, "not a regular file (a folder, named pipe, device or socket)"},
+      {kQVErrPermission, "permission denied"},
+      {kQVErrIO, "an input/output error"},
+      {kQVErrMemory, "not enough memory"},
+      {kQVErrParam, "the file is too large"},
+  };
+  for (const auto& r : kReasons)
+    if (r.status == status) return r.text;
+  return "the file could not be read";
+}
+
+std::string PLReadFailureText(const char* path, QVStatus status) {
+  return std::string("Cannot open \"") + (path ? path : "") + "\": " + PLReadFailureReason(status) + " (error " +
+         std::to_string(int32_t(status)) + ")";
+}
+
 QVStatus PLReadFileContents(const char* path, size_t maxBytes, std::string* out) {
   if (!path || !out) return kQVErrParam;
   out->clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kQVErrFileNotFound : PLStatusFromErrno(errno);
-  struct stat st;
   QVStatus status = kQVNoErr;
+  const int fd = PLOpenRegularFile(path, &status);
+  if (fd < 0) return status;
+  struct stat st;
   if (fstat(fd, &st) != 0) {
     status = PLStatusFromErrno(errno);
-  } else if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) {
+  } else if (uint64_t(st.st_size) > maxBytes) {
     status = kQVErrParam;
   } else {
     out->resize(size_t(st.st_size));

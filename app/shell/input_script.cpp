@@ -24,12 +24,15 @@
 #include "core/pixel_transfer.h"
 #include "media/media_events.h"
 #include "media/output_job.h"
+#include "platform/file_contents.h"
 #include "platform/log.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
 #include "settings/prefs.h"
 
 namespace {
+
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
 
 struct Step {
   std::string verb;
@@ -350,11 +353,13 @@ bool run(const Step& s) {
 }  // namespace
 
 QVStatus UILoadInputScript(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return kQVErrFileNotFound;
+  // Read whole and without waiting: a named pipe or a device is refused.
+  std::string text;
+  if (const QVStatus status = PLReadFileContents(path.c_str(), kMaxScriptBytes, &text); status != kQVNoErr) {
+    *error = path + ": cannot be read (" + PLReadFailureReason(status) + ")";
+    return status;
   }
+  std::istringstream in(text);
   gSteps.clear();
   gNext = 0;
   gArrivedSummary.clear();

@@ -8,6 +8,7 @@
 #include "platform/file_contents.h"
 #include "platform/png_codec.h"
 #include "tools/standin_host/sh_png.h"
+#include "tools/standin_host/sh_read_failure.h"
 
 namespace {
 
@@ -20,16 +21,9 @@ bool readFile(const std::string& path, std::string* bytes, std::string* error) {
     *error = path + ": is a folder, not a frame";
     return false;
   }
-  QVStatus status = PLReadFileContents(path.c_str(), kMaxFileBytes, bytes);
-  if (status == kQVErrFileNotFound) {
-    *error = path + ": " + std::strerror(ENOENT);
-    return false;
-  }
-  if (status != kQVNoErr) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return true;
+  const QVStatus status = PLReadFileContents(path.c_str(), kMaxFileBytes, bytes);
+  if (status != kQVNoErr) *error = SHReadFailureText(path, status);
+  return status == kQVNoErr;
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }

@@ -1,8 +1,10 @@
 // velmora-host as a user runs it: the real program on a scratch folder, its
 // exit status, its messages and what it leaves on disk.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,7 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
   std::ofstream(dir + "/nan.vlhp") << "velmora-host project 1\nvalue 6 nan\n";
   std::ofstream(dir + "/wide.vlhp") << "velmora-host project 1\nkey 6 0 100\nkey 6 10 301\n";
   std::ofstream(dir + "/file") << "in the way";
+  ASSERT_EQ(mkfifo((dir + "/pipe.vlhp").c_str(), 0600), 0);  // read, it would wait for a writer for ever
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -151,6 +154,7 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
       {{"--project", "nan.vlhp"}, 1, "nan.vlhp:2: parameter 6 (Saturation) takes 0 to 300, not nan"},
       {{"--project", "wide.vlhp"}, 1, "wide.vlhp:3: parameter 6"},
       {{"--project", "missing.vlhp"}, 1, "missing.vlhp: No such file or directory"},
+      {{"--project", "pipe.vlhp"}, 1, "pipe.vlhp: not a regular file"},
       {{"--layout", "rgb"}, 2, "no such layout"},
       {{"--host", "FXT"}, 2, "four characters"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
@@ -214,14 +218,15 @@ TEST(VelmoraHostCommandLine, GoodInputsAreRenderedAndBadOnesReported) {
   std::string dir = withClip("mixed");
   std::ofstream(dir + "/text.png") << "not a picture";
   fs::create_directories(dir + "/folder.png");
-  Outcome r = host(dir, {"clip/frame_0001.png", "missing.png", "text.png", "folder.png", "clip/frame_0002.png",
-                     "--out", "out"});
+  ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+  Outcome r = host(dir, {"clip/frame_0001.png", "missing.png", "text.png", "folder.png", "pipe.png",
+                     "clip/frame_0002.png", "--out", "out"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(filesIn(dir + "/out"), (std::vector<std::string>{"frame_0001.png", "frame_0002.png"}));
   for (const char* said : {"missing.png: No such file or directory", "text.png: not a PNG file",
-                           "folder.png: is a folder"})
+                           "folder.png: is a folder", "pipe.png: not a regular file"})
     EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
-  EXPECT_NE(r.out.find("Rendered 2 of 5 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Rendered 2 of 6 frames"), std::string::npos) << r.out;
   // With no good input at all, no output folder is made.
   r = host(dir, {"missing.png", "text.png", "--out", "none"});
   EXPECT_EQ(r.status, 1);
