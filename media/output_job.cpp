@@ -4,11 +4,15 @@
 
 #include "media/output_job.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,8 +25,10 @@
 #include "media/media_errors.h"
 #include "media/media_events.h"
 #include "media/output_internal.h"
+#include "platform/file_contents.h"
 #include "platform/main_thread.h"
 #include "platform/mp_task.h"
+#include "platform/processes.h"
 #include "platform/sync.h"
 #include "settings/file_panels.h"
 #include "support/alerts.h"
@@ -276,6 +282,62 @@ QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* 
   return kQVErrDuplicate;
 }
 
+namespace {
+
+// Removes the device-export movies of ended processes from the folder.
+void RemoveLeftDeviceMovies(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> left;
+  const std::string prefix = kQVOutputDeviceTemporaryPrefix;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".mov") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    unsigned long long number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || number / 1000 > uint64_t(INT32_MAX)) continue;
+    const int32_t pid = int32_t(number / 1000);
+    if (pid != int32_t(getpid()) && PLProcessSerialOf(pid) == 0) left.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  for (const std::string& path : left) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(path.c_str());
+  }
+}
+
+// Whether the name is a sequence folder made for `name`: it, or it followed
+// by a space and a number (QVOutputMakeSequenceFolder's names).
+bool IsSequenceFolderName(const std::string& entry, const std::string& name) {
+  if (entry == name) return true;
+  if (entry.size() <= name.size() + 1 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != ' ')
+    return false;
+  return std::all_of(entry.begin() + long(name.size()) + 1, entry.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName) {
+  if (!folder || !*folder) return;
+  PLRemoveLeftReplacementsIn(folder);
+  RemoveLeftDeviceMovies(folder);
+  if (!sequenceName || !*sequenceName) return;
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  std::vector<std::string> sequences;
+  while (const dirent* entry = readdir(dir))
+    if (IsSequenceFolderName(entry->d_name, sequenceName)) sequences.push_back(std::string(folder) + "/" + entry->d_name);
+  closedir(dir);
+  for (const std::string& sequence : sequences) {
+    struct stat st;
+    if (lstat(sequence.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) PLRemoveLeftReplacementsIn(sequence.c_str());
+  }
+}
+
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   if (!params || code == 0 || params->lastReportedError == code) return;
   params->lastReportedError = code;
@@ -356,6 +418,7 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   // The sequence's own folder, named for the output name without its extension.
   std::string folderName = params->outputName;
   if (const size_t dot = folderName.find_last_of('.'); dot != std::string::npos && dot > 0) folderName.resize(dot);
+  QVOutputRemoveLeftFiles(parentPath.c_str(), folderName.c_str());
   char folder[1024];
   if (QVOutputMakeSequenceFolder(parentPath.c_str(), folderName.c_str(), folder, sizeof folder) != kQVNoErr) {
     media::OutputEnd(&r);

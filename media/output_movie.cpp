@@ -111,6 +111,7 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
     return QVMediaErr_ParameterError;
   if (!FolderExists(folder->path)) return QVMediaErr_FileNotFound;
   *path = std::string(folder->path) + "/" + params->outputName;
+  QVOutputRemoveLeftFiles(folder->path, nullptr);
   return QVMediaErr_NoErr;
 }
 
@@ -395,7 +396,8 @@ uint32_t QVMediaGenerateQuickTime(QVOutputJobParams* params) {
   w.depth = 24;
   w.scale = 1.0f;
   char temporary[1400];
-  std::snprintf(temporary, sizeof temporary, "%s/ZrnGenerateTemp%lu.mov", params->outputFolder.ref->path,
+  std::snprintf(temporary, sizeof temporary, "%s/%s%lu.mov", params->outputFolder.ref->path,
+                kQVOutputDeviceTemporaryPrefix,
                 static_cast<unsigned long>(getpid()) * 1000 + gTemporaryCounter.fetch_add(1));
   uint32_t result = RenderMovie(params, temporary, w, false);
   if (result == QVMediaErr_NoErr) result = QVMediaExportMovieFile(params, temporary, path.c_str());

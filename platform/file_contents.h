@@ -59,6 +59,11 @@ void PLAbandonReplacement(PLReplacement* r);
 // Removes the temporary files beside `path` that writers which were killed
 // left behind; a live writer's stays.
 void PLRemoveLeftReplacements(const char* path);
+// The same for every file of the folder: each "<name>.tmp-XXXXXX" (six
+// letters or digits, as PLBeginReplacement makes them) that no live writer
+// holds is removed. Writers that put files into a folder call it before
+// they start, so that what an earlier, killed run left there goes.
+void PLRemoveLeftReplacementsIn(const char* folder);
 
 // Puts the bytes in place of the file at path, which then has the given mode
 // (0644 unless said; 0600 for a file private to the user). On failure the

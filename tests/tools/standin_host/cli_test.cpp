@@ -205,6 +205,9 @@ TEST(VelmoraHostCommandLine, OutputsFollowNoPlantedLinkAndKilledRunsLeaveNoTempo
   fs::create_symlink(dir + "/victim.txt", dir + "/out/frame_0002.png.tmp-Ab12Cd");
   std::ofstream(dir + "/out/frame_0003.png.tmp-xYz987") << "half a frame";
   std::ofstream(dir + "/out/frame_0003.png.notes") << "not ours";
+  // Those of frames this run does not write, and of the project it saves.
+  std::ofstream(dir + "/out/frame_0006.png.tmp-Qw12Er") << "half a frame of a longer run";
+  std::ofstream(dir + "/out/correction.vlhp.tmp-Zx98Cv") << "half a project";
   Outcome r = host(dir, {"clip/frame_0001.png", "clip/frame_0002.png", "clip/frame_0003.png", "--out", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir + "/victim.txt"), "keep me");
