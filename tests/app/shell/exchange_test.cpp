@@ -413,13 +413,20 @@ TEST_F(ExchangeTest, OnlyARecordComesBackIntoTheEffect) {
         if (c.spoiled) block->settings.byteOrderFlag = 0xDEADBEEF;
       });
     });
-    EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+    PLAlertScriptBegin();
+    // What is not a record is refused, and the user told why.
+    EXPECT_EQ(SHClickFullInterface(&host.host, 0), c.taken ? kHINoErr : kHIErrUnfinished);
     application.join();
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    PLAlertScriptEnd();
     if (c.taken) {
+      EXPECT_TRUE(alerts.empty());
       EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 77);
       EXPECT_EQ(host.settings().byteOrderFlag, kVLSettingsByteOrderFlag);
       host.setSettings(DefaultSettings());
     } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].message.find("not a correction record"), std::string::npos) << alerts[0].message;
       EXPECT_EQ(settingsBytes(), before) << "the old correction stays";
     }
   }
