@@ -10,6 +10,7 @@ enum : int32_t {
   kQVNoErr = 0,
   kQVErrParam = -50,             // a bad argument
   kQVErrIO = -36,                // a read or write failed
+  kQVErrDiskFull = -34,          // no space left on the disk (or the user's quota is used up)
   kQVErrEndOfFile = -39,         // read past the end
   kQVErrFileNotFound = -43,      // no such file or folder
   kQVErrBusy = -47,              // file busy or locked

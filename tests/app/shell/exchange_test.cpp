@@ -9,10 +9,14 @@
 #include <map>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/alert_script.h"
+#include "platform/file_contents.h"
 #include "platform/message_route_internal.h"
 #include "platform/prefs_store.h"
 #include "platform/processes.h"
@@ -459,6 +463,50 @@ TEST_F(ExchangeTest, NoMemoryForTheReturnedCorrectionIsAMemoryFailure) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message.rfind("Insufficient memory for", 0), 0u) << alerts[0].message;
   EXPECT_EQ(settingsBytes(), before) << "the old correction stays";
+}
+
+// The surface definitions the application installs at its first start go
+// in whole or not at all: on a full disk nothing is left (a file cut short
+// or empty would be taken as installed by every later start), and the
+// failure is logged with the file and "disk full"; an empty file left by an
+// earlier start is replaced.
+TEST_F(ExchangeTest, TheDefinitionsInstalledAtTheFirstStartAreWholeOrAbsent) {
+  namespace fs = std::filesystem;
+  const std::string resource = std::string(VELMORA_UI_RESOURCES) + "/Velmora 3 Knobwell Settings.vlws";
+  std::string whole;
+  ASSERT_EQ(PLReadFileContents(resource.c_str(), 1 << 20, &whole), kQVNoErr);
+  ASSERT_GT(whole.size(), size_t(16384)) << "the resource must not fit the small disk below";
+  clip.add(0, 16, 8, 0);
+
+  // Preferences on a disk too small for the definitions.
+  const std::string small = env.folder + "/small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  setenv("VELMORA_PREFERENCES", small.c_str(), 1);
+  env.script("wait-exchange\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr) << env.logText();
+  const std::string installed = small + "/Velmora 3 Knobwell Settings.vlws";
+  std::string bytes;
+  const QVStatus read = PLReadFileContents(installed.c_str(), 1 << 20, &bytes);
+  EXPECT_TRUE(read == kQVErrFileNotFound || bytes == whole) << "left " << bytes.size() << " bytes";
+  EXPECT_NE(env.logText().find("Cannot save \"" + installed + "\": disk full (error -34)"), std::string::npos)
+      << env.logText();
+  for (const auto& e : fs::directory_iterator(small))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+  // An empty file left by such a start is replaced by the next.
+  const std::string prefs = env.folder + "/prefs";
+  fs::create_directories(prefs);
+  setenv("VELMORA_PREFERENCES", prefs.c_str(), 1);
+  std::ofstream(prefs + "/Velmora 3 Knobwell Settings.vlws").close();
+  env.script("wait-exchange\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr) << env.logText();
+  ASSERT_EQ(PLReadFileContents((prefs + "/Velmora 3 Knobwell Settings.vlws").c_str(), 1 << 20, &bytes), kQVNoErr);
+  EXPECT_EQ(bytes, whole);
 }
 
 }  // namespace
