@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "platform/sync.h"
 #include "settings/file_panels.h"
 #include "support/alerts.h"
+#include "support/output_file.h"
 
 namespace media {
 // Tests make the next task creation fail.
@@ -172,7 +174,43 @@ void* ShowErrorOnMain(void* parameter) {
 
 }  // namespace
 
+namespace {
+
+// The failures noted for jobs not yet reported, by job record.
+struct NotedFailures {
+  std::mutex lock;
+  std::map<const QVOutputJobParams*, std::string> texts;
+};
+NotedFailures& Failures() {
+  static NotedFailures failures;
+  return failures;
+}
+
+}  // namespace
+
+void media::NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status) {
+  if (!params || status == kQVNoErr) return;
+  NotedFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.texts.emplace(params, QVWriteFailureText(path.c_str(), status));  // the first stays
+}
+
+std::string QVOutputTakeFailureText(const QVOutputJobParams* params) {
+  NotedFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.lock);
+  const auto at = f.texts.find(params);
+  if (at == f.texts.end()) return {};
+  std::string text = std::move(at->second);
+  f.texts.erase(at);
+  return text;
+}
+
 uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
+  {
+    NotedFailures& f = Failures();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.texts.erase(params);
+  }
   if (!ValidRecord(params)) {
     if (params) Complete(params, QVMediaErr_ParameterError);
     return QVMediaErr_ParameterError;
@@ -420,7 +458,9 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (const size_t dot = folderName.find_last_of('.'); dot != std::string::npos && dot > 0) folderName.resize(dot);
   QVOutputRemoveLeftFiles(parentPath.c_str(), folderName.c_str());
   char folder[1024];
-  if (QVOutputMakeSequenceFolder(parentPath.c_str(), folderName.c_str(), folder, sizeof folder) != kQVNoErr) {
+  if (const QVStatus made = QVOutputMakeSequenceFolder(parentPath.c_str(), folderName.c_str(), folder, sizeof folder);
+      made != kQVNoErr) {
+    media::NoteOutputFailure(params, parentPath + "/" + folderName, made);
     media::OutputEnd(&r);
     return QVMediaErr_ExportFailed;
   }
@@ -437,22 +477,29 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
     bool more = false;
     result = media::OutputNextFrame(&r, index, &more);
     if (result || !more) break;
-    if (dpx) {
-      if (QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings) != kQVNoErr)
+    char name[512], path[1600];
+    if (!QVOutputSequenceFileName(params->outputName, index, digits, name, sizeof name) ||
+        std::snprintf(path, sizeof path, "%s/%s", folder, name) >= int(sizeof path)) {
+      result = QVMediaErr_ParameterError;
+    } else if (dpx) {
+      const QVStatus written =
+          QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings);
+      if (written != kQVNoErr) {
+        media::NoteOutputFailure(params, path, written);
         result = QVMediaErr_ExportFailed;
+      }
     } else {
-      char name[512], path[1600];
-      if (!QVOutputSequenceFileName(params->outputName, index, digits, name, sizeof name) ||
-          std::snprintf(path, sizeof path, "%s/%s", folder, name) >= int(sizeof path))
-        result = QVMediaErr_ParameterError;
-      else
-        result = media::WriteStillImage(r.output, path, kind, quality);
+      QVStatus written = kQVNoErr;
+      result = media::WriteStillImage(r.output, path, kind, quality, &written);
+      if (result) media::NoteOutputFailure(params, path, written);
     }
     if (result) break;
     media::OutputFrameDone(&r, index);
   }
   if (!result && media::OutputCancelled(&r)) result = QVMediaErr_UserCanceledErr;
   media::OutputEnd(&r);
+  // A sequence that ended before its first frame leaves no empty folder.
+  if (result) rmdir(folder);
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/frame_buffer.h"
 #include "media/media_file.h"
@@ -183,6 +184,12 @@ bool QVOutputSequenceFileName(const char* outputName, int64_t frame, uint32_t di
 // Makes a new folder named name inside parent, or "name 1", "name 2", ...
 // when that name is taken; the made folder's path in out. 0 or the status.
 QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* out, size_t size);
+
+// The file an output job could not write and why, for the job's report:
+// "Cannot save "<path>": disk full (error -34)"; empty when the job did not
+// fail at writing a file. The text is given once, then forgotten; a new
+// start of the job forgets it too.
+std::string QVOutputTakeFailureText(const QVOutputJobParams* params);
 
 // The device export's movie under a temporary name in the output folder:
 // this prefix, the writing process's id times 1000 plus a counter, ".mov".

@@ -12,6 +12,7 @@
 #include "app/library/gallery_icons.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/gallery_presets.h"
+#include "app/library/reference_images.h"
 #include "app/state/interface_colors.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
@@ -124,9 +125,7 @@ void ApplyGalleryItem(GalleryItem* item, bool redraw) {
   // A file gone or unreadable since it was added is told, not passed over.
   const QVStatus status = GalleryMedia().applyReference(&item->file, item->sourceWidth, item->sourceHeight, redraw);
   if (status != kQVNoErr) {
-    const std::string message = std::string("Cannot open \"") + item->file.path + "\" as the reference image (error " +
-                                std::to_string(int32_t(status)) + ").";
-    QVErrorAlert("Velmora 3 UI", message.c_str(), 1);
+    QVErrorAlert("Velmora 3 UI", ImageLoadFailureText(item->file.path, " as the reference image", status).c_str(), 1);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/commands/media_services.h"
 #include "app/commands/shell_commands.h"
+#include "app/library/reference_images.h"
 #include "app/shell/host_link.h"
 #include "app/shell/startup.h"
 #include "app/state/service_hooks.h"
@@ -291,7 +292,8 @@ bool run(const Step& s) {
   } else if (s.verb == "load-source" || s.verb == "load-reference") {
     const QVStatus status = s.verb == "load-source" ? MediaLoadSourceFile(s.args[0].c_str())
                                                     : MediaLoadReferenceFile(s.args[0].c_str());
-    note(s.verb + " " + s.args[0] + (status == kQVNoErr ? " done" : " failed " + std::to_string(status)));
+    note(s.verb + " " + s.args[0] +
+         (status == kQVNoErr ? " done" : " failed " + std::to_string(status) + " (" + LastImageLoadFailure() + ")"));
   } else if (s.verb == "step" || s.verb == "timecode" || s.verb == "play") {
     TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane);
     if (s.verb == "step") {

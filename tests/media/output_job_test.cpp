@@ -549,7 +549,13 @@ TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
     for (const auto& e : fs::recursive_directory_iterator(small)) {
       EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
       EXPECT_NE(e.path().filename(), "full.mov");
+      EXPECT_FALSE(e.is_directory()) << e.path() << ": a sequence's folder is not left empty";
     }
+    // The report names the file that could not be written and says why.
+    const std::string failure = QVOutputTakeFailureText(&p);
+    const std::string file = format == kQVOutputMovie ? "/full.mov" : "/full/full_000.x";
+    EXPECT_EQ(failure, "Cannot save \"" + small + file + "\": disk full (error -34)") << format;
+    EXPECT_EQ(QVOutputTakeFailureText(&p), "") << "told once";
   }
   umount(small.c_str());
 }
