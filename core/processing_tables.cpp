@@ -272,6 +272,12 @@ bool VL_ProcessingTablesBuiltFrom(const VL_SettingsStruct* settings) {
   return settings && gVLBuiltFromValid && std::memcmp(settings, &gVLBuiltFrom, sizeof gVLBuiltFrom) == 0;
 }
 
+void VL_RenderedSettings(const VL_SettingsStruct* settings, VL_SettingsStruct* rendered) {
+  if (rendered != settings) *rendered = *settings;
+  VL_SetDefaultControlValues(rendered, NeutralMask(*settings, ComputeGates(*settings)));
+  VL_HoldSettingsToRanges(rendered);
+}
+
 QVStatus VL_UpdateProcessingTables(const VL_SettingsStruct* settings) {
   if (settings == nullptr) return kQVErrParam;
   // Until this build is published the tables may be part old, part new.
@@ -291,8 +297,7 @@ QVStatus VL_UpdateProcessingTables(const VL_SettingsStruct* settings) {
   // every switched-off section at its defaults, is read.
   fs.gates = ComputeGates(*settings);
   VL_SettingsStruct& s = *copy;
-  VL_SetDefaultControlValues(&s, NeutralMask(*settings, fs.gates));
-  VL_HoldSettingsToRanges(&s);
+  VL_RenderedSettings(settings, &s);
 
   // What can fail runs first, before any shared table is written: the curves
   // into tables of their own, then the luma ranges, which fail before writing.

@@ -274,6 +274,10 @@ extern const VLTable& gLinGammaInverseLookup;
 // pass goes on reading the block it had; the caller must not render with it
 // as though this record were built.
 QVStatus VL_UpdateProcessingTables(const VL_SettingsStruct* settings);
+// The record as the engine renders it: every section its enables switch off
+// at its defaults and every value held to its range. What exports of the
+// correction read, so that they say what renders.
+void VL_RenderedSettings(const VL_SettingsStruct* settings, VL_SettingsStruct* rendered);
 // True when the published tables were last built, to the end, from a record
 // with these very contents (a caller holding another copy of the same
 // correction need not rebuild them).

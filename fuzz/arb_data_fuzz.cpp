@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/host/host_signatures.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "plugin/arb_data.h"
 #include "plugin/entry_point.h"
 #include "plugin/plugin_data.h"

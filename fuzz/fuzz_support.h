@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/settings_record.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 
 // Alerts answered with their default button and shown nowhere. The shared
 // LLVMFuzzerInitialize calls it and FZScratchFolder before the first input.

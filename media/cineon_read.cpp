@@ -51,8 +51,8 @@ QVStatus ParseCineon(const uint8_t* h, uint64_t fileSize, CineonHeaderInfo* info
   layout->height = info->height;
   layout->elementCount = 1;
   Element& el = layout->elements[0];
-  el = Element{50, bits, 1, 0, (1u << bits) - 1, offset, 0, 3};
-  const uint64_t rows = RowBytes(bits, 1, uint64_t(info->width) * 3) * info->height;
+  el = Element{50, bits, 1, 0, (1u << bits) - 1, offset, 0, 3, RowBytes(bits, 1, uint64_t(info->width) * 3)};
+  const uint64_t rows = el.rowBytes * info->height;
   if (offset > fileSize || rows > fileSize - offset) return kDPXErrBadFile;
   return kQVNoErr;
 }
@@ -73,7 +73,7 @@ QVStatus CineonParseHeaderInfo(const uint8_t* bytes, size_t size, CineonHeaderIn
 
 QVStatus CineonDecodeImage(const uint8_t* bytes, size_t size, void* buffer, uint32_t rowBytes, uint32_t width,
                            uint32_t height) {
-  return DecodeImageBytes(bytes, size, kHeaderBytes, kQVErrEndOfFile, ParseImageLayout, buffer, rowBytes, width,
+  return DecodeImageBytes(bytes, size, HeadSize{kHeaderBytes, kHeaderBytes}, kQVErrEndOfFile, ParseImageLayout, buffer, rowBytes, width,
                           height);
 }
 
@@ -82,12 +82,12 @@ QVStatus CineonReadHeaderInfo(const char* path, CineonHeaderInfo* info) {
   uint8_t h[kHeaderBytes];
   uint64_t fileSize = 0;
   Layout layout;
-  QVStatus err = ReadFileHead(path, h, kHeaderBytes, kQVErrEndOfFile, nullptr, &fileSize);
+  QVStatus err = ReadFileHead(path, h, HeadSize{kHeaderBytes, kHeaderBytes}, kQVErrEndOfFile, nullptr, &fileSize);
   return err ? err : ParseCineon(h, fileSize, info, &layout);
 }
 
 QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,
                          uint32_t depth, bool planar) {
   if (depth != 16 || planar) return kQVErrParam;
-  return ReadImageFile(path, kHeaderBytes, kQVErrEndOfFile, ParseImageLayout, buffer, rowBytes, width, height);
+  return ReadImageFile(path, HeadSize{kHeaderBytes, kHeaderBytes}, kQVErrEndOfFile, ParseImageLayout, buffer, rowBytes, width, height);
 }

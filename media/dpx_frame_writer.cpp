@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "media/movie_timing.h"
+#include "media/timecode_text.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ bool FormatName(const char* format, int64_t number, char* out, size_t size) {
   return n > 0 && size_t(n) < size;
 }
 
+// The local date and time into a header field of the record: the field is
+// zero when given, and a 24-character text ("...+0530") fills it whole.
+void PutDateTime(int64_t unixSeconds, char* field, size_t size) {
+  char text[64];
+  DPXFormatDateTime(unixSeconds, text, sizeof text);
+  std::memcpy(field, text, strnlen(text, size));
+}
+
 }  // namespace
 
 void DPXTimeZoneDesignator(long offsetSeconds, char* out, size_t size) {
@@ -85,14 +94,23 @@ void DPXFormatDateTime(int64_t unixSeconds, char* out, size_t size) {
                 local.tm_mday, local.tm_hour, local.tm_min, long(local.tm_sec), zone);
 }
 
+namespace {
+
+constexpr int kTimecodeDigitAt[8] = {0, 1, 3, 4, 6, 7, 9, 10};
+
+}  // namespace
+
+bool DPXIsTimecodeText(const char* text) {
+  if (!text || std::strlen(text) < 11) return false;
+  for (int at : kTimecodeDigitAt)
+    if (!IsDigit(text[at])) return false;
+  return true;
+}
+
 uint32_t DPXTimecodeToBCD(const char* text) {
-  if (!text || std::strlen(text) < 11) return 0;
-  static const int kDigitAt[8] = {0, 1, 3, 4, 6, 7, 9, 10};
+  if (!DPXIsTimecodeText(text)) return 0;
   uint32_t bcd = 0;
-  for (int at : kDigitAt) {
-    if (!IsDigit(text[at])) return 0;
-    bcd = bcd << 4 | uint32_t(text[at] - '0');
-  }
+  for (int at : kTimecodeDigitAt) bcd = bcd << 4 | uint32_t(text[at] - '0');
   return bcd;
 }
 
@@ -109,19 +127,28 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
   std::snprintf(info->creator, sizeof info->creator, "Quorvane Velmora");
   std::snprintf(info->projectName, sizeof info->projectName, "%s", settings->projectName);
   std::snprintf(info->rights, sizeof info->rights, "%s", settings->rights);
-  DPXFormatDateTime(int64_t(std::time(nullptr)), info->creationTime, sizeof info->creationTime);
+  PutDateTime(int64_t(std::time(nullptr)), info->creationTime, sizeof info->creationTime);
   if (QVMediaIsValidRef(source)) {
     double created = 0;
     if (QVMediaGetFileDates(source, &created) == QVMediaErr_NoErr)
-      DPXFormatDateTime(int64_t(created + 978307200.0), info->sourceDate, sizeof info->sourceDate);
-    char timecode[32];
-    if (QVMediaGetTimecodeText(source, timecode, sizeof timecode, 0) == QVMediaErr_NoErr)
-      info->timecode = DPXTimecodeToBCD(timecode);
+      PutDateTime(int64_t(created + 978307200.0), info->sourceDate, sizeof info->sourceDate);
     uint32_t rate = 0;
     uint8_t drop = 0;
     if (QVMediaGetFrameRate(source, &rate, &drop) == QVMediaErr_NoErr)
       info->frameRate = drop ? float(rate / 1.001) : float(rate);
+    char timecode[32];
+    if (QVMediaGetTimecodeText(source, timecode, sizeof timecode, 0) == QVMediaErr_NoErr &&
+        DPXIsTimecodeText(timecode)) {
+      info->timecode = DPXTimecodeToBCD(timecode);
+    } else {
+      // A source without a timecode of its own: the frames count from
+      // 00:00:00:00 at its rate, so each file still carries its own.
+      FormatTimecodeText(frameNumber, int32_t(rate > 0 ? rate : 24) * 100, kTimecodeModeTimecode, kTimecodeNonDrop,
+                         0, 0, timecode, sizeof timecode);
+      info->timecode = DPXTimecodeToBCD(timecode);
+    }
   }
+  info->framePosition = frameNumber >= 0 && frameNumber <= 0xFFFFFFFE ? uint32_t(frameNumber) : 0xFFFFFFFFu;
   const QVStatus err = DPXCreateFile(folder, name, info, frame, &settings->pixels);
   std::free(info);
   return err;

@@ -18,18 +18,22 @@ struct DPXHeaderInfo {
   char projectName[200];
   char creator[100];
   char rights[200];
-  char creationTime[24];
-  char sourceDate[24];
-  uint32_t timecode;   // BCD hh:mm:ss:ff, hour tens in the top nibble
+  char creationTime[24];  // text fields as in the file: zero-padded, full
+  char sourceDate[24];    // ones (a 24-character date) without a terminator
+  uint32_t timecode;   // BCD hh:mm:ss:ff, hour tens in the top nibble; kDPXNoTimecode: none
   uint32_t userBits;
   float frameRate;
-  uint32_t reserved;
+  uint32_t framePosition;  // written: the frame's number in its sequence
 };
 static_assert(sizeof(DPXHeaderInfo) == 576);
 static_assert(offsetof(DPXHeaderInfo, projectName) == 12);
 static_assert(offsetof(DPXHeaderInfo, creationTime) == 512);
 static_assert(offsetof(DPXHeaderInfo, timecode) == 560);
 static_assert(offsetof(DPXHeaderInfo, frameRate) == 568);
+static_assert(offsetof(DPXHeaderInfo, framePosition) == 572);
+
+// The timecode of a frame that has none, as DPX files write it.
+constexpr uint32_t kDPXNoTimecode = 0xFFFFFFFFu;
 
 struct CineonHeaderInfo {
   uint32_t width;
@@ -39,6 +43,7 @@ struct CineonHeaderInfo {
 
 enum : int32_t {
   kDPXErrBadFile = -2114,  // too short for its header, wrong magic, or fields the file cannot hold
+  kDPXErrUnsupported = -2115,  // a well-formed file none of whose image elements is of a kind read here
 };
 
 // The largest width or height either reader accepts.
@@ -53,7 +58,8 @@ QVStatus CineonReadHeaderInfo(const char* path, CineonHeaderInfo* info);
 // Reads the whole image into buffer as 16-bit A, R, G, B per pixel (full
 // scale 32768), rows rowBytes apart; width and height must be the header's.
 // Only depth 16, interleaved, is offered. Pixel data the file does not hold
-// leaves the rest of the buffer as it was.
+// leaves the rest of the buffer as it was. kDPXErrUnsupported, the buffer
+// untouched, when no element is of a descriptor, size and packing read here.
 QVStatus DPXReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,
                       uint32_t depth, bool planar);
 QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,

@@ -24,6 +24,7 @@ struct Element {
   uint32_t dataOffset;
   uint32_t eolPadding;
   uint32_t samplesPerPixel;  // 0: a descriptor the readers leave unread
+  uint64_t rowBytes;         // one row's samples in the file, end-of-line padding aside
 };
 
 struct Layout {
@@ -42,19 +43,22 @@ inline uint16_t Field16(const uint8_t* p, bool bigEndian) {
   return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
 }
 
-// Samples per pixel of a descriptor the readers decode (50, 51, 52, 100), else 0.
+// Samples per pixel of a descriptor the readers decode (6, 50, 51, 52, 100), else 0.
 uint32_t SamplesPerPixel(uint32_t descriptor);
 
-// Bytes one row of count samples takes in the file: whole 32-bit words, plus
-// the element's end-of-line padding.
+// Bytes one row of count samples takes in the file: whole 32-bit words.
 uint64_t RowBytes(uint32_t bits, uint32_t packing, uint64_t count);
+// The same without the rounding up to whole words, for the sizes whose
+// samples follow each other byte by byte (8 and 16 bits, 12-bit filled):
+// some writers end such rows on the last sample. Other sizes: RowBytes.
+uint64_t TightRowBytes(uint32_t bits, uint32_t packing, uint64_t count);
 
 // Unpacks count samples of one row. Samples of 8 and 16 bits, and 12-bit
 // filled samples (one in each 16-bit half of a word, in the top 12 bits),
 // follow each other in file order; every other size is taken from the most
 // significant end of 32-bit words read in the file's byte order, starting
-// afresh in each word (packing 1); packed 10-bit data (packing 0) runs from
-// the top of each word into the next, other packed sizes from the bottom.
+// afresh in each word (packing 1); packed data (packing 0) runs from the
+// bottom of each word up into the next.
 void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packing, uint32_t count,
                uint32_t* samples);
 
@@ -101,18 +105,31 @@ void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* samples, const
 QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* buffer, uint32_t rowBytes, uint32_t width,
                         uint32_t height);
 
-// The whole image of a file or of bytes in memory: the header of headBytes
-// (shortStatus when there are fewer) is turned into a layout by parse, and
-// the elements decoded into the buffer.
+// How much of a file its header takes: the bytes the parser reads, and
+// the fewest a file may hold (a file shorter than the header, its pixels
+// starting sooner, reads as if zeros followed it).
+struct HeadSize {
+  size_t bytes;
+  size_t least;
+};
+
+// The whole image of a file or of bytes in memory: the header (shortStatus
+// when there are fewer bytes than it must have) is turned into a layout by
+// parse, and the elements decoded into the buffer.
 using LayoutParser = QVStatus (*)(const uint8_t* head, uint64_t fileSize, Layout* layout);
-QVStatus ReadImageFile(const char* path, size_t headBytes, QVStatus shortStatus, LayoutParser parse, void* buffer,
+QVStatus ReadImageFile(const char* path, HeadSize head, QVStatus shortStatus, LayoutParser parse, void* buffer,
                        uint32_t rowBytes, uint32_t width, uint32_t height);
-QVStatus DecodeImageBytes(const uint8_t* bytes, size_t size, size_t headBytes, QVStatus shortStatus,
+QVStatus DecodeImageBytes(const uint8_t* bytes, size_t size, HeadSize head, QVStatus shortStatus,
                           LayoutParser parse, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height);
 
-// Opens the file and reads its first n bytes: the file stays open in *fd
-// (closed by the caller) when the result is 0 and fd is given. shortStatus when the file
-// is shorter than n; the open error when it cannot be opened.
-QVStatus ReadFileHead(const char* path, uint8_t* head, size_t n, QVStatus shortStatus, int* fd, uint64_t* size);
+// Opens the file and reads its first head.bytes bytes into head, zeros
+// past its end: the file stays open in *fd (closed by the caller) when the
+// result is 0 and fd is given. shortStatus when the file is shorter than
+// head.least; the open error when it cannot be opened.
+QVStatus ReadFileHead(const char* path, uint8_t* head, HeadSize size, QVStatus shortStatus, int* fd,
+                      uint64_t* fileSize);
+// The first head.bytes bytes of the bytes in memory into out, zeros past
+// their end; false when there are fewer than head.least.
+bool CopyHead(const uint8_t* bytes, size_t size, HeadSize head, std::vector<uint8_t>* out);
 
 }  // namespace dpxio

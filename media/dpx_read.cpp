@@ -2,7 +2,8 @@
 //
 // The 2,048-byte header's fields in the file's byte order: "SDPX" at 0 for a
 // big-endian file, "XPDS" for a little-endian one.
-//   0 magic, 4 offset to image data, 28 industry header size,
+//   0 magic, 4 offset to image data, 16 total file size,
+//   28 industry header size,
 //   136 creation time (24), 260 project name (200),
 //   770 element count (u16), 772 pixels per line, 776 lines per element,
 //   780 + 72 e: element e: data sign, low code (784), low quantity,
@@ -13,6 +14,7 @@
 //   1940 television frame rate (float).
 // An industry header size of 256 takes the film rate and no timecode, 128
 // or more than 256 the television timecode and rate, anything else neither.
+// A timecode of all ones is the format's "none", and stays so.
 // When the chosen rate is 0 or undefined the other header's rate is used.
 #include "media/dpx_header.h"
 
@@ -23,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "media/dpx_internal.h"
 #include "platform/file_ref.h"
 #include "support/alerts.h"
@@ -32,6 +36,10 @@ using namespace dpxio;
 namespace {
 
 constexpr size_t kHeaderBytes = 2048;
+// The file, image and orientation headers: some writers start the pixels
+// right after them, leaving out the industry headers (and saying so in the
+// industry header size), so a small picture's file may be shorter than 2,048 bytes.
+constexpr HeadSize kHead{kHeaderBytes, 1664};
 
 void MagicAlert() { QVErrorAlert("Velmora 3 UI", "Could not read file -- magic numbers do not match.", 1); }
 
@@ -49,10 +57,26 @@ void CopyText(char* to, const uint8_t* from, size_t size) {
   to[size - 1] = 0;
 }
 
+// The bytes of one of the element's rows, 0 when its rows do not lie within
+// the bytes from its data offset to the end of the file. Rows end on whole
+// 32-bit words; rows of byte-sized samples whose words would not fit are
+// taken to end on their last sample, as some writers store them, when the
+// file is as long as its header says (a file cut short is not read so).
+uint64_t ChooseRowBytes(const Element& el, uint64_t count, uint32_t height, uint64_t available, bool whole) {
+  const uint64_t padded = RowBytes(el.bits, el.packing, count);
+  if ((padded + el.eolPadding) * height <= available) return padded;
+  const uint64_t tight = TightRowBytes(el.bits, el.packing, count);
+  if (whole && tight != padded && (tight + el.eolPadding) * height <= available) return tight;
+  return 0;
+}
+
 // Checks the header against the file's size and fills the layout. The magic
 // has been checked by the caller.
 QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
   const bool be = h[0] == 'S';
+  // The total file size the header gives; undefined or 0 says nothing.
+  uint64_t declaredSize = Field32(h + 16, be);
+  if (declaredSize == kUndefined32) declaredSize = 0;
   layout->bigEndian = be;
   layout->elementCount = Field16(h + 770, be);
   layout->width = Field32(h + 772, be);
@@ -64,6 +88,8 @@ QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
   // Every picture stores at least one bit a pixel, whatever its elements.
   if (uint64_t(layout->width) * layout->height > fileSize * 8) return kDPXErrBadFile;
   const uint32_t imageOffset = Field32(h + 4, be);
+  // Only a file whose pixels start before 2,048 bytes may be shorter.
+  if (fileSize < kHeaderBytes && (imageOffset < kHead.least || imageOffset > fileSize)) return kDPXErrBadFile;
   for (uint32_t e = 0; e < layout->elementCount; ++e) {
     const uint8_t* p = h + 780 + 72 * e;
     Element& el = layout->elements[e];
@@ -83,14 +109,15 @@ QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
     // The element's rows must lie within the file.
     const uint64_t count = el.descriptor == 100 ? uint64_t((layout->width + 1) / 2) * 4
                                                 : uint64_t(layout->width) * el.samplesPerPixel;
-    const uint64_t rows = (RowBytes(el.bits, el.packing, count) + el.eolPadding) * layout->height;
-    if (el.dataOffset > fileSize || rows > fileSize - el.dataOffset) return kDPXErrBadFile;
+    if (el.dataOffset > fileSize) return kDPXErrBadFile;
+    el.rowBytes = ChooseRowBytes(el, count, layout->height, fileSize - el.dataOffset, declaredSize <= fileSize);
+    if (el.rowBytes == 0) return kDPXErrBadFile;
   }
   return kQVNoErr;
 }
 
 QVStatus ParseInfo(const uint8_t* h, uint64_t fileSize, DPXHeaderInfo* info, Layout* layout) {
-  if (fileSize < kHeaderBytes) return kDPXErrBadFile;
+  if (fileSize < kHead.least) return kDPXErrBadFile;
   if (std::memcmp(h, "SDPX", 4) != 0 && std::memcmp(h, "XPDS", 4) != 0) {
     MagicAlert();
     return kDPXErrBadFile;
@@ -98,6 +125,7 @@ QVStatus ParseInfo(const uint8_t* h, uint64_t fileSize, DPXHeaderInfo* info, Lay
   if (QVStatus err = ParseLayout(h, fileSize, layout)) return err;
   const bool be = layout->bigEndian;
   std::memset(info, 0, sizeof *info);
+  info->timecode = kDPXNoTimecode;
   info->width = layout->width;
   info->height = layout->height;
   info->elementCount = layout->elementCount;
@@ -111,7 +139,7 @@ QVStatus ParseInfo(const uint8_t* h, uint64_t fileSize, DPXHeaderInfo* info, Lay
     chosen = film;
     other = television;
   } else if (industry == 128 || industry > 256) {
-    info->timecode = timecode == kUndefined32 ? 0 : timecode;
+    info->timecode = timecode;  // kDPXNoTimecode (all ones) when the file gives none
     chosen = television;
     other = film;
   }
@@ -128,14 +156,15 @@ QVStatus ParseImageLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
 
 QVStatus DPXParseHeaderInfo(const uint8_t* bytes, size_t size, DPXHeaderInfo* info) {
   if (!bytes || !info) return kQVErrParam;
-  if (size < kHeaderBytes) return kDPXErrBadFile;
+  std::vector<uint8_t> head;
+  if (!CopyHead(bytes, size, kHead, &head)) return kDPXErrBadFile;
   Layout layout;
-  return ParseInfo(bytes, size, info, &layout);
+  return ParseInfo(head.data(), size, info, &layout);
 }
 
 QVStatus DPXDecodeImage(const uint8_t* bytes, size_t size, void* buffer, uint32_t rowBytes, uint32_t width,
                         uint32_t height) {
-  return DecodeImageBytes(bytes, size, kHeaderBytes, kDPXErrBadFile, ParseImageLayout, buffer, rowBytes, width,
+  return DecodeImageBytes(bytes, size, kHead, kDPXErrBadFile, ParseImageLayout, buffer, rowBytes, width,
                           height);
 }
 
@@ -144,12 +173,12 @@ QVStatus DPXReadHeaderInfo(const char* path, DPXHeaderInfo* info) {
   uint8_t h[kHeaderBytes];
   uint64_t fileSize = 0;
   Layout layout;
-  QVStatus err = ReadFileHead(path, h, kHeaderBytes, kDPXErrBadFile, nullptr, &fileSize);
+  QVStatus err = ReadFileHead(path, h, kHead, kDPXErrBadFile, nullptr, &fileSize);
   return err ? err : ParseInfo(h, fileSize, info, &layout);
 }
 
 QVStatus DPXReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,
                       uint32_t depth, bool planar) {
   if (depth != 16 || planar) return kQVErrParam;
-  return ReadImageFile(path, kHeaderBytes, kDPXErrBadFile, ParseImageLayout, buffer, rowBytes, width, height);
+  return ReadImageFile(path, kHead, kDPXErrBadFile, ParseImageLayout, buffer, rowBytes, width, height);
 }

@@ -5,10 +5,10 @@
 // 11-2, the word in the file's byte order. 8- and 16-bit samples are bytes
 // and 16-bit values in file order; 12-bit filled data is one sample per
 // 16-bit value, in its top 12 bits. Filled data of other sizes reads from
-// the top of each word down. Packed 10-bit data runs from the top of each
-// word down across word boundaries; packed data of every other size from
-// the bottom of each word up (12-bit R0 in bits 0-11, G0 in 12-23, B0 in
-// 24-31 and on in bits 0-3 of the next word).
+// the top of each word down. Packed data of every size runs from the bottom
+// of each word up across word boundaries (10-bit R0 in bits 0-9, G0 in
+// 10-19, B0 in 20-29, R1 in 30-31 and on in bits 0-7 of the next word), as
+// the format lays it out and other tools write and read it.
 #include "media/dpx_internal.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/dpx_header.h"
 #include "platform/file_contents.h"
 #include "platform/file_ref.h"
 
@@ -26,6 +27,7 @@ namespace dpxio {
 
 uint32_t SamplesPerPixel(uint32_t descriptor) {
   switch (descriptor) {
+    case 6: return 1;  // luma alone
     case 50: return 3;
     case 51: case 52: return 4;
     case 100: return 2;  // Cb, Y, Cr, Y per two pixels
@@ -48,6 +50,11 @@ uint64_t RowBytes(uint32_t bits, uint32_t packing, uint64_t count) {
     words = (count * bits + 31) / 32;
   }
   return words * 4;
+}
+
+uint64_t TightRowBytes(uint32_t bits, uint32_t packing, uint64_t count) {
+  if (!FileOrderBits(bits, packing)) return RowBytes(bits, packing, count);
+  return bits == 8 ? count : count * 2;
 }
 
 void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packing, uint32_t count,
@@ -90,22 +97,7 @@ void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packi
   }
   uint64_t window = 0;
   uint32_t have = 0;
-  if (bits == 10) {
-    // Packed 10-bit data runs from the top of each word down into the next.
-    for (uint32_t i = 0; i < count; ++i) {
-      if (have < bits) {
-        window |= uint64_t(Field32(row, bigEndian)) << (32 - have);
-        row += 4;
-        have += 32;
-      }
-      samples[i] = uint32_t(window >> (64 - bits)) & mask;
-      window <<= bits;
-      have -= bits;
-    }
-    return;
-  }
-  // Other packed sizes run from the bottom of each word up into the next,
-  // as the files of other tools have them.
+  // Packed samples run from the bottom of each word up into the next.
   for (uint32_t i = 0; i < count; ++i) {
     if (have < bits) {
       window |= uint64_t(Field32(row, bigEndian)) << have;
@@ -216,6 +208,12 @@ void StoreTenBitRGBRow(const uint8_t* row, bool bigEndian, const SampleScale& sc
 void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* s, const SampleScale& scale, uint32_t width,
               uint16_t* out) {
   switch (descriptor) {
+    case 6:
+      for (uint32_t x = 0; x < width; ++x, ++s, out += 4) {
+        out[0] = 32768;
+        out[1] = out[2] = out[3] = scale(s[0]);
+      }
+      return;
     case 50:
       for (uint32_t x = 0; x < width; ++x, s += 3, out += 4) {
         out[0] = 32768;
@@ -248,7 +246,8 @@ void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* s, const Sampl
   }
 }
 
-QVStatus ReadFileHead(const char* path, uint8_t* head, size_t n, QVStatus shortStatus, int* openFd, uint64_t* size) {
+QVStatus ReadFileHead(const char* path, uint8_t* head, HeadSize want, QVStatus shortStatus, int* openFd,
+                      uint64_t* size) {
   int local = -1;
   int* fd = openFd ? openFd : &local;
   QVStatus opened = kQVNoErr;
@@ -258,19 +257,27 @@ QVStatus ReadFileHead(const char* path, uint8_t* head, size_t n, QVStatus shortS
   size_t got = 0;
   if (::fstat(*fd, &st) == 0) {
     *size = uint64_t(st.st_size);
-    while (got < n) {
-      const ssize_t r = ::pread(*fd, head + got, n - got, off_t(got));
+    while (got < want.bytes) {
+      const ssize_t r = ::pread(*fd, head + got, want.bytes - got, off_t(got));
       if (r <= 0) break;
       got += size_t(r);
     }
   }
-  if (got < n) {
+  if (got < want.least) {
     ::close(*fd);
     *fd = -1;
     return shortStatus;
   }
+  std::memset(head + got, 0, want.bytes - got);
   if (!openFd) ::close(local);
   return kQVNoErr;
+}
+
+bool CopyHead(const uint8_t* bytes, size_t size, HeadSize head, std::vector<uint8_t>* out) {
+  if (size < head.least) return false;
+  out->assign(head.bytes, 0);
+  std::memcpy(out->data(), bytes, std::min(size, head.bytes));
+  return true;
 }
 
 QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* out, uint32_t rowBytes, uint32_t width,
@@ -281,13 +288,15 @@ QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* out, ui
   std::vector<uint8_t> row;
   std::vector<uint32_t> samples;
   SampleScale scale;
+  bool anyRead = false;
   for (uint32_t e = 0; e < layout.elementCount; ++e) {
     const Element& el = layout.elements[e];
     if (el.samplesPerPixel == 0) continue;
+    anyRead = true;
     // 4:2:2 rows hold whole pairs.
     const uint64_t count = el.descriptor == 100 ? uint64_t((layout.width + 1) / 2) * 4
                                                 : uint64_t(layout.width) * el.samplesPerPixel;
-    const uint64_t fileRow = RowBytes(el.bits, el.packing, count);
+    const uint64_t fileRow = el.rowBytes;
     row.resize(size_t(fileRow) + 4);
     samples.resize(size_t(count));
     scale.Prepare(el.bits, el.low, el.high);
@@ -306,16 +315,17 @@ QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* out, ui
       if (el.eolPadding) reader.Seek(el.dataOffset + (y + 1) * (fileRow + el.eolPadding));
     }
   }
-  return kQVNoErr;
+  // A picture none of whose elements is read would pass for a black frame.
+  return anyRead ? kQVNoErr : QVStatus(kDPXErrUnsupported);
 }
 
-QVStatus ReadImageFile(const char* path, size_t headBytes, QVStatus shortStatus, LayoutParser parse, void* buffer,
+QVStatus ReadImageFile(const char* path, HeadSize headSize, QVStatus shortStatus, LayoutParser parse, void* buffer,
                        uint32_t rowBytes, uint32_t width, uint32_t height) {
   if (!path || !buffer) return kQVErrParam;
-  std::vector<uint8_t> head(headBytes);
+  std::vector<uint8_t> head(headSize.bytes);
   uint64_t fileSize = 0;
   int fd = -1;
-  if (QVStatus err = ReadFileHead(path, head.data(), headBytes, shortStatus, &fd, &fileSize)) return err;
+  if (QVStatus err = ReadFileHead(path, head.data(), headSize, shortStatus, &fd, &fileSize)) return err;
   Layout layout;
   QVStatus err = parse(head.data(), fileSize, &layout);
   if (err == kQVNoErr) {
@@ -326,12 +336,13 @@ QVStatus ReadImageFile(const char* path, size_t headBytes, QVStatus shortStatus,
   return err;
 }
 
-QVStatus DecodeImageBytes(const uint8_t* bytes, size_t size, size_t headBytes, QVStatus shortStatus,
+QVStatus DecodeImageBytes(const uint8_t* bytes, size_t size, HeadSize headSize, QVStatus shortStatus,
                           LayoutParser parse, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height) {
   if (!bytes || !buffer) return kQVErrParam;
-  if (size < headBytes) return shortStatus;
+  std::vector<uint8_t> head;
+  if (!CopyHead(bytes, size, headSize, &head)) return shortStatus;
   Layout layout;
-  if (QVStatus err = parse(bytes, size, &layout)) return err;
+  if (QVStatus err = parse(head.data(), size, &layout)) return err;
   BlockReader reader(bytes, size);
   return DecodeElements(reader, layout, buffer, rowBytes, width, height);
 }

@@ -13,8 +13,9 @@
 //   803 bit size, 804 packing 1, 806 encoding 0, 808 data offset 2048,
 //   1408-1431 offsets, centres and original size (all ones),
 //   1532 input creation time, 1556 input device, 1620 border (all ones),
-//   1628 pixel aspect (all ones), 1724 film frame rate, 1728 shutter angle
-//   (all ones), 1920 timecode (BCD), 1924 user bits, 1928-1931 255 each,
+//   1628 pixel aspect (all ones), 1712 frame position, 1724 film frame
+//   rate, 1728 shutter angle (all ones), 1920 timecode (BCD), 1924 user
+//   bits, 1928-1931 255 each,
 //   1932-1971 television rates and levels 0.0.
 //
 // The file goes to a temporary name beside the final one and is renamed
@@ -37,11 +38,12 @@ namespace {
 constexpr QVStatus kBadName = -37;
 constexpr size_t kHeaderBytes = 2048;
 
+// A text field of the header: the characters that fit, the rest of the
+// field left zero. A text as long as its field fills it with no terminator,
+// as the format allows (a creation time with a half-hour zone is 24).
 void PutText(uint8_t* at, const char* text, size_t size) {
   if (!text) return;
-  const size_t n = strnlen(text, size);
-  std::memcpy(at, text, n < size ? n : size);
-  if (n >= size) at[size - 1] = 0;
+  std::memcpy(at, text, strnlen(text, size));
 }
 
 void PutAllOnes(uint8_t* at, size_t size) { std::memset(at, 0xFF, size); }
@@ -97,6 +99,7 @@ void DPXFillHeader(uint8_t h[2048], const DPXHeaderInfo* info, const char* fileN
   PutText(h + 1532, info->sourceDate, 24);
   PutText(h + 1556, info->creator, 32);
   PutAllOnes(h + 1620, 16);
+  QVWriteBE32(h + 1712, info->framePosition);
   QVWriteBEFloat(h + 1724, info->frameRate);
   PutAllOnes(h + 1728, 4);
   QVWriteBE32(h + 1920, info->timecode);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +17,14 @@ extern "C" {
 }
 
 namespace media {
+
+namespace {
+
+// Bytes libswscale's rows are aligned to and may be overrun by (FFmpeg's
+// own pictures are padded as much).
+constexpr size_t kScalerPadding = 64;
+
+}  // namespace
 
 bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pixels, uint32_t rowBytes,
                         uint32_t width, uint32_t height) {
@@ -46,9 +56,18 @@ bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pix
   const int fullRange = (jpegFormat || FrameTaggedFullRange(frame)) ? 1 : 0;
   sws_setColorspaceDetails(*context, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                            1 << 16, 1 << 16);
-  uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-  int strides[4] = {int(rowBytes), 0, 0, 0};
-  return sws_scale(*context, frame->data, frame->linesize, 0, frame->height, planes, strides) == int(height);
+  // libswscale writes rows in blocks and may run past a row's last pixel;
+  // past the last row that would be past the caller's buffer. It writes
+  // into rows padded as FFmpeg pads its own pictures, copied out after.
+  const size_t stride = (size_t(width) * 4 + kScalerPadding - 1) / kScalerPadding * kScalerPadding;
+  std::unique_ptr<uint8_t[]> scaled(new (std::nothrow) uint8_t[stride * (size_t(height) + 1) + kScalerPadding]);
+  if (!scaled) return false;
+  uint8_t* planes[4] = {scaled.get(), nullptr, nullptr, nullptr};
+  int strides[4] = {int(stride), 0, 0, 0};
+  if (sws_scale(*context, frame->data, frame->linesize, 0, frame->height, planes, strides) != int(height)) return false;
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(pixels + size_t(y) * rowBytes, scaled.get() + size_t(y) * stride, size_t(width) * 4);
+  return true;
 }
 
 namespace {

@@ -203,13 +203,12 @@ QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t widt
     CineonHeaderInfo header;
     if (CineonReadHeaderInfo(path, &header) != kQVNoErr || header.width != width || header.height != height)
       return QVMediaErr_FileNotFound;
-    if (CineonReadImage(path, pixels, rowBytes, width, height, 16, false) != kQVNoErr) return QVMediaErr_FileNotFound;
-    return QVMediaErr_NoErr;
+    return FilmReadError(CineonReadImage(path, pixels, rowBytes, width, height, 16, false));
   }
   DPXHeaderInfo header;
   if (DPXReadHeaderInfo(path, &header) != kQVNoErr || header.width != width || header.height != height)
     return QVMediaErr_FileNotFound;
-  if (DPXReadImage(path, pixels, rowBytes, width, height, 16, false) != kQVNoErr) return QVMediaErr_FileNotFound;
+  if (QVMediaErr err = FilmReadError(DPXReadImage(path, pixels, rowBytes, width, height, 16, false))) return err;
   if (info) *info = header;
   return QVMediaErr_NoErr;
 }

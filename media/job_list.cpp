@@ -124,6 +124,17 @@ bool QVJobListCancel(uint32_t id) {
 
 void QVJobListMarkDirty() { List().dirty = true; }
 
+void QVJobListSetOutputName(QVOutputJob* job, const char* name) {
+  if (!job || !name) return;
+  JobList& l = List();
+  {
+    std::lock_guard<std::mutex> hold(l.lock);
+    CopyText(job->name, sizeof job->name, name);
+    CopyText(job->params.outputName, sizeof job->params.outputName, name);
+  }
+  l.dirty = true;
+}
+
 bool QVJobListTakeDirty() { return List().dirty.exchange(false); }
 
 size_t QVJobListIds(uint32_t* ids, size_t capacity) {

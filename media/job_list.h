@@ -42,6 +42,9 @@ QVStatus QVJobListRemove(uint32_t id);
 // becomes canceling); false when no such job is listed.
 bool QVJobListCancel(uint32_t id);
 void QVJobListMarkDirty();
+// Any thread. Gives a listed or unlisted job the output name the user chose
+// (its row shows it from then on) and marks the list changed.
+void QVJobListSetOutputName(QVOutputJob* job, const char* name);
 // Reads and clears the dirty flag.
 bool QVJobListTakeDirty();
 // The ids in list order.

@@ -171,6 +171,7 @@ QVMediaErr Failed(QVMediaErr code, const std::string& why) {
 std::string FilmFailure(QVStatus status, const char* kind, const char* part) {
   if (status == kQVErrFileNotFound || status == kQVErrNotAFile || status == kQVErrPermission)
     return PLReadFailureReason(status);
+  if (status == kDPXErrUnsupported) return std::string("the ") + kind + " file holds a picture of a kind not read here";
   return std::string("the ") + kind + " " + part + " is damaged or cut short";
 }
 
@@ -231,7 +232,7 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
   if (!ref->pixels) return QVMediaErr_InsufficientMemory;
   const QVStatus err = cineon ? CineonReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false)
                               : DPXReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false);
-  if (err != kQVNoErr) return Failed(QVMediaErr_FileNotFound, FilmFailure(err, cineon ? "Cineon" : "DPX", "picture"));
+  if (err != kQVNoErr) return Failed(FilmReadError(err), FilmFailure(err, cineon ? "Cineon" : "DPX", "picture"));
   ref->lastFrame = 0;
   if (!cineon) ClassifyRate(ref->perFrame.dpx.frameRate, &ref->rate, &ref->dropRate);
   return QVMediaErr_NoErr;

@@ -75,6 +75,13 @@ void AudioDescription(const QVMediaFileRef* ref, QVMediaAudioInfo* info) {
 
 namespace {
 
+bool DPXSequenceHeader(const QVMediaFileRef* ref, int64_t frame, DPXHeaderInfo* header) {
+  char path[1024];
+  SequenceFramePath(ref->path, ref->digitPosition, ref->digitCount, ref->firstSequenceNumber + frame, path,
+                    sizeof path);
+  return DPXReadHeaderInfo(path, header) == kQVNoErr;
+}
+
 void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mode) {
   text[0] = 0;
   const int64_t frame = ref->currentFrame < 0 ? 0 : ref->currentFrame;
@@ -97,12 +104,12 @@ void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mod
       if (*c == ';') *c = ':';
     return;
   }
-  if ((ref->flags & kQVMediaSequence) && (ref->flags & kQVMediaDPX)) {
-    char path[1024];
-    SequenceFramePath(ref->path, ref->digitPosition, ref->digitCount, ref->firstSequenceNumber + frame, path,
-                      sizeof path);
-    DPXHeaderInfo header;
-    if (DPXReadHeaderInfo(path, &header) != kQVNoErr) return;
+  // A DPX sequence shows each frame's own timecode; frames whose header
+  // gives none, or no frame rate to count it in, are counted from the first
+  // at the sequence's rate, as other sequences are.
+  DPXHeaderInfo header;
+  if ((ref->flags & kQVMediaSequence) && (ref->flags & kQVMediaDPX) && DPXSequenceHeader(ref, frame, &header) &&
+      header.timecode != kDPXNoTimecode && header.frameRate > 0) {
     char digits[8];
     for (int i = 0; i < 8; ++i) digits[i] = char('0' + ((header.timecode >> (28 - 4 * i)) & 0xF));
     std::snprintf(text, size, "%c%c:%c%c:%c%c:%c%c", digits[0], digits[1], digits[2], digits[3], digits[4],

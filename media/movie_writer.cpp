@@ -1,8 +1,9 @@
 // The movie writer: one encoder, the mov (or mp4) muxer writing into a
 // replacement file, the timecode track as the video stream's "timecode"
 // entry (the muxer makes a timecode track referenced by the video track),
-// and the audio decoded from its file, trimmed to the video, as PCM in a
-// QuickTime movie or AAC in an MP4 file.
+// and the audio decoded from its file, trimmed to the video, as PCM of the
+// sound's own depth (16, 24 or 32 bits) in a QuickTime movie or AAC in an
+// MP4 file.
 
 #include "media/movie_writer.h"
 
@@ -65,9 +66,11 @@ struct QVMovieWriter {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   int64_t frames = 0;
-  // The audio's stream layout, learnt at open.
+  // The audio's stream layout, learnt at open, and the bytes of a PCM
+  // sample: the sound's own depth (2, 3 or 4).
   int sampleRate = 0;
   int channels = 0;
+  int sampleBytes = 2;
 };
 
 struct QVMovieWriterPicture {
@@ -158,8 +161,19 @@ bool DrainEncoder(QVMovieWriter* w, AVCodecContext* encoder, AVStream* stream) {
   }
 }
 
-// The audio file's first audio stream: its rate and channel count.
-bool ProbeAudio(const char* path, int* rate, int* channels) {
+// The bytes of a PCM sample that keep the sound's depth: integer samples
+// their own bits (rounded up to 16, 24 or 32); sound decoded to floating
+// point (lossy codecs among it) 16 bits.
+int SampleBytesFor(const AVCodecParameters* p) {
+  const auto format = av_get_packed_sample_fmt(AVSampleFormat(p->format));
+  if (format != AV_SAMPLE_FMT_S32 && format != AV_SAMPLE_FMT_S64) return 2;
+  const int bits = p->bits_per_raw_sample > 0 ? p->bits_per_raw_sample : 32;
+  return bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+}
+
+// The audio file's first audio stream: its rate, channel count and the
+// bytes of a sample that keep its depth.
+bool ProbeAudio(const char* path, int* rate, int* channels, int* sampleBytes) {
   AVFormatContext* in = nullptr;
   if (avformat_open_input(&in, path, nullptr, nullptr) < 0) return false;
   bool ok = false;
@@ -169,6 +183,7 @@ bool ProbeAudio(const char* path, int* rate, int* channels) {
       const AVCodecParameters* p = in->streams[s]->codecpar;
       *rate = p->sample_rate;
       *channels = p->ch_layout.nb_channels;
+      *sampleBytes = SampleBytesFor(p);
       ok = *rate > 0 && *channels > 0 && *channels <= 64;
     }
   }
@@ -176,22 +191,22 @@ bool ProbeAudio(const char* path, int* rate, int* channels) {
   return ok;
 }
 
-// Audio samples (16-bit interleaved) going out as packets: PCM as they
-// come, AAC in frames of the encoder's size.
+// Audio samples (interleaved, 32-bit with the sample in the top bits)
+// going out as packets: PCM as they come, little-endian in the writer's
+// sample size, AAC in frames of the encoder's size.
 struct AudioSink {
   explicit AudioSink(QVMovieWriter* writer) : w(writer) {}
   QVMovieWriter* w;
   AVCodecContext* aac = nullptr;
-  std::vector<int16_t> pending;  // AAC: samples waiting for a whole frame
+  std::vector<int32_t> pending;  // AAC: samples waiting for a whole frame
   int64_t written = 0;           // samples sent so far
 
-  bool WritePCM(const int16_t* samples, int count) {
-    if (av_new_packet(w->packet, count * w->channels * 2) < 0) return false;
+  bool WritePCM(const int32_t* samples, int count) {
+    const int bytes = w->sampleBytes;
+    if (av_new_packet(w->packet, count * w->channels * bytes) < 0) return false;
     uint8_t* d = w->packet->data;
-    for (int i = 0; i < count * w->channels; ++i) {
-      *d++ = uint8_t(samples[i] & 0xFF);
-      *d++ = uint8_t(uint16_t(samples[i]) >> 8);
-    }
+    for (int i = 0; i < count * w->channels; ++i)
+      for (int b = 4 - bytes; b < 4; ++b) *d++ = uint8_t(uint32_t(samples[i]) >> (8 * b));
     w->packet->stream_index = w->audio->index;
     w->packet->pts = w->packet->dts = written;
     w->packet->duration = count;
@@ -202,7 +217,7 @@ struct AudioSink {
     return put >= 0;
   }
 
-  bool EncodeAAC(const int16_t* samples, int count) {
+  bool EncodeAAC(const int32_t* samples, int count) {
     AVFrame* f = av_frame_alloc();
     if (!f) return false;
     f->nb_samples = count;
@@ -212,7 +227,7 @@ struct AudioSink {
     bool ok = av_frame_get_buffer(f, 0) >= 0;
     for (int c = 0; ok && c < w->channels; ++c) {
       float* plane = reinterpret_cast<float*>(f->extended_data[c]);
-      for (int i = 0; i < count; ++i) plane[i] = samples[i * w->channels + c] / 32768.0f;
+      for (int i = 0; i < count; ++i) plane[i] = float(samples[i * w->channels + c]) / 2147483648.0f;
     }
     if (ok) {
       f->pts = written;
@@ -223,7 +238,7 @@ struct AudioSink {
     return ok;
   }
 
-  bool Put(const int16_t* samples, int count) {
+  bool Put(const int32_t* samples, int count) {
     if (!aac) return WritePCM(samples, count);
     pending.insert(pending.end(), samples, samples + size_t(count) * w->channels);
     const size_t frame = size_t(aac->frame_size > 0 ? aac->frame_size : 1024);
@@ -242,6 +257,16 @@ struct AudioSink {
     return avcodec_send_frame(aac, nullptr) >= 0 && DrainEncoder(w, aac, w->audio);
   }
 };
+
+// Sample i of channel c with the sample in the top bits: as 16 bits, or
+// whole for a deeper sound.
+int32_t Sample(const QVMovieWriter* w, const AVFrame* f, int c, int i) {
+  if (w->sampleBytes == 2) return int32_t(uint32_t(uint16_t(media::AudioSampleAt16(f, c, i, w->channels))) << 16);
+  int32_t whole;
+  float real;
+  media::AudioSampleAt(f, c, i, w->channels, &whole, &real);
+  return whole;
+}
 
 // Decodes the audio file from the start second for the video's length.
 QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
@@ -273,7 +298,7 @@ QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
   const int64_t to = from + std::llround(seconds * w->sampleRate);
   int64_t first = 0;
   bool draining = false;
-  std::vector<int16_t> block;
+  std::vector<int32_t> block;
   while (!result && first < to && media::DecodeNextFrame(in, decoder, s, w->packet, f, &draining)) {
     if (f->ch_layout.nb_channels != w->channels) {
       result = QVMediaErr_UnsupportedMediaType;
@@ -284,14 +309,14 @@ QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
       block.resize(size_t(end - begin) * size_t(w->channels));
       size_t k = 0;
       for (int64_t i = begin; i < end; ++i)
-        for (int c = 0; c < w->channels; ++c) block[k++] = media::AudioSampleAt16(f, c, int(i - first), w->channels);
+        for (int c = 0; c < w->channels; ++c) block[k++] = Sample(w, f, c, int(i - first));
       if (!sink.Put(block.data(), int(end - begin))) result = QVMediaErr_ExportFailed;
     }
     first += f->nb_samples;
     av_frame_unref(f);
   }
   // Audio shorter than the picture is padded with silence.
-  std::vector<int16_t> silence(size_t(4800) * size_t(std::max(w->channels, 1)), 0);
+  std::vector<int32_t> silence(size_t(4800) * size_t(std::max(w->channels, 1)), 0);
   while (!result && std::max(first, from) < to) {
     const int64_t n = std::min<int64_t>(4800, to - std::max(first, from));
     if (!sink.Put(silence.data(), int(n))) result = QVMediaErr_ExportFailed;
@@ -456,7 +481,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
   w->settings = *settings;
   if (settings->audioPath && *settings->audioPath) {
     w->audioPath = settings->audioPath;
-    if (!ProbeAudio(settings->audioPath, &w->sampleRate, &w->channels)) w->audioPath.clear();
+    if (!ProbeAudio(settings->audioPath, &w->sampleRate, &w->channels, &w->sampleBytes)) w->audioPath.clear();
   }
   w->settings.audioPath = nullptr;
   w->frame = av_frame_alloc();
@@ -465,7 +490,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     FreeWriter(w);
     return QVMediaErr_InsufficientMemory;
   }
-  if (PLBeginReplacement(path, 0644, &w->file) != kQVNoErr) {
+  if (PLBeginReplacement(path, settings->fileMode ? settings->fileMode : 0644, &w->file) != kQVNoErr) {
     FreeWriter(w);
     return QVMediaErr_ExportFailed;
   }
@@ -557,10 +582,11 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
         avcodec_free_context(&probe);
         if (!ok) err = QVMediaErr_CodecNotFound;
       } else {
-        p->codec_id = AV_CODEC_ID_PCM_S16LE;
-        p->bits_per_coded_sample = 16;
-        p->block_align = 2 * w->channels;
-        p->bit_rate = int64_t(w->sampleRate) * w->channels * 16;
+        static constexpr AVCodecID kPCM[3] = {AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S24LE, AV_CODEC_ID_PCM_S32LE};
+        p->codec_id = kPCM[w->sampleBytes - 2];
+        p->bits_per_coded_sample = 8 * w->sampleBytes;
+        p->block_align = w->sampleBytes * w->channels;
+        p->bit_rate = int64_t(w->sampleRate) * w->channels * 8 * w->sampleBytes;
       }
     }
   }

@@ -33,7 +33,8 @@ struct QVMovieWriterSettings {
   int64_t averageBitRate;    // bits per second; 0: the codec's default
   int32_t keyFrameInterval;  // 0: the codec's default
   int32_t threads;           // encoder threads; 0: the libraries choose
-  bool mp4;                  // an MP4 file (audio as AAC) instead of a QuickTime movie (audio as PCM)
+  bool mp4;                  // an MP4 file (audio as AAC) instead of a QuickTime movie (audio as PCM,
+                             // 24 or 32 bits for integer sound that deep, else 16)
   // The timecode track: its first frame's counter at timecodeRate (rate x 100, 2997 for 29.97).
   bool timecode;
   int64_t timecodeStart;
@@ -43,6 +44,8 @@ struct QVMovieWriterSettings {
   // (seconds) the movie's first frame lies.
   const char* audioPath;
   double audioStartSeconds;
+  // The finished file's permission bits; 0: 0644.
+  uint32_t fileMode;
 };
 
 // 0, 1008 when the codec is not offered, 1006 for bad settings, 1005, or

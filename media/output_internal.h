@@ -17,6 +17,11 @@ namespace media {
 
 class ReadAhead;
 
+// A job that asks the user where its output goes stays pending while the
+// panel is open; once the place is chosen its row takes the chosen name and
+// the job counts as running.
+void OutputLocationChosen(QVOutputJobParams* params);
+
 // The part of the colour planes (the first three) of a frame that its
 // user writes whole every frame.
 struct OutputArea {

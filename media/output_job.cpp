@@ -145,8 +145,11 @@ int32_t RunJobTask(QVOutputJobParams* params, Generator generator) {
   }
   uint32_t result = QVMediaErr_UserCanceledErr;
   if (slot && !__atomic_load_n(&job.cancel, __ATOMIC_ACQUIRE)) {
-    __atomic_store_n(&job.status, kQVJobRunning, __ATOMIC_RELEASE);
-    QVJobListMarkDirty();
+    // A job that asks for its place runs once the place is chosen.
+    if (!(params->flags & kQVOutputAskLocation)) {
+      __atomic_store_n(&job.status, kQVJobRunning, __ATOMIC_RELEASE);
+      QVJobListMarkDirty();
+    }
     result = generator(params);
   }
   QVIgnoreStatus(QVJobListRemove(id));  // a job that was never listed has no row to take away
@@ -204,6 +207,21 @@ std::string QVOutputTakeFailureText(const QVOutputJobParams* params) {
   f.texts.erase(at);
   return text;
 }
+
+namespace media {
+
+void OutputLocationChosen(QVOutputJobParams* params) {
+  QVOutputJob* job = params ? params->job : nullptr;
+  if (!job) return;
+  QVJobListSetOutputName(job, params->outputName);
+  uint32_t pending = kQVJobPending;
+  // A job set to canceling meanwhile stays so.
+  __atomic_compare_exchange_n(&job->status, &pending, uint32_t(kQVJobRunning), false, __ATOMIC_ACQ_REL,
+                              __ATOMIC_ACQUIRE);
+  QVJobListMarkDirty();
+}
+
+}  // namespace media
 
 uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
   {
@@ -394,29 +412,83 @@ void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint
 
 namespace {
 
-// The folder the sequence goes into: chosen by the user or the record's.
-uint32_t SequenceParent(QVOutputJobParams* params, QVFileRef* chosen, const char** parent) {
+// Where the sequence's frames go: a folder inside `parent`. Asked for, it
+// is the one the user names in the save panel and the frames take that
+// name; otherwise a new folder named after the output name.
+struct SequencePlace {
+  std::string parent, name;
+  bool chosen = false;
+};
+
+uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
   if (params->flags & kQVOutputAskLocation) {
+    std::string base = params->outputName, extension;
+    if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) {
+      extension = base.substr(dot);
+      base.resize(dot);
+    }
     struct Ask {
-      QVFileRef* folder;
+      const std::string* suggested;
+      QVFileRef parent;
+      std::string name;
       QVStatus status;
-    } ask{chosen, kQVNoErr};
+    } ask{&base, {}, {}, kQVNoErr};
     PLCallOnMainThread(
         [](void* a) -> void* {
           Ask* q = static_cast<Ask*>(a);
-          q->status = QVGetFolderSelection(q->folder, "Choose Output Folder", "Choose", "", int32_t(QVFourCC("QVof")));
+          QVPutFileReply reply;
+          q->status = QVPutFileSelection(&q->parent, &q->name, &reply, "Save Sequence As", "Save",
+                                         "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")),
+                                         nullptr, q->suggested->c_str());
+          QVIgnoreStatus(QVPutFileComplete(&reply));  // releasing a reply cannot fail
           return nullptr;
         },
         &ask);
     if (ask.status != kQVNoErr) return QVMediaErr_UserCanceledErr;
-    *parent = chosen->path;
+    if (ask.name.empty() || ask.name.find('/') != std::string::npos ||
+        ask.name.size() + extension.size() >= sizeof params->outputName)
+      return QVMediaErr_ParameterError;
+    std::snprintf(params->outputName, sizeof params->outputName, "%s%s", ask.name.c_str(), extension.c_str());
+    place->parent = ask.parent.path;
+    place->name = ask.name;
+    place->chosen = true;
+    media::OutputLocationChosen(params);
     return QVMediaErr_NoErr;
   }
-  const QVFileRef* folder = params->outputFolder.ref;
-  if (!folder) return QVMediaErr_ParameterError;
+  const QVFileRef* parent = params->outputFolder.ref;
+  if (!parent) return QVMediaErr_ParameterError;
   struct stat st;
-  if (stat(folder->path, &st) != 0 || !S_ISDIR(st.st_mode)) return QVMediaErr_FileNotFound;
-  *parent = folder->path;
+  if (stat(parent->path, &st) != 0 || !S_ISDIR(st.st_mode)) return QVMediaErr_FileNotFound;
+  place->parent = parent->path;
+  place->name = params->outputName;
+  if (const size_t dot = place->name.find_last_of('.'); dot != std::string::npos && dot > 0) place->name.resize(dot);
+  return QVMediaErr_NoErr;
+}
+
+// Makes the place's folder: the chosen one is taken as it is when it is
+// there already (the panel asked before replacing it); a made-up name
+// gets " 1", " 2", ... when taken.
+// *made says whether the folder is new (and so is removed again when the
+// sequence ends before its first frame); *why gives a failure's status.
+uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder, bool* made, QVStatus* why) {
+  *made = false;
+  if (place.chosen) {
+    *folder = place.parent + "/" + place.name;
+    struct stat st;
+    if (mkdir(folder->c_str(), 0755) == 0) {
+      *made = true;
+      return QVMediaErr_NoErr;
+    }
+    *why = PLStatusFromErrno(errno);
+    if (errno == EEXIST && stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return QVMediaErr_NoErr;
+    if (errno == EEXIST) *why = kQVErrNotAFile;  // a file of that name is in the way
+    return QVMediaErr_ExportFailed;
+  }
+  char path[1024];
+  *why = QVOutputMakeSequenceFolder(place.parent.c_str(), place.name.c_str(), path, sizeof path);
+  if (*why != kQVNoErr) return QVMediaErr_ExportFailed;
+  *folder = path;
+  *made = true;
   return QVMediaErr_NoErr;
 }
 
@@ -443,27 +515,25 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (!params->outputName[0] || std::memchr(params->outputName, 0, sizeof params->outputName) == nullptr ||
       std::strchr(params->outputName, '/'))
     return QVMediaErr_ParameterError;
-  QVFileRef chosen{};
-  const char* parent = nullptr;
-  if (uint32_t err = SequenceParent(params, &chosen, &parent)) return err;
-  const std::string parentPath = parent;
+  SequencePlace place;
+  if (uint32_t err = SequencePlaceOf(params, &place)) return err;
 
   media::OutputRender r;
   const bool dpx = kind == QVFourCC("dpx ");
   if (uint32_t err = media::OutputBegin(&r, params, dpx ? "Generating DPX Sequence" : "Generating Image Sequence",
                                         "Exporting %s..."))
     return err;
-  // The sequence's own folder, named for the output name without its extension.
-  std::string folderName = params->outputName;
-  if (const size_t dot = folderName.find_last_of('.'); dot != std::string::npos && dot > 0) folderName.resize(dot);
-  QVOutputRemoveLeftFiles(parentPath.c_str(), folderName.c_str());
-  char folder[1024];
-  if (const QVStatus made = QVOutputMakeSequenceFolder(parentPath.c_str(), folderName.c_str(), folder, sizeof folder);
-      made != kQVNoErr) {
-    media::NoteOutputFailure(params, parentPath + "/" + folderName, made);
+  // What a killed export left where this one goes is removed first.
+  QVOutputRemoveLeftFiles(place.parent.c_str(), place.name.c_str());
+  std::string folderPath;
+  bool madeFolder = false;
+  QVStatus why = kQVNoErr;
+  if (uint32_t err = MakeSequenceFolder(place, &folderPath, &madeFolder, &why)) {
+    media::NoteOutputFailure(params, place.parent + "/" + place.name, why);
     media::OutputEnd(&r);
-    return QVMediaErr_ExportFailed;
+    return err;
   }
+  const char* folder = folderPath.c_str();
   const uint32_t digits = QVOutputSequenceDigits(r.frameCount);
   QVDPXWriteSettings dpxSettings{};
   const QVOutputWriteSettings& w = params->writeSettings;
@@ -499,7 +569,7 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (!result && media::OutputCancelled(&r)) result = QVMediaErr_UserCanceledErr;
   media::OutputEnd(&r);
   // A sequence that ended before its first frame leaves no empty folder.
-  if (result) rmdir(folder);
+  if (result && madeFolder) rmdir(folder);
   return result;
 }
 

@@ -105,6 +105,7 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
         },
         &request);
     if (request.status != 0) return QVMediaErr_UserCanceledErr;
+    media::OutputLocationChosen(params);
   }
   const QVFileRef* folder = params->outputFolder.ref;
   if (!folder) return QVMediaErr_ParameterError;

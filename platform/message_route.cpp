@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include "platform/byte_order.h"
+#include "platform/log.h"
 #include "platform/message_route_internal.h"
+#include "platform/private_folder.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ namespace {
 // memory only as its bytes really arrive.
 constexpr size_t kReadChunk = size_t(1) << 20;
 constexpr int kBacklog = 16;
+// Connections read in part at one time; more are closed unread.
+constexpr size_t kMaxPending = 32;
 
 struct HandlerEntry {
   uint32_t eventClass;
@@ -32,11 +37,27 @@ struct HandlerEntry {
   void* refcon;
 };
 
+// A connection accepted and not yet read whole: its bytes gather as they
+// arrive, so a sender that says nothing holds up no one.
+struct Pending {
+  int fd = -1;
+  ucred peer{};
+  double deadline = 0;
+  uint8_t head[kPLRouteHeaderBytes] = {};
+  size_t headBytes = 0;
+  PLRouteHeader header;
+  std::vector<uint8_t> data;
+  size_t dataBytes = 0;
+};
+
 struct Route {
   std::mutex lock;
   int listener = -1;
   pid_t owner = 0;  // the process that opened the listener (a forked child reopens)
+  std::string path;  // the listener's socket file, removed on close
+  std::string lastFailure;  // why the route last failed to open, said once
   std::vector<HandlerEntry> handlers;
+  std::vector<Pending> pending;
 };
 
 Route& route() {
@@ -159,16 +180,156 @@ int listenerNow() {
   return r.owner == getpid() ? r.listener : -1;
 }
 
+// Hands a whole event to its handler and answers it when the sender wants a
+// reply. True when a handler ran. The socket is left open.
+bool dispatch(int fd, const ucred& peer, const PLRouteHeader& header, std::vector<uint8_t>&& data) {
+  if (header.kind == kPLRouteReply) return false;  // only events arrive here
+  PLMessage message;
+  message.eventClass = header.eventClass;
+  message.eventID = header.eventID;
+  message.wantsReply = header.kind == kPLRouteEventWithReply;
+  message.type = header.type;
+  message.data = std::move(data);
+  message.senderPID = int32_t(peer.pid);
+
+  PLDescriptor answer;
+  QVStatus status = kQVErrEventNotHandled;
+  HandlerEntry entry{};
+  const bool handled = findHandler(header.eventClass, header.eventID, &entry);
+  if (handled) status = entry.handler(message, &answer, entry.refcon);
+  if (message.wantsReply) {
+    PLRouteHeader out;
+    out.kind = kPLRouteReply;
+    out.eventClass = header.eventClass;
+    out.eventID = header.eventID;
+    out.status = status;
+    const bool fits = answer.size <= kPLRouteMaxData && (answer.data || answer.size == 0);
+    out.type = fits ? answer.type : kPLTypeNull;
+    out.length = fits ? uint32_t(answer.size) : 0;
+    if (!fits) out.status = kQVErrMemory;
+    // A sender that has gone makes the write fail; nothing more follows.
+    QVIgnoreStatus(writeMessage(fd, out, answer.data, PLRouteNow() + kPLRouteDefaultTimeout, nullptr, nullptr));
+  }
+  release(answer);
+  return handled;
+}
+
+enum Progress { kWaiting, kComplete, kDropped };
+
+// Reads what has arrived on a pending connection without waiting: the
+// header, checked as soon as it is whole, then the data, the buffer growing
+// only as bytes come. Dropped on a malformed header, the sender's end, an
+// error or its deadline.
+Progress advance(Pending* p) {
+  for (;;) {
+    const bool headDone = p->headBytes == kPLRouteHeaderBytes;
+    if (headDone && p->dataBytes == p->header.length) return kComplete;
+    uint8_t* target = p->head + p->headBytes;
+    size_t want = kPLRouteHeaderBytes - p->headBytes;
+    if (headDone) {
+      if (p->data.size() == p->dataBytes) {
+        try {
+          p->data.resize(p->dataBytes + std::min(kReadChunk, size_t(p->header.length) - p->dataBytes));
+        } catch (const std::bad_alloc&) {
+          return kDropped;
+        }
+      }
+      target = p->data.data() + p->dataBytes;
+      want = p->data.size() - p->dataBytes;
+    }
+    const ssize_t n = recv(p->fd, target, want, MSG_DONTWAIT);
+    if (n > 0) {
+      if (headDone) {
+        p->dataBytes += size_t(n);
+      } else if ((p->headBytes += size_t(n)) == kPLRouteHeaderBytes &&
+                 PLRouteDecodeHeader(p->head, &p->header) != kQVNoErr) {
+        return kDropped;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PLRouteNow() > p->deadline ? kDropped : kWaiting;
+    return kDropped;  // the sender closed or ended before the message was whole
+  }
+}
+
+// Takes every connection waiting on the listener; another user's is closed
+// at once.
+void acceptWaiting(int listener, std::vector<Pending>* work) {
+  for (;;) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    Pending p;
+    p.fd = fd;
+    if (!peerCredentials(fd, &p.peer) || p.peer.uid != geteuid() || work->size() >= kMaxPending) {
+      close(fd);
+      continue;
+    }
+    p.deadline = PLRouteNow() + kPLRouteReadSeconds;
+    work->push_back(std::move(p));
+  }
+}
+
+std::vector<Pending> takePending() {
+  Route& r = route();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return std::exchange(r.pending, {});
+}
+
+void keepPending(std::vector<Pending>&& waiting) {
+  Route& r = route();
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (Pending& p : waiting) r.pending.push_back(std::move(p));
+}
+
+void closePending(std::vector<Pending>* pending) {
+  for (const Pending& p : *pending) close(p.fd);
+  pending->clear();
+}
+
 }  // namespace
 
-// The user and the process id, so a name never reaches another user's
-// program by accident.
-socklen_t PLRouteAddress(int32_t pid, sockaddr_un* address) {
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  const std::string name = "velmora-route." + std::to_string(geteuid()) + "." + std::to_string(pid);
-  std::memcpy(address->sun_path + 1, name.data(), name.size());
-  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+// A socket file named for the process id in the user's private folder: no
+// other user can make or take the name.
+std::string PLRoutePath(int32_t pid, std::string* reason) {
+  std::string folder;
+  if (PLPrivateFolder(&folder, reason) != kQVNoErr) return {};
+  return folder + "/route." + std::to_string(pid);
+}
+
+int PLRouteAttach(int fd, const std::string& path, bool bind) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  // A path longer than an address holds is reached through a descriptor of
+  // its folder ("/proc/self/fd/N/route.<pid>").
+  int folder = -1;
+  std::string target = path;
+  if (path.size() >= sizeof address.sun_path) {
+    const size_t slash = path.rfind('/');
+    folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno;
+    target = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+    if (target.size() >= sizeof address.sun_path) {
+      close(folder);
+      return ENAMETOOLONG;
+    }
+  }
+  std::memcpy(address.sun_path, target.data(), target.size());
+  const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + target.size() + 1);
+  int result = 0;
+  for (;;) {
+    const int r = bind ? ::bind(fd, reinterpret_cast<sockaddr*>(&address), size)
+                       : connect(fd, reinterpret_cast<sockaddr*>(&address), size);
+    if (r == 0 || errno != EINTR) {
+      result = r == 0 ? 0 : errno;
+      break;
+    }
+  }
+  if (folder >= 0) close(folder);
+  return result;
 }
 
 double PLRouteNow() {
@@ -204,39 +365,18 @@ QVStatus PLRouteReadMessage(int fd, double deadline, PLRouteHeader* header, std:
 }
 
 bool PLRouteServeConnection(int fd) {
-  ucred cred{};
-  if (!peerCredentials(fd, &cred) || cred.uid != geteuid()) return false;
-  PLRouteHeader header;
-  PLMessage message;
-  if (readMessage(fd, PLRouteNow() + kPLRouteReadSeconds, &header, &message.data, nullptr, nullptr) != kQVNoErr)
-    return false;
-  if (header.kind == kPLRouteReply) return false;  // only events arrive here
-  message.eventClass = header.eventClass;
-  message.eventID = header.eventID;
-  message.wantsReply = header.kind == kPLRouteEventWithReply;
-  message.type = header.type;
-  message.senderPID = int32_t(cred.pid);
-
-  PLDescriptor answer;
-  QVStatus status = kQVErrEventNotHandled;
-  HandlerEntry entry{};
-  const bool handled = findHandler(header.eventClass, header.eventID, &entry);
-  if (handled) status = entry.handler(message, &answer, entry.refcon);
-  if (message.wantsReply) {
-    PLRouteHeader out;
-    out.kind = kPLRouteReply;
-    out.eventClass = header.eventClass;
-    out.eventID = header.eventID;
-    out.status = status;
-    const bool fits = answer.size <= kPLRouteMaxData && (answer.data || answer.size == 0);
-    out.type = fits ? answer.type : kPLTypeNull;
-    out.length = fits ? uint32_t(answer.size) : 0;
-    if (!fits) out.status = kQVErrMemory;
-    // A sender that has gone makes the write fail; nothing more follows.
-    QVIgnoreStatus(writeMessage(fd, out, answer.data, PLRouteNow() + kPLRouteDefaultTimeout, nullptr, nullptr));
+  Pending p;
+  p.fd = fd;
+  if (!peerCredentials(fd, &p.peer) || p.peer.uid != geteuid()) return false;
+  p.deadline = PLRouteNow() + kPLRouteReadSeconds;
+  // The same reading as the route's serving, waiting here between arrivals.
+  for (;;) {
+    const Progress progress = advance(&p);
+    if (progress == kComplete) return dispatch(fd, p.peer, p.header, std::move(p.data));
+    if (progress == kDropped) return false;
+    pollfd w{fd, POLLIN, 0};
+    if (poll(&w, 1, std::max(1, millisecondsUntil(p.deadline + 0.001, 250))) < 0 && errno != EINTR) return false;
   }
-  release(answer);
-  return handled;
 }
 
 QVStatus PLRouteOpen() {
@@ -244,18 +384,39 @@ QVStatus PLRouteOpen() {
   std::lock_guard<std::mutex> hold(r.lock);
   const pid_t self = getpid();
   if (r.listener >= 0 && r.owner == self) return kQVNoErr;
-  if (r.listener >= 0) close(r.listener);  // inherited from the parent of a fork
+  if (r.listener >= 0) close(r.listener);  // inherited from the parent of a fork, with its connections
+  if (r.owner != self) closePending(&r.pending);
   r.listener = -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return kQVErrIO;
-  sockaddr_un address;
-  const socklen_t size = PLRouteAddress(int32_t(self), &address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
-    close(fd);
+  r.path.clear();
+  std::string reason;
+  const std::string path = PLRoutePath(int32_t(self), &reason);
+  int fd = path.empty() ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (!path.empty() && fd < 0) reason = std::string("no socket: ") + std::strerror(errno);
+  if (fd >= 0) {
+    // A socket file under this process id is left by an ended process of
+    // this user (no one else can write in the folder).
+    unlink(path.c_str());
+    int err = PLRouteAttach(fd, path, true);
+    if (!err && listen(fd, kBacklog) != 0) err = errno;
+    if (err) {
+      reason = path + ": " + std::strerror(err);
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    // Said once for each reason: every handler installed tries again.
+    if (reason != r.lastFailure) {
+      r.lastFailure = reason;
+      PLLogWrite("Velmora", ("The message route can't be opened (" + reason +
+                             "); events from our other programs won't reach this one").c_str());
+    }
     return kQVErrIO;
   }
   r.listener = fd;
   r.owner = self;
+  r.path = path;
+  r.lastFailure.clear();
   return kQVNoErr;
 }
 
@@ -263,8 +424,12 @@ void PLRouteClose() {
   Route& r = route();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.listener >= 0) close(r.listener);
+  // The socket file is removed only by the process that made it.
+  if (r.owner == getpid() && !r.path.empty()) unlink(r.path.c_str());
+  closePending(&r.pending);
   r.listener = -1;
   r.owner = 0;
+  r.path.clear();
 }
 
 bool PLRouteIsOpen() { return listenerNow() >= 0; }
@@ -300,18 +465,31 @@ int PLRouteServe(double seconds) {
       if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
       return served;
     }
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd >= 0) {
-      if (PLRouteServeConnection(fd)) ++served;
-      close(fd);
-      continue;
+    // The connections are taken out while they are served, so that a handler
+    // may serve the route again.
+    std::vector<Pending> work = takePending();
+    acceptWaiting(listener, &work);
+    std::vector<Pending> waiting;
+    for (Pending& p : work) {
+      const Progress progress = advance(&p);
+      if (progress == kWaiting) {
+        waiting.push_back(std::move(p));
+        continue;
+      }
+      if (progress == kComplete && dispatch(p.fd, p.peer, p.header, std::move(p.data))) ++served;
+      close(p.fd);
     }
-    if (errno == EINTR || errno == ECONNABORTED) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return served;
+    double wake = deadline;
+    std::vector<pollfd> watched{{listener, POLLIN, 0}};
+    for (const Pending& p : waiting) {
+      watched.push_back({p.fd, POLLIN, 0});
+      wake = std::min(wake, p.deadline + 0.001);
+    }
+    keepPending(std::move(waiting));
     const int ms = millisecondsUntil(deadline, 1000);
     if (ms == 0) return served;
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, ms) < 0 && errno != EINTR) return served;
+    const int pollMs = std::max(1, std::min(ms, millisecondsUntil(wake, 1000)));
+    if (poll(watched.data(), nfds_t(watched.size()), pollMs) < 0 && errno != EINTR) return served;
   }
 }
 
@@ -333,13 +511,13 @@ QVStatus PLRouteSend(PLProcessSerial target, uint32_t eventClass, uint32_t event
     int fd;
     ~CloseOnReturn() { close(fd); }
   } closeOnReturn{fd};
-  sockaddr_un address;
-  const socklen_t size = PLRouteAddress(pid, &address);
+  const std::string path = PLRoutePath(pid, nullptr);
+  if (path.empty()) return kPLErrNoProcess;
   for (;;) {
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) break;
-    if (errno == EINTR) continue;
+    const int err = PLRouteAttach(fd, path, false);
+    if (err == 0) break;
     // A full backlog: the receiver is busy; try again until the deadline.
-    if (errno == EAGAIN) {
+    if (err == EAGAIN) {
       if (PLRouteNow() >= deadline) return kQVErrTimeout;
       if (idle) {
         int32_t ticks = 1;

@@ -2,14 +2,18 @@
 // an ID (four-character codes) and carries one descriptor (a type code and
 // its bytes); the receiver answers with a status and a descriptor of its own.
 //
-// Each program that takes events opens its route: a Unix-domain socket in
-// the abstract namespace named for its user and process id. A sender
-// addresses a process by serial number; it connects, checks that the peer
-// is that very process and runs under the same user, writes the message and,
-// when it wants the answer, waits for the reply. The receiver serves its
-// route whenever it waits (PLRouteServe), and refuses any connection from
-// another user. Every wait on either side has a time-out, and a peer that
-// ends during an exchange ends the other side's wait at once.
+// Each program that takes events opens its route: a Unix-domain socket named
+// for its process id in the user's private folder (0700, see
+// private_folder.h), where no other user can make or take a name. A route
+// that can't be opened is said in the diagnostic log with the path and the
+// reason. A sender addresses a process by serial number; it connects, checks
+// that the peer is that very process and runs under the same user, writes
+// the message and, when it wants the answer, waits for the reply. The
+// receiver serves its route whenever it waits (PLRouteServe), refuses any
+// connection from another user and never waits on a sender that is slow to
+// write: what has arrived is read and the rest later. Every wait on either
+// side has a time-out, and a peer that ends during an exchange ends the other
+// side's wait at once.
 //
 // Wire format, every field big-endian, one message per connection:
 //
@@ -96,9 +100,12 @@ bool PLRouteIsOpen();
 QVStatus PLRouteInstallHandler(uint32_t eventClass, uint32_t eventID, PLMessageHandler handler, void* refcon);
 void PLRouteRemoveHandler(uint32_t eventClass, uint32_t eventID);
 
-// Waits up to `seconds` for events and serves each that arrives (an event
-// with no handler is answered kQVErrEventNotHandled); without an open route
-// it only sleeps. Returns the number of events handed to handlers.
+// Waits up to `seconds` for events and serves each that arrives whole (an
+// event with no handler is answered kQVErrEventNotHandled); a connection
+// whose bytes are still coming is kept for a later call (dropped when its
+// event is not whole kPLRouteReadSeconds after it connected). With 0 it
+// returns at once. Without an open route it only sleeps. Returns the number
+// of events handed to handlers.
 int PLRouteServe(double seconds);
 
 // Sends an event to the process `target`. With `reply`, waits up to

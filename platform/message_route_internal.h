@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <sys/socket.h>
@@ -29,14 +30,21 @@ void PLRouteEncodeHeader(const PLRouteHeader& header, uint8_t bytes[kPLRouteHead
 // only as bytes arrive.
 QVStatus PLRouteReadMessage(int fd, double deadline, PLRouteHeader* header, std::vector<uint8_t>* data);
 
-// Serves one accepted connection: the peer's user checked, the event read,
-// handed to its handler and answered. True when a handler ran. The socket is
+// Serves one accepted connection, waiting for its bytes up to
+// kPLRouteReadSeconds: the peer's user checked, the event read, handed to its
+// handler and answered. (PLRouteServe itself never waits on a connection:
+// it reads what has arrived and comes back to the rest later.) True when a handler ran. The socket is
 // left open (the caller closes it).
 bool PLRouteServeConnection(int fd);
 
-// The address of a process's route: a name in the abstract namespace made of
-// the user and the process id.
-socklen_t PLRouteAddress(int32_t pid, sockaddr_un* address);
+// The socket file of a process's route: "route.<pid>" in the user's private
+// folder (private_folder.h). Empty when there is no such folder, with the
+// reason in *reason when given.
+std::string PLRoutePath(int32_t pid, std::string* reason);
+// Binds (bind set) or connects the socket to the file at `path`; a path too
+// long for a socket address is reached through a descriptor of its folder.
+// 0, or the error number.
+int PLRouteAttach(int fd, const std::string& path, bool bind);
 
 // Seconds of the steady clock.
 double PLRouteNow();

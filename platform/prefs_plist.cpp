@@ -96,7 +96,7 @@ bool PLPlistParse(const std::string& text, PLPrefDictionary* out, std::string* r
           ok = false;
           break;
         }
-        (*out)[Content(k)] = value;
+        out->try_emplace(Content(k), value);  // of a key given twice, the first
         k = NextElement(v->next);
       }
     }

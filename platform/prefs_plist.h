@@ -10,7 +10,8 @@
 using PLPrefDictionary = std::map<std::string, PLPrefValue>;
 
 // Parses the text; false (with a short reason) when it is not a property
-// list of a dictionary of supported values.
+// list of a dictionary of supported values. Of a key given twice, the first
+// value is kept.
 bool PLPlistParse(const std::string& text, PLPrefDictionary* out, std::string* reason);
 // The whole file's text.
 std::string PLPlistWrite(const PLPrefDictionary& values);

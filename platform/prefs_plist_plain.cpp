@@ -14,8 +14,10 @@
 // The reader takes any well-formed text of that shape: an XML declaration,
 // comments and processing instructions, white space between elements,
 // attributes, empty elements, the five named entities, character references
-// and CDATA sections. A document type declaration is refused before anything
-// inside it is read, as the other reader does.
+// and CDATA sections. As an XML reader must, it refuses bytes that are not
+// UTF-8 or characters XML cannot hold, and reads each CR LF or lone CR in the
+// text as one line feed. A document type declaration is refused before
+// anything inside it is read, as the other reader does.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -93,6 +95,18 @@ class Reader {
       } else {
         return true;
       }
+    }
+  }
+
+  // Text with each CR LF and each lone CR read as one line feed.
+  static void appendLines(std::string* out, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') {
+        *out += text[i];
+        continue;
+      }
+      *out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
   }
 
@@ -182,8 +196,10 @@ class Reader {
       if (c == '&') {
         if (!reference(&e->text)) return fail(why, "not well-formed XML");
       } else if (c != '<') {
-        e->text += c;
-        ++p_;
+        size_t end = s_.find_first_of("&<", p_);
+        if (end == std::string_view::npos) end = s_.size();
+        appendLines(&e->text, s_.substr(p_, end - p_));
+        p_ = end;
       } else if (starts("</")) {
         p_ += 2;
         std::string closing;
@@ -197,7 +213,7 @@ class Reader {
       } else if (starts("<![CDATA[")) {
         size_t b = p_ + 9, end = s_.find("]]>", b);
         if (end == std::string_view::npos) return fail(why, "not well-formed XML");
-        e->text.append(s_.substr(b, end - b));
+        appendLines(&e->text, s_.substr(b, end - b));
         p_ = end + 3;
       } else if (starts("<?")) {
         if (!skipPast("?>")) return fail(why, "not well-formed XML");
@@ -233,6 +249,9 @@ bool PLPlainPlistParse(const std::string& text, PLPrefDictionary* out, std::stri
     return false;
   };
   if (text.size() > size_t(std::numeric_limits<int>::max())) return fail("too large");
+  // Stray bytes and control characters are no XML; the writer never writes
+  // them, so anything read is written back unchanged.
+  if (PLPlistCleanText(text) != text) return fail("not well-formed XML");
   Element root;
   const char* why = nullptr;
   if (!Reader(text).document(&root, &why)) return fail(why);
@@ -249,7 +268,7 @@ bool PLPlainPlistParse(const std::string& text, PLPrefDictionary* out, std::stri
       out->clear();
       return fail("a value that cannot be read");
     }
-    (*out)[items[i].text] = value;
+    out->try_emplace(items[i].text, value);  // of a key given twice, the first
   }
   return true;
 }

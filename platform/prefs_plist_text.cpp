@@ -16,6 +16,18 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
+// A real past a float's range held to it: too large reads as infinity, too
+// small (a negative exponent) as zero, each with the text's sign.
+float HeldReal(const std::string& t) {
+  const bool negative = t[0] == '-';
+  double d = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (r.ec == std::errc() && std::fabs(d) <= std::numeric_limits<float>::max()) return float(d);
+  const size_t e = t.find_first_of("eE");
+  const bool tiny = e != std::string::npos && e + 1 < t.size() && t[e + 1] == '-';
+  return tiny ? (negative ? -0.0f : 0.0f) : (negative ? -HUGE_VALF : HUGE_VALF);
+}
+
 }  // namespace
 
 bool PLPlistValueFromText(const std::string& name, const std::string& content, PLPrefValue* v) {
@@ -44,7 +56,7 @@ bool PLPlistValueFromText(const std::string& name, const std::string& content, P
     std::string t = Trim(content);
     float x = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), x);
-    if (r.ec == std::errc::result_out_of_range) x = (!t.empty() && t[0] == '-') ? -HUGE_VALF : HUGE_VALF;
+    if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size()) x = HeldReal(t);
     else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
     v->type = kPLPrefFloat32;
     v->f32 = x;

@@ -118,6 +118,11 @@ bool PLProcessStartedAfter(int32_t pid, int64_t unixSeconds) {
 
 QVStatus PLLaunchProgram(const std::string& path, const std::vector<std::string>& arguments,
                          PLProcessSerial* serial) {
+  return PLLaunchProgramWith(path, arguments, {}, serial);
+}
+
+QVStatus PLLaunchProgramWith(const std::string& path, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& settings, PLProcessSerial* serial) {
   if (serial) *serial = 0;
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
@@ -126,8 +131,21 @@ QVStatus PLLaunchProgram(const std::string& path, const std::vector<std::string>
   std::vector<std::string> copy = arguments.empty() ? std::vector<std::string>{path} : arguments;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // This process's environment, each setting given taking the place of the
+  // variable of its name.
+  std::vector<std::string> given = settings;
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    const size_t nameLength = equals ? size_t(equals - *e) + 1 : std::strlen(*e);
+    bool replaced = false;
+    for (const std::string& g : given) replaced |= g.compare(0, nameLength, *e, nameLength) == 0;
+    if (!replaced) envp.push_back(*e);
+  }
+  for (std::string& g : given) envp.push_back(g.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return kQVErrIO;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return kQVErrIO;
   // The start time is read back at once; a child that ended already still
   // gets a number naming it by id.
   PLProcessSerial s = PLProcessSerialOf(int32_t(pid));
@@ -136,12 +154,15 @@ QVStatus PLLaunchProgram(const std::string& path, const std::vector<std::string>
 }
 
 PLProcessSerial PLFindProcess(const char* programName, const char* sameVariable) {
+  return PLFindProcessWith(programName, sameVariable, sameVariable ? std::getenv(sameVariable) : nullptr);
+}
+
+PLProcessSerial PLFindProcessWith(const char* programName, const char* variable, const char* value) {
   if (!programName || !*programName) return 0;
   DIR* dir = opendir("/proc");
   if (!dir) return 0;
   const int32_t self = int32_t(getpid());
   const uid_t uid = getuid();
-  const char* ours = sameVariable ? std::getenv(sameVariable) : nullptr;
   PLProcessSerial found = 0;
   while (dirent* entry = readdir(dir)) {
     char* end = nullptr;
@@ -151,10 +172,10 @@ PLProcessSerial PLFindProcess(const char* programName, const char* sameVariable)
     std::string folder = std::string("/proc/") + entry->d_name;
     if (stat(folder.c_str(), &st) != 0 || st.st_uid != uid) continue;
     if (executableName(int32_t(pid)) != programName) continue;
-    if (sameVariable) {
+    if (variable) {
       bool present = false;
-      std::string value = environmentValue(int32_t(pid), sameVariable, &present);
-      if (present != (ours != nullptr) || (ours && value != ours)) continue;
+      std::string there = environmentValue(int32_t(pid), variable, &present);
+      if (present != (value != nullptr) || (value && there != value)) continue;
     }
     found = PLProcessSerialOf(int32_t(pid));
     if (found) break;

@@ -32,12 +32,18 @@ bool PLProcessStartedAfter(int32_t pid, int64_t unixSeconds);
 // file there, kQVErrIO when it cannot be started.
 QVStatus PLLaunchProgram(const std::string& path, const std::vector<std::string>& arguments,
                          PLProcessSerial* serial);
+// The same with environment settings ("NAME=value") that take the place of
+// this process's variables of those names in the program's environment.
+QVStatus PLLaunchProgramWith(const std::string& path, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& settings, PLProcessSerial* serial);
 
 // The first running process of this user, other than this one, whose
 // executable file is named `programName` and whose environment variable
 // `sameVariable` (when not null) has the value it has here (or is unset in
 // both). 0 when none.
 PLProcessSerial PLFindProcess(const char* programName, const char* sameVariable);
+// The same with the variable's value given (null: unset).
+PLProcessSerial PLFindProcessWith(const char* programName, const char* variable, const char* value);
 
 // The path of this process's own executable file; empty when unknown.
 std::string PLExecutablePath();

@@ -28,8 +28,8 @@ enum : int32_t {
 // A status must be looked at: a caller either acts on it or says, with
 // QVIgnoreStatus, why it may be dropped. The compiler holds callers to that
 // (a dropped result is a warning, and warnings are errors). It is the plain
-// 32-bit code underneath: it converts to and from int32_t, so comparing,
-// switching and writing it into a record field by field read as before.
+// 32-bit code underneath: it converts to and from int32_t, so it is compared,
+// switched on and written into a record field by field as a number is.
 struct [[nodiscard]] QVStatus {
   int32_t code = kQVNoErr;
 

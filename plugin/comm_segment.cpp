@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/shared_memory.h"
 #include "plugin/ui_exchange.h"
 #include "support/alerts.h"
@@ -9,6 +11,15 @@
 namespace {
 
 void noMemoryAlert() { QVErrorAlert("Velmora 3 PI", "Unable to acquire sufficient shared memory", 1); }
+
+void foreignAlert(int32_t key, uint32_t owner) {
+  char message[300];
+  std::snprintf(message, sizeof message,
+                "The exchange's shared memory (key 0x%08X) belongs to another user (user id %u); it is not used. "
+                "The grading application can't be opened for this effect.",
+                unsigned(key), unsigned(owner));
+  QVErrorAlert("Velmora 3 PI", message, 1);
+}
 
 void busyAlert(PLProcessSerial host) {
   char message[200];
@@ -44,13 +55,18 @@ bool stale(int32_t id, const PLShmInfo& info, PLProcessSerial* host) {
 
 // Creates the segment; a segment left under the key by an exchange that is
 // over is removed and the creation tried once more. *busy names the host of
-// a live one.
-QVStatus create(int32_t key, size_t size, int32_t* id, PLProcessSerial* busy) {
+// a live one; a segment of another user is neither read nor removed
+// (kQVErrParam, its owner in *foreign).
+QVStatus create(int32_t key, size_t size, int32_t* id, PLProcessSerial* busy, uint32_t* foreign) {
   QVStatus status = PLShmCreate(key, size, id);
   if (status != kQVErrDuplicate) return status;
   int32_t old = -1;
   PLShmInfo info;
   if (PLShmOpen(key, &old) || PLShmStat(old, &info)) return status;
+  if (info.ownerUID != geteuid()) {
+    *foreign = info.ownerUID;
+    return kQVErrParam;
+  }
   if (!stale(old, info, busy)) return kQVErrDuplicate;
   // A stale segment that will not go makes the second creation fail, which is answered.
   QVIgnoreStatus(PLShmRemove(old));
@@ -65,7 +81,12 @@ bool AllocateCommBlock(size_t frameBytes, int32_t rowBytes, UIHExchange* x) {
   size_t size = std::min(frameBytes + kCCHeaderBytes, kCCMaxSegmentBytes);
   int32_t id = -1;
   PLProcessSerial busy = 0;
-  QVStatus status = create(key, size, &id, &busy);
+  uint32_t foreign = 0;
+  QVStatus status = create(key, size, &id, &busy, &foreign);
+  if (status == kQVErrParam) {
+    foreignAlert(key, foreign);
+    return false;
+  }
   if (status == kQVErrDuplicate) {
     // Another live exchange holds the key: its segment is not ours to take.
     busyAlert(busy);
@@ -78,8 +99,12 @@ bool AllocateCommBlock(size_t frameBytes, int32_t rowBytes, UIHExchange* x) {
     }
     for (size_t fallback : kCCFallbackBytes) {
       size = fallback;
-      status = create(key, size, &id, &busy);
-      if (status == kQVNoErr || status == kQVErrDuplicate) break;
+      status = create(key, size, &id, &busy, &foreign);
+      if (status == kQVNoErr || status == kQVErrDuplicate || status == kQVErrParam) break;
+    }
+    if (status == kQVErrParam) {
+      foreignAlert(key, foreign);
+      return false;
     }
     if (status == kQVErrDuplicate) {
       busyAlert(busy);

@@ -129,13 +129,17 @@ int32_t UIH_LaunchServerIfNeeded(PLProcessSerial* application, bool* alreadyRunn
   *application = 0;
   *alreadyRunning = false;
   const std::string path = programPath();
-  if (PLProcessSerial running = PLFindProcess(programName(path).c_str(), kCCKeyVariable)) {
+  // The application takes this host's key from its environment; one started
+  // for another key (another host) is not this exchange's.
+  const std::string key = std::to_string(CCExchangeKey());
+  if (PLProcessSerial running = PLFindProcessWith(programName(path).c_str(), kCCKeyVariable, key.c_str())) {
     *application = running;
     *alreadyRunning = true;
     return 0;
   }
   PLProcessSerial launched = 0;
-  QVStatus status = path.empty() ? kQVErrFileNotFound : PLLaunchProgram(path, {path}, &launched);
+  QVStatus status =
+      path.empty() ? kQVErrFileNotFound : PLLaunchProgramWith(path, {path}, {CCExchangeKeySetting()}, &launched);
   if (status == kQVNoErr) {
     const double end = now() + 6 * kTick;
     while (now() < end) UIH_BackOffStep();
@@ -194,7 +198,7 @@ int32_t UIH_InvokeUIServer(UIHExchange* x) {
       }
       alreadyRunning = false;
       const std::string path = programPath();
-      if (PLLaunchProgram(path, {path}, &x->application) != kQVNoErr) {
+      if (PLLaunchProgramWith(path, {path}, {CCExchangeKeySetting()}, &x->application) != kQVNoErr) {
         x->outcome = kUIHOutcomeGone;
         break;
       }

@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
-# Holds every #include to the folders' order, bottom up:
-#   platform < support < core < settings < media < plugin < app/state
-#   < app/views < app/controls < app/library < app/window < app/surfaces
-#   < app/commands < app/shell
-# A file may include from its own folder and the folders below it; an
-# include that points up the order is named with its file and line, and the
-# status is 1. tests/, bench/, fuzz/ and tools/ may include anything.
+# Holds the folders to their order, bottom up:
+#   platform < platform/ui < platform/host < support < core < settings < media
+#   < plugin < app/state < app/views < app/controls < app/library < app/window
+#   < app/surfaces < app/commands < app/shell
+# A file may include from its own folder and the folders below it, and a
+# folder's CMakeLists.txt may link only the libraries of those folders. Our
+# own headers are included by their path from the repository root in quotes:
+# an include in angle brackets of one of our folders, or one that climbs with
+# "../", is refused everywhere (tests/, bench/, fuzz/ and tools/ too, which
+# otherwise may include anything). Given a build folder, every function one
+# of the layered libraries' objects takes from another of them must be
+# declared in a header: nm shows which symbols an object takes, and a name no
+# header declares was declared by hand. Each fault is named with its file
+# (and line, where it has one), and the status is 1.
 #
-#   scripts/check-layers.sh [ROOT]    (ROOT: the tree to check, default this repository)
+#   scripts/check-layers.sh [ROOT] [--build DIR]
+#     ROOT: the tree to check, default this repository
+#     DIR:  a build folder of ROOT whose objects the symbol check reads
 set -euo pipefail
 
-case "${1:-}" in
-  -h|--help)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0 ;;
-esac
-root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+root=""
+build=""
+while (($#)); do
+  case "$1" in
+    -h|--help)
+      sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0 ;;
+    --build)
+      [[ $# -ge 2 ]] || { echo "check-layers: --build needs a folder" >&2; exit 2; }
+      build="$2"; shift 2 ;;
+    -*)
+      echo "check-layers: unknown option $1" >&2; exit 2 ;;
+    *)
+      [[ -z "$root" ]] || { echo "check-layers: one tree at a time ($root, $1)" >&2; exit 2; }
+      root="$1"; shift ;;
+  esac
+done
+root="${root:-$(cd "$(dirname "$0")/.." && pwd)}"
 if [[ ! -d "$root" ]]; then
   echo "check-layers: $root: not a folder" >&2
   exit 2
 fi
+if [[ -n "$build" && ! -d "$build" ]]; then
+  echo "check-layers: $build: not a folder" >&2
+  exit 2
+fi
+build="${build:+$(cd "$build" && pwd)}"
 
-layers=(platform support core settings media plugin app/state app/views app/controls
-        app/library app/window app/surfaces app/commands app/shell)
+layers=(platform platform/ui platform/host support core settings media plugin app/state app/views
+        app/controls app/library app/window app/surfaces app/commands app/shell)
+# Folders outside the order: they may include any layer, and no layer may
+# include or link them.
+outside=(tests bench fuzz tools)
 
 cd "$root"
 folders=()
@@ -33,30 +62,146 @@ if ((${#folders[@]} == 0)); then
   echo "check-layers: $root: none of the layered folders is there" >&2
   exit 2
 fi
+others=()
+for folder in "${outside[@]}"; do
+  [[ -d "$folder" ]] && others+=("$folder")
+done
 
-# One awk pass over every source file: the rank of a path is that of the
-# longest layer it starts with; paths outside the layers have no rank.
-find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0 |
-  sort -z | xargs -0 -r awk -v layers="${layers[*]}" '
-    function rank(path,    i, best, bestLen) {
-      best = -1; bestLen = 0
-      for (i = 1; i <= count; ++i)
-        if (index(path, names[i] "/") == 1 && length(names[i]) > bestLen) { best = i; bestLen = length(names[i]) }
-      return best
-    }
-    BEGIN { count = split(layers, names, " ") }
+status=0
+
+# The rank of a path is that of the longest layer it starts with; paths
+# outside the layers have none. Shared by the awk passes below.
+rank_awk='
+  function rank(path,    i, best, bestLen) {
+    best = -1; bestLen = 0
+    for (i = 1; i <= count; ++i)
+      if (index(path, names[i] "/") == 1 && length(names[i]) > bestLen) { best = i; bestLen = length(names[i]) }
+    return best
+  }
+  BEGIN { count = split(layers, names, " ") }'
+
+# Includes: one awk pass over every source file.
+find "${folders[@]}" "${others[@]}" -path tests/scripts/layers -prune -o \
+  -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0 |
+  sort -zu | xargs -0 -r awk -v layers="${layers[*]}" "$rank_awk"'
     FNR == 1 { own = rank(FILENAME) }
-    /^[ \t]*#[ \t]*include[ \t]*"/ {
+    /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
       target = $0
-      sub(/^[ \t]*#[ \t]*include[ \t]*"/, "", target)
-      sub(/".*$/, "", target)
+      sub(/^[ \t]*#[ \t]*include[ \t]*/, "", target)
+      quote = substr(target, 1, 1)
+      target = substr(target, 2)
+      sub(/[">].*$/, "", target)
+      if (target ~ /(^|\/)\.\.?\//) {
+        printf "%s:%d: includes \"%s\" (our headers are named from the repository root)\n", FILENAME, FNR, target
+        bad = 1
+        next
+      }
       theirs = rank(target)
-      if (theirs > own) {
+      if (quote == "<" && target ~ /^(platform|support|core|settings|media|plugin|app|tools|tests|bench|fuzz)\//) {
+        printf "%s:%d: includes <%s> (our headers are included in quotes)\n", FILENAME, FNR, target
+        bad = 1
+        next
+      }
+      if (own >= 0 && theirs > own) {
         printf "%s:%d: includes \"%s\" (%s is above %s)\n", FILENAME, FNR, target, names[theirs], names[own]
         bad = 1
       }
     }
     END { exit bad }' || {
-    echo "check-layers: includes point up the order (see the lines above)" >&2
-    exit 1
+    echo "check-layers: includes break the order (see the lines above)" >&2
+    status=1
   }
+
+# Link lists: the libraries each CMakeLists.txt makes, then every mention of
+# a library made by a folder above (or outside) the one that mentions it.
+cmake_lists=()
+while IFS= read -r -d '' file; do cmake_lists+=("$file"); done < <(
+  find "${folders[@]}" "${others[@]}" -name CMakeLists.txt -not -path 'tests/*' -print0 | sort -z)
+if ((${#cmake_lists[@]})); then
+  awk -v layers="${layers[*]}" "$rank_awk"'
+    function folderRank(file,    dir) {
+      dir = file; sub(/\/CMakeLists\.txt$/, "", dir)
+      return rank(dir "/")
+    }
+    { line = $0; sub(/#.*$/, "", line) }
+    # First reading: which folder makes each library.
+    !second && match(line, /(velmora_add_library|add_library|add_executable)\([ \t]*[A-Za-z0-9_-]+/) {
+      made = substr(line, RSTART, RLENGTH); sub(/^.*\([ \t]*/, "", made)
+      maker[made] = FILENAME
+      makerRank[made] = folderRank(FILENAME)
+    }
+    # Second reading: every mention of a library made elsewhere.
+    second {
+      own = folderRank(FILENAME)
+      if (own < 0) next
+      n = split(line, words, /[^A-Za-z0-9_-]+/)
+      for (i = 1; i <= n; ++i) {
+        w = words[i]
+        if (!(w in maker) || maker[w] == FILENAME) continue
+        theirs = makerRank[w]
+        if (theirs < 0) {
+          dir = maker[w]; sub(/\/CMakeLists\.txt$/, "", dir)
+          printf "%s:%d: links %s (made in %s, outside the layers)\n", FILENAME, FNR, w, dir
+          bad = 1
+        } else if (theirs > own) {
+          printf "%s:%d: links %s (%s is above %s)\n", FILENAME, FNR, w, names[theirs], names[own]
+          bad = 1
+        }
+      }
+    }
+    END { exit bad }' "${cmake_lists[@]}" second=1 "${cmake_lists[@]}" || {
+    echo "check-layers: link lists point up the order (see the lines above)" >&2
+    status=1
+  }
+fi
+
+# Symbols: what each object of a layered library takes from another one must
+# be declared in a header of the layers.
+if [[ -n "$build" ]]; then
+  objects=()
+  for layer in "${folders[@]}"; do
+    [[ -d "$build/$layer/CMakeFiles" ]] || continue
+    while IFS= read -r -d '' object; do objects+=("$object"); done < <(
+      find "$build/$layer/CMakeFiles" -maxdepth 2 -name '*.o' -print0 | sort -z)
+  done
+  if ((${#objects[@]} == 0)); then
+    echo "check-layers: $build: no objects of the layered folders (build it first)" >&2
+    exit 2
+  fi
+  # "object<TAB>kind<TAB>name" for every global function an object defines
+  # (T, W) or takes (U), by its name without arguments or scope.
+  table=$(nm -A -C "${objects[@]}" 2>/dev/null | awk -v build="$build/" '
+    {
+      colon = index($0, ".o:"); object = substr($0, 1, colon + 1); rest = substr($0, colon + 3)
+      if (index(object, build) == 1) object = substr(object, length(build) + 1)
+      n = split(rest, f, " ")
+      if (f[1] == "U") { kind = "U"; sub(/^ *U +/, "", rest) }
+      else if (f[2] == "T" || f[2] == "W") { kind = "D"; sub(/^ *[0-9a-f]+ +[TW] +/, "", rest) }
+      else next
+      name = rest
+      sub(/\[abi:[^]]*\]/, "", name)
+      if (name ~ /^(operator|typeinfo|vtable|guard|std::|__)/ || name !~ /\(/) next
+      sub(/\(.*$/, "", name); sub(/^.*::/, "", name); sub(/<.*$/, "", name)
+      if (name ~ /^[A-Za-z_][A-Za-z0-9_]*$/) print object "\t" kind "\t" name
+    }')
+  declared=$(find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' \) -print0 |
+    xargs -0 -r cat | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*[ \t]*\(' | sed 's/[ \t]*($//' | sort -u)
+  awk -F '\t' '
+    NR == FNR { declared[$0] = 1; next }
+    $2 == "D" { definedIn[$3] = definedIn[$3] ? definedIn[$3] : $1; next }
+    $2 == "U" { uses[++n] = $1 "\t" $3 }
+    END {
+      for (i = 1; i <= n; ++i) {
+        split(uses[i], u, "\t")
+        if (!(u[2] in definedIn) || definedIn[u[2]] == u[1] || (u[2] in declared)) continue
+        printf "%s: takes %s from %s, which no header declares\n", u[1], u[2], definedIn[u[2]]
+        bad = 1
+      }
+      exit bad
+    }' <(printf '%s\n' "$declared") <(printf '%s\n' "$table") || {
+    echo "check-layers: functions declared by hand instead of through their header (see the lines above)" >&2
+    status=1
+  }
+fi
+
+exit "$status"

@@ -1,8 +1,12 @@
 #include "settings/comm_block.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 #include "core/frame_buffer.h"
 #include "platform/byte_order.h"
@@ -31,11 +35,30 @@ uint32_t* wordAt(const CCView& v, size_t offset) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(v.block) + offset);
 }
 
+// This process's own key, drawn once from the system's random source (the
+// clock, the process and user ids where there is none), mixed with the user
+// id, positive and never the old fixed key.
+int32_t processKey() {
+  static const int32_t key = [] {
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) != ssize_t(sizeof seed))
+      seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ (uint64_t(getpid()) << 32);
+    seed ^= uint64_t(geteuid()) * 0x9E3779B97F4A7C15ull;
+    seed ^= seed >> 31;
+    seed *= 0xBF58476D1CE4E5B9ull;
+    seed ^= seed >> 29;
+    uint32_t k = uint32_t(seed) & 0x7FFFFFFFu;
+    if (k == 0 || k == kCCSignature) k = 0x2F3A5C71u;
+    return int32_t(k);
+  }();
+  return key;
+}
+
 }  // namespace
 
 int32_t CCExchangeKey() {
   const char* text = std::getenv(kCCKeyVariable);
-  if (!text || !*text) return int32_t(kCCSignature);
+  if (!text || !*text) return processKey();
   const size_t length = std::strlen(text);
   const char* end = text + length;
   int64_t value = 0;
@@ -50,8 +73,10 @@ int32_t CCExchangeKey() {
     const char code[5] = {text[0], text[1], text[2], text[3], '\0'};
     return int32_t(QVFourCC(code));
   }
-  return int32_t(kCCSignature);
+  return processKey();
 }
+
+std::string CCExchangeKeySetting() { return std::string(kCCKeyVariable) + "=" + std::to_string(CCExchangeKey()); }
 
 uint32_t CCGet32(const CCView& v, size_t offset) {
   uint32_t word = __atomic_load_n(wordAt(v, offset), __ATOMIC_ACQUIRE);
@@ -60,6 +85,12 @@ uint32_t CCGet32(const CCView& v, size_t offset) {
 
 void CCSet32(const CCView& v, size_t offset, uint32_t value) {
   __atomic_store_n(wordAt(v, offset), v.swapped ? QVByteSwap32(value) : value, __ATOMIC_RELEASE);
+}
+
+bool CCCompareAndSet32(const CCView& v, size_t offset, uint32_t expected, uint32_t value) {
+  uint32_t was = v.swapped ? QVByteSwap32(expected) : expected;
+  return __atomic_compare_exchange_n(wordAt(v, offset), &was, v.swapped ? QVByteSwap32(value) : value, false,
+                                     __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
 
 void CCTurnWords(void* buffer, size_t byteCount) {

@@ -50,6 +50,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/settings_record.h"
 #include "platform/fourcc.h"
@@ -182,10 +183,17 @@ static_assert(sizeof(void*) == 8 ? sizeof(CCUIComm) == 86568 : sizeof(CCUIComm) 
               "the 64-bit block's header is 86,568 bytes, the 32-bit block's 86,564");
 static_assert(kCCAttachBytes <= kCCHeaderBytes);
 
-// The segment key of the exchange: 'VLc3', unless the environment variable
-// VELMORA_SHM_KEY gives another (decimal, 0x hexadecimal, or four characters),
-// so that tests and parallel sessions keep to private segments.
+// The segment key of the exchange. The environment variable VELMORA_SHM_KEY
+// gives it (decimal, 0x hexadecimal, or four characters): the effect sets it
+// for the application it starts, and tests and parallel sessions name
+// private segments by it. Without it, each process has a key of its own,
+// drawn at random once and never 'VLc3' or 0: another user can neither know
+// nor take a host's key in advance, and two hosts of one user never meet on
+// one key. The effect's process uses its own key this way.
 int32_t CCExchangeKey();
+// The variable's setting ("VELMORA_SHM_KEY=<key>") that hands this process's
+// key to a program it starts.
+std::string CCExchangeKeySetting();
 constexpr const char* kCCKeyVariable = "VELMORA_SHM_KEY";
 
 // An attached block as one side sees it: the mapping, the segment's real
@@ -199,6 +207,9 @@ struct CCView {
 // 32-bit field at a 4-aligned header offset, turned to native order.
 uint32_t CCGet32(const CCView& v, size_t offset);
 void CCSet32(const CCView& v, size_t offset, uint32_t value);
+// Sets the word to `value` only while it holds `expected`, in one step
+// another process can't come between; false when it held something else.
+bool CCCompareAndSet32(const CCView& v, size_t offset, uint32_t expected, uint32_t value);
 #define CC_OFFSET(field) offsetof(CCUIComm, field)
 
 // Reverses every 32-bit word of the buffer (byteCount / 4 words).

@@ -292,20 +292,23 @@ QVStatus CCReadPresetBytes(const std::string& file, VL_SettingsStruct* settings,
   std::unique_ptr<VL_SettingsStruct> scratch(new (std::nothrow) VL_SettingsStruct);
   if (!scratch) return kQVErrMemory;
   std::memcpy(scratch.get(), settings, sizeof *settings);
-  std::printf("Starting read of settings:\n");
+  // The section names go to standard output only under the debug switch.
+  const bool report = QVDebugSwitchOn();
+  if (report) std::printf("Starting read of settings:\n");
   for (const Found& f : found) {
     uint32_t id = QVReadBE32(bytes + f.at - 8);
     if (!f.block) {
+      if (!report) continue;
       if (id == 11)
         std::printf("\tkSettingsPrimariesControlsV1\n");
       else
         std::printf("\tUnrecognized blockID %ld\n", long(id));
       continue;
     }
-    std::printf("\t%s\n", f.block->name);
+    if (report) std::printf("\t%s\n", f.block->name);
     StoreBlock(*f.block, bytes + f.at, scratch.get());
   }
-  std::fflush(stdout);
+  if (report) std::fflush(stdout);
   std::memcpy(settings, scratch.get(), sizeof *settings);
   return kQVNoErr;
 }

@@ -70,8 +70,10 @@ void dbAssertPrintOutput(const char* expression, const char* file, int line) {
   QVErrorAlert("Assert Failed", text, 1);
 }
 
+bool QVDebugSwitchOn() { return std::getenv("VELMORA_DEBUG_LOG") != nullptr; }
+
 void logprintf(const char* tag, const char* format, ...) {
-  if (std::getenv("VELMORA_DEBUG_LOG") == nullptr) return;  // no log kept: nothing to format
+  if (!QVDebugSwitchOn()) return;  // no log kept: nothing to format
   char message[256];
   va_list args;
   va_start(args, format);

@@ -40,6 +40,10 @@ bool QVAlternativesAlertMP2(const QVAlternativesAlertRecord* record);
 // "Assert (%s) failed. [%s: %d]" as an error alert titled "Assert Failed", level 1.
 void dbAssertPrintOutput(const char* expression, const char* file, int line);
 
+// True when the environment variable VELMORA_DEBUG_LOG is set: the switch
+// that turns on the diagnostic log and the reports that go with it.
+bool QVDebugSwitchOn();
+
 // The diagnostic log entry: formats the message (at most 255 bytes) after
 // the current date and time; written to the platform log only when the
 // environment variable VELMORA_DEBUG_LOG is set, discarded otherwise.

@@ -66,8 +66,10 @@ xmlDoc* XMLDocReadFromBytes(const char* bytes, size_t length) {
   ctxt->_private = &state;
   ctxt->sax->getEntity = GetEntity;
   ctxt->sax->internalSubset = RefuseDocumentType;
+  // The old entity lookup asks GetEntity first for every name, the ones XML
+  // predefines too: "apos" then adds nothing, as any name not folded.
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes, int(length), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_OLDSAX);
   if (doc && (state.refused || !ctxt->wellFormed)) {
     xmlFreeDoc(doc);
     doc = nullptr;

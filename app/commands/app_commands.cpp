@@ -190,7 +190,9 @@ QVStatus CmdRedo(uint32_t, TKControl*) {
 }
 
 QVStatus CmdCopy(uint32_t, TKControl*) {
-  AppScrapPut(&gUISettings);
+  std::string reason;
+  if (!AppScrapPut(&gUISettings, &reason))
+    QVAlternativesAlert("Velmora", "The correction could not be copied.", reason.c_str(), 1, "OK", nullptr);
   return kPass;
 }
 

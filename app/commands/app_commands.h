@@ -164,11 +164,13 @@ void InstallAppCommands();
 void InstallAppCommandHooks();
 
 // The clipboard record: a file "com.quorvane.scrap.secret" under the user's
-// runtime folder ($XDG_RUNTIME_DIR, else the temporary folder), holding one
-// whole correction record, replaced atomically.
+// runtime folder ($XDG_RUNTIME_DIR when it is the user's alone, else the
+// user's private folder), holding one whole correction record, replaced
+// atomically. The path is empty when the private folder is refused.
 std::string AppScrapPath();
-// Puts the record on the clipboard; false when it cannot be written.
-bool AppScrapPut(const VL_SettingsStruct* settings);
+// Puts the record on the clipboard; false when it cannot be written, with
+// the path and the reason in *reason when given.
+bool AppScrapPut(const VL_SettingsStruct* settings, std::string* reason = nullptr);
 // Whether the clipboard holds exactly one record whose first word is the
 // byte-order flag (either byte order); the record, in native order, in
 // *settings when given. Never reads more than one record's bytes and one.
@@ -208,6 +210,9 @@ AppCommandServices& AppServices();
 // Puts every service back to its "not available" answer (the preferences
 // dialog over gPrefsSettings, no video output).
 void AppResetServices();
+// Every service absent, each naming its feature in an alert (the Preferences
+// dialog too, which AppResetServices puts in force).
+const AppCommandServices& AppAbsentServices();
 
 // The alert of a service that is not available: "<feature> is not
 // available in this version of Velmora." Returns kQVErrUnimplemented.

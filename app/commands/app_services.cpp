@@ -1,6 +1,7 @@
-// The services the commands reach in subsystems not yet part of the
-// program. Each answers with an alert that names the feature, so a person
-// who chooses the command learns why nothing happened.
+// The services the commands reach in the library and the media subsystems,
+// as they stand until those subsystems put theirs in force. Each answers
+// with an alert that names the feature, so a person who chooses a command
+// the running program has no service for learns why nothing happened.
 #include <cstdio>
 
 #include "app/commands/app_commands.h"
@@ -22,20 +23,33 @@ QVStatus export3DLUTAbsent(uint32_t, const VL_SettingsStruct*) { return AppServi
 QVStatus referenceImageAbsent(TKImage*, const char*) { return AppServiceNotAvailable("Saving reference images"); }
 QVStatus chartAbsent(uint32_t) { return AppServiceNotAvailable("Grey-step chart matching"); }
 bool noVideoOutput() { return false; }
+bool preferencesAbsent(int32_t*) {
+  QVIgnoreStatus(AppServiceNotAvailable("The Preferences dialog"));
+  return false;
+}
 bool runPreferences(int32_t* lastTab) { return RunPreferencesDialog(&gPrefsSettings, lastTab); }
 
 const AppCommandServices kAbsent = {
     saveUserPresetAbsent, nothing,         nothing,          loadCDLAbsent,
     saveCDLAbsent,        export3DLUTAbsent, referenceImageAbsent, chartAbsent,
-    nullptr,              nullptr,         runPreferences, noVideoOutput,
+    nullptr,              nullptr,         preferencesAbsent, noVideoOutput,
 };
 
-AppCommandServices gServices = kAbsent;
+// What the commands reach before anything else is put in force: the
+// absent services, but the Preferences dialog, which needs no subsystem.
+AppCommandServices Reset() {
+  AppCommandServices services = kAbsent;
+  services.runPreferencesDialog = runPreferences;
+  return services;
+}
+
+AppCommandServices gServices = Reset();
 
 }  // namespace
 
 AppCommandServices& AppServices() { return gServices; }
-void AppResetServices() { gServices = kAbsent; }
+void AppResetServices() { gServices = Reset(); }
+const AppCommandServices& AppAbsentServices() { return kAbsent; }
 
 QVStatus AppServiceNotAvailable(const char* feature) {
   char message[256];

@@ -1,8 +1,9 @@
 // The clipboard record: one whole correction in a file of the user's own,
 // so that Copy in one running application and Paste in another meet.
 //
-// The file lives in $XDG_RUNTIME_DIR (private to the user) or, without one,
-// in the temporary folder under a name that carries the user id. It is
+// The file lives in $XDG_RUNTIME_DIR when that is the user's own and closed
+// to others, else in the user's private folder (private_folder.h), where no
+// other user can plant its name. It is
 // written to a private temporary file beside it and renamed into place, so a
 // reader sees the old record or the new one, never half of one. A reader
 // trusts nothing: the file must be a regular file of this user, exactly one
@@ -19,15 +20,22 @@
 #include "app/commands/app_commands.h"
 #include "platform/file_contents.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "settings/preset_file.h"
 
 namespace {
 
 std::string runtimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+  if (runtime && runtime[0] == '/' && PLIsPrivateToUser(runtime, true, nullptr)) return runtime;
   return {};
+}
+
+// The record's path, or empty with the reason.
+std::string scrapPath(std::string* reason) {
+  std::string folder = runtimeFolder();
+  if (folder.empty() && PLPrivateFolder(&folder, reason) != kQVNoErr) return {};
+  return folder + "/" + kAppScrapName;
 }
 
 // Reads up to capacity bytes; the count read, or -1 on an error.
@@ -45,21 +53,19 @@ ssize_t readUpTo(int fd, uint8_t* bytes, size_t capacity) {
 
 }  // namespace
 
-std::string AppScrapPath() {
-  std::string folder = runtimeFolder();
-  if (!folder.empty()) return folder + "/" + kAppScrapName;
-  QVFileRef temp;
-  if (PLFolderPath(kPLFolderTemporary, &temp) != kQVNoErr) return {};
-  return std::string(temp.path) + "/" + kAppScrapName + "-" + std::to_string(unsigned(::geteuid()));
-}
+std::string AppScrapPath() { return scrapPath(nullptr); }
 
-bool AppScrapPut(const VL_SettingsStruct* settings) {
-  const std::string path = AppScrapPath();
-  if (!settings || path.empty()) return false;
-  // The temporary folder may not be there yet.
-  // A folder that cannot be made makes the write below fail, which is answered.
-  QVIgnoreStatus(PLCreateFolders(path.substr(0, path.rfind('/')).c_str()));
-  return PLReplaceFileContents(path.c_str(), settings, sizeof *settings, 0600) == kQVNoErr;
+bool AppScrapPut(const VL_SettingsStruct* settings, std::string* reason) {
+  std::string why;
+  const std::string path = scrapPath(&why);
+  if (settings && !path.empty()) {
+    int err = 0;
+    if (PLReplaceFileContentsReportingErrno(path.c_str(), settings, sizeof *settings, 0600, &err) == kQVNoErr)
+      return true;
+    why = path + ": " + (err ? std::strerror(err) : "it could not be written");
+  }
+  if (reason) *reason = why;
+  return false;
 }
 
 bool AppScrapGet(VL_SettingsStruct* settings) {

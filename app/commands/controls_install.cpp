@@ -3,6 +3,7 @@
 #include "app/commands/app_commands.h"
 #include "app/commands/preview_gamma_menus.h"
 #include "app/controls/bound_controls.h"
+#include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
 #include "app/controls/input_linearization.h"
 #include "app/controls/levels_control.h"
@@ -15,6 +16,8 @@
 #include "app/surfaces/surface_editor.h"
 #include "app/surfaces/surface_start.h"
 #include "app/surfaces/tangent_start.h"
+#include "app/views/analysis_panes.h"
+#include "app/views/central_update.h"
 #include "app/views/histogram.h"
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
@@ -56,6 +59,16 @@ void VFInstallControls() {
   // An open Preferences window's tabs come before the main window's.
   hooks.selectTabNamed = [](const char* name) { return PreferencesDialogSelectTab(name) || SelectMainWindowTab(name); };
   hooks.applyInputLinearization = ApplyInputLinearizationWords;
+  // The live controls' idle calls come with every exchange tick too, so a
+  // hover or a cursor follows the pointer at the tick's pace.
+  hooks.idleControls = TKIdleControls;
+  // The preview pane is the main image pane: its frame loaded again from its
+  // clip (the exchange's or a media clip) and every pane redrawn.
+  hooks.reloadPreviewFrame = [] {
+    if (TKControl* pane = GetViewPane(kPaneResult)) TransportLoadFrame(pane);
+  };
+  ViewsHooksInForce().drawColorMatchGroup = VFDrawColorMatchGroup;
+  ViewsHooksInForce().drawAnalysisPanes = DrawAnalysisPanes;
   InstallAppCommandHooks();
   InstallPreviewOutputHooks();
   AppServices().videoOutputOpen = VideoOutputIsOpen;
@@ -77,6 +90,7 @@ void VFInstallControls() {
   SetLevelsHistogramRefresher(LevelsRefreshChannelHistograms);
   ViewsHooksInForce().drawLumaRangeControl = LumaRangeRedrawGraph;
   UIShortcutServices& shortcuts = UIShortcuts();
+  shortcuts.fullScreenPreview = [] { return RapidPreviewFullScreenWindow() != nullptr; };
   shortcuts.tabPane = TabGroupGetPane;
   shortcuts.nestedGroup = FindTabGroupControl;
   shortcuts.selectTab = TabGroupSelect;

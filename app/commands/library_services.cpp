@@ -8,9 +8,12 @@
 #include "app/library/chart_match.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/lut3d_export.h"
+#include "app/library/reference_images.h"
 #include "app/state/service_hooks.h"
+#include "app/state/views_hooks.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
+#include "app/window/shortcut_keys.h"
 #include "app/window/user_preset_dialog.h"
 #include "settings/prefs.h"
 
@@ -47,6 +50,11 @@ void LibraryInstallServices() {
   SetGallerySavePresetProc(SavePresetFromGallery);
   MainWindowGallery().show = ShowGallery;
   MainWindowGallery().editingText = GalleryEditingText;
+  UIShortcuts().galleryCommentBeingEdited = GalleryEditingText;
+  // The application keeps one reference image's media: both reference
+  // slots' panes read its current frame again. With nothing loaded, or a
+  // frame that can't be read again, the picture stays as it was.
+  ViewsHooksInForce().reloadReferenceSlot = [](int32_t) { QVIgnoreStatus(ReloadReferenceFrame()); };
   services.saveGalleryColumns = SaveColumns;
   services.loadCDL = LoadCDL;
   services.saveCDL = SaveCDL;

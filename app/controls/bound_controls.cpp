@@ -320,7 +320,4 @@ QVStatus VFControlColorProc(TKControl* control, int32_t message, TKColor* color)
   return kQVNoErr;
 }
 
-namespace vf_internal {
-// Stores the composite on each of its parts.
-void AttachRecord(TKControl* part, VFValueSlider* record) { VFSetPointerProperty(part, kPropRecord, record); }
-}  // namespace vf_internal
+void VFAttachValueSlider(TKControl* part, VFValueSlider* record) { VFSetPointerProperty(part, kPropRecord, record); }

@@ -60,6 +60,9 @@ struct VFValueSlider {
 };
 // The composite a part belongs to, or null for any other control.
 VFValueSlider* VFGetValueSlider(TKControl* control);
+// Stores the composite on one of its parts, where VFGetValueSlider finds it
+// (the value slider's maker calls it for each part).
+void VFAttachValueSlider(TKControl* part, VFValueSlider* record);
 
 // The control bound to each 32-bit word of the working record.
 extern TKControl* gSettingsControls[kVLSettingsWordCount];

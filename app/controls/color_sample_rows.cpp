@@ -12,7 +12,6 @@
 #include "app/controls/labels.h"
 #include "app/controls/special_setters.h"
 #include "app/state/view_state.h"
-#include "app/state/views_hooks.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
@@ -23,10 +22,6 @@ constexpr int32_t kSampleCursor = 500;
 // The group the central update redraws after every reprocess.
 VFSampleRow* gColorMatchGroup = nullptr;
 
-void DrawColorMatchGroup(bool) {
-  VFSampleRow* g = gColorMatchGroup;
-  if (g) VFRedrawParts(g->sampleSwatch, g->resultSwatch, nullptr, nullptr);
-}
 
 void MarkTabsEnabled(TKControl* eyedropper, const float*, bool) { VFMarkTabsEnabled(eyedropper); }
 
@@ -100,7 +95,6 @@ QVStatus VFCreateColorMatchGroup(TKWindow* window, TKRect* frame, TKControl* par
   QVIgnoreStatus(SetControlHelpTag(result, kVFHelpStringList, 13, 13));
   QVIgnoreStatus(SetControlHelpTag(popup, kVFHelpStringList, 14, 14));
   gColorMatchGroup = row;
-  ViewsHooksInForce().drawColorMatchGroup = DrawColorMatchGroup;
   if (out) *out = result;
   *frame = TKRectOffset(f, 0, 113);
   return kQVNoErr;
@@ -112,4 +106,9 @@ void VFWriteRGBToSettings(TKControl* control, const float* rgb, bool redraw) {
   if (!row || !rgb || !VFGetTripleOffset(row->eyedropper, &offset)) return;
   std::memcpy(reinterpret_cast<uint8_t*>(&gUISettings) + offset, rgb, 3 * sizeof(float));
   if (redraw) VFRedrawParts(row->sampleSwatch, row->resultSwatch, row->targetSwatch, nullptr);
+}
+
+void VFDrawColorMatchGroup(bool) {
+  VFSampleRow* g = gColorMatchGroup;
+  if (g) VFRedrawParts(g->sampleSwatch, g->resultSwatch, nullptr, nullptr);
 }

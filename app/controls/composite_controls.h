@@ -59,6 +59,9 @@ TKControl* VFCreateSampleRow(TKWindow* window, TKRect* frame, const char* label,
 // readout popup (menu 150) on the sampler section (frame moves down 113 px).
 QVStatus VFCreateColorMatchGroup(TKWindow* window, TKRect* frame, TKControl* parent, void* base, uint32_t rgbOffset,
                                  int32_t idNumber, TKControl** out);
+// Redraws the colour-match group's swatches (none before the group is made);
+// the central update calls it after every reprocess.
+void VFDrawColorMatchGroup(bool drawNow);
 // The match-colour panel: "Match Color" button, eyedropper, source and
 // target swatches and the mode popup (frame moves down 113 px).
 QVStatus CreateMatchColorPanel(TKWindow* window, TKRect* frame, TKControl* parent, void* base, uint32_t sourceOffset,

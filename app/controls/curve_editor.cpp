@@ -42,7 +42,7 @@ void Redraw(CurveEditor* e) {
 }
 
 // Mouse tracking: the press picks or adds a point, the drag moves it within
-// its limits, reprocessing on every pause of 20 ms and once on release.
+// its limits, reprocessing at every step of the drag.
 int16_t CurveEditorTrack(TKControl* pane, TKPoint where, uint32_t) {
   CurveEditor* e = CurveEditorOf(pane);
   VL_CurveControls* curve = CurveEditorSection(e);
@@ -71,19 +71,21 @@ int16_t CurveEditorTrack(TKControl* pane, TKPoint where, uint32_t) {
   if (TKGetKeyboardFocus(e->window) != pane) QVIgnoreStatus(TKSetKeyboardFocus(e->window, pane));
   Redraw(e);
 
+  // Every step that moves the point shows the picture before the next mouse
+  // position is read; moves that arrive meanwhile coalesce into one step.
+  // The press shows what it changed at once too.
+  auto show = [&] {
+    EnableEnclosingTabs(pane, 1, true);
+    VFUpdatePreview();
+    changed = false;
+  };
+  if (changed) show();
   for (;;) {
     TKPoint p = where;
     uint32_t mods = 0;
     const TKTrackResult result = TKTrackMouse(e->window, kCurveTrackTimeout, &p, &mods);
     if (result == kTKTrackMouseUp) break;
-    if (result == kTKTrackTimedOut) {
-      if (changed) {
-        EnableEnclosingTabs(pane, 1, true);
-        VFUpdatePreview();
-        changed = false;
-      }
-      continue;
-    }
+    if (result == kTKTrackTimedOut) continue;
     if (dragged < 0 || dragged >= int32_t(curve->spline.pointCount)) continue;
     CurveEditorToUnit(e, p, &x, &y);
     const double dx = x - double(curve->spline.x[dragged]), dy = y - double(curve->spline.y[dragged]);
@@ -91,10 +93,7 @@ int16_t CurveEditorTrack(TKControl* pane, TKPoint where, uint32_t) {
     CurveEditorDrawReadout(pane, true, curve->spline.x[dragged], curve->spline.y[dragged]);
     Redraw(e);
     changed = true;
-  }
-  if (changed) {
-    EnableEnclosingTabs(pane, 1, true);
-    VFUpdatePreview();
+    show();
   }
   e->tracking = 0;
   CurveEditEnd();

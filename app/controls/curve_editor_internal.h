@@ -18,7 +18,7 @@ struct TKMenu;
 // Geometry and editing constants.
 constexpr double kCurvePickRadius = 0.06;      // unit coordinates, Euclidean
 constexpr double kCurveKeyStep = 0.001;        // arrows; ten times with Shift
-constexpr double kCurveTrackTimeout = 0.02;    // reprocessing during a drag
+constexpr double kCurveTrackTimeout = 0.05;    // one wait for the mouse in a drag
 constexpr int32_t kCurveReadoutGap = 6;        // readout strip below the graph
 constexpr int32_t kCurveReadoutHeight = 48;
 constexpr int16_t kCurveEditorPart = 128;

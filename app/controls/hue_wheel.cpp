@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kPropRecord = QVFourCC("hwrc");
-constexpr double kTrackPoll = 0.005;
+constexpr double kTrackPoll = 0.05;
 constexpr int32_t kLabelStrip = 14;
 constexpr int32_t kReadoutGap = 2;  // between the square and the readouts
 constexpr int32_t kPointMark = 5;
@@ -214,17 +214,16 @@ int16_t HueWheelTrack(TKControl* pane, TKPoint where, uint32_t modifiers) {
     HueWheelClampToRim(&x, &y, w->radius);
     changed = MoveTo(w, x, y);
   }
+  // Every step that moves the point shows the picture before the next mouse
+  // position is read; moves that arrive meanwhile coalesce into one step.
+  if (changed) WriteSettings(w, true, w->angle, w->strength, true);
   TKPoint last = where;
   for (;;) {
     TKPoint p;
     uint32_t mods = 0;
     const TKTrackResult result = TKTrackMouse(w->window, kTrackPoll, &p, &mods);
     if (result == kTKTrackMouseUp) break;
-    if (result == kTKTrackTimedOut) {
-      if (changed) WriteSettings(w, true, w->angle, w->strength, true);
-      changed = false;
-      continue;
-    }
+    if (result == kTKTrackTimedOut) continue;
     if (fine) {
       x += (p.x - last.x) * kHueWheelFineFactor;
       y += (p.y - last.y) * kHueWheelFineFactor;
@@ -234,9 +233,8 @@ int16_t HueWheelTrack(TKControl* pane, TKPoint where, uint32_t modifiers) {
     }
     last = p;
     HueWheelClampToRim(&x, &y, w->radius);
-    if (MoveTo(w, x, y)) changed = true;
+    if (MoveTo(w, x, y)) WriteSettings(w, true, w->angle, w->strength, true);
   }
-  if (changed) WriteSettings(w, true, w->angle, w->strength, true);
   UndoBufferStore(gUndoBuffer, &gUISettings);
   // The next control edited starts an undo step of its own.
   VFForgetUndoControl();

@@ -1,6 +1,6 @@
 // Dragging the levels markers: the hit test of the five markers and the
 // track loop that writes the dragged point (and the gray point it carries
-// along) into the record, refreshing the preview when the mouse rests.
+// along) into the record, refreshing the preview at every step of the drag.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -88,16 +88,17 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
   TKWindow* window = r->window;
 
   int32_t lastX = std::clamp(where.x, bar.left, bar.right);
-  int32_t idlePolls = 0;
+  // Every step that moves the marker shows the picture and the histogram
+  // before the next mouse position is read; moves that arrive meanwhile
+  // coalesce into one step. A release refreshes only what no step showed.
+  bool shown = false;
   for (;;) {
     TKPoint p = where;
     uint32_t modifiers = 0;
     const TKTrackResult result = TKTrackMouse(window, kLevelsPollSeconds, &p, &modifiers);
     if (LevelsRecordOf(pane) != r) return 0;  // the control went while the mouse was tracked
     const int32_t x = std::clamp(p.x, bar.left, bar.right);
-    if (x == lastX) {
-      if (++idlePolls == kLevelsIdlePolls) RefreshPreview(r);
-    } else {
+    if (x != lastX) {
       float value = std::clamp(r->value[marker->point] + float(x - lastX) / r->scale, 0.0f, 1.0f);
       lastX = x;
       if (marker->point == kLevelsInGray) {
@@ -118,12 +119,13 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
       }
       LevelsRenderControl(r);
       TKDrawControl(pane);
+      RefreshPreview(r);
       RefreshSurface();
-      idlePolls = 0;
+      shown = true;
     }
     if (result == kTKTrackMouseUp) break;
   }
-  if (idlePolls < kLevelsIdlePolls) RefreshPreview(r);
+  if (!shown) RefreshPreview(r);
   RefreshSurface();
   UndoBufferStore(gUndoBuffer, &gUISettings);
   return marker->part;

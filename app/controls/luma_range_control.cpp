@@ -124,12 +124,16 @@ int16_t Track(TKControl* pane, TKPoint where) {
     double x, y;
     UnitOf(r, p, &x, &y);
     float* point = r->dragged == 0 ? r->shadow : r->dragged == 1 ? r->highlight : nullptr;
-    if (point) {
-      point[0] = float(std::clamp(x, 0.0, 1.0));
-      point[1] = float(std::clamp(y, 0.0, 1.0));
+    const float px = float(std::clamp(x, 0.0, 1.0)), py = float(std::clamp(y, 0.0, 1.0));
+    if (point && (point[0] != px || point[1] != py)) {
+      point[0] = px;
+      point[1] = py;
+      // Each step shows the picture before the next mouse position is read;
+      // moves that arrive meanwhile coalesce into one step.
+      TKDrawControl(pane);
+      Refresh(pane);
+      changed = false;
     }
-    TKDrawControl(pane);
-    changed = true;
     if (result == kTKTrackMouseUp) break;
   }
   if (changed) Refresh(pane);

@@ -20,10 +20,6 @@
 #include "core/processing_tables.h"
 #include "platform/ui/toolkit.h"
 
-namespace vf_internal {
-void AttachRecord(TKControl* part, VFValueSlider* record);
-}
-
 namespace {
 
 constexpr int32_t kRowHeight = 35;
@@ -272,7 +268,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
 
   record->label = VFCreateLabel(window, TKRect{f.top, f.left, f.top + 14, f.right}, parent, label, nullptr);
   TKSetControlID(record->label, TKControlID{kVFSigLabel, idNumber});
-  vf_internal::AttachRecord(record->label, record);
+  VFAttachValueSlider(record->label, record);
 
   const int32_t sliderRight = (flags & kVFNoEditField) ? f.right - 17 : f.right - 83;
   TKControl* slider = TKNewSlider(window, TKRect{f.top + 14, f.left + 8, f.top + 34, sliderRight}, 0, 0, 1);
@@ -288,7 +284,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
   uint32_t defaultBits = 0;
   if (defaults) std::memcpy(&defaultBits, static_cast<const uint8_t*>(defaults) + offset, 4);
   VFSetDefaultValue(slider, defaultBits);
-  vf_internal::AttachRecord(slider, record);
+  VFAttachValueSlider(slider, record);
   TKSetControlColorProc(slider, VFControlColorProc);
   TKInstallControlHandler(slider, SliderHandler);
   VFRegisterControl(table, offset, slider);
@@ -299,7 +295,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     Embed(record->editField, parent);
     TKSetControlFont(record->editField, VFControlFont());
     TKSetControlID(record->editField, TKControlID{kVFSigEditField, idNumber});
-    vf_internal::AttachRecord(record->editField, record);
+    VFAttachValueSlider(record->editField, record);
     const int32_t lo = int32_t(std::clamp(std::trunc(typedMin * s), -2147483648.0, 2147483647.0));
     const int32_t hi = int32_t(std::clamp(std::trunc(typedMax * s), -2147483648.0, 2147483647.0));
     // A made control takes a property; only a missing one refuses.
@@ -314,7 +310,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     record->readout = TKNewUserPane(window, r, procs);
     Embed(record->readout, parent);
     TKSetControlID(record->readout, TKControlID{kVFSigReadout, idNumber});
-    vf_internal::AttachRecord(record->readout, record);
+    VFAttachValueSlider(record->readout, record);
     TKInstallControlHandler(record->readout, ReadoutHandler);
 
     if (gChainLast) {

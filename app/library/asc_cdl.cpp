@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/state/save_failure.h"
+#include "core/processing_tables.h"
 #include "core/settings_ranges.h"
 #include "platform/file_contents.h"
 #include "platform/fourcc.h"
@@ -52,7 +53,8 @@ QVStatus WriteBody(FILE* stream, const VL_SettingsStruct* settings, const std::s
     std::string attribute = "ref=\"" + XMLEscapedText(mediaPath) + "\"";
     status = Keep(status, XMLWriteEmptyElement(stream, "MediaRef", attribute.c_str()));
   }
-  std::snprintf(line, sizeof line, "ref=\"urn:QuorvaneVL:cdl:cc%08ld\"", long(id));
+  // The correction's own name is its id, by which other tools select it.
+  std::snprintf(line, sizeof line, "id=\"urn:QuorvaneVL:cdl:cc%08ld\"", long(id));
   status = Keep(status, TagStatus(XMLWriteOpenTag(stream, "ColorCorrection", line)));
   status = Keep(status, TagStatus(XMLWriteOpenTag(stream, "SOPNode", "")));
   status = Keep(status, XMLWriteStringElement(stream, "Description", &name));
@@ -120,9 +122,12 @@ bool TakeChannels(xmlNode* sop, const char* element, size_t field, bool reciproc
 
 }  // namespace
 
-void ASCCDLFromSettings(const VL_SettingsStruct* s, ASCCDLValues* v) {
-  const VL_HSLControls& hsl = s->hsl[kVLRangeMaster];
-  const VL_RGBControls& rgb = s->rgb[kVLRangeMaster];
+void ASCCDLFromSettings(const VL_SettingsStruct* settings, ASCCDLValues* v) {
+  // What renders: a section switched off exports as neutral.
+  VL_SettingsStruct rendered;
+  VL_RenderedSettings(settings, &rendered);
+  const VL_HSLControls& hsl = rendered.hsl[kVLRangeMaster];
+  const VL_RGBControls& rgb = rendered.rgb[kVLRangeMaster];
   for (int c = 0; c < 3; ++c) {
     v->slope[c] = hsl.gain * rgb.gain * rgb.channel[c].gain;
     v->offset[c] = hsl.pedestal + rgb.pedestal + rgb.channel[c].ped;

@@ -8,6 +8,8 @@
 //   power c  = 1 / (HSL master gamma x RGB master gamma x RGB master c gamma)
 //              (a gamma at or below zero counts as 1, as in the engine)
 //   saturation = HSL master saturation x 0.01
+// taken from the record as it renders: a section its enables switch off
+// (the RGB or HSL section, its master range) counts as neutral.
 // Import: RGB master c gain = slope c, pedestal = offset c, gamma =
 // 1 / power c, HSL master saturation = saturation x 100; the HSL master and
 // the RGB overall gain, gamma and pedestal stay as they are.
@@ -18,7 +20,7 @@
 //   <ColorDecisionList xmlns="urn:ASC:CDL:v1.01">
 //   	<ColorDecision>
 //   		<MediaRef ref="/clips/a.mov"/>                  (only with a media path)
-//   		<ColorCorrection ref="urn:QuorvaneVL:cdl:cc00000100">
+//   		<ColorCorrection id="urn:QuorvaneVL:cdl:cc00000100">
 //   			<SOPNode>
 //   				<Description>name.cdl</Description>
 //   				<Slope>1.0000 1.0000 1.0000</Slope>
@@ -64,7 +66,8 @@ QVStatus WriteASCCDL(const VL_SettingsStruct* settings, const QVFileRef* folder,
 // said in an alert naming the file and the reason.
 QVStatus SaveASCCDL(const VL_SettingsStruct* settings, const char* mediaPath = nullptr);
 
-// Reads the first ColorCorrection of a CDL file into the record. Element
+// Reads the first ColorCorrection of a CDL file into the record, whatever
+// names it (id, or ref as older files of ours have it). Element
 // names match in any case and any namespace. Slope, Offset and Power are
 // each taken only when they hold three finite numbers (and nothing else)
 // within the controls' ranges, Power only above zero; Saturation the same.

@@ -1,6 +1,6 @@
 // Attaching the plug-in's block: only a segment of this user, large enough
 // for the header, in one of the two byte orders, of version 7, posted by a
-// host process that still runs.
+// host process that still runs, and taken by one application only.
 #include <cstdio>
 
 #include <unistd.h>
@@ -23,6 +23,18 @@ void wrongVersion(const CCView& v, uint32_t version) {
   PLLogWrite("Velmora", line);
   // The plug-in reads the state in its own order, which is unknown here.
   CCSet32(v, CC_OFFSET(state), kCCStateFailed);
+}
+
+// Said once for each segment: the timer looks for the block ten times a second.
+void sayForeign(int32_t id, uint32_t owner) {
+  static int32_t said = -1;
+  if (said == id) return;
+  said = id;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "the exchange's shared memory (key 0x%08X) belongs to another user (user id %u); it is not used",
+                unsigned(CCExchangeKey()), unsigned(owner));
+  PLLogWrite("Velmora", line);
 }
 
 }  // namespace
@@ -54,10 +66,14 @@ void UICommDetach(bool remove) {
 UIAttachResult UICommAttach() {
   int32_t id = -1;
   PLShmInfo info;
-  if (PLShmOpen(CCExchangeKey(), &id) || PLShmStat(id, &info) || info.ownerUID != getuid() ||
-      info.size < kCCAttachBytes) {
+  if (PLShmOpen(CCExchangeKey(), &id) || PLShmStat(id, &info) || info.size < kCCAttachBytes) {
     if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
     return kUINoBlock;
+  }
+  if (info.ownerUID != geteuid()) {
+    sayForeign(id, info.ownerUID);
+    if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+    return kUIForeignBlock;
   }
   void* address = PLShmAttach(id);
   if (!address) {
@@ -84,6 +100,14 @@ UIAttachResult UICommAttach() {
     // Left by a host that ended: removed so that the next host can make its own.
     UICommDetach(true);
     return kUINoBlock;
+  }
+  // The block is claimed by turning it from posted to working in one step:
+  // of two applications, one takes it and the other finds it taken.
+  if (!CCCompareAndSet32(gUIComm, CC_OFFSET(state), kCCStatePosted, kCCStateWorking)) {
+    const uint32_t now = UICommState();
+    UICommDetach(false);
+    const bool worked = now == kCCStateWorking || now == kCCStateWantChunk || now == kCCStateChunkReady;
+    return worked ? kUITaken : kUINoBlock;  // done or failed: the host is about to remove it
   }
   return kUIAttached;
 }

@@ -1,12 +1,15 @@
 // Further clip frames from the plug-in, asked through the block: the request
 // word set to 2, the answer word polled, and the frame collected chunk by
 // chunk when it does not fit the segment.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "app/shell/host_link.h"
 #include "app/state/ui_state.h"
+#include "platform/log.h"
 #include "platform/message_route.h"
 
 namespace {
@@ -60,6 +63,22 @@ QVStatus requestByMessage(std::vector<uint8_t>* buffer) {
   return kQVNoErr;
 }
 
+bool routeRefused(QVStatus status) {
+  return status == kPLErrNoProcess || status == kPLErrPermission || status == kPLErrConnection;
+}
+
+// Says that the host's route refused an event, once for each host and kind
+// of event: playback asks for a frame on every tick.
+void sayRouteRefused(const char* what, QVStatus status) {
+  static uint64_t saidFor[2] = {0, 0};
+  uint64_t& said = saidFor[std::strcmp(what, "a frame request") == 0 ? 0 : 1];
+  if (said == UICommHostSerial()) return;
+  said = UICommHostSerial();
+  char line[200];
+  std::snprintf(line, sizeof line, "the host's message route refused %s (error %d)", what, int(status));
+  PLLogWrite("Velmora", line);
+}
+
 }  // namespace
 
 bool UICommAEIdleProc(int32_t* sleepTicks, void*) {
@@ -70,9 +89,17 @@ bool UICommAEIdleProc(int32_t* sleepTicks, void*) {
 QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer) {
   buffer->clear();
   if (!gUIComm.block || UICommHostSerial() == 0) return kQVNoErr;
-  if (CCGet32(gUIComm, CC_OFFSET(requestsByMessage)) != 0) return requestByMessage(buffer);
+  if (CCGet32(gUIComm, CC_OFFSET(requestsByMessage)) != 0) {
+    // The block's request and answer words are then left alone.
+    const QVStatus status = requestByMessage(buffer);
+    if (routeRefused(status)) sayRouteRefused("a frame request", status);
+    return status;
+  }
   CCGeometry g;
   if (CCReadGeometry(gUIComm, &g)) return kQVNoErr;
+  // The first chunk's room is cleared before asking: an answer that writes
+  // nothing there leaves zeroes, which are no frame.
+  std::memset(gUIComm.block->frameData, 0, std::min<size_t>(g.chunkSize, g.dataCapacity));
   CCSet32(gUIComm, CC_OFFSET(frameAnswer), 0);
   const uint64_t stamp = microseconds();
   CCSet32(gUIComm, CC_OFFSET(requestTimestamp), uint32_t(stamp));
@@ -84,8 +111,7 @@ QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer) {
   uint32_t first = 0;
   std::memcpy(&first, gUIComm.block->frameData, 4);
   size_t bytes = 0;
-  if (answer == kCCAnswerFrame && first != 0 && CCBytesNow(gUIComm, g, g.frameBytes, &bytes) == kQVNoErr &&
-      bytes > 0) {
+  if (answer == kCCAnswerFrame && CCBytesNow(gUIComm, g, g.frameBytes, &bytes) == kQVNoErr && bytes > 0) {
     try {
       buffer->assign(g.frameBytes, 0);
     } catch (const std::bad_alloc&) {
@@ -110,14 +136,17 @@ QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer) {
       UICommSetState(kCCStateWorking);
       CCSet32(gUIComm, CC_OFFSET(flags), CCGet32(gUIComm, CC_OFFSET(flags)) & ~kCCFlagMoreChunks);
     }
-    if (failed) {
+    // A frame whose first four bytes are zero is none when nothing else came
+    // either: a layer the host could not fetch travels as zeroes. One whose
+    // first pixel only is transparent black is a frame like any other.
+    const bool nothing = first == 0 && std::all_of(buffer->begin(), buffer->end(), [](uint8_t b) { return b == 0; });
+    if (failed || nothing) {
       buffer->clear();
     } else if (gUIComm.swapped) {
       CCTurnWords(buffer->data(), buffer->size());
     }
   }
-  // A frame whose first word is zero counts as none, so the word is cleared
-  // after every request, answered or not.
+  // The frame word is cleared after every request, answered or not.
   std::memset(gUIComm.block->frameData, 0, 4);
   return kQVNoErr;
 }
@@ -125,6 +154,8 @@ QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer) {
 QVStatus UICommToggleVideoPreview() {
   if (!gUIComm.block || UICommHostSerial() == 0) return kQVNoErr;
   PLReply reply;
-  return PLRouteSend(UICommHostSerial(), kUICommEventClass, kUICommEventToggleVideoPreview, blockDescriptor(),
-                     &reply, kPLRouteDefaultTimeout, UICommAEIdleProc, nullptr);
+  const QVStatus status = PLRouteSend(UICommHostSerial(), kUICommEventClass, kUICommEventToggleVideoPreview,
+                                      blockDescriptor(), &reply, kPLRouteDefaultTimeout, UICommAEIdleProc, nullptr);
+  if (routeRefused(status)) sayRouteRefused("the video preview toggle", status);
+  return status;
 }

@@ -19,12 +19,15 @@
 
 enum UIAttachResult : int32_t {
   kUIAttached = 0,
-  kUINoBlock,        // no segment, not ours, not posted, or its host is gone
+  kUINoBlock,        // no segment, not posted yet, or its host is gone
   kUIWrongVersion,   // a block of another version: state 2 written, detached
+  kUIForeignBlock,   // the segment belongs to another user (said in the log): not used
+  kUITaken,          // another application has taken the block: detached
 };
 
-// Attaches the posted block into gUIComm. A block whose host process has
-// ended is removed.
+// Attaches the posted block into gUIComm and takes it (its state turned from
+// 1, posted, to 3, working, in one step), so only one application works on
+// an exchange. A block whose host process has ended is removed.
 UIAttachResult UICommAttach();
 // Detaches the block (removing the segment as well when `remove`).
 void UICommDetach(bool remove);
@@ -43,9 +46,14 @@ QVStatus UICommImportFrame();
 
 // Asks the plug-in for the frame at the block's current time: through the
 // block, or by a 'VLae'/'VLgf' event carrying the block when the plug-in
-// asks for that (word 52976 non-zero). kQVNoErr with the frame's bytes (row
-// bytes x height) in *buffer, or with *buffer empty when no frame came; a
-// failed event's status otherwise.
+// asks for that (word 52976 non-zero); a route that refuses the event (no
+// route, another process at its name, broken off) is said in the log once
+// for the host.
+// Through the block, the first chunk's room is cleared before each request;
+// a frame that comes back all zeroes (the host could not fetch the layer,
+// or wrote nothing) is none.
+// kQVNoErr with the frame's bytes (row bytes x height) in *buffer, or with
+// *buffer empty when no frame came; a failed event's status otherwise.
 QVStatus UICommRequestFrame(std::vector<uint8_t>* buffer);
 // Asks the host, by a 'VLae'/'VLtp' event, to toggle its own video preview.
 QVStatus UICommToggleVideoPreview();

@@ -64,16 +64,12 @@ void startExchange() {
   }
   const UIAttachResult attached = UICommAttach();
   if (attached != kUIAttached) {
-    if (attached == kUINoBlock &&
+    // A block of another user or of another application is none for this one.
+    if (attached != kUIWrongVersion &&
         ((gUIHostProcess && !PLProcessIsAlive(gUIHostProcess)) || TKNow() > gKeepAliveDeadline))
       UIQuitApplication();
     return;
   }
-  if (UICommState() != kCCStatePosted) {
-    UICommDetach(false);
-    return;
-  }
-  UICommSetState(kCCStateWorking);
   gUIHostProcess = UICommHostSerial();
   if (SetupImageGWorlds()) {
     UICommSetState(kCCStateFailed);

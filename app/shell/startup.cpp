@@ -394,12 +394,21 @@ int UIMain(int argc, char** argv) {
     TKShutdownToolkit();
     return 1;
   }
+  if (attached == kUIForeignBlock || attached == kUITaken) {
+    QVErrorAlert(kTitle,
+                 attached == kUITaken
+                     ? "The exchange is already open in another Velmora window; only one application works on an "
+                       "exchange. Finish it there."
+                     : "The exchange's shared memory belongs to another user; it is not used.",
+                 kQVAlertFatal);
+    TKShutdownToolkit();
+    return 1;
+  }
   if (attached == kUIWrongVersion) {
     TKShutdownToolkit();
     return 1;
   }
   gUIHostProcess = UICommHostSerial();
-  UICommSetState(kCCStateWorking);
 
   // 7-10: progress, folders, the screen.
   TKWindow* progress = OpenProgressWindow();

@@ -1,17 +1,8 @@
 // velmora-ui: the grading application.
-#include "app/commands/controls_install.h"
-#include "app/commands/library_services.h"
-#include "app/commands/media_services.h"
-#include "app/shell/host_link.h"
-#include "app/shell/least_hooks.h"
+#include "app/shell/program_hooks.h"
 #include "app/shell/startup.h"
 
 int main(int argc, char** argv) {
-  UIResetHooks();
-  VFInstallControls();
-  LibraryInstallServices();
-  MediaInstallServices();
-  // The panes of whichever main window is built reach the exchange's clip.
-  UIInstallPaneHooks();
+  UIInstallProgramHooks();
   return UIMain(argc, argv);
 }

@@ -9,9 +9,12 @@ bool impossible() { return false; }
 QVStatus unavailable() { return kQVErrParam; }
 QVStatus noSource(const FBFrameStruct*, const uint32_t*) { return kQVErrUnimplemented; }
 
-UIShellLinks gLinks = {drawNothing, drawNothing, stateNothing, drawNothing,
-                       impossible,  unavailable, nothing,      nothing, noSource};
+const UIShellLinks kQuiet = {drawNothing, drawNothing, stateNothing, drawNothing,
+                             impossible,  unavailable, nothing,      nothing, noSource};
+
+UIShellLinks gLinks = kQuiet;
 
 }  // namespace
 
 UIShellLinks& UIShell() { return gLinks; }
+const UIShellLinks& UIShellQuietLinks() { return kQuiet; }

@@ -27,3 +27,6 @@ struct UIShellLinks {
 
 // The links in force.
 UIShellLinks& UIShell();
+// The links as they start, before the shell puts its own in force: every
+// entry does nothing or refuses.
+const UIShellLinks& UIShellQuietLinks();

@@ -1,6 +1,8 @@
-// The grading application's working state: the exchange with the plug-in
-// and keeping alive between exchanges. The correction, the frames and the
-// pane pictures live with the panes (app/views/view_state.h).
+// The grading application's exchange state: the attached block, keeping
+// alive between exchanges and the exchange timer. The correction, the
+// frames, the pictures and the edit flags live in the state object
+// (app/state/app_state.h); the names here that refer into it are kept for
+// the code that reads them by those names.
 #pragma once
 
 #include <cstdint>

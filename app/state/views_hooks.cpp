@@ -30,3 +30,4 @@ ViewsHooks gViewsHooks = kNothing;
 
 ViewsHooks& ViewsHooksInForce() { return gViewsHooks; }
 void ViewsResetHooks() { gViewsHooks = kNothing; }
+const ViewsHooks& ViewsQuietHooks() { return kNothing; }

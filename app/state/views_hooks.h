@@ -67,3 +67,5 @@ struct ViewsHooks {
 ViewsHooks& ViewsHooksInForce();
 // Every hook back to doing nothing.
 void ViewsResetHooks();
+// The table as it starts: every entry does nothing.
+const ViewsHooks& ViewsQuietHooks();

@@ -310,7 +310,8 @@ bool SurfaceApplyControlDelta(const SurfaceControlDefinition* first, int32_t cou
       case kSurfaceActionAdjustHueOffset:
         if (target) {
           BeforeEdit(target);
-          HueWheelNudge(target, SurfaceRound(float(delta) * d.scaleX), SurfaceRound(float(delta) * d.scaleY), false);
+          // Fractions of a step count, as the trackballs of the other panel give them.
+          HueWheelNudge(target, float(delta) * d.scaleX, float(delta) * d.scaleY, false);
           AfterEdit();
         }
         break;

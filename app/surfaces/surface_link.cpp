@@ -329,8 +329,11 @@ QVStatus SurfaceLinkHandleEvent(const SurfaceDriverEvent& event, int32_t constan
       if (!event.GetLong(QVFourCC("CtlN"), &control) || !event.GetLong(QVFourCC("CVal"), &value)) return kParamNotFound;
       return kQVNoErr;
     case 1007: {
+      // An answer to another request than the status one is not ours: it
+      // is taken as read, and only a status answer must carry its record.
+      if (event.returnID != kSurfaceStatusReturnID) return kQVNoErr;
       const SurfaceDriverParam* record = event.Find(QVFourCC("StDt"));
-      if (event.returnID != kSurfaceStatusReturnID || !record) return kParamNotFound;
+      if (!record) return kParamNotFound;
       if (record->bytes.size() == 28) TakeStatus(record->bytes);
       return kQVNoErr;
     }

@@ -484,36 +484,20 @@ void ResetAll() {
   UndoBufferStore(gUndoBuffer, &gUISettings);
 }
 
+// The kinds that act on a button's click (value 0) only and ignore any
+// other value. Resets, the choice and preview cycles, the mode's tab,
+// refresh, reset all, undo and redo act on any value.
 bool IsButtonKind(uint32_t kind) {
-  switch (kind) {
-    case kTangentKindSetCheck:
-    case kTangentKindToggleCheck:
-    case kTangentKindCycleSystem:
-    case kTangentKindCycleMethod:
-    case kTangentKindSettingsTab:
-    case kTangentKindModeTab:
-    case kTangentKindToggleAnalysis:
-    case kTangentKindToggleImageMode:
-    case kTangentKindToggleSettings:
-    case kTangentKindStepMode:
-    case kTangentKindSelectMode:
-    case kTangentKindStepPage:
-    case kTangentKindSelectPage:
-    case kTangentKindNestedTab:
-    case kTangentKindNestedTabByPage:
-    case kTangentKindSecondLevelTab:
-    case kTangentKindStoreSlot:
-    case kTangentKindRecallSlot:
-    case kTangentKindReset:
-    case kTangentKindPreviewCycle:
-    case kTangentKindRefresh:
-    case kTangentKindResetAll:
-    case kTangentKindUndo:
-    case kTangentKindRedo:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr uint32_t kButtonKinds[] = {
+      kTangentKindSetCheck,        kTangentKindToggleCheck,     kTangentKindSettingsTab,
+      kTangentKindToggleAnalysis,  kTangentKindToggleImageMode, kTangentKindToggleSettings,
+      kTangentKindStepMode,        kTangentKindSelectMode,      kTangentKindStepPage,
+      kTangentKindSelectPage,      kTangentKindNestedTab,       kTangentKindNestedTabByPage,
+      kTangentKindSecondLevelTab,  kTangentKindStoreSlot,       kTangentKindRecallSlot,
+  };
+  for (uint32_t k : kButtonKinds)
+    if (k == kind) return true;
+  return false;
 }
 
 void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, int32_t count) {

@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/state/service_hooks.h"
 #include "app/state/view_state.h"
 #include "app/state/views_hooks.h"
@@ -20,8 +23,10 @@
 #include "core/task_pool.h"
 #include "media/timecode_text.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
+#include "support/alerts.h"
 
 namespace {
 
@@ -49,15 +54,29 @@ void (*gOtherPlaybackWork)() = nullptr;
 
 bool isDevice(uint32_t code) { return code != kPreviewDeviceNone && code != kPreviewDeviceExternal; }
 
-std::string cacheFolder() {
+void movieAlert(const std::string& explanation) {
+  QVAlternativesAlert("Velmora", "Unable to create Vurev Aviredu movie.", explanation.c_str(), 1, "OK", nullptr);
+}
+
+// Whether other users may make names in the folder (the shared temporary
+// folder is such a one).
+bool othersMayWrite(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
+}
+
+// The folder chosen in the preferences when it is the user's own, else (as
+// for the default, the shared temporary folder) the user's private folder,
+// so that no other user can plant the cache's name or read the graded
+// frames. Empty with the reason when the private folder is refused.
+std::string cacheFolder(std::string* reason) {
   const PFHandle& alias = gPrefsSettings.rapidPreviewCacheAlias;
   if (!alias.empty()) {
     std::string path(alias.begin(), alias.end());
-    if (PLPathIsFolder(path.c_str())) return path;
+    if (PLPathIsFolder(path.c_str()) && !othersMayWrite(path)) return path;
   }
-  QVFileRef folder;
-  if (PLFindFolder(kPLFolderTemporary, true, &folder) != kQVNoErr) return {};
-  std::string path = folder.path;
+  std::string path;
+  if (PLPrivateFolder(&path, reason) != kQVNoErr) return {};
   return path.size() <= 511 ? path : std::string();
 }
 
@@ -187,7 +206,13 @@ QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   // The host's drop word is 1 for drop-frame counting, 0 for non-drop; a
   // movie's timecode counts drop-frame only at the 1000/1001 rates.
   const bool dropFrame = drop != 0 && (rate100 == 2997 || rate100 == 5994);
-  const QVStatus status = CreateRapidPreviewMovie(picture, cacheFolder(), rate100, (rate100 + 50) / 100, dropFrame,
+  std::string refused;
+  const std::string folder = cacheFolder(&refused);
+  if (folder.empty() && !refused.empty()) {
+    movieAlert("The cache folder is refused: " + refused + ".");
+    return kRPErrNoMovie;
+  }
+  const QVStatus status = CreateRapidPreviewMovie(picture, folder, rate100, (rate100 + 50) / 100, dropFrame,
                                                   step != 0 ? current / step : 0);
   if (status != kQVNoErr) return status;
   gPass = RenderPass{};
@@ -253,6 +278,7 @@ void FinishRapidPreview(TKControl* bar) {
   TKControl* fullScreenPane = gPass.fullScreen ? openFullScreen() : nullptr;
   hooks.setCorrectionTabsEnabled(false);
   if (RPFinishMovie() != kQVNoErr) {
+    movieAlert(RPMoviePath() + " could not be finished or read back.");
     RapidPreviewStop(bar);
     return;
   }

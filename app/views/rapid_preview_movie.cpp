@@ -146,6 +146,7 @@ QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, const std::string& folderP
     settings.timecodeStart = startFrame;
     settings.timecodeRate = rate100;
     settings.timecodeDrop = dropFrame;
+    settings.fileMode = 0600;  // the graded frames are the user's alone
     made = QVMovieWriterOpen(path.c_str(), &settings, &gMovie.writer) == QVMediaErr_NoErr;
   }
   if (!made) {

@@ -8,6 +8,7 @@
 #include "app/views/transport_bar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -38,7 +39,13 @@ struct TransportRecord {
   TKControl* pane = nullptr;
   uint32_t parts = 0;
   char timecode[64] = "00:00:00;00";
-  double lastStep = 0;  // clock time of the last media playback step
+  // Media playback keeps the clip's time: the frame due at a moment is the
+  // one the clip had when playing began plus the frames its rate fits into
+  // the time since. Frames that could not be shown in time are dropped and
+  // counted.
+  double playStart = 0;        // clock time playing began
+  int64_t playStartFrame = 0;  // the clip's frame then
+  int64_t dropped = 0;         // frames skipped since
 };
 
 // Bars live as long as the program, like their windows' controls.
@@ -482,7 +489,14 @@ void TransportPlay(TKControl* bar) {
     if (slot == kTransportMaxPlaying) return;  // ten play already: this one does not
     gPlaying[slot] = bar;
     ++gPlayingCount;
-    r->lastStep = TKNow();
+    r->playStart = TKNow();
+    r->playStartFrame = 0;
+    r->dropped = 0;
+    if (QVMediaFileRef* ref = MediaClip(r->pane)) {
+      int64_t frame = 0;
+      if (QVMediaGetCurrentFrame(ref, &frame) == QVMediaErr_NoErr) r->playStartFrame = std::max<int64_t>(frame, 0);
+      ImagePaneSetCornerLabel(r->pane, "", 3);
+    }
     MediaPlaybackBegins(r->pane);
   }
   SurfaceState(3);
@@ -637,8 +651,27 @@ void TransportMediaPlaybackTick() {
     uint8_t drop = 0;
     QVMediaGetFrameRate(ref, &rate, &drop);
     const double interval = rate ? (drop ? 1.001 : 1.0) / rate : 1.0 / 24.0;
-    if (now - r->lastStep < interval) continue;
-    r->lastStep = now;
-    if (MoveClip(r, 0, 1) == kTransportStepClamped) TransportPause(bar);
+    int64_t frame = 0, count = 0;
+    if (QVMediaGetCurrentFrame(ref, &frame) || QVMediaGetFrameCount(ref, &count) || count <= 0) continue;
+    frame = std::max<int64_t>(frame, 0);
+    const int64_t due = r->playStartFrame + int64_t(std::floor((now - r->playStart) / interval + 1e-9));
+    if (due <= frame) continue;
+    if (frame >= count - 1) {
+      TransportPause(bar);
+      continue;
+    }
+    const int64_t target = std::min(due, count - 1);
+    if (target > frame + 1) {
+      r->dropped += target - frame - 1;
+      char text[64];
+      std::snprintf(text, sizeof text, "%lld frames dropped", static_cast<long long>(r->dropped));
+      ImagePaneSetCornerLabel(r->pane, text, 3);
+    }
+    QVIgnoreStatus(MoveClip(r, 0, target - frame));  // the frame is within the clip
   }
+}
+
+int64_t TransportDroppedFrames(TKControl* bar) {
+  const TransportRecord* r = RecordOf(bar);
+  return r ? r->dropped : 0;
 }

@@ -99,4 +99,9 @@ void RedrawTransportBar(TKControl* pane, bool drawNow);
 // Steps the bars that play media clips, each at its clip's rate, and brings
 // the readouts of the bars that play the exchange's clip (stepped by the
 // exchange timer) up to its position.
+// The clip keeps its time: a bar whose frames take longer to show than the
+// clip's rate allows skips to the frame due, drops the ones between and
+// labels its pane with the number dropped since it began playing.
 void TransportMediaPlaybackTick();
+// Frames the bar's playback has dropped since it began (0 when it has not played).
+int64_t TransportDroppedFrames(TKControl* bar);

@@ -16,14 +16,20 @@ TKTimer* gRefresh = nullptr;
 void Build() {
   gWindow = TKCreateWindow(kTKWindowPlain, TKMakeRect(0, 0, 540, 220), "Output Jobs");
   if (!gWindow) return;
+  // Where dialogs sit, clear of the main window's menu bar at the top of the
+  // screen; a Close button (and Escape) for displays without a window
+  // manager, where the window has no title bar and no close box.
+  TKCenterWindow(gWindow, nullptr);
   gList = TKNewList(gWindow, TKRect{12, 12, 170, 528});
+  TKControl* close = TKNewPushButton(gWindow, TKRect{182, 306, 206, 406}, "Close", kJobListCloseCommand);
+  TKSetCancelButton(gWindow, close);
   TKControl* cancel = TKNewPushButton(gWindow, TKRect{182, 418, 206, 528}, "Cancel Job", kJobListCancelCommand);
   // A made list takes the property; without a list there is nothing for the
   // button to follow either.
   QVIgnoreStatus(TKSetControlProperty(gList, kQVProgressPropertyCreator, kQVJobButtonProperty, &cancel, sizeof cancel));
   QVJobListAttachControl(gList);
   TKInstallWindowHandler(gWindow, [](TKEvent& e) -> QVStatus {
-    if (e.kind == kTKEventWindowClose) {
+    if (e.kind == kTKEventWindowClose || (e.kind == kTKEventCommand && e.command == kJobListCloseCommand)) {
       TKHideWindow(gWindow);
       return kQVNoErr;  // kept, to be shown again
     }

@@ -1,5 +1,6 @@
 // The "Output Jobs" window: one row per background job (progress, output,
-// kind, status) and a button that cancels the selected job.
+// kind, status), a button that cancels the selected job and one that closes
+// the window.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ struct TKControl;
 struct TKWindow;
 
 constexpr uint32_t kJobListCancelCommand = QVFourCC("VLjc");
+constexpr uint32_t kJobListCloseCommand = QVFourCC("VLjx");
 
 // Makes the window the first time and brings it to the front.
 void ShowJobListWindow();

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 #include "tools/standin_host/sh_png.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/ffmpeg_yardstick.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "plugin/entry_point.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_png.h"

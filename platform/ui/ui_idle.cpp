@@ -46,8 +46,7 @@ void ShowHelpTag(TKControl* c) {
 
 void Idle(TKTimer*) {
   TKToolkitState& st = TKState();
-  for (TKWindow* w : TKWindowList())
-    if (TKWindowAlive(w) && w->visible) IdlePanes(w->root.get());
+  TKIdleControls();
   TKControl* c = st.hoverControl;
   if (!st.helpTagWindow && st.helpTagsEnabled && c && !c->helpTag.empty() && st.buttons == 0 &&
       TKIsControlVisible(c) && TKNow() - st.hoverSince >= kHelpDelay)
@@ -55,6 +54,11 @@ void Idle(TKTimer*) {
 }
 
 }  // namespace
+
+void TKIdleControls() {
+  for (TKWindow* w : TKWindowList())
+    if (TKWindowAlive(w) && w->visible) IdlePanes(w->root.get());
+}
 
 void TKStartIdle() {
   TKToolkitState& st = TKState();

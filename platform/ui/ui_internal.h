@@ -328,7 +328,6 @@ bool TKNoInputCanArrive();
 std::vector<TKControl*> TKAddDialogButtons(TKWindow* w, const std::vector<std::pair<std::string, uint32_t>>& buttons);
 
 // Windows.
-void TKWindowInvalidated(TKWindow* w);
 // Whether a pointer still names a live control or window (handlers may
 // dispose them while an event travels).
 bool TKControlAlive(TKControl* c);

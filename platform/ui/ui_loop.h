@@ -25,6 +25,9 @@ TKTimer* TKInstallTimer(double firstDelay, double interval, TKTimerProc proc);
 void TKRemoveTimer(TKTimer* timer);
 // Moves the timer's next firing to now + delay.
 void TKSetTimerNextFire(TKTimer* timer, double delay);
+// Gives every visible user pane of every shown window its idle call now
+// (the loop also does so by itself every tenth of a second).
+void TKIdleControls();
 
 enum : uint32_t { kTKWatchRead = 1, kTKWatchWrite = 2 };
 struct TKWatch;

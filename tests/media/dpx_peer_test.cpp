@@ -26,15 +26,16 @@ std::vector<uint16_t> OurRead(const std::string& path, uint32_t width = kW, uint
 uint16_t Scaled(uint32_t code, uint32_t full) { return uint16_t(uint64_t(32768) * code / full); }
 
 // ffmpeg's decode of a DPX file as codes R, G, B per pixel, in the file's own bit depth.
-std::vector<uint32_t> FFmpegCodes(const std::string& path, uint32_t bits, bool alpha) {
+std::vector<uint32_t> FFmpegCodes(const std::string& path, uint32_t bits, bool alpha, uint32_t width = kW,
+                                  uint32_t height = kH) {
   const std::string raw = path + ".raw";
   const char* format = bits == 8 ? (alpha ? "rgba" : "rgb24") : bits == 16 ? (alpha ? "rgba64le" : "rgb48le")
                        : bits == 10                           ? "gbrp10le"
                                                               : "gbrp12le";
   EXPECT_EQ(RunTool("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt " + format + " '" + raw + "'"), 0);
   const std::vector<uint8_t> b = ReadBytes(raw);
-  std::vector<uint32_t> codes(size_t(kW) * kH * 3);
-  const size_t n = size_t(kW) * kH;
+  const size_t n = size_t(width) * height;
+  std::vector<uint32_t> codes(n * 3);
   if (bits == 8 || bits == 16) {
     const size_t channels = alpha ? 4 : 3, bytes = bits / 8;
     if (b.size() < n * channels * bytes) return {};
@@ -56,7 +57,8 @@ std::vector<uint32_t> FFmpegCodes(const std::string& path, uint32_t bits, bool a
 }
 
 // oiiotool's decode as codes of the given depth: its dump of every pixel
-// gives each value as a fraction of full scale, in parentheses.
+// gives each value as a fraction of full scale, in parentheses. The one
+// value of a grey picture stands for R, G and B.
 std::vector<uint32_t> OiioCodes(const std::string& path, uint32_t bits) {
   const std::string dump = RunCapture("oiiotool --dumpdata '" + path + "'");
   const double full = double((1u << bits) - 1);
@@ -64,19 +66,37 @@ std::vector<uint32_t> OiioCodes(const std::string& path, uint32_t bits) {
   for (size_t at = dump.find("Pixel ("); at != std::string::npos; at = dump.find("Pixel (", at + 1)) {
     const size_t open = dump.find('(', dump.find(':', at));
     double v[3];
-    if (open == std::string::npos || std::sscanf(dump.c_str() + open, "(%lf %lf %lf)", &v[0], &v[1], &v[2]) != 3)
-      return {};
+    const int n = open == std::string::npos
+                      ? 0
+                      : std::sscanf(dump.c_str() + open, "(%lf %lf %lf)", &v[0], &v[1], &v[2]);
+    if (n == 1) v[1] = v[2] = v[0];
+    else if (n != 3) return {};
     for (double f : v) codes.push_back(uint32_t(std::lround(f * full)));
   }
   return codes;
 }
 
+// ffmpeg's decode of a grey DPX file, each code standing for R, G and B.
+std::vector<uint32_t> FFmpegGreyCodes(const std::string& path, uint32_t bits, uint32_t width, uint32_t height) {
+  const std::string raw = path + ".raw";
+  EXPECT_EQ(RunTool("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt " +
+                    std::string(bits == 8 ? "gray" : "gray16le") + " '" + raw + "'"),
+            0);
+  const std::vector<uint8_t> b = ReadBytes(raw);
+  const size_t n = size_t(width) * height, bytes = bits == 8 ? 1 : 2;
+  if (b.size() < n * bytes) return {};
+  std::vector<uint32_t> codes;
+  for (size_t i = 0; i < n; ++i)
+    codes.insert(codes.end(), 3, bytes == 1 ? b[i] : uint32_t(b[2 * i] | b[2 * i + 1] << 8));
+  return codes;
+}
+
 void ExpectOursMatch(const std::vector<uint16_t>& ours, const std::vector<uint32_t>& codes, uint32_t bits,
-                     const std::string& what) {
-  ASSERT_EQ(codes.size(), size_t(kW) * kH * 3) << what;
+                     const std::string& what, uint32_t width = kW, uint32_t height = kH) {
+  ASSERT_EQ(codes.size(), size_t(width) * height * 3) << what;
   const uint32_t full = (1u << bits) - 1;
   size_t mismatches = 0;
-  for (size_t i = 0; i < size_t(kW) * kH; ++i)
+  for (size_t i = 0; i < size_t(width) * height; ++i)
     for (size_t c = 0; c < 3; ++c)
       if (ours[i * 4 + 1 + c] != Scaled(codes[i * 3 + c], full) && mismatches++ < 3)
         ADD_FAILURE() << what << ": pixel " << i << " channel " << c << " ours " << ours[i * 4 + 1 + c]
@@ -115,6 +135,102 @@ TEST(DPXPeers, FilesWrittenByOiiotoolReadToTheValuesItDecodes) {
                 0);
       ExpectOursMatch(OurRead(path), OiioCodes(path, bits), bits, path);
     }
+}
+
+// Rows of 8- and 16-bit samples at a width where they do not fill whole
+// 32-bit words: ffmpeg pads each row to a word, oiiotool ends it on its last
+// sample. Both are read as their writers laid them out; a padded file cut
+// short is refused rather than read as if it were unpadded.
+TEST(DPXPeers, RowsOfByteSizedSamplesAreReadAsTheirWriterLaidThemOut) {
+  const bool haveFFmpeg = HaveTool("ffmpeg"), haveOiio = HaveTool("oiiotool");
+  if (!haveFFmpeg && !haveOiio) GTEST_SKIP() << "neither ffmpeg nor oiiotool is installed";
+  const std::string folder = MakeScratchFolder("rows");
+  constexpr uint32_t w = 63, h = 5;
+  for (uint32_t bits : {8u, 16u}) {
+    if (haveOiio) {
+      const std::string path = folder + "/oi_" + std::to_string(bits) + ".dpx";
+      ASSERT_EQ(RunTool("oiiotool --pattern fill:topleft=0,0.2,1:topright=1,0,0.5:bottomleft=0.3,1,0:bottomright=0.7,"
+                        "0.5,0.1 63x5 3 -d uint" + std::to_string(bits) + " -o '" + path + "'"),
+                0);
+      ASSERT_EQ(ReadBytes(path).size(), 8192u + size_t(w) * 3 * (bits / 8) * h) << "oiiotool's rows are unpadded";
+      ExpectOursMatch(OurRead(path, w, h), OiioCodes(path, bits), bits, path, w, h);
+    }
+    if (haveFFmpeg) {
+      const std::string path = folder + "/ff_" + std::to_string(bits) + ".dpx";
+      ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=63x5:rate=1 -frames:v 1 -pix_fmt " +
+                        std::string(bits == 8 ? "rgb24" : "rgb48le") + " '" + path + "'"),
+                0);
+      ExpectOursMatch(OurRead(path, w, h), FFmpegCodes(path, bits, false, w, h), bits, path, w, h);
+      // Cut to the length the rows would have unpadded: short of what its header says.
+      std::vector<uint8_t> bytes = ReadBytes(path);
+      bytes.resize(bytes.size() - h * (bits == 8 ? 3 : 2));
+      const std::string cut = folder + "/cut_" + std::to_string(bits) + ".dpx";
+      WriteBytes(cut, bytes);
+      std::vector<uint16_t> pixels(size_t(w) * h * 4);
+      EXPECT_EQ(DPXReadImage(cut.c_str(), pixels.data(), w * 8, w, h, 16, false), kDPXErrBadFile) << cut;
+    }
+  }
+}
+
+// Packed 10-bit samples run across word boundaries: an odd width ends rows
+// mid-word, and each row starts on a word of its own. The filled layouts
+// oiiotool writes by default are read by the test above.
+TEST(DPXPeers, PackedTenBitFilesOfOiiotoolReadToTheValuesItDecodes) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  const std::string folder = MakeScratchFolder("packed");
+  constexpr uint32_t w = 7, h = 3;
+  for (const char* order : {"big", "little"}) {
+    const std::string path = folder + "/packed_" + order + ".dpx";
+    ASSERT_EQ(RunTool("oiiotool --pattern fill:topleft=0,0.2,1:topright=1,0,0.5:bottomleft=0.3,1,0:bottomright=0.7,"
+                      "0.5,0.1 7x3 3 -d uint10 --attrib dpx:Packing Packed --attrib oiio:Endian " +
+                      std::string(order) + " -o '" + path + "'"),
+              0);
+    ASSERT_NE(RunCapture("oiiotool --info -v '" + path + "'").find("dpx:Packing: \"Packed\""), std::string::npos);
+    ExpectOursMatch(OurRead(path, w, h), OiioCodes(path, 10), 10, path, w, h);
+  }
+}
+
+// Luma-only files (descriptor 6) are grey pictures, never black ones.
+TEST(DPXPeers, LumaOnlyFilesReadAsGrey) {
+  const bool haveFFmpeg = HaveTool("ffmpeg"), haveOiio = HaveTool("oiiotool");
+  if (!haveFFmpeg && !haveOiio) GTEST_SKIP() << "neither ffmpeg nor oiiotool is installed";
+  const std::string folder = MakeScratchFolder("grey");
+  constexpr uint32_t w = 7, h = 3;
+  if (haveFFmpeg)
+    for (uint32_t bits : {8u, 16u}) {
+      const std::string path = folder + "/ff_grey" + std::to_string(bits) + ".dpx";
+      ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=7x3:rate=1 -frames:v 1 -pix_fmt " +
+                        std::string(bits == 8 ? "gray" : "gray16le") + " '" + path + "'"),
+                0);
+      ExpectOursMatch(OurRead(path, w, h), FFmpegGreyCodes(path, bits, w, h), bits, path, w, h);
+    }
+  if (haveOiio)
+    for (uint32_t bits : {8u, 10u, 12u, 16u}) {
+      const std::string path = folder + "/oi_grey" + std::to_string(bits) + ".dpx";
+      ASSERT_EQ(RunTool("oiiotool --pattern fill:topleft=0:topright=1:bottomleft=0.3:bottomright=0.7 7x3 1 -d uint" +
+                        std::to_string(bits) + " -o '" + path + "'"),
+                0);
+      ExpectOursMatch(OurRead(path, w, h), OiioCodes(path, bits), bits, path, w, h);
+    }
+}
+
+// oiiotool writes "no timecode" as all ones: it stays none, not midnight.
+TEST(DPXPeers, TimecodesOfOiiotoolFilesReadAsItWroteThem) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  const std::string folder = MakeScratchFolder("timecode");
+  struct Case {
+    const char* attributes;
+    uint32_t timecode;
+  } cases[] = {{"", kDPXNoTimecode}, {"--attrib dpx:TimeCode 01:02:03:04", 0x01020304u}};
+  for (const Case& c : cases) {
+    const std::string path = folder + "/tc.dpx";
+    ASSERT_EQ(RunTool("oiiotool --pattern constant:color=0.5,0.5,0.5 4x2 3 -d uint10 " + std::string(c.attributes) +
+                      " -o '" + path + "'"),
+              0);
+    DPXHeaderInfo info;
+    ASSERT_EQ(DPXReadHeaderInfo(path.c_str(), &info), kQVNoErr);
+    EXPECT_EQ(info.timecode, c.timecode) << c.attributes;
+  }
 }
 
 TEST(DPXPeers, OurFilesReadInThePeersToTheCodesWeWrote) {

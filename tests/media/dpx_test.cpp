@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,7 +116,11 @@ TEST(DPXFiles, TakesTheRateAndTimecodeFromTheHeaderTheIndustrySizeNames) {
     uint32_t industry;
     float rate;
     uint32_t timecode;
-  } cases[] = {{256, 24.0f, 0}, {128, 30.0f, 0x10203040}, {384, 30.0f, 0x10203040}, {100, 0, 0}, {0, 0, 0}};
+  } cases[] = {{256, 24.0f, kDPXNoTimecode},
+               {128, 30.0f, 0x10203040},
+               {384, 30.0f, 0x10203040},
+               {100, 0, kDPXNoTimecode},
+               {0, 0, kDPXNoTimecode}};
   for (const Case& c : cases) {
     QVWriteBE32(&file[28], c.industry);
     DPXHeaderInfo info;
@@ -128,6 +134,13 @@ TEST(DPXFiles, TakesTheRateAndTimecodeFromTheHeaderTheIndustrySizeNames) {
   DPXHeaderInfo info;
   ASSERT_EQ(DPXParseHeaderInfo(file.data(), file.size(), &info), kQVNoErr);
   EXPECT_FLOAT_EQ(info.frameRate, 24.0f);
+  // The undefined timecode is none, not midnight.
+  QVWriteBE32(&file[1920], 0xFFFFFFFF);
+  ASSERT_EQ(DPXParseHeaderInfo(file.data(), file.size(), &info), kQVNoErr);
+  EXPECT_EQ(info.timecode, kDPXNoTimecode);
+  QVWriteBE32(&file[1920], 0);
+  ASSERT_EQ(DPXParseHeaderInfo(file.data(), file.size(), &info), kQVNoErr);
+  EXPECT_EQ(info.timecode, 0u) << "midnight is a timecode";
 }
 
 TEST(DPXFiles, ReadsEveryDescriptor) {
@@ -143,6 +156,8 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
       {51, {word(1023, 0, 1023), word(0, 0, 1023), word(0, 0, 0)}, {0, 32768, 0, 32768, 0, 0, 32768, 0}},
       // ABGR: A, B, G, R.
       {52, {word(1023, 0, 1023), word(0, 0, 1023), word(0, 0, 0)}, {32768, 0, 32768, 0, 0, 0, 0, 32768}},
+      // Luma alone, three samples a word: grey.
+      {6, {word(1023, 0, 0), 0, 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
       // CbYCrY: white and black luma at neutral chroma.
       {100, {word(512, 940, 512), word(64, 0, 0), 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
   };
@@ -155,18 +170,19 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
     const std::vector<uint16_t> p = Decode(file, 2, 1);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], c.pixels[i]) << int(c.descriptor) << " value " << i;
   }
-  // An element of another descriptor is left unread.
-  file[800] = 6;
-  const std::vector<uint16_t> p = Decode(file, 2, 1);
+  // An element of another descriptor is left unread, and a file with no
+  // element read is refused rather than passed off as a black picture.
+  file[800] = 1;
+  const std::vector<uint16_t> p = Decode(file, 2, 1, kDPXErrUnsupported);
   EXPECT_EQ(p[0], 0xABCD);
 }
 
 // Samples written into 32-bit words: filled from the top of each word;
-// packed from the top across words (10-bit) or from the bottom up (others).
+// packed from the bottom up across words.
 std::vector<uint8_t> PackSamples(const std::vector<uint32_t>& samples, uint32_t bits, bool filled) {
   std::vector<uint8_t> out;
   std::vector<bool> stream;  // bit by bit, in the order they fill the words
-  const bool fromTop = filled || bits == 10;
+  const bool fromTop = filled;
   for (uint32_t s : samples) {
     if (filled && (stream.size() % 32) + bits > 32) stream.resize((stream.size() + 31) / 32 * 32, false);
     for (uint32_t k = 0; k < bits; ++k) stream.push_back((s >> (fromTop ? bits - 1 - k : k)) & 1);
@@ -239,12 +255,13 @@ TEST(DPXFiles, RefusesHostileHeadersWithoutReadingPastTheFile) {
     std::vector<uint16_t> pixels(8 * 4 * 4);
     EXPECT_NE(DPXDecodeImage(bad.data(), bad.size(), pixels.data(), 64, 8, 4), kQVNoErr) << c.what;
   }
-  // Sizes the reader does not unpack leave the element unread, never out of bounds.
+  // Sizes the reader does not unpack leave the element unread, never out of
+  // bounds; with no other element the file is refused.
   for (uint8_t bits : {0, 33, 255}) {
     std::vector<uint8_t> bad = good;
     bad[803] = bits;
     std::vector<uint16_t> pixels(8 * 4 * 4, 7);
-    EXPECT_EQ(DPXDecodeImage(bad.data(), bad.size(), pixels.data(), 64, 8, 4), kQVNoErr);
+    EXPECT_EQ(DPXDecodeImage(bad.data(), bad.size(), pixels.data(), 64, 8, 4), kDPXErrUnsupported);
     EXPECT_EQ(pixels[0], 7);
   }
   // A file cut short of its header, or with another magic.
@@ -451,6 +468,37 @@ TEST(DPXWriter, MakesTimecodeDatesAndNames) {
   ASSERT_EQ(DPXReadHeaderInfo((folder + "/shot_0000042.dpx").c_str(), &info), kQVNoErr);
   EXPECT_STREQ(info.projectName, "Project");
   EXPECT_EQ(info.creationTime[10], 'T');
+}
+
+TEST(DPXWriter, WritesTheWholeCreationTimeInAnyZone) {
+  // POSIX zone texts need no zone database: "IST-5:30" is UTC+05:30.
+  const char* saved = std::getenv("TZ");
+  const std::string restore = saved ? saved : "";
+  struct Zone {
+    const char* tz;
+    const char* ending;  // the last characters of the field's text
+    size_t length;
+  } zones[] = {{"IST-5:30", "+0530", 24}, {"NST3:30", "-0330", 24}, {"PST8", "-08", 22}, {"UTC0", "+00", 22}};
+  const std::string folder = MakeScratchFolder("zones");
+  FBFrameStruct* frame = MakeFloatFrame(4, 2, [](uint32_t, uint32_t, int) { return 0.25f; });
+  QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
+  for (const Zone& z : zones) {
+    setenv("TZ", z.tz, 1);
+    tzset();
+    ASSERT_EQ(QVMediaWriteDPXFrame(1, nullptr, frame, folder.c_str(), "zone_%02d.dpx", &settings), kQVNoErr);
+    const std::vector<uint8_t> b = ReadBytes(folder + "/zone_01.dpx");
+    ASSERT_GE(b.size(), 2048u);
+    const std::string field(reinterpret_cast<const char*>(&b[136]), 24);
+    const std::string text = field.substr(0, field.find('\0'));
+    EXPECT_EQ(text.size(), z.length) << z.tz << ": " << text;
+    EXPECT_EQ(text.substr(text.size() - std::strlen(z.ending)), z.ending) << z.tz << ": " << text;
+    EXPECT_EQ(text[10], 'T') << text;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[160])), "Quorvane Velmora") << "the next field is whole";
+  }
+  if (saved) setenv("TZ", restore.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  FBDisposeFrameBuffer(frame);
 }
 
 }  // namespace

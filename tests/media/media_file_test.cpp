@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -250,6 +251,47 @@ TEST_F(MediaFile, HoldsThePositionWithinTheClip) {
   int64_t count = 0;
   EXPECT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
   EXPECT_EQ(count, 5);
+}
+
+// A DPX sequence shows each frame's own timecode; without a timecode in the
+// headers, or without a frame rate to count it in, the timecode still steps
+// with the frames, counted at the sequence's rate.
+TEST_F(MediaFile, DPXSequenceTimecodesStepWithTheFrames) {
+  struct Case {
+    const char* name;
+    float rate;
+    bool withTimecode;  // 01:00:00:ff in each header, else all ones (none)
+    const char* third;  // the text of frame 2
+  } cases[] = {
+      {"own", 25.0f, true, "01:00:00:02"},
+      {"norate", 0.0f, true, "00:00:00:02"},
+      {"none", 25.0f, false, "00:00:00:02"},
+      {"neither", 0.0f, false, "00:00:00:02"},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t n = 0; n < 30; ++n) {
+      const std::string name = std::string(c.name) + "_" + std::to_string(100 + n) + ".dpx";
+      WriteTestDPX(folder_, name, 2, 2, c.rate, 0x01000000u + ((n / 10) << 4 | (n % 10)));
+      if (!c.withTimecode) {
+        std::vector<uint8_t> bytes = ReadBytes(Path(name));
+        std::memset(&bytes[1920], 0xFF, 4);
+        WriteBytes(Path(name), bytes);
+      }
+    }
+    ASSERT_EQ(Open(std::string(c.name) + "_100.dpx"), QVMediaErr_NoErr) << c.name;
+    ASSERT_TRUE(ref_->flags & kQVMediaSequence);
+    const uint32_t rate = c.rate > 0 ? 25 : 24;
+    EXPECT_EQ(ref_->rate, rate) << c.name;
+    char text[32];
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 2), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaGetTimecodeText(ref_, text, sizeof text, 0), QVMediaErr_NoErr);
+    EXPECT_STREQ(text, c.third) << c.name;
+    // The last frame: a second and some frames on, at the sequence's rate.
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 29), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaGetTimecodeText(ref_, text, sizeof text, 0), QVMediaErr_NoErr);
+    const std::string counted = rate == 25 ? "00:00:01:04" : "00:00:01:05";
+    EXPECT_EQ(std::string(text), c.withTimecode && c.rate > 0 ? "01:00:00:29" : counted) << c.name;
+  }
 }
 
 TEST_F(MediaFile, TimesOutWhenTheLockIsHeld) {

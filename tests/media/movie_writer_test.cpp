@@ -361,6 +361,19 @@ TEST(MovieWriter, PicturesFilledFromFloatPlanesDecodeAsTheSixteenBitPath) {
   VLMPSetProcessorCountOverride(0);
 }
 
+// One second of pictures at 24 with the sound of the file from its half second.
+void WriteSecondWithSound(const std::string& path, QVMovieWriterSettings s, const std::string& sound) {
+  s.audioPath = sound.c_str();
+  s.audioStartSeconds = 0.5;
+  QVMovieWriter* w = nullptr;
+  ASSERT_EQ(QVMovieWriterOpen(path.c_str(), &s, &w), QVMediaErr_NoErr);
+  for (int f = 0; f < 24; ++f) {
+    const std::vector<uint8_t> p = Picture(f);
+    ASSERT_EQ(QVMovieWriterAddFrame(w, p.data(), kW * 4, kQVMovieWriterBGRA8), QVMediaErr_NoErr);
+  }
+  ASSERT_EQ(QVMovieWriterFinish(w), QVMediaErr_NoErr);
+}
+
 TEST(MovieWriter, AudioIsCopiedAndTrimmedToTheVideo) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string folder = MakeScratchFolder("audio");
@@ -373,18 +386,41 @@ TEST(MovieWriter, AudioIsCopiedAndTrimmedToTheVideo) {
     QVMovieWriterSettings s = Settings(mp4 ? kQVCodecH264 : kQVCodecJPEG);
     s.mp4 = mp4;
     s.timecode = !mp4;
-    s.audioPath = wave.c_str();
-    s.audioStartSeconds = 0.5;
-    QVMovieWriter* w = nullptr;
-    ASSERT_EQ(QVMovieWriterOpen(path.c_str(), &s, &w), QVMediaErr_NoErr);
-    for (int f = 0; f < 24; ++f) {
-      const std::vector<uint8_t> p = Picture(f);
-      ASSERT_EQ(QVMovieWriterAddFrame(w, p.data(), kW * 4, kQVMovieWriterBGRA8), QVMediaErr_NoErr);
-    }
-    ASSERT_EQ(QVMovieWriterFinish(w), QVMediaErr_NoErr);
+    ASSERT_NO_FATAL_FAILURE(WriteSecondWithSound(path, s, wave));
     EXPECT_EQ(Probe(path, "stream=codec_name", "a:0"), mp4 ? "aac\n" : "pcm_s16le\n");
     const double seconds = std::atof(Probe(path, "stream=duration", "a:0").c_str());
     EXPECT_NEAR(seconds, 1.0, mp4 ? 0.05 : 0.001) << path;  // one second of picture at 24
+  }
+}
+
+TEST(MovieWriter, AMovieKeepsTheDepthOfIntegerSound) {
+  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string folder = MakeScratchFolder("deep");
+  // A tone with detail below the 16th bit.
+  const std::string tone = "aevalsrc=0.5*sin(2*PI*440*t)+0.00002*sin(2*PI*1500*t)|0.25*sin(2*PI*660*t):s=48000:d=2";
+  struct Case {
+    const char* name;
+    const char* encode;  // ffmpeg's output options for the source
+    const char* written;
+    int bits;
+  } cases[] = {{"s24.wav", "-c:a pcm_s24le", "pcm_s24le", 24},
+               {"s32.wav", "-c:a pcm_s32le", "pcm_s32le", 32},
+               {"s24.flac", "-c:a flac -sample_fmt s32", "pcm_s24le", 24},
+               {"s16.wav", "-c:a pcm_s16le", "pcm_s16le", 16}};
+  for (const Case& c : cases) {
+    const std::string source = folder + "/" + c.name, path = folder + "/" + c.name + ".mov";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i '" + tone + "' " + c.encode + " '" + source + "'"), 0) << c.name;
+    ASSERT_NO_FATAL_FAILURE(WriteSecondWithSound(path, Settings(kQVCodecJPEG), source));
+    EXPECT_EQ(Probe(path, "stream=codec_name,bits_per_sample", "a:0"),
+              std::string(c.written) + "\n" + std::to_string(c.bits) + "\n")
+        << c.name;
+    // Every sample of the second that follows the start, bit for bit.
+    const std::string sourceRaw = folder + "/source.raw", movieRaw = folder + "/movie.raw";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + source + "' -ss 0.5 -t 1 -f s32le '" + sourceRaw + "'"), 0);
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + path + "' -map 0:a -f s32le '" + movieRaw + "'"), 0);
+    const std::vector<uint8_t> want = ReadBytes(sourceRaw), got = ReadBytes(movieRaw);
+    EXPECT_EQ(got.size(), size_t(48000) * 2 * 4) << c.name;
+    EXPECT_TRUE(got == want) << c.name << ": the movie's samples differ from the source's";
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/dpx_frame_writer.h"
 #include "media/dpx_header.h"
 #include "media/job_list.h"
 #include "media/media_events.h"
@@ -27,6 +28,8 @@
 #include "peer_tools.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
+#include "platform/main_thread.h"
+#include "platform/ui/ui_dialogs.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
@@ -225,6 +228,55 @@ TEST_F(OutputJobs, DPXSequenceThroughTheProcessor) {
   // A second job into the same folder gets "graded 1".
   ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
+}
+
+TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
+  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("oiiotool")) GTEST_SKIP() << "no ffmpeg or oiiotool";
+  // A movie with a timecode track starting at 01:00:00:00, and one without
+  // (its frames count from 00:00:00:00), both at 24 frames a second.
+  struct Source {
+    const char* name;
+    const char* options;
+    const char* hour;
+  } sources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
+  for (const Source& source : sources) {
+    const std::string movie = folder_ + "/" + source.name + ".mov";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=24 -frames:v 12 -c:v mjpeg " +
+                      std::string(source.options) + " '" + movie + "'"),
+              0);
+    QVFileRef movieRef{};
+    ASSERT_EQ(PLFileRefFromPath(movie.c_str(), &movieRef), kQVNoErr);
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
+    p.source.ref = &movieRef;
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+    ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      char name[64], timecode[16];
+      std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
+      std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
+      const std::string path = renders_ + name;
+      const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
+      EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
+      EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
+      const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
+                                          path + "'");
+      EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
+    }
+  }
+  // A source without a timecode of its own (a still) counts the frame
+  // number from 00:00:00:00, at 24 for want of a rate.
+  const std::string still = folder_ + "/still.png";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36 -frames:v 1 '" + still + "'"), 0);
+  QVMediaFileRef* ref = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(still.c_str(), &ref, 0), QVMediaErr_NoErr);
+  FBFrameStruct* frame = MakeFloatFrame(kW, kH, [](uint32_t, uint32_t, int) { return 0.5f; });
+  QVDPXWriteSettings settings{LinearParams(), "", ""};
+  EXPECT_EQ(QVMediaWriteDPXFrame(30, ref, frame, folder_.c_str(), "still_%02d.dpx", &settings), kQVNoErr);
+  FBDisposeFrameBuffer(frame);
+  EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+  DPXHeaderInfo info;
+  ASSERT_EQ(DPXReadHeaderInfo((folder_ + "/still_30.dpx").c_str(), &info), kQVNoErr);
+  EXPECT_EQ(info.timecode, 0x00000106u) << "frame 30 at 24: 00:00:01:06";
 }
 
 TEST_F(OutputJobs, FramesThatCannotBeLoadedAreShownOncePerCodeWithTheirStatusAndGoOutBlack) {
@@ -426,6 +478,67 @@ TEST_F(OutputJobs, BackgroundJobsListedGatedAndCompletedOnTheMainThread) {
   EXPECT_TRUE(fs::exists(renders_ + "/a/a_011.jpg"));
   EXPECT_TRUE(fs::exists(renders_ + "/b/b_011.jpg"));
   EXPECT_EQ(QVProgressOpenCount(), 0u);
+}
+
+// A job that asks where its sequence goes stays pending while the save
+// panel is open, then runs under the name chosen there; the frames go into
+// the folder named in the panel, with that name, and nowhere else.
+struct PostSeen {
+  uint32_t status;
+  std::string task;
+};
+std::vector<PostSeen> gPostsSeen;
+QVOutputJobParams* gWatched = nullptr;
+
+void SeeJobOnPost(void*) {
+  QVOutputJob* job = nullptr;
+  std::memcpy(&job, reinterpret_cast<const char*>(gWatched) + offsetof(QVOutputJobParams, job), sizeof job);
+  if (!job) return;  // the row's own post, before the job is in the record
+  PostSeen seen{__atomic_load_n(&job->status, __ATOMIC_ACQUIRE), {}};
+  uint32_t ids[4];
+  if (QVJobListIds(ids, 4) == 1) {
+    QVJobItemData data;
+    if (QVJobListItemData(ids[0], kQVJobPropertyTask, &data, false) == kQVNoErr) seen.task = data.text;
+  }
+  gPostsSeen.push_back(seen);
+}
+
+TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+  p.flags = kQVOutputBackground | kQVOutputAskLocation;
+  TKClearDialogScript();
+  TKDialogAnswer answer;
+  answer.path = renders_ + "/graded";
+  TKQueueDialogAnswer(answer);
+  gPostsSeen.clear();
+  gWatched = &p;
+  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  for (int i = 0; i < 3000 && QVMediaOutstandingJobs() > 0; ++i) {
+    PLDrainMainThreadCalls();
+    QVMediaDrainEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  PLSetMainThreadWakeHook(nullptr, nullptr);
+  PLDrainMainThreadCalls();
+  QVMediaDrainEvents();
+  ASSERT_EQ(QVMediaOutstandingJobs(), 0u);
+  EXPECT_EQ(outcome_.result.load(), 0u);
+
+  const std::vector<TKDialogRequest> asked = TKScriptedDialogRequests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].panel.kind, kTKPanelSave);
+  EXPECT_EQ(asked[0].panel.fileName, "clip");
+  ASSERT_FALSE(gPostsSeen.empty());
+  EXPECT_EQ(gPostsSeen.front().status, uint32_t(kQVJobPending)) << "the panel's call finds the job pending";
+  bool ranAsChosen = false;
+  for (const PostSeen& seen : gPostsSeen) ranAsChosen |= seen.status == kQVJobRunning && seen.task == "graded.dpx";
+  EXPECT_TRUE(ranAsChosen) << "the row shows the chosen name once the job runs";
+  EXPECT_EQ(Files(renders_).front(), "graded");
+  EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_000.dpx"));
+  EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_011.dpx"));
+  EXPECT_FALSE(fs::exists(renders_ + "/graded/clip")) << "no folder inside the one named";
+  TKClearDialogScript();
 }
 
 // A task that has ended has only posted its completion: the main thread

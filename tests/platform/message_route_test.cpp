@@ -6,18 +6,26 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/byte_order.h"
+#include "platform/log.h"
 #include "platform/message_route.h"
 #include "platform/message_route_internal.h"
+#include "tests/other_user.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -95,19 +103,17 @@ PLDescriptor bytes(const std::vector<uint8_t>& v) {
   return d;
 }
 
-// Connects straight to a process's route, as a program outside ours might.
-int rawConnect(uid_t uid, pid_t pid) {
+// Connects straight to the route at `path`, as a program outside ours might.
+int rawConnect(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  const std::string name = "velmora-route." + std::to_string(uid) + "." + std::to_string(pid);
-  std::memcpy(a.sun_path + 1, name.data(), name.size());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+  if (path.empty() || PLRouteAttach(fd, path, false) != 0) {
     close(fd);
     return -1;
   }
   return fd;
 }
+
+int rawConnect(pid_t pid) { return rawConnect(PLRoutePath(pid, nullptr)); }
 
 std::vector<uint8_t> header(uint32_t magic, uint32_t kind, uint32_t id, uint32_t length) {
   std::vector<uint8_t> h(kPLRouteHeaderBytes);
@@ -184,7 +190,7 @@ TEST(MessageRoute, MalformedMessagesAreRefusedAndTheRouteServesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int fd = rawConnect(geteuid(), child.pid);
+    const int fd = rawConnect(child.pid);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), ssize_t(c.bytes.size()));
     shutdown(fd, SHUT_WR);
@@ -207,13 +213,14 @@ TEST(MessageRoute, EventsFromAnotherUserAreRefused) {
   std::thread server([&] {
     while (!stop) handled += PLRouteServe(0.05);
   });
-  const uid_t owner = geteuid();
-  const pid_t self = getpid();
+  const std::string path = PLRoutePath(getpid(), nullptr);
+  ASSERT_FALSE(path.empty());
   const pid_t other = fork();
   if (other == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    const int fd = rawConnect(owner, self);
-    if (fd < 0) _exit(3);
+    // The private folder keeps the other user from the socket altogether.
+    const int fd = rawConnect(path);
+    if (fd < 0) _exit(0);
     // The route may close before the event is written; either way no answer comes.
     const std::vector<uint8_t> h = header(kPLRouteMagic, kPLRouteEventWithReply, kEcho, 0);
     QVIgnoreStatus(int32_t(send(fd, h.data(), h.size(), MSG_NOSIGNAL)));
@@ -273,6 +280,137 @@ TEST(MessageRoute, ASenderEndingMidMessageEndsTheReceiversRead) {
   EXPECT_EQ(PLRouteReadMessage(fds[0], start + 10.0, &got, &data), kPLErrConnection);
   EXPECT_LT(PLRouteNow() - start, 1.0);
   close(fds[0]);
+}
+
+// The temporary folder pointed at a scratch folder others may write in (as
+// /tmp is), with no runtime folder, for the length of a test.
+struct PrivateTemp {
+  std::string folder;
+  std::string saved;
+  bool hadRuntime = false;
+  std::string runtime;
+  explicit PrivateTemp(const char* name) {
+    folder = MakeScratchFolder(name);
+    std::filesystem::permissions(folder, std::filesystem::perms(01777));
+    setenv("VELMORA_TEMP", folder.c_str(), 1);
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR")) {
+      hadRuntime = true;
+      runtime = r;
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~PrivateTemp() {
+    unsetenv("VELMORA_TEMP");
+    if (hadRuntime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string privateFolder() const { return folder + "/velmora-" + std::to_string(geteuid()); }
+};
+
+std::string* gLogged = nullptr;
+void keepLog(const char* tag, const char* text, void*) { *gLogged += std::string(tag) + ": " + text + "\n"; }
+
+// The old route names lay in the abstract namespace, where any user could
+// take the name of a process to come; a taken name there stops nothing now.
+TEST(MessageRoute, ANameAnotherUserHoldsDoesNotStopTheRoute) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  PrivateTemp temp("route-taken");
+  PLRouteClose();
+  const std::string name = "velmora-route." + std::to_string(geteuid()) + "." + std::to_string(getpid());
+  OtherUserProcess other(
+      [&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path + 1, name.data(), name.size());
+        return bind(fd, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) ==
+                   0 &&
+               listen(fd, 4) == 0;
+      },
+      true);
+  ASSERT_TRUE(other.planted);
+  EXPECT_EQ(PLRouteOpen(), kQVNoErr);
+  EXPECT_TRUE(PLRouteIsOpen());
+  PLRouteClose();
+}
+
+// A folder in the private folder's place that is not private is never used,
+// and the refusal is said with its path and reason.
+TEST(MessageRoute, APlantedOrOpenFolderIsRefusedAndSaid) {
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    std::function<void(const std::string& path)> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"made by another user", true,
+       [](const std::string& path) {
+         OtherUserProcess other([&] { return mkdir(path.c_str(), 0777) == 0 && chmod(path.c_str(), 0777) == 0; }, false);
+         EXPECT_TRUE(other.planted);
+       },
+       "it belongs to another user"},
+      {"open to others", false,
+       [](const std::string& path) {
+         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+       },
+       "other users may enter it (mode 0755)"},
+      {"a link to a folder", false,
+       [](const std::string& path) {
+         const std::string target = path + ".target";
+         ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+         ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+       },
+       "it is a symbolic link"},
+      {"a file", false, [](const std::string& path) { std::fclose(std::fopen(path.c_str(), "w")); },
+       "it is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) continue;
+    PrivateTemp temp("route-planted");
+    c.plant(temp.privateFolder());
+    std::string log;
+    gLogged = &log;
+    PLSetLogSink(keepLog, nullptr);
+    PLRouteClose();
+    EXPECT_EQ(PLRouteOpen(), kQVErrIO);
+    PLSetLogSink(nullptr, nullptr);
+    gLogged = nullptr;
+    EXPECT_FALSE(PLRouteIsOpen());
+    EXPECT_NE(log.find("The message route can't be opened (" + temp.privateFolder() + ": " + c.reason), std::string::npos)
+        << log;
+    PLRouteClose();
+  }
+}
+
+// A sender that connects and says nothing holds up neither the serving
+// program nor the events of other senders.
+TEST(MessageRoute, ASilentConnectionHoldsUpNoOne) {
+  PrivateTemp temp("route-silent");
+  static std::vector<uint8_t> kept;
+  ASSERT_EQ(PLRouteInstallHandler(kClass, kEcho, echoHandler, &kept), kQVNoErr);
+  const int silent = rawConnect(getpid());
+  ASSERT_GE(silent, 0);
+  const int talking = rawConnect(getpid());
+  ASSERT_GE(talking, 0);
+  const std::vector<uint8_t> h = header(kPLRouteMagic, kPLRouteEventNoReply, kEcho, 0);
+  ASSERT_EQ(write(talking, h.data(), h.size()), ssize_t(h.size()));
+  const double start = PLRouteNow();
+  int handled = PLRouteServe(0);
+  EXPECT_LT(PLRouteNow() - start, 0.5) << "serving waited on the silent sender";
+  EXPECT_EQ(handled, 1);
+  // Its event, once it comes, is served as well.
+  ASSERT_EQ(write(silent, h.data(), h.size()), ssize_t(h.size()));
+  const double end = PLRouteNow() + 5;
+  while (handled < 2 && PLRouteNow() < end) handled += PLRouteServe(0.05);
+  EXPECT_EQ(handled, 2);
+  close(silent);
+  close(talking);
+  PLRouteRemoveHandler(kClass, kEcho);
+  PLRouteClose();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // same dictionary read, the same texts refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -150,4 +151,59 @@ TEST(PlainPlist, DeepNestingIsRefused) {
   PLPrefDictionary d;
   std::string why;
   EXPECT_FALSE(PLPlainPlistParse(text, &d, &why));
+}
+
+// Texts found where a dictionary read, written and read again came back
+// another: keys that are one key once written clean, a key given twice, line
+// ends and reals past a float's range. Each reads (or is refused) as the XML
+// reader reads it, and what is read is written and read back unchanged.
+TEST(PlainPlist, WhatIsReadIsWrittenBackTheSame) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+    PLPrefDictionary expected;
+  };
+  const Case cases[] = {
+      {"key with a control character beside the same key without",
+       "<plist><dict><key>External Preview\x1F"
+       "Device</key><integer>1</integer><key>External PreviewDevice</key><integer>0</integer></dict></plist>",
+       false,
+       {}},
+      {"key with a stray byte beside the same key as UTF-8",
+       "<plist><dict><key>\xFF</key><integer>1</integer><key>\xC3\xBF</key><integer>0</integer></dict></plist>", false,
+       {}},
+      {"string with a stray byte", "<plist><dict><key>k</key><string>a\xE9</string></dict></plist>", false, {}},
+      {"NUL in a comment", std::string("<plist><!--\0--><dict/></plist>", 29), false, {}},
+      {"key given twice: the first is kept",
+       "<plist><dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict></plist>", true,
+       {{"a", Int(1)}}},
+      {"carriage returns read as line feeds",
+       "<plist><dict><key>a\r\nb\rc</key><string>x\r\ny<![CDATA[\r]]>&#13;</string></dict></plist>", true,
+       {{"a\nb\nc", Text("x\ny\n\r")}}},
+      {"reals past a float's range",
+       "<plist><dict><key>tiny</key><real>1e-50</real><key>-tiny</key><real>-1e-400</real>"
+       "<key>huge</key><real>1e50</real><key>-huge</key><real>-1e400</real></dict></plist>",
+       true,
+       {{"tiny", Real(0.0f)}, {"-tiny", Real(-0.0f)}, {"huge", Real(HUGE_VALF)}, {"-huge", Real(-HUGE_VALF)}}},
+  };
+  for (const Case& c : cases) {
+    PLPrefDictionary ours, theirs;
+    std::string why;
+    EXPECT_EQ(PLPlainPlistParse(c.text, &ours, &why), c.readable) << c.name << ": " << why;
+    EXPECT_EQ(PLPlistParse(c.text, &theirs, &why), c.readable) << c.name << ": " << why;
+    ExpectSameDictionary(c.expected, ours, c.name);
+    ExpectSameDictionary(c.expected, theirs, c.name);
+    for (const PLPrefDictionary* read : {&ours, &theirs}) {
+      PLPrefDictionary again;
+      ASSERT_TRUE(PLPlainPlistParse(PLPlainPlistWrite(*read), &again, &why)) << c.name << ": " << why;
+      ExpectSameDictionary(*read, again, c.name);
+      ASSERT_TRUE(PLPlistParse(PLPlistWrite(*read), &again, &why)) << c.name << ": " << why;
+      ExpectSameDictionary(*read, again, c.name);
+    }
+  }
+  // The sign of a real held to zero is kept.
+  PLPrefDictionary d;
+  ASSERT_TRUE(PLPlainPlistParse(cases[6].text, &d, nullptr));
+  EXPECT_TRUE(std::signbit(d["-tiny"].f32));
 }

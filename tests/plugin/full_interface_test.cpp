@@ -14,6 +14,7 @@
 #include "platform/alert_script.h"
 #include "platform/shared_memory.h"
 #include "plugin/ui_exchange.h"
+#include "tests/other_user.h"
 
 namespace {
 
@@ -129,6 +130,63 @@ TEST_F(SegmentTest, TheHostRecordedInASegmentIsJudgedByItsProcessIdAndStartTime)
     }
     PLAlertScriptEnd();
   }
+}
+
+// A segment another user made under the key is neither taken nor removed,
+// and the alert says whose it is.
+TEST_F(SegmentTest, AnotherUsersSegmentIsRefusedAndNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  const int32_t planted = key;
+  OtherUserProcess other([planted] { return syscall(SYS_shmget, planted, 4096, IPC_CREAT | IPC_EXCL | 0600) >= 0; },
+                         false);
+  ASSERT_TRUE(other.planted);
+  UIHExchange x;
+  EXPECT_FALSE(AllocateCommBlock(1000, 40, &x));
+  ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
+  EXPECT_NE(PLAlertScriptRecorded()[0].message.find("belongs to another user (user id 65534)"), std::string::npos)
+      << PLAlertScriptRecorded()[0].message;
+  int32_t id = -1;
+  ASSERT_EQ(PLShmOpen(key, &id), kQVNoErr) << "the other user's segment is left alone";
+  PLShmInfo info;
+  ASSERT_EQ(PLShmStat(id, &info), kQVNoErr);
+  EXPECT_EQ(info.ownerUID, kOtherUser);
+}
+
+// Without a key given, each process has its own, which no one can know in
+// advance: never the old fixed key, the same all through one process,
+// another in the next.
+TEST(ExchangeKey, EachProcessDrawsItsOwn) {
+  unsetenv(kCCKeyVariable);
+  // Children forked before this process has drawn its key draw their own,
+  // as separate host processes do.
+  std::vector<int32_t> others;
+  for (int i = 0; i < 3; ++i) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int32_t theirs = CCExchangeKey();
+      _exit(write(pipeEnds[1], &theirs, sizeof theirs) == ssize_t(sizeof theirs) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    int32_t theirs = 0;
+    EXPECT_EQ(read(pipeEnds[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    others.push_back(theirs);
+  }
+  const int32_t mine = CCExchangeKey();
+  EXPECT_EQ(CCExchangeKey(), mine);
+  for (int32_t k : others) {
+    EXPECT_GT(k, 0);
+    EXPECT_NE(k, int32_t(kCCSignature)) << "never the old fixed key";
+    EXPECT_NE(k, mine);
+  }
+  EXPECT_NE(others[0], others[1]);
+  EXPECT_NE(others[1], others[2]);
+  EXPECT_NE(mine, int32_t(kCCSignature));
+  // The setting handed to the application names this process's key.
+  EXPECT_EQ(CCExchangeKeySetting(), std::string(kCCKeyVariable) + "=" + std::to_string(mine));
 }
 
 TEST(BackOff, DoublesAfterEveryFifthStepUpTo64Milliseconds) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/standin_host/sh_panel.h"
+#include "tools/standin_host/driver/sh_panel.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_types.h"

@@ -13,7 +13,7 @@
 #include "platform/host/host_signatures.h"
 #include "platform/host/host_handles.h"
 #include "plugin/entry_point.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 
 struct PluginTestHost {
   SHHost host;

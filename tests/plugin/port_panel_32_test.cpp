@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/standin_host/sh_panel.h"
+#include "tools/standin_host/driver/sh_panel.h"
 #include "plugin/panel_strip_looks.h"
 #include "plugin/params.h"
 #include "plugin/port_displays.h"

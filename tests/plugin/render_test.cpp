@@ -15,7 +15,7 @@
 #include "settings/prefs.h"
 #include "tests/failing_nothrow_new.h"
 #include "tests/plugin/plugin_test_host.h"
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 
 namespace {
 

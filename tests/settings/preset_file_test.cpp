@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +396,43 @@ TEST(PresetFile, HeaderOnlyFileChangesNothing) {
   VL_SettingsStruct s = Defaults(), before = s;
   EXPECT_EQ(kQVNoErr, CCReadPresetBytes(FileBuilder().bytes, &s, nullptr));
   EXPECT_TRUE(VL_SettingsAreSame(&s, &before));
+}
+
+// Reading a file names its sections on standard output only under the debug
+// switch; a plain load writes nothing there.
+TEST(PresetFile, SectionNamesAreReportedOnlyUnderTheDebugSwitch) {
+  VL_SettingsStruct s = Defaults();
+  FileBuilder file;
+  file.bytes = CCPresetFileBytes(&s);
+  file.Block(11, {1, 2});
+  file.Block(999, {});
+  const char* before = std::getenv("VELMORA_DEBUG_LOG");
+  const std::string kept = before ? before : "";
+  struct Case {
+    bool on;
+    bool reported;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    if (c.on)
+      setenv("VELMORA_DEBUG_LOG", "1", 1);
+    else
+      unsetenv("VELMORA_DEBUG_LOG");
+    VL_SettingsStruct back = Defaults();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kQVNoErr, CCReadPresetBytes(file.bytes, &back, nullptr));
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (c.reported) {
+      EXPECT_EQ(out.rfind("Starting read of settings:\n", 0), 0u) << out;
+      EXPECT_NE(out.find("\tkSettingsPrimariesControlsV1\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("\tUnrecognized blockID 999\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
+  if (before)
+    setenv("VELMORA_DEBUG_LOG", kept.c_str(), 1);
+  else
+    unsetenv("VELMORA_DEBUG_LOG");
 }
 
 TEST(PresetFile, SaveReplacesWholeFilesOnly) {

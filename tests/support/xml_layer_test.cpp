@@ -207,7 +207,7 @@ TEST_F(XMLLayer, DocumentSearchIsDepthFirstAndIgnoresCase) {
 TEST_F(XMLLayer, TreeValuesAndEntityFolding) {
   auto tree = Tree(
       "<root><On>true</On><Off>yes</Off><F>-1.25</F><L>42x</L><Big>99999999999</Big>"
-      "<T>a&amp;b&tilde;c&TILDE;&nbsp;d&lt;</T><A>one<b/>two</A></root>");
+      "<T>a&amp;b&tilde;c&TILDE;&nbsp;d&lt;&apos;</T><A>one<b/>two</A></root>");
   ASSERT_TRUE(tree);
   EXPECT_TRUE(XMLTreeGetElementBool(tree.get(), "on"));
   EXPECT_FALSE(XMLTreeGetElementBool(tree.get(), "off"));
@@ -217,7 +217,7 @@ TEST_F(XMLLayer, TreeValuesAndEntityFolding) {
   EXPECT_EQ(XMLTreeGetElementLong(tree.get(), "big"), 0);
   std::string text;
   ASSERT_TRUE(XMLTreeCopyElementText(tree.get(), "t", &text));
-  EXPECT_EQ(text, "a&b~c~d<");  // an unknown entity adds nothing
+  EXPECT_EQ(text, "a&b~c~d<");  // an unknown entity adds nothing, apos too
   ASSERT_TRUE(XMLTreeCopyElementText(tree.get(), "a", &text));
   EXPECT_EQ(text, "onetwo");
   EXPECT_FALSE(XMLTreeCopyElementText(tree.get(), "absent", &text));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 
 struct SHBatchFrame {
   std::string input;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tools/standin_host/sh_batch.h"
 
 // The clip's frames are read in `layout` as the application asks for them;

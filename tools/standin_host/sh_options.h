@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 
 enum SHAction : int32_t {
   kSHActionRender,      // render the given frames, or the bundled clip

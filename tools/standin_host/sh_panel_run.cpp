@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/standin_host/sh_panel.h"
-#include "tools/standin_host/sh_read_failure.h"
+#include "tools/standin_host/driver/sh_panel.h"
 #include "tools/standin_host/sh_png.h"
+#include "tools/standin_host/sh_read_failure.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tools/standin_host/sh_batch.h"
 
 // Frame `first` (0-based) is the current frame the automatic buttons see.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 
 // Reads the header only: false with a message when the file is no PNG the
 // reader takes (missing, a folder, not a PNG, damaged, too large); the

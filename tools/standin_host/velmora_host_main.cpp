@@ -26,7 +26,7 @@
 #include "platform/file_contents.h"
 #include "platform/folders.h"
 #include "platform/host/host_signatures.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_full_interface.h"
 #include "tools/standin_host/sh_options.h"

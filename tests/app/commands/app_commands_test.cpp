@@ -34,6 +34,7 @@
 #include "settings/psd_writer.h"
 #include "support/preview_lut.h"
 #include "tests/app/controls/correction_window.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -61,6 +62,8 @@ class AppCommands : public CorrectionWindowTest {
                           "VELMORA_DOCUMENTS"})
       setenv(v, (folder + "/" + v).c_str(), 1);
     std::filesystem::create_directories(folder + "/runtime");
+    // A runtime folder is the user's alone, as the system makes it.
+    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
     PLPrefsDiscard(kPFDomain);
     PLPrefsDiscard(kQVPanelsDomain);
@@ -367,11 +370,45 @@ TEST_F(AppCommands, CopyWritesTheWholeRecordAtomically) {
   }
   EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
   EXPECT_EQ(AppScrapPath(), folder + "/runtime/com.quorvane.scrap.secret");
-  // Without a runtime folder the temporary folder holds it, under the user's number.
+  // Without a runtime folder the user's private folder in the temporary folder holds it.
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(AppScrapPath(), folder + "/VELMORA_TEMP/com.quorvane.scrap.secret-" + std::to_string(::geteuid()));
+  EXPECT_EQ(AppScrapPath(),
+            folder + "/VELMORA_TEMP/velmora-" + std::to_string(::geteuid()) + "/com.quorvane.scrap.secret");
   EXPECT_TRUE(AppScrapPut(&gUISettings)) << "the temporary folder is made when missing";
   EXPECT_TRUE(AppScrapGet(nullptr));
+}
+
+// Without a runtime folder, names another user planted in the shared
+// temporary folder neither stop Copy nor receive the record; a planted
+// private folder is refused, and Copy says so.
+TEST_F(AppCommands, CopyWithoutARuntimeFolderKeepsToThePrivateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string temp = folder + "/VELMORA_TEMP";
+  std::filesystem::create_directories(temp);
+  std::filesystem::permissions(temp, std::filesystem::perms(01777));
+  const std::string uid = std::to_string(::geteuid());
+  // The record's name as it was in the temporary folder itself, planted.
+  const std::string oldName = temp + "/com.quorvane.scrap.secret-" + uid;
+  OtherUserProcess planter([&] { return std::fclose(std::fopen(oldName.c_str(), "w")) == 0; }, false);
+  ASSERT_TRUE(planter.planted);
+  EXPECT_EQ(HandleAppCommand(kAppCmdCopy, nullptr), kQVErrNotHandled);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(AppScrapGet(nullptr));
+  struct stat st;
+  ASSERT_EQ(::stat(AppScrapPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The private folder itself planted by another user.
+  const std::string privateFolder = temp + "/velmora-" + uid;
+  std::filesystem::remove_all(privateFolder);
+  OtherUserProcess folderPlanter([&] { return mkdir(privateFolder.c_str(), 0777) == 0; }, false);
+  ASSERT_TRUE(folderPlanter.planted);
+  EXPECT_EQ(HandleAppCommand(kAppCmdCopy, nullptr), kQVErrNotHandled);
+  ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
+  EXPECT_EQ(PLAlertScriptRecorded()[0].message, "The correction could not be copied.");
+  EXPECT_EQ(PLAlertScriptRecorded()[0].detail, privateFolder + ": it belongs to another user");
 }
 
 // Paste replaces the whole record, sections the copy had switched off

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/shared_memory.h"
-#include "platform/standin_host/sh_host.h"
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_host.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/plugin/plugin_test_host.h"
 
@@ -17,6 +17,8 @@ TEST(ClipboardBetweenApplications, CopyInOneApplicationPasteInAnother) {
   ExchangeEnvironment env;
   const std::string runtime = env.folder + "/runtime";
   std::filesystem::create_directories(runtime);
+  // A runtime folder is the user's alone, as the system makes it.
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   PluginTestHost host;
   SHFrame frame;

@@ -79,6 +79,7 @@ class PipeWatchdog {
 }  // namespace
 
 TEST_F(LibraryCommands, SaveAndLoadCDLGoThroughTheUndoRing) {
+  gUISettings.rgbEnable = gUISettings.rgb[kVLRangeMaster].enable = 1;  // the gain renders, so it is exported
   gUISettings.rgb[kVLRangeMaster].channel[1].gain = 1.5f;
   TKQueueDialogAnswer(Choose(folder + "/grade.cdl"));
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveCDL, nullptr), kQVErrNotHandled);

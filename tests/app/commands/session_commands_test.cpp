@@ -8,8 +8,8 @@
 
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
-#include "platform/standin_host/sh_host.h"
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_host.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/plugin/plugin_test_host.h"
 

@@ -47,6 +47,7 @@ class CorrectionWindowTest : public ::testing::Test {
   TKControl* softClip = nullptr;
   TKControl* clipMethod = nullptr;
   int reprocessCount = 0;
+  std::vector<double> reprocessTimes;  // the clock at each reprocess
   static inline CorrectionWindowTest* current = nullptr;
   VFServices savedServices;
 
@@ -70,11 +71,19 @@ class CorrectionWindowTest : public ::testing::Test {
     MakeFrames();
     VFGetServices().updatePreview = [] {
       ++current->reprocessCount;
+      current->reprocessTimes.push_back(TKNow());
       UIReprocess(true);
     };
     BuildWindow();
     SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
     TKRunPending();
+  }
+
+  // Reprocesses from `from` up to, not including, `to` on the clock.
+  int ReprocessesBetween(double from, double to) const {
+    int n = 0;
+    for (double t : reprocessTimes) n += t >= from && t < to;
+    return n;
   }
 
   void TearDown() override {

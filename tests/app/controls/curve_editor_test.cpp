@@ -250,21 +250,38 @@ TEST_F(CurvesTabTest, DragsStopShortOfTheNeighboursAndAtTheEdges) {
   }
 }
 
-TEST_F(CurvesTabTest, ADragReprocessesOnPausesNotOnEveryMove) {
+TEST_F(CurvesTabTest, ADragReprocessesAtEachStepWithQueuedMovesAsOne) {
   SetPoints(kVLCurveGreen, {{0, 0}, {0.5f, 0.5f}, {1, 1}});
   gUISettings.curvesEnable = gUISettings.rgbCurvesEnable = 1;  // the press switches nothing on
   Resync();
   const double t = TKNow();
   TKInjectMouseDown(window, At(kVLCurveGreen, 0.5, 0.5), 0, t);
   TKInjectMouseDrag(window, At(kVLCurveGreen, 0.5, 0.6), 0, t + 0.05);
-  TKInjectMouseDrag(window, At(kVLCurveGreen, 0.5, 0.7), 0, t + 0.051);
+  TKInjectMouseDrag(window, At(kVLCurveGreen, 0.5, 0.7), 0, t + 0.05);
   TKInjectMouseDrag(window, At(kVLCurveGreen, 0.5, 0.8), 0, t + 0.1);
   TKInjectMouseUp(window, At(kVLCurveGreen, 0.5, 0.8), 0, t + 0.2);
   TKRunFor(0.3);
-  EXPECT_EQ(reprocessCount, 2) << "one after each pause that followed a change, none on a release without one";
+  EXPECT_EQ(reprocessCount, 2) << "one for the two moves queued together, one for the last; none on the release";
   EXPECT_NEAR(gUISettings.rgbCurves[kVLCurveGreen].spline.y[1], 0.8, Pixel(kVLCurveGreen));
   EXPECT_EQ(Pixels(gResultFrame), Expected());
   EXPECT_EQ(UndoSteps(), 1);
+}
+
+// A hand that never rests: every step of the drag shows the picture while
+// the moves still come, not only once the hand stops.
+TEST_F(CurvesTabTest, AContinuousDragShowsThePictureAtEveryStep) {
+  SetPoints(kVLCurveGreen, {{0, 0}, {0.5f, 0.5f}, {1, 1}});
+  gUISettings.curvesEnable = gUISettings.rgbCurvesEnable = 1;
+  Resync();
+  constexpr int kMoves = 30;
+  constexpr double kGap = 0.003;
+  const double t = TKNow();
+  TKInjectMouseDown(window, At(kVLCurveGreen, 0.5, 0.5), 0, t);
+  for (int i = 1; i <= kMoves; ++i) TKInjectMouseDrag(window, At(kVLCurveGreen, 0.5, 0.5 + 0.01 * i), 0, t + kGap * i);
+  TKInjectMouseUp(window, At(kVLCurveGreen, 0.5, 0.5 + 0.01 * kMoves), 0, t + 0.5);
+  TKRunFor(0.6);
+  EXPECT_GE(ReprocessesBetween(t, t + kGap * kMoves), kMoves / 2) << "the picture follows each step";
+  EXPECT_EQ(Pixels(gResultFrame), Expected());
 }
 
 TEST_F(CurvesTabTest, KeysNudgeWithinTheDragLimitsWalkAndDelete) {

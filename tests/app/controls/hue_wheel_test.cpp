@@ -155,6 +155,21 @@ TEST_F(HueWheelTest, DraggingMovesThePointAndMakesOneUndoStep) {
   EXPECT_FALSE(UndoBufferCanUndo(gUndoBuffer));
 }
 
+// A hand that never rests: every step of the drag shows the picture while
+// the moves still come, not only once the hand stops.
+TEST_F(HueWheelTest, AContinuousDragShowsThePictureAtEveryStep) {
+  const TKPoint c = WheelCentre(wheels[1]);
+  constexpr int kMoves = 20;
+  constexpr double kGap = 0.003;
+  const double t = TKNow();
+  TKInjectMouseDown(window, TKPoint{c.x + 5, c.y}, 0, t);
+  for (int i = 1; i <= kMoves; ++i) TKInjectMouseDrag(window, TKPoint{c.x + 5 + i, c.y + i / 2}, 0, t + kGap * i);
+  TKInjectMouseUp(window, TKPoint{c.x + 5 + kMoves, c.y + kMoves / 2}, 0, t + 0.5);
+  TKRunFor(0.6);
+  EXPECT_GE(ReprocessesBetween(t, t + kGap * kMoves), kMoves / 2) << "the picture follows each step";
+  EXPECT_EQ(CorrectionWindowTest::Pixels(gResultFrame), Expected());
+}
+
 TEST_F(HueWheelTest, ShiftDragMovesAtOneTenthFromWherePointWas) {
   const TKPoint c = WheelCentre(wheels[0]);
   TKInjectClick(window, TKPoint{c.x + 20, c.y});

@@ -145,6 +145,21 @@ TEST_F(LevelsWindowTest, ARestingMouseRefreshesThePreviewAndReleaseOnlyWhenItHad
   EXPECT_EQ(Pixels(gResultFrame), Expected());
 }
 
+// A hand that never rests: every step of the drag shows the picture while
+// the moves still come, not only once the hand stops.
+TEST_F(LevelsWindowTest, AContinuousDragShowsThePictureAtEveryStep) {
+  const TKPoint from = MarkerPoint(Strip(0), kLevelsOutBlack);
+  constexpr int kMoves = 40;
+  constexpr double kGap = 0.003;
+  const double t = TKNow();
+  TKInjectMouseDown(big, from, 0, t);
+  for (int i = 1; i <= kMoves; ++i) TKInjectMouseDrag(big, TKPoint{from.x + i, from.y}, 0, t + kGap * i);
+  TKInjectMouseUp(big, TKPoint{from.x + kMoves, from.y}, 0, t + 0.5);
+  TKRunFor(0.6);
+  EXPECT_GE(ReprocessesBetween(t, t + kGap * kMoves), kMoves / 2) << "the picture follows each step";
+  EXPECT_EQ(Pixels(gResultFrame), Expected());
+}
+
 // A damaged record (a preset written by something else) can carry points
 // that are huge, infinite or NaN: their markers stay off the bars, no click
 // along the strip takes them, and the sound marker still drags.

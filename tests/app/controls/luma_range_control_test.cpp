@@ -96,7 +96,7 @@ TEST_F(LumaRangeTest, AClickAwayFromThePointsOnlyTicksTheTabAndRefreshesOnce) {
   EXPECT_EQ(Pixels(gResultFrame), Expected());
 }
 
-TEST_F(LumaRangeTest, APauseDuringADragRefreshesThePreview) {
+TEST_F(LumaRangeTest, EachStepOfADragRefreshesThePreview) {
   const LumaRangeControl* r = Record();
   const TKPoint from = At(r->shadow[0], r->shadow[1]);
   const double t = TKNow();
@@ -105,7 +105,7 @@ TEST_F(LumaRangeTest, APauseDuringADragRefreshesThePreview) {
   TKInjectMouseDrag(big, TKPoint{from.x + 20, from.y}, 0, t + 0.5);
   TKInjectMouseUp(big, TKPoint{from.x + 20, from.y}, 0, t + 0.5);
   TKRunFor(0.7);
-  EXPECT_EQ(reprocessCount, 2) << "once in the pause, once at the end";
+  EXPECT_EQ(reprocessCount, 2) << "once for each step that moved the point, none for the release";
   EXPECT_FLOAT_EQ(r->shadow[0], float(UnitX(from.x + 20)));
   EXPECT_EQ(Pixels(gResultFrame), Expected());
 }

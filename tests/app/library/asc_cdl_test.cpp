@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/library/asc_cdl.h"
+#include "app/library/lut3d_internal.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "settings/prefs.h"
@@ -71,7 +72,7 @@ TEST_F(ASCCDL, ANeutralCorrectionAndTheCounter) {
             "<!-- Creator: Quorvane Velmora v3.0.14(309)   -->\n"
             "<ColorDecisionList xmlns=\"urn:ASC:CDL:v1.01\">\n"
             "\t<ColorDecision>\n"
-            "\t\t<ColorCorrection ref=\"urn:QuorvaneVL:cdl:cc00000100\">\n"
+            "\t\t<ColorCorrection id=\"urn:QuorvaneVL:cdl:cc00000100\">\n"
             "\t\t\t<SOPNode>\n"
             "\t\t\t\t<Description>grade~1.cdl</Description>\n"
             "\t\t\t\t<Slope>1.0000 1.0000 1.0000</Slope>\n"
@@ -102,6 +103,8 @@ TEST_F(ASCCDL, ANeutralCorrectionAndTheCounter) {
 
 TEST_F(ASCCDL, ExportMultipliesAndImportSetsTheRGBChannelsOnly) {
   VL_SettingsStruct s = PeerNeutralCorrection();
+  s.hslEnable = s.hslControlsEnable = s.hsl[kVLRangeMaster].enable = 1;
+  s.rgbEnable = s.rgb[kVLRangeMaster].enable = 1;
   s.hsl[kVLRangeMaster].gain = 2.0f;
   s.rgb[kVLRangeMaster].channel[0].gain = 0.5f;
   ASSERT_EQ(WriteASCCDL(&s, &folder, "a.cdl"), kQVNoErr);
@@ -245,6 +248,71 @@ TEST_F(ASCCDL, HostileFilesAlertAndChangeNothing) {
   }
 }
 
+TEST_F(ASCCDL, ExportSaysWhatRendersWithSectionsSwitchedOff) {
+  // Channel gains, gammas and pedestals and more saturation: what a list
+  // carries. The engine's lattice of each correction must be that of the
+  // list read back into a neutral correction.
+  VL_SettingsStruct graded = PeerStrongCorrection();
+  graded.hsl[kVLRangeMaster].hue = 0;
+  graded.hsl[kVLRangeMaster].gain = 1.1f;
+  struct Case {
+    const char* what;
+    void (*change)(VL_SettingsStruct*);
+    bool neutralSOP;  // the section switched off leaves slope, offset and power at 1, 0, 1
+    float saturation;
+  } cases[] = {
+      {"all on", [](VL_SettingsStruct*) {}, false, 1.4f},
+      {"RGB section off", [](VL_SettingsStruct* s) { s->rgbEnable = 0; }, false, 1.4f},
+      {"RGB master off", [](VL_SettingsStruct* s) { s->rgb[kVLRangeMaster].enable = 0; }, false, 1.4f},
+      {"HSL controls off", [](VL_SettingsStruct* s) { s->hslControlsEnable = 0; }, false, 1.0f},
+      {"HSL section off", [](VL_SettingsStruct* s) { s->hslEnable = 0; }, false, 1.0f},
+      {"both off",
+       [](VL_SettingsStruct* s) {
+         s->rgbEnable = 0;
+         s->hsl[kVLRangeMaster].enable = 0;
+       },
+       true, 1.0f},
+  };
+  for (const Case& c : cases) {
+    VL_SettingsStruct s = graded;
+    c.change(&s);
+    ASSERT_EQ(WriteASCCDL(&s, &folder, "sections.cdl"), kQVNoErr) << c.what;
+    const std::string text = Text("sections.cdl");
+    const bool neutral = text.find("<Slope>1.0000 1.0000 1.0000</Slope>") != std::string::npos &&
+                         text.find("<Offset>0.0000 0.0000 0.0000</Offset>") != std::string::npos &&
+                         text.find("<Power>1.0000 1.0000 1.0000</Power>") != std::string::npos;
+    EXPECT_EQ(neutral, c.neutralSOP) << c.what << "\n" << text;
+    ASCCDLValues v;
+    ASCCDLFromSettings(&s, &v);
+    EXPECT_FLOAT_EQ(v.saturation, c.saturation) << c.what;
+
+    VL_SettingsStruct back = PeerNeutralCorrection();
+    QVFileRef file;
+    ASSERT_EQ(PLFileRefFromPath(Path("sections.cdl").c_str(), &file), kQVNoErr);
+    ASSERT_EQ(ReadASCCDL(&back, &file), kQVNoErr) << c.what;
+    LUT3DSamples rendered, listed;
+    ASSERT_EQ(LUT3DSample(&s, 8, false, false, &rendered), kQVNoErr);
+    ASSERT_EQ(LUT3DSample(&back, 8, false, false, &listed), kQVNoErr);
+    ASSERT_EQ(rendered.r.size(), listed.r.size());
+    double worst = 0;
+    for (size_t i = 0; i < rendered.r.size(); ++i)
+      worst = std::max({worst, std::abs(double(rendered.r[i]) - listed.r[i]),
+                        std::abs(double(rendered.g[i]) - listed.g[i]), std::abs(double(rendered.b[i]) - listed.b[i])});
+    EXPECT_LT(worst, 2e-3) << c.what << ": the list does not render as the correction";
+  }
+}
+
+TEST_F(ASCCDL, ListsNamingTheCorrectionByIdOrByRefReadAlike) {
+  for (const char* attribute : {"id=\"shot_010\"", "ref=\"urn:QuorvaneVL:cdl:cc00000042\"", ""}) {
+    QVFileRef file = Put("named.cdl", std::string("<ColorDecisionList><ColorDecision><ColorCorrection ") + attribute +
+                                          "><SOPNode><Slope>1.5 1 1</Slope></SOPNode></ColorCorrection>"
+                                          "</ColorDecision></ColorDecisionList>");
+    VL_SettingsStruct s = PeerNeutralCorrection();
+    ASSERT_EQ(ReadASCCDL(&s, &file), kQVNoErr) << attribute;
+    EXPECT_FLOAT_EQ(s.rgb[kVLRangeMaster].channel[0].gain, 1.5f) << attribute;
+  }
+}
+
 TEST_F(ASCCDL, PeersReadTheWrittenList) {
   const VL_SettingsStruct strong = PeerStrongCorrection();
   ASSERT_EQ(WriteASCCDL(&strong, &folder, "peer.cdl"), kQVNoErr);
@@ -253,19 +321,27 @@ TEST_F(ASCCDL, PeersReadTheWrittenList) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   if (std::system("command -v ociobakelut > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ociobakelut";
-  // OpenColorIO bakes the list into a 17-point cube, red fastest.
-  std::string command = "ociobakelut --cccid 0 --lut '" + Path("peer.cdl") +
-                        "' --format iridas_cube --cubesize 17 --stdout 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  // OpenColorIO bakes the list into a 17-point cube, red fastest: the
+  // correction chosen by its place and by its id give the same cube.
   std::vector<double> values;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    double v[3];
-    if (std::sscanf(line, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) values.insert(values.end(), v, v + 3);
+  for (const char* cccid : {"0", "urn:QuorvaneVL:cdl:cc00000100"}) {
+    std::string command = std::string("ociobakelut --cccid '") + cccid + "' --lut '" + Path("peer.cdl") +
+                          "' --format iridas_cube --cubesize 17 --stdout 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<double> baked;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      double v[3];
+      if (std::sscanf(line, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) baked.insert(baked.end(), v, v + 3);
+    }
+    pclose(pipe);
+    ASSERT_EQ(baked.size(), size_t(17 * 17 * 17 * 3)) << command;
+    if (!values.empty()) {
+      EXPECT_EQ(baked, values) << command;
+    }
+    values = baked;
   }
-  pclose(pipe);
-  ASSERT_EQ(values.size(), size_t(17 * 17 * 17 * 3)) << command;
   // The engine's slope, offset, power and saturation, applied as OpenColorIO
   // applies a list from a file: no clamping, the power on positive values only.
   ASCCDLValues cdl;

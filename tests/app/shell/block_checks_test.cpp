@@ -166,7 +166,7 @@ TEST(BlockChecks, BadBlocksAreRefusedWithoutACrash) {
          ds.shm_perm.uid = 4242;
          shmctl(b.id, IPC_SET, &ds);
        },
-       posted, noData},
+       posted, "belongs to another user (user id 4242); it is not used"},
       {"not posted", [](HandMadeBlock& b) { b.block->state = kCCStateCreated; }, kCCStateCreated, noData},
       {"negative width", [](HandMadeBlock& b) { b.block->width = -40; }, failed, cannotStart},
       {"zero height", [](HandMadeBlock& b) { b.block->height = 0; }, failed, cannotStart},

@@ -35,6 +35,9 @@ struct ExchangeEnvironment {
     for (const char* v : {"VELMORA_PREFERENCES", "VELMORA_USER_SUPPORT", "VELMORA_SYSTEM_SUPPORT", "VELMORA_TEMP",
                           "VELMORA_DOCUMENTS"})
       setenv(v, (folder + "/" + v).c_str(), 1);
+    // The private folder (route sockets, clipboard) then lies in the test's
+    // temporary folder.
+    unsetenv("XDG_RUNTIME_DIR");
     unsetenv("VELMORA_UI_DISPLAY");
     unsetenv("VELMORA_UI_SCRIPT");
   }

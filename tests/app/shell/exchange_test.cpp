@@ -5,8 +5,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <iterator>
 #include <thread>
 
 #include <sys/mount.h>
@@ -22,7 +25,7 @@
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
 #include "settings/prefs.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/failing_nothrow_new.h"
 #include "tests/plugin/plugin_test_host.h"
@@ -75,6 +78,15 @@ struct ExchangeTest : testing::Test {
   }
 
   std::vector<uint8_t> settingsBytes() { return SHHandleBytes(host.settingsHandle()); }
+
+  // No route can be opened, here or in the application: a file stands where
+  // the user's private folder belongs.
+  void refuseRoutes() {
+    PLRouteClose();
+    const std::string temp = env.folder + "/VELMORA_TEMP";
+    std::filesystem::create_directories(temp);
+    std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
+  }
 };
 
 TEST_F(ExchangeTest, FramesArriveRowForRowInOnePieceAndInChunks) {
@@ -213,24 +225,116 @@ TEST_F(ExchangeTest, FrameRequestsAndThePreviewToggleTravelAsEvents) {
   EXPECT_EQ(host.host.commands_run, std::vector<int32_t>{3089});
 }
 
-// A host process whose route cannot be opened (another socket holds its
-// name) has the application ask through the block, and serves it there.
+// A host process whose route cannot be opened (a file stands where its
+// private folder belongs) has the application ask through the block, and
+// serves it there.
 TEST_F(ExchangeTest, WithoutARouteFrameRequestsGoThroughTheBlock) {
-  PLRouteClose();
-  const int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address;
-  const socklen_t size = PLRouteAddress(int32_t(getpid()), &address);
-  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), size), 0);
+  refuseRoutes();
   clip.add(0, 64, 48, 0);
   const std::string later = Clip::summary(clip.add(100, 64, 48, 0));
   clip.add(200, 32, 24, 0);  // another size: an all-zero frame, which counts as none
   env.script("wait-exchange\nrequest-frame 100\nrequest-frame 200\nrequest-frame 300\ncancel\nquit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
-  close(squatter);
   EXPECT_FALSE(PLRouteIsOpen());
   EXPECT_EQ(env.logValue("request 100 "), later) << env.logText();
   EXPECT_EQ(env.logValue("request 200 "), "none");
   EXPECT_EQ(env.logValue("request 300 "), "none");
+  EXPECT_NE(env.logText().find("The message route can't be opened"), std::string::npos) << env.logText();
+}
+
+// The host's route is open, but another process of the user answers at its
+// name: the application's events are refused, and it says so.
+TEST_F(ExchangeTest, ARouteThatRefusesTheEventsIsSaid) {
+  PLRouteClose();
+  ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+  const std::string path = PLRoutePath(int32_t(getpid()), nullptr);
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t squatter = fork();
+  if (squatter == 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const char done = PLRouteAttach(fd, path, true) == 0 && listen(fd, 16) == 0;
+    if (write(ready[1], &done, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char done = 0;
+  ASSERT_EQ(read(ready[0], &done, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(done, 1);
+  clip.add(0, 64, 48, 0);
+  clip.add(100, 64, 48, 0);
+  env.script("wait-exchange\nrequest-frame 100\ntoggle-preview\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+  PLRouteClose();
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("the host's message route refused a frame request (error -54)"), std::string::npos) << log;
+  EXPECT_NE(log.find("the host's message route refused the video preview toggle (error -54)"), std::string::npos)
+      << log;
+}
+
+// A clip whose frames begin with a transparent black pixel comes through the
+// block like any other: only a frame of zeroes is none.
+TEST_F(ExchangeTest, ThroughTheBlockAFrameStartingTransparentBlackIsAFrame) {
+  refuseRoutes();
+  clip.add(0, 64, 48, 0);
+  std::map<int32_t, std::string> expected;
+  for (int32_t time : {100, 200}) {
+    SHFrame& f = clip.add(time, 64, 48, 0);
+    std::memset(f.world.data, 0, 4);  // the first pixel: alpha and red 0
+    expected[time] = Clip::summary(f);
+  }
+  env.script("wait-exchange\nrequest-frame 100\nrequest-frame 200\nrequest-frame 300\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  EXPECT_FALSE(PLRouteIsOpen());
+  EXPECT_EQ(env.logValue("request 100 "), expected[100]) << env.logText();
+  EXPECT_EQ(env.logValue("request 200 "), expected[200]);
+  EXPECT_EQ(env.logValue("request 300 "), "none") << "no frame at that time: zeroes";
+}
+
+// Without a key in the environment the effect keys the block for its own
+// process and hands the key to the application it starts.
+TEST_F(ExchangeTest, TheHostsOwnKeyReachesTheApplication) {
+  unsetenv(kCCKeyVariable);
+  clip.add(0, 64, 48, 0);
+  env.script("wait-exchange\nset hsl_master_hue 21\nok\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 21.0f) << env.logText();
+  unsetenv(kCCKeyVariable);
+  int32_t id;
+  EXPECT_EQ(PLShmOpen(CCExchangeKey(), &id), kQVErrFileNotFound) << "the host's segment is removed after the exchange";
+}
+
+// A second application started on an exchange another has taken refuses
+// it and says why; the first one's edits come back at its OK.
+TEST_F(ExchangeTest, ASecondApplicationLeavesATakenBlockAlone) {
+  clip.add(0, 64, 48, 0);
+  env.script("wait-exchange\nset hsl_master_hue 30\nprint hsl_master_hue\nwait 12\nok\nquit\n");
+  const std::string secondLog = env.folder + "/second.txt";
+  const std::string secondScript = env.folder + "/second-script.txt";
+  std::ofstream(secondScript) << "set hsl_master_hue 99\nok\nquit\n";
+  int secondStatus = -1;
+  std::thread second([&] {
+    ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 30)) << env.logText();
+    PLProcessSerial app = 0;
+    ASSERT_EQ(PLLaunchProgramWith(VELMORA_UI_PATH, {VELMORA_UI_PATH},
+                                  {"VELMORA_LOG=" + secondLog, "VELMORA_UI_SCRIPT=" + secondScript}, &app),
+              kQVNoErr);
+    int status = 0;
+    ASSERT_EQ(waitpid(PLProcessIDOf(app), &status, 0), PLProcessIDOf(app));
+    secondStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  second.join();
+  std::ifstream in(secondLog);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(secondStatus, 1) << said;
+  EXPECT_NE(said.find("The exchange is already open in another Velmora window"), std::string::npos) << said;
+  EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 30.0f) << env.logText();
 }
 
 TEST_F(ExchangeTest, KillingTheApplicationEndsTheHostsWait) {

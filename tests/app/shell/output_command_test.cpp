@@ -1,6 +1,6 @@
 // Rendering from the application, scripted as a person would use it in the
 // real velmora-ui program: a clip loaded as the source, the correction
-// changed, Export > Image Sequence..., the format dialog, the folder panel;
+// changed, Export > Image Sequence..., the format dialog, the save panel;
 // the job is listed, runs in the background and writes the corrected clip.
 // Cancel in the "Output Jobs" window stops a job.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include "media/dpx_header.h"
 #include "platform/shared_memory.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/media/media_test_files.h"
 #include "tests/plugin/plugin_test_host.h"
@@ -75,7 +75,7 @@ TEST_F(OutputCommandTest, AnImageSequenceOfTheClipIsWrittenWithTheCorrectionTheW
   host.setSettings(correction);
   env.script("wait-exchange\nload-source " + clip + "\nset rgb_master_gain 0.5\n" +
              "result-pixel 5 5\nresult-pixel 30 20\nanswer-panel " + renders +
-             "\nmenu FEis\nkey return\nwait-jobs\ncancel\nquit\n");
+             "/shot\nmenu FEis\nkey return\nwait-jobs\ncancel\nquit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
   const std::string log = env.logText();
   ASSERT_NE(log.find("load-source " + clip + " done"), std::string::npos) << log;
@@ -112,13 +112,27 @@ TEST_F(OutputCommandTest, AnImageSequenceOfTheClipIsWrittenWithTheCorrectionTheW
 TEST_F(OutputCommandTest, CancelJobInTheJobListStopsTheJobAfterItsCurrentFrame) {
   const std::string clip = MakeClip(env.folder + "/clip", 120);
   env.script("wait-exchange\nload-source " + clip + "\nanswer-panel " + renders +
-             "\nmenu FEis\nkey return\ncancel-job\nwait-jobs\ncancel\nquit\n");
+             "/shot\nmenu FEis\nkey return\ncancel-job\nwait-jobs\ncancel\nquit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
   const std::string log = env.logText();
   EXPECT_NE(log.find("cancel-job "), std::string::npos) << log;
   EXPECT_NE(env.logValue("cancel-job ").find("shot.dpx | DPX Sequence"), std::string::npos) << log;
   EXPECT_NE(log.find("output job shot.dpx ended 1027"), std::string::npos) << log;
   EXPECT_LT(Outputs(renders + "/shot"), 120u) << "the job stopped early";
+}
+
+// The sequence goes into the folder the save panel names, under that name:
+// the frames, the row in the job list and the job's end all say it.
+TEST_F(OutputCommandTest, TheSequenceTakesTheNameChosenInTheSavePanel) {
+  const std::string clip = MakeClip(env.folder + "/clip", 3);
+  env.script("wait-exchange\nload-source " + clip + "\nanswer-panel " + renders +
+             "/graded\nmenu FEis\nkey return\nwait-jobs\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("output job graded.dpx ended 0"), std::string::npos) << log;
+  EXPECT_EQ(Outputs(renders + "/graded"), 3u) << log;
+  EXPECT_TRUE(fs::exists(renders + "/graded/graded_000.dpx"));
+  EXPECT_FALSE(fs::exists(renders + "/shot")) << "no folder named after the clip";
 }
 
 }  // namespace

@@ -143,6 +143,20 @@ TEST(SurfaceFile, ReadingFollowsTheFileAndKeepsWhatItDoesNotMention) {
   EXPECT_EQ(0, gSurfacePages[2].active);
 }
 
+TEST(SurfaceFile, DisplayLinesTurnOnlyTheFiveEntitiesOfTheWriter) {
+  // amp, lt, gt, quot and tilde (in any case) become their characters; the
+  // rest, those XML itself defines among them, add nothing.
+  SurfaceClearDefinitions();
+  const std::string file =
+      "<knobwellsettings><page><pageindex>1</pageindex><display>"
+      "<leftline1>Tom&apos;s &amp; &QUOT;x&quot;</leftline1>"
+      "<leftline2>&lt;&Tilde;1&gt;&nbsp;!</leftline2>"
+      "</display></page></knobwellsettings>";
+  ASSERT_TRUE(Read(file));
+  EXPECT_STREQ(gSurfacePages[0].leftLine1, "Toms & \"x\"");
+  EXPECT_STREQ(gSurfacePages[0].leftLine2, "<~1>!");
+}
+
 TEST(SurfaceFile, HostileFilesChangeNothingOrOnlyWhatFits) {
   FillSample();
   const std::string before = WriteToText();

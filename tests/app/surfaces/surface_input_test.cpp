@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/controls/hue_wheel.h"
 #include "app/controls/value_slider.h"
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_start.h"
@@ -30,7 +31,7 @@ class SurfaceInput : public MainWindowTest {
     std::memset(&gUISettings, 0, sizeof gUISettings);
     VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
     Build();
-    SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
+    Neutral();
     gReprocessed = 0;
     VFGetServices().updatePreview = [] { ++gReprocessed; };
     gPrefsSettings.controlSurfaceMode = 3;
@@ -54,6 +55,12 @@ class SurfaceInput : public MainWindowTest {
   }
   static void Ticks(int n) {
     for (int i = 0; i < n; ++i) SurfacePollTimer();
+  }
+  // The neutral correction in the record and on every control.
+  static void Neutral() {
+    std::memset(&gUISettings, 0, sizeof gUISettings);
+    VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
+    SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
   }
   static TKControl* Slider(const char* field) { return VFGetValueSlider(gSettingsControls[Offset(field) / 4])->slider; }
 };
@@ -140,6 +147,29 @@ TEST_F(SurfaceInput, SingleAndDoubleClicks) {
   EXPECT_EQ(4, gLastSavedSettingsSlot);
   EXPECT_EQ(-1, gSurfaceInput.pendingCode);
   gLastSavedSettingsSlot = 0;
+}
+
+TEST_F(SurfaceInput, TrackballsNudgeTheHueWheelByFractionsOfAStep) {
+  Define(0, "trackball1_horiz", kSurfaceActionAdjustHueOffset, "hueoffset_shadow_huewheel", 0.25f, 0);
+  Define(1, "trackball1_vert", kSurfaceActionAdjustHueOffset, "hueoffset_shadow_huewheel", 0, -0.25f);
+  // Each event nudges the wheel by delta x scale, fractions kept, as the
+  // panel's trackballs nudge it.
+  struct Event {
+    int16_t code;
+    int32_t delta;
+    float dx, dy;
+  } events[] = {{95, 1, 0.25f, 0}, {96, 3, 0, -0.75f}, {95, -2, -0.5f, 0}, {96, -1, 0, 0.25f}};
+  TKControl* wheel = gSettingsControls[Offset("hueoffset_shadow_huewheel") / 4];
+  for (const Event& e : events) {
+    SurfaceHandleInput(e.code, e.delta);
+    const float angle = FieldFloat("hueoffset_shadow_tintangle"), strength = FieldFloat("hueoffset_shadow_strength");
+    Neutral();
+    HueWheelNudge(wheel, e.dx, e.dy, false);
+    EXPECT_NEAR(FieldFloat("hueoffset_shadow_tintangle"), angle, 1e-3f) << e.code << " " << e.delta;
+    EXPECT_NEAR(FieldFloat("hueoffset_shadow_strength"), strength, 1e-6f) << e.code << " " << e.delta;
+    EXPECT_GT(strength, 0.0f) << "a quarter step moves the point";
+    Neutral();
+  }
 }
 
 TEST_F(SurfaceInput, KnobsStepTheTabGroups) {

@@ -81,8 +81,16 @@ TEST(SurfaceLink, DriverEventsReachTheCallbackOnlyWhileConnected) {
   answer.params.clear();
   const uint32_t record[7] = {0x70001, 0x20008, 3, 0x1FF, 0x102, 3, 4};
   answer.AddBytes(QVFourCC("StDt"), QVFourCC("TEXT"), record, sizeof record);
+  // An answer to another request is taken as read and ignored; a status
+  // answer without its record is a parameter that cannot be read.
   answer.returnID = 1;
-  EXPECT_EQ(-1701, SurfaceLinkHandleEvent(answer, 1007));
+  EXPECT_EQ(kQVNoErr, SurfaceLinkHandleEvent(answer, 1007));
+  EXPECT_FALSE(SurfaceLinkIsConnected());
+  SurfaceDriverEvent bare = answer;
+  bare.params.clear();
+  EXPECT_EQ(kQVNoErr, SurfaceLinkHandleEvent(bare, 1007));
+  bare.returnID = 0x1234;
+  EXPECT_EQ(-1701, SurfaceLinkHandleEvent(bare, 1007));
   EXPECT_FALSE(SurfaceLinkIsConnected());
   answer.returnID = 0x1234;
   EXPECT_EQ(kQVNoErr, SurfaceLinkHandleEvent(answer, 1007));

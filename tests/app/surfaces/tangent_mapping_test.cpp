@@ -274,6 +274,58 @@ TEST_F(TangentMappingTest, PagesStepWithinTheMode) {
   EXPECT_TRUE(labels);
 }
 
+TEST_F(TangentMappingTest, OnlyTheClickKindsIgnoreAValue) {
+  // The click kinds (select mode, settings tab, nested tab, step page, saved
+  // slots) do nothing for a non-zero value.
+  Mode(0x0A);  // HSL, page 1
+  TabGroupSelect(gCorrectionTabs, 4);
+  Code(0x0B, 1);  // select RGB, its tab and nested tab
+  EXPECT_EQ(TangentCurrentMode(), 1);
+  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), 4);
+  gUISettings.hsl[0].gain = 1.25f;
+  Code(0x221, 1);  // store slot 1
+  gUISettings.hsl[0].gain = 0.5f;
+  Code(0x221);
+  gUISettings.hsl[0].gain = 0.75f;
+  Code(0x21, 1);  // recall slot 1
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, 0.75f);
+  // Page up ignores the value; the mode's settings tab that follows it does not.
+  Code(0x1A, 1);
+  EXPECT_EQ(TangentCurrentPage(), 1);
+  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), 0);
+
+  // The others act whatever the value: reset (7), undo and redo (33, 34),
+  // the choice cycles (8, 9), reset all (32) and the preview cycle (29).
+  gUISettings.hsl[0].pedestal = 0.25f;
+  Code(0x05, 1);
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].pedestal, gUIDefaultSettings.hsl[0].pedestal);
+  const float gain = gUISettings.hsl[0].gain;
+  Code(0x103, -3);
+  Ticks(33);  // the turn is one undo step
+  const float turned = gUISettings.hsl[0].gain;
+  ASSERT_NE(turned, gain);
+  Code(0x15, 1);
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, gain);
+  Code(0x215, -1);
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, turned);
+  Code(0x21D, 2);
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, gUIDefaultSettings.hsl[0].gain);
+
+  Mode(0x14);  // Limiting
+  const uint32_t system = gUISettings.limiter.limiter_system, method = gUISettings.limiter.limiter_clip_method;
+  Code(0x07, 1);
+  EXPECT_EQ(gUISettings.limiter.limiter_system, system % 3 + 1);
+  Code(0x06, 1);
+  EXPECT_EQ(gUISettings.limiter.limiter_clip_method, method % 3 + 1);
+
+  Mode(0x11);  // Secondary, page 1: secondary A
+  VL_SecondaryControls& a = gUISettings.secondary[0];
+  a.preview = 0;
+  a.previewMode = 1;
+  Code(0x08, 1);
+  EXPECT_EQ(a.preview, 1u);
+}
+
 TEST_F(TangentMappingTest, ChoiceButtonsCycleAndShowTheirNames) {
   Mode(0x14);
   const uint32_t system = Offset("limiter_system"), method = Offset("limiter_clip_method");

@@ -3,6 +3,11 @@
 // in order, the movie carries the clip's timecode, and it plays each frame
 // at the clip's rate against the clock, looping; full screen ends on Escape.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
@@ -420,6 +425,30 @@ TEST_F(RapidPreviewTest, ACacheFolderThatCannotTakeTheMovieIsSaidAndNothingStart
   EXPECT_EQ(alerts[0].message, "Unable to create Vurev Aviredu movie.");
   EXPECT_FALSE(gRapidPreviewRendering);
   EXPECT_FALSE(RPMovieExists());
+}
+
+// A cache folder others may write in, as the shared temporary folder (the
+// default) is: a name planted there neither stops the preview nor receives
+// the graded frames, which go into the user's private folder, for the user
+// alone.
+TEST_F(RapidPreviewTest, ASharedCacheFolderGivesWayToThePrivateFolder) {
+  std::filesystem::permissions(folder, std::filesystem::perms(01777));
+  std::filesystem::create_directories(folder + "/" + kRPMovieName);  // planted
+  setenv("VELMORA_TEMP", folder.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  PLAlertScriptBegin();
+  renderFrom(0, false);
+  const auto alerts = PLAlertScriptRecorded();
+  PLAlertScriptEnd();
+  unsetenv("VELMORA_TEMP");
+  EXPECT_TRUE(alerts.empty()) << alerts[0].message << " " << alerts[0].detail;
+  const std::string movie = folder + "/velmora-" + std::to_string(geteuid()) + "/" + kRPMovieName;
+  EXPECT_EQ(RPMoviePath(), movie);
+  EXPECT_TRUE(RPMoviePlaying());
+  EXPECT_EQ(RPFrameCount(), kFrames);
+  struct stat st {};
+  ASSERT_EQ(stat(movie.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the graded frames are the user's alone";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // timecode readout, the playing list and the surface's transport state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,47 @@ TEST_F(Transport, StepsAMediaClipAndReadsItsTimecode) {
   QVMediaGetCurrentFrame(ref, &frame);
   EXPECT_EQ(frame, 2);
   EXPECT_FALSE(TransportIsPlaying(bar));
+}
+
+// Playback keeps the clip's time by the program's clock: when each frame
+// takes a quarter of a second to show, a 24 fps clip still reaches the frame
+// due after one second, and the frames it skipped are counted and shown.
+TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
+  QVMediaInitialize();
+  const std::string folder = MakeScratchFolder("transport-drops");
+  for (int i = 1; i <= 48; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "clip.%04d.dpx", i);
+    WriteTestDPX(folder, name, 8, 4, 24);
+  }
+  ASSERT_EQ(QVMediaOpenPath((folder + "/clip.0001.dpx").c_str(), &ref, 0), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  struct Case {
+    double secondsPerTick;  // the clock between ticks: the time one shown frame took
+    int ticks;
+    int64_t frame;    // where the clip is after them
+    int64_t dropped;  // frames skipped on the way
+  } cases[] = {
+      {1.0 / 24 + 1e-6, 12, 12, 0},  // in time: every frame, none dropped
+      {0.25, 4, 24, 20},             // slow: the frame due at one second, 20 skipped
+      {0.5, 6, 47, 43},              // past the end: held at the last frame, then paused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondsPerTick);
+    TransportGoToBeginning(bar);
+    TransportPlay(bar);
+    for (int i = 0; i < c.ticks; ++i) {
+      TKAdvanceClock(c.secondsPerTick);
+      TransportMediaPlaybackTick();
+    }
+    int64_t frame = -1;
+    QVMediaGetCurrentFrame(ref, &frame);
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(TransportDroppedFrames(bar), c.dropped);
+    const std::string label = ImagePaneRecordOf(pane)->labels[3];
+    EXPECT_EQ(label, c.dropped ? std::to_string(c.dropped) + " frames dropped" : std::string());
+    TransportPause(bar);
+  }
 }
 
 TEST_F(Transport, PlaysAtMostTenBarsAndStopAllStopsEveryOne) {

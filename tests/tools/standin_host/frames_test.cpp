@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/host/host_handles.h"
-#include "platform/standin_host/sh_layouts.h"
+#include "tools/standin_host/driver/sh_layouts.h"
 #include "tools/standin_host/sh_png.h"
 #include "tests/scratch_folder.h"
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <thread>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,10 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   constexpr int kFrames = 6;
   constexpr double kRate = 24.0;  // the stand-in host's 2400 units, 100 a frame
   const std::string dir = MakeScratchFolder("rapid");
+  // The temporary folder as the system's is: open to every user, so the
+  // cache goes into the user's private folder within it.
+  fs::create_directories(dir + "/temp");
+  fs::permissions(dir + "/temp", fs::perms(01777));
   setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
   setenv("VELMORA_UI_DISPLAY", "1600x1000", 1);
   // Cancel: the frames velmora-host then renders have the correction the
@@ -142,10 +147,12 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   EXPECT_EQ(r.err.find("wait-preview-shown gave up"), std::string::npos) << r.err;
   const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
   ASSERT_EQ(movieLine.size(), 2u) << r.err;
-  const std::string movie = dir + "/temp/Velmora Cache.mov";
+  const std::string movie = dir + "/temp/velmora-" + std::to_string(geteuid()) + "/Velmora Cache.mov";
   EXPECT_EQ(movieLine[0], std::to_string(kFrames) + " " + movie);
   EXPECT_EQ(movieLine[1], "0 ") << "the bar's button ends the preview it started";
   ASSERT_TRUE(fs::exists(movie));
+  EXPECT_EQ(fs::status(movie).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the graded frames are the user's alone";
 
   // Played against the clock: each frame that went up is the one due at the
   // clip's rate when the player read the clock to choose it, counted from
@@ -219,6 +226,41 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
     EXPECT_EQ(nearest, n) << "movie frame " << n;
     EXPECT_LT(best, 4.0) << "movie frame " << n << " differs from the rendered frame";
   }
+}
+
+// With no route between the programs (a file stands where the user's
+// private folder belongs), the host answers frame requests through the block
+// at every time of the bundled clip, whose frames begin with a transparent
+// black pixel: a step shows the stepped frame and the rapid preview holds
+// every frame.
+TEST(VelmoraHostFullInterface, WithoutARouteTheHostClipStepsAndPreviewsFrameByFrame) {
+  const std::string dir = MakeScratchFolder("blockroad");
+  fs::create_directories(dir + "/temp");
+  std::ofstream(dir + "/temp/velmora-" + std::to_string(geteuid())) << "planted";
+  setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
+  HostRun r = runHost(dir,
+                      "wait-exchange\nresult-sum\nstep 1\nresult-sum\nstep 1\nresult-sum\nstep -2\nresult-sum\n"
+                      "rapid-preview pane\nwait-preview\npreview-frames\ncancel\nquit\n",
+                      {"--full-interface", "--out", "out"});
+  unsetenv("VELMORA_TEMP");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The message route can't be opened"), std::string::npos) << r.err;
+  const std::vector<std::string> sums = scriptLines(r.err, "result ");
+  ASSERT_EQ(sums.size(), 4u) << r.err;
+  EXPECT_NE(sums[1], sums[0]) << "the first step shows the next frame";
+  EXPECT_NE(sums[2], sums[1]) << "and the second the one after";
+  EXPECT_EQ(sums[3], sums[0]) << "back two: the first frame again";
+  const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
+  ASSERT_FALSE(movieLine.empty()) << r.err;
+  const std::string movie = movieLine[0].substr(movieLine[0].find(' ') + 1);
+  EXPECT_EQ(movieLine[0].substr(0, movieLine[0].find(' ')), "6") << r.err;
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string hashes = RunCapture("ffmpeg -v error -i '" + movie + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
+  std::set<std::string> distinct;
+  std::istringstream lines(hashes);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') distinct.insert(line.substr(line.rfind(' ') + 1));
+  EXPECT_EQ(distinct.size(), 6u) << "every frame of the clip, each its own\n" << hashes;
 }
 
 TEST(VelmoraHostFullInterface, ProjectsAreNotReplacedAndFramesMustExist) {

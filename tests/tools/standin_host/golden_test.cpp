@@ -14,7 +14,7 @@
 #include "platform/fourcc.h"
 #include "tests/golden_checksums.h"
 #include "tests/scratch_folder.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_png.h"
 #include "tools/standin_host/sh_project.h"

@@ -1,0 +1,2 @@
+// Defines a function no header declares.
+int CurvePlantedValue(int x) { return x * 2; }

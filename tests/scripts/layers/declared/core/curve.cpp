@@ -1,0 +1,2 @@
+#include "core/curve.h"
+int CurvePlantedValue(int x) { return x * 2; }
