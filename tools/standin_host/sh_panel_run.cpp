@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "tools/standin_host/driver/sh_panel.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_png.h"
-#include "tools/standin_host/sh_read_failure.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/file_contents.h"
-#include "tools/standin_host/sh_read_failure.h"
+#include "tools/standin_host/sh_file_failure.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct FileCloser {
 
 namespace {
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() { return SHErrnoReason(errno); }
 
 // An open PNG whose header has been read and checked.
 struct Reader {

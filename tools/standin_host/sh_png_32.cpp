@@ -7,8 +7,8 @@
 
 #include "platform/file_contents.h"
 #include "platform/png_codec.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_png.h"
-#include "tools/standin_host/sh_read_failure.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool SHWritePNG(const std::string& path, const SHImage& image, std::string* erro
   }
   int err = 0;
   if (PLReplaceFileContentsReportingErrno(path.c_str(), bytes.data(), bytes.size(), 0644, &err) != kQVNoErr) {
-    *error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+    *error = "cannot write " + path + ": " + SHErrnoReason(err ? err : EIO);
     return false;
   }
   return true;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/host/host_handles.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_numbers.h"
-#include "tools/standin_host/sh_read_failure.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ bool SHSaveProject(SHHost* host, const std::string& path, std::string* error) {
   }
   const std::string text = out.str();
   if (PLReplaceFileContents(path.c_str(), text.data(), text.size()) != kQVNoErr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
+    *error = "cannot write " + path + ": " + SHErrnoReason(errno);
     return false;
   }
   return true;

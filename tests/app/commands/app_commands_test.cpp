@@ -4,7 +4,6 @@
 
 #include "media/output_job.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 #include "tests/app/controls/correction_window.h"
 #include "tests/other_user.h"
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -549,12 +549,8 @@ TEST_F(AppCommands, LoadSettingsReplacesTheRecordOnlyFromAGoodFile) {
 // the file is left there. A save that goes through says nothing.
 TEST_F(AppCommands, SaveSettingsOnAFullDiskNamesTheFileAndSaysDiskFull) {
   const std::string small = folder + "/small";
-  std::filesystem::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
   PLAlertScriptBegin();  // alerts recorded from here
   TKQueueDialogAnswer(Choose(small + "/look.vlpreset"));
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveSettings, nullptr), kQVErrNotHandled);

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <thread>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/failing_nothrow_new.h"
 #include "tests/plugin/plugin_test_host.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -584,12 +584,8 @@ TEST_F(ExchangeTest, TheDefinitionsInstalledAtTheFirstStartAreWholeOrAbsent) {
 
   // Preferences on a disk too small for the definitions.
   const std::string small = env.folder + "/small";
-  fs::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
   setenv("VELMORA_PREFERENCES", small.c_str(), 1);
   env.script("wait-exchange\ncancel\nquit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr) << env.logText();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 #include "tools/standin_host/sh_png.h"
 
 extern char** environ;
@@ -193,6 +194,29 @@ TEST(VelmoraHostCommandLine, NoOutputReplacesAnInputOrAnotherOutput) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("a/f.png and b/f.png would both be written to out/f.png"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
+// A frame or project that a full disk will not take is named with "disk
+// full", the run fails, and nothing of it is left there.
+TEST(VelmoraHostCommandLine, AFullDiskNamesTheFileAndSaysDiskFull) {
+  std::string dir = withClip("full");
+  const std::string small = dir + "/small";
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  // The disk filled to the last byte, with the output folder made first.
+  fs::create_directories(small + "/out");
+  {
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  Outcome r = host(dir, {"clip/frame_0001.png", "--out", "small/out"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("small/out/frame_0001.png: disk full"), std::string::npos) << r.err;
+  for (const auto& e : fs::recursive_directory_iterator(small))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(small + "/out/frame_0001.png"));
 }
 
 TEST(VelmoraHostCommandLine, OutputsFollowNoPlantedLinkAndKilledRunsLeaveNoTemporaries) {
