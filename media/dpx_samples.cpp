@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "media/dpx_header.h"
+#include "platform/file_contents.h"
 #include "platform/file_ref.h"
 
 namespace dpxio {
@@ -249,8 +250,9 @@ QVStatus ReadFileHead(const char* path, uint8_t* head, HeadSize want, QVStatus s
                       uint64_t* size) {
   int local = -1;
   int* fd = openFd ? openFd : &local;
-  *fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (*fd < 0) return errno == ENOENT ? kQVErrFileNotFound : PLStatusFromErrno(errno);
+  QVStatus opened = kQVNoErr;
+  *fd = PLOpenRegularFile(path, &opened);
+  if (*fd < 0) return opened;
   struct stat st;
   size_t got = 0;
   if (::fstat(*fd, &st) == 0) {

@@ -52,8 +52,8 @@ bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pix
   const AVPixelFormat source = AVPixelFormat(frame->format);
   const bool jpegFormat = source == AV_PIX_FMT_YUVJ420P || source == AV_PIX_FMT_YUVJ422P ||
                           source == AV_PIX_FMT_YUVJ444P || source == AV_PIX_FMT_YUVJ440P;
-  const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-  const int fullRange = (jpegFormat || frame->color_range == AVCOL_RANGE_JPEG) ? 1 : 0;
+  const int matrix = FrameTaggedRec709(frame) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+  const int fullRange = (jpegFormat || FrameTaggedFullRange(frame)) ? 1 : 0;
   sws_setColorspaceDetails(*context, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                            1 << 16, 1 << 16);
   // libswscale writes rows in blocks and may run past a row's last pixel;
@@ -69,6 +69,23 @@ bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pix
     std::memcpy(pixels + size_t(y) * rowBytes, scaled.get() + size_t(y) * stride, size_t(width) * 4);
   return true;
 }
+
+namespace {
+
+// An enumeration field of the frame as the integer stored in it.
+template <class Field>
+int StoredCode(const Field& field) {
+  static_assert(sizeof field == sizeof(int));
+  int code;
+  std::memcpy(&code, &field, sizeof code);
+  return code;
+}
+
+}  // namespace
+
+bool FrameTaggedRec709(const AVFrame* frame) { return StoredCode(frame->colorspace) == int(AVCOL_SPC_BT709); }
+
+bool FrameTaggedFullRange(const AVFrame* frame) { return StoredCode(frame->color_range) == int(AVCOL_RANGE_JPEG); }
 
 AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threadCount) {
   const AVCodecParameters* par = format->streams[stream]->codecpar;

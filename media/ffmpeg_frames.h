@@ -22,6 +22,13 @@ bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pix
 // with nothing written, for other layouts.
 bool ConvertYUVFrameExactly(const AVFrame* frame, uint8_t* pixels, uint32_t rowBytes);
 
+// Whether the frame is tagged with the Rec. 709 matrix, and with full range.
+// The tags are read as the integers FFmpeg stores: a stream may carry a code
+// that no enumerator names (a reserved matrix), and loading such a code as
+// the enumeration is undefined. Any code but those two reads as untagged.
+bool FrameTaggedRec709(const AVFrame* frame);
+bool FrameTaggedFullRange(const AVFrame* frame);
+
 // A decoder for the format's stream (threadCount 0: as many as the
 // libraries choose); null when none can be had.
 AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threadCount);

@@ -18,6 +18,7 @@
 #include "media/movie_reader.h"
 #include "media/movie_timing.h"
 #include "media/picture_raster.h"
+#include "platform/file_contents.h"
 #include "platform/file_ref.h"
 #include "platform/ui/ui_draw.h"
 
@@ -196,7 +197,8 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
                                              ref->rowBytes, &ref->perFrame.dpx, reason, sizeof reason);
     return err ? SequenceFailure(ref, path, reason, err) : err;
   }
-  if (!PLPathExists(path) || PLPathIsFolder(path))
+  // A frame of the sequence that is gone, or is no longer a regular file, ends it.
+  if (PLCheckRegularFile(path) != kQVNoErr)
     return SequenceFailure(ref, path, "the file is missing", QVMediaErr_MediaTooShort);
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
@@ -237,7 +239,8 @@ QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t widt
       std::snprintf(reason, reasonSize, "its picture is %u x %u, the sequence's %u x %u", w, h, width, height);
     return QVMediaErr_FileNotFound;
   };
-  if (!PLPathExists(path) || PLPathIsFolder(path)) return fail(QVMediaErr_MediaTooShort, kQVErrFileNotFound);
+  // A frame of the sequence that is gone, or is no longer a regular file, ends it.
+  if (PLCheckRegularFile(path) != kQVNoErr) return fail(QVMediaErr_MediaTooShort, kQVErrFileNotFound);
   if (cineon) {
     CineonHeaderInfo header;
     if (QVStatus status = CineonReadHeaderInfo(path, &header)) return fail(QVMediaErr_FileNotFound, status);

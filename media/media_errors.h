@@ -53,6 +53,12 @@ enum : QVMediaErr {
 // null), each at most length bytes and always terminated when length > 0.
 void QVMediaGetErrorText(QVMediaErr code, char* name, char* message, size_t length);
 
+// Why the last QVMediaOpenFile or QVMediaOpenPath of this thread failed, in
+// words that name no code ("no such file", "the DPX header is damaged or cut
+// short", "not a movie or a picture that can be read"); empty after one that
+// opened its file.
+const char* QVMediaOpenFailureReason();
+
 // The code as a status: unreadable or unsupported files are "file not
 // found", memory is memory, a wait that ran out is a timeout, a cancel by
 // the user is cancelled, anything else a parameter error.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "core/task_pool.h"
 #include "media/frame_cache.h"
@@ -21,6 +22,7 @@
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
 #include "media/picture_raster.h"
+#include "platform/file_contents.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -156,6 +158,24 @@ uint32_t SixteenBitRowBytes(uint32_t width) { return (width * 8 + 15) & ~15u; }
 
 // Opens the movie kinds. 0 opened; 1001 a movie that cannot be read;
 // kQVMovieNotAMovie leaves the reference for the next kinds.
+// Why the last open of this thread failed (see QVMediaOpenFailureReason).
+thread_local std::string gOpenFailure;
+
+// Notes why the open fails, unless a more precise reason was noted first;
+// returns the code, so that a failure reads `return Failed(code, why)`.
+QVMediaErr Failed(QVMediaErr code, const std::string& why) {
+  if (gOpenFailure.empty()) gOpenFailure = why;
+  return code;
+}
+
+// The reason of a failed DPX or Cineon read: the open's, or a damaged file's.
+std::string FilmFailure(QVStatus status, const char* kind, const char* part) {
+  if (status == kQVErrFileNotFound || status == kQVErrNotAFile || status == kQVErrPermission)
+    return PLReadFailureReason(status);
+  if (status == kDPXErrUnsupported) return std::string("the ") + kind + " file holds a picture of a kind not read here";
+  return std::string("the ") + kind + " " + part + " is damaged or cut short";
+}
+
 QVMediaErr OpenMovie(QVMediaFileRef* ref, bool* notAMovie) {
   QVMovie* movie = nullptr;
   const QVMovieOpenResult result = QVMovieOpen(ref->path, &movie);
@@ -163,11 +183,11 @@ QVMediaErr OpenMovie(QVMediaFileRef* ref, bool* notAMovie) {
     *notAMovie = true;
     return QVMediaErr_NoErr;
   }
-  if (result != kQVMovieOpened) return QVMediaErr_FileNotFound;
+  if (result != kQVMovieOpened) return Failed(QVMediaErr_FileNotFound, "the movie is damaged or cannot be read");
   const QVMovieInfo* info = QVMovieGetInfo(movie);
   if (!info->hasVideo) {
     QVMovieClose(movie);
-    return QVMediaErr_UnsupportedMediaType;
+    return Failed(QVMediaErr_UnsupportedMediaType, "the movie has no video track");
   }
   ref->movie = movie;
   ref->flags = kQVMediaOpened | kQVMediaMovie;
@@ -194,11 +214,13 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
   uint32_t width, height;
   if (cineon) {
     CineonHeaderInfo info;
-    if (CineonReadHeaderInfo(ref->path, &info) != kQVNoErr) return QVMediaErr_FileNotFound;
+    if (const QVStatus read = CineonReadHeaderInfo(ref->path, &info); read != kQVNoErr)
+      return Failed(QVMediaErr_FileNotFound, FilmFailure(read, "Cineon", "header"));
     width = info.width;
     height = info.height;
   } else {
-    if (DPXReadHeaderInfo(ref->path, &ref->perFrame.dpx) != kQVNoErr) return QVMediaErr_FileNotFound;
+    if (const QVStatus read = DPXReadHeaderInfo(ref->path, &ref->perFrame.dpx); read != kQVNoErr)
+      return Failed(QVMediaErr_FileNotFound, FilmFailure(read, "DPX", "header"));
     width = ref->perFrame.dpx.width;
     height = ref->perFrame.dpx.height;
   }
@@ -211,7 +233,7 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
   if (!ref->pixels) return QVMediaErr_InsufficientMemory;
   const QVStatus err = cineon ? CineonReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false)
                               : DPXReadImage(ref->path, ref->pixels, ref->rowBytes, width, height, 16, false);
-  if (err != kQVNoErr) return FilmReadError(err);
+  if (err != kQVNoErr) return Failed(FilmReadError(err), FilmFailure(err, cineon ? "Cineon" : "DPX", "picture"));
   ref->lastFrame = 0;
   if (!cineon) ClassifyRate(ref->perFrame.dpx.frameRate, &ref->rate, &ref->dropRate);
   return QVMediaErr_NoErr;
@@ -219,7 +241,7 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
 
 // True when the file was taken as broadcast WAVE.
 bool OpenWave(QVMediaFileRef* ref) {
-  const int fd = ::open(ref->path, O_RDONLY | O_CLOEXEC);
+  const int fd = PLOpenRegularFile(ref->path, nullptr);
   if (fd < 0) return false;
   if (!ReadWaveChunks(fd, ref)) {
     ::close(fd);
@@ -240,7 +262,8 @@ QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   uint32_t width = 0, height = 0, rowBytes = 0;
   uint8_t* pixels = nullptr;
   const QVMediaErr err = read(ref->path, &pixels, &width, &height, &rowBytes);
-  if (err != QVMediaErr_NoErr) return err;
+  if (err == QVMediaErr_InsufficientMemory) return Failed(err, "not enough memory for the picture");
+  if (err != QVMediaErr_NoErr) return Failed(err, "not a movie or a picture that can be read");
   ref->stillPixels = pixels;
   ref->pixels = pixels;
   ref->rowBytes = rowBytes;
@@ -268,7 +291,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   // DPX and Cineon are known by their magic as well, so that numbered
   // frames without an extension are read by our own readers.
   uint8_t magic[4] = {};
-  if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
+  if (const int fd = PLOpenRegularFile(path, nullptr); fd >= 0) {
     if (::pread(fd, magic, 4, 0) != 4) std::memset(magic, 0, 4);
     ::close(fd);
   }
@@ -294,7 +317,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
       return err;
     }
   }
-  if (ExtensionIs(path, "r3d")) return QVMediaErr_UnsupportedMediaType;
+  if (ExtensionIs(path, "r3d")) return Failed(QVMediaErr_UnsupportedMediaType, "RED movies are not read here");
   if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile))
     return OpenStill(ref, PictureFileRead, kQVMediaPictureFile);
   if (isDPX && !lib.dpxDecoder) return OpenDPXOrCineon(ref, false);
@@ -306,6 +329,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
 }  // namespace
 
 QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t openFlags) {
+  gOpenFailure.clear();
   if (!Started()) return QVMediaErr_InvalidMediaFileRef;
   if (!file || !out) return QVMediaErr_ParameterError;
   *out = nullptr;
@@ -323,9 +347,16 @@ QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t 
   ref->metadataCount = kQVMediaMetadataCount;
   for (uint32_t i = 0; i < kQVMediaMetadataCount; ++i) ref->metadata[i].key = kQVMediaMetadataKeys[i];
 
-  QVMediaErr err = OpenByKind(ref, openFlags);
-  if (err == QVMediaErr_NoErr && !(ref->flags & kQVMediaOpened)) err = QVMediaErr_UnsupportedMediaType;
+  // Only a regular file is read, and nothing waits to find out: a named pipe
+  // would hold any reader below (FFmpeg's among them) for ever.
+  const QVStatus regular = PLCheckRegularFile(ref->path);
+  QVMediaErr err = regular == kQVNoErr         ? OpenByKind(ref, openFlags)
+                   : regular == kQVErrNotAFile ? Failed(QVMediaErr_UnsupportedMediaType, PLReadFailureReason(regular))
+                                               : Failed(QVMediaErr_FileNotFound, PLReadFailureReason(regular));
+  if (err == QVMediaErr_NoErr && !(ref->flags & kQVMediaOpened))
+    err = Failed(QVMediaErr_UnsupportedMediaType, "not a kind of media that is read here");
   if (err != QVMediaErr_NoErr) {
+    if (err == QVMediaErr_InsufficientMemory) Failed(err, "not enough memory to open it");
     Dispose(ref);
     return err;
   }
@@ -347,9 +378,13 @@ QVMediaErr QVMediaOpenPath(const char* path, QVMediaFileRef** out, uint8_t openF
   if (!path || !out) return QVMediaErr_ParameterError;
   *out = nullptr;
   QVFileRef file;
-  if (PLFileRefFromPath(path, &file) != kQVNoErr || PLPathIsFolder(file.path)) return QVMediaErr_FileNotFound;
+  gOpenFailure.clear();
+  if (PLFileRefFromPath(path, &file) != kQVNoErr) return Failed(QVMediaErr_FileNotFound, "no such file");
+  if (PLPathIsFolder(file.path)) return Failed(QVMediaErr_FileNotFound, "it is a folder, not a file");
   return QVMediaOpenFile(&file, out, openFlags);
 }
+
+const char* QVMediaOpenFailureReason() { return gOpenFailure.c_str(); }
 
 QVMediaErr QVMediaCloseFile(QVMediaFileRef** ref) {
   if (!ref) return QVMediaErr_ParameterError;

@@ -35,6 +35,7 @@ extern "C" {
 #include "media/timecode_text.h"
 #include "media/yuv_from_planes.h"
 #include "platform/file_contents.h"
+#include "platform/file_ref.h"
 
 namespace {
 
@@ -732,20 +733,35 @@ void QVMovieWriterFreePicture(QVMovieWriterPicture* picture) {
 
 int64_t QVMovieWriterFrameCount(const QVMovieWriter* w) { return w ? w->frames : 0; }
 
-QVMediaErr QVMovieWriterFinish(QVMovieWriter* w) {
+QVStatus QVMovieWriterIOStatus(const QVMovieWriter* w) {
+  if (!w || !w->out || !w->out->pb || w->out->pb->error >= 0) return kQVNoErr;
+  return PLStatusFromErrno(AVUNERROR(w->out->pb->error));
+}
+
+QVMediaErr QVMovieWriterFinish(QVMovieWriter* w, QVStatus* ioStatus) {
+  if (ioStatus) *ioStatus = kQVNoErr;
   if (!w) return QVMediaErr_ParameterError;
   QVMediaErr err = QVMediaErr_NoErr;
   if (avcodec_send_frame(w->encoder, nullptr) < 0 || !DrainEncoder(w, w->encoder, w->video))
     err = QVMediaErr_ExportFailed;
   if (!err && w->audio) err = WriteAudioTrack(w);
   if (!err && av_write_trailer(w->out) < 0) err = QVMediaErr_ExportFailed;
-  if (!err && avio_closep(&w->out->pb) < 0) err = QVMediaErr_ExportFailed;
+  QVStatus io = QVMovieWriterIOStatus(w);
+  if (!err) {
+    const int closed = avio_closep(&w->out->pb);
+    if (closed < 0) {
+      err = QVMediaErr_ExportFailed;
+      if (io == kQVNoErr) io = PLStatusFromErrno(AVUNERROR(closed));
+    }
+  }
   if (err) {
+    if (ioStatus) *ioStatus = io;
     QVMovieWriterAbandon(w);
     return err;
   }
   const QVStatus committed = PLCommitReplacement(&w->file);
   FreeWriter(w);
+  if (ioStatus) *ioStatus = committed;
   return committed == kQVNoErr ? QVMediaErr_NoErr : QVMediaErr_ExportFailed;
 }
 

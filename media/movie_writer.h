@@ -94,9 +94,13 @@ void QVMovieWriterFreePicture(QVMovieWriterPicture* picture);
 int64_t QVMovieWriterFrameCount(const QVMovieWriter* writer);
 // Flushes the encoder, writes the audio, the index and renames the movie
 // into place; frees the writer whatever the result.
-QVMediaErr QVMovieWriterFinish(QVMovieWriter* writer);
+QVMediaErr QVMovieWriterFinish(QVMovieWriter* writer, QVStatus* ioStatus = nullptr);
 // Removes the temporary file and frees the writer. Null does nothing.
 void QVMovieWriterAbandon(QVMovieWriter* writer);
+// The status of the first write into the movie's file that failed (-34 for
+// a full disk), 0 while none has; QVMovieWriterFinish gives it in *ioStatus
+// when it fails.
+QVStatus QVMovieWriterIOStatus(const QVMovieWriter* writer);
 // The encoder name the codec type is written with ("mjpeg", "prores_ks", "libx264", "png",
 // "rawvideo"); empty for a codec type the writer does not offer.
 const char* QVMovieWriterEncoderName(uint32_t codec);

@@ -48,6 +48,10 @@ struct OutputRender {
   int64_t savedFrame = 0;
 };
 
+// Notes the first file the job could not write, with the status of the call
+// that failed (see QVOutputTakeFailureText).
+void NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status);
+
 // Opens the source and prepares the frames and the progress window. 0 or
 // the job's result code (1001 source not opened, 1005 memory, 1006 bad
 // record); on failure OutputEnd has already run.
@@ -123,7 +127,9 @@ void PlanarToRGB16(const FBFrameStruct* frame, uint16_t* rows, size_t rowBytes, 
 
 // JPEG (quality 0-100) and TIFF (16-bit RGB) files of the frame, written to a
 // temporary file beside path and renamed into place; 0 or 1029.
-uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality);
+// A failed write gives the status of the call that failed in *written.
+uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
+                         QVStatus* written = nullptr);
 
 // The job's cancel flag or its progress window's word.
 bool JobCancelRequested(const QVOutputJobParams* params, const int32_t* cancelWord);

@@ -4,13 +4,18 @@
 
 #include "media/output_job.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,11 +26,14 @@
 #include "media/media_errors.h"
 #include "media/media_events.h"
 #include "media/output_internal.h"
+#include "platform/file_contents.h"
 #include "platform/main_thread.h"
 #include "platform/mp_task.h"
+#include "platform/processes.h"
 #include "platform/sync.h"
 #include "settings/file_panels.h"
 #include "support/alerts.h"
+#include "support/output_file.h"
 
 namespace media {
 // Tests make the next task creation fail.
@@ -169,6 +177,37 @@ void* ShowErrorOnMain(void* parameter) {
 
 }  // namespace
 
+namespace {
+
+// The failures noted for jobs not yet reported, by job record.
+struct NotedFailures {
+  std::mutex lock;
+  std::map<const QVOutputJobParams*, std::string> texts;
+};
+NotedFailures& Failures() {
+  static NotedFailures failures;
+  return failures;
+}
+
+}  // namespace
+
+void media::NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status) {
+  if (!params || status == kQVNoErr) return;
+  NotedFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.texts.emplace(params, QVWriteFailureText(path.c_str(), status));  // the first stays
+}
+
+std::string QVOutputTakeFailureText(const QVOutputJobParams* params) {
+  NotedFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.lock);
+  const auto at = f.texts.find(params);
+  if (at == f.texts.end()) return {};
+  std::string text = std::move(at->second);
+  f.texts.erase(at);
+  return text;
+}
+
 namespace media {
 
 void OutputLocationChosen(QVOutputJobParams* params) {
@@ -185,6 +224,11 @@ void OutputLocationChosen(QVOutputJobParams* params) {
 }  // namespace media
 
 uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
+  {
+    NotedFailures& f = Failures();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.texts.erase(params);
+  }
   if (!ValidRecord(params)) {
     if (params) Complete(params, QVMediaErr_ParameterError);
     return QVMediaErr_ParameterError;
@@ -294,6 +338,62 @@ QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* 
   return kQVErrDuplicate;
 }
 
+namespace {
+
+// Removes the device-export movies of ended processes from the folder.
+void RemoveLeftDeviceMovies(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> left;
+  const std::string prefix = kQVOutputDeviceTemporaryPrefix;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".mov") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    unsigned long long number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || number / 1000 > uint64_t(INT32_MAX)) continue;
+    const int32_t pid = int32_t(number / 1000);
+    if (pid != int32_t(getpid()) && PLProcessSerialOf(pid) == 0) left.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  for (const std::string& path : left) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(path.c_str());
+  }
+}
+
+// Whether the name is a sequence folder made for `name`: it, or it followed
+// by a space and a number (QVOutputMakeSequenceFolder's names).
+bool IsSequenceFolderName(const std::string& entry, const std::string& name) {
+  if (entry == name) return true;
+  if (entry.size() <= name.size() + 1 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != ' ')
+    return false;
+  return std::all_of(entry.begin() + long(name.size()) + 1, entry.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName) {
+  if (!folder || !*folder) return;
+  PLRemoveLeftReplacementsIn(folder);
+  RemoveLeftDeviceMovies(folder);
+  if (!sequenceName || !*sequenceName) return;
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  std::vector<std::string> sequences;
+  while (const dirent* entry = readdir(dir))
+    if (IsSequenceFolderName(entry->d_name, sequenceName)) sequences.push_back(std::string(folder) + "/" + entry->d_name);
+  closedir(dir);
+  for (const std::string& sequence : sequences) {
+    struct stat st;
+    if (lstat(sequence.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) PLRemoveLeftReplacementsIn(sequence.c_str());
+  }
+}
+
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   if (!params || code == 0 || params->lastReportedError == code) return;
   params->lastReportedError = code;
@@ -368,18 +468,27 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
 // Makes the place's folder: the chosen one is taken as it is when it is
 // there already (the panel asked before replacing it); a made-up name
 // gets " 1", " 2", ... when taken.
-uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder) {
+// *made says whether the folder is new (and so is removed again when the
+// sequence ends before its first frame); *why gives a failure's status.
+uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder, bool* made, QVStatus* why) {
+  *made = false;
   if (place.chosen) {
     *folder = place.parent + "/" + place.name;
     struct stat st;
-    if (mkdir(folder->c_str(), 0755) == 0) return QVMediaErr_NoErr;
-    return errno == EEXIST && stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? QVMediaErr_NoErr
-                                                                                     : QVMediaErr_ExportFailed;
-  }
-  char made[1024];
-  if (QVOutputMakeSequenceFolder(place.parent.c_str(), place.name.c_str(), made, sizeof made) != kQVNoErr)
+    if (mkdir(folder->c_str(), 0755) == 0) {
+      *made = true;
+      return QVMediaErr_NoErr;
+    }
+    *why = PLStatusFromErrno(errno);
+    if (errno == EEXIST && stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return QVMediaErr_NoErr;
+    if (errno == EEXIST) *why = kQVErrNotAFile;  // a file of that name is in the way
     return QVMediaErr_ExportFailed;
-  *folder = made;
+  }
+  char path[1024];
+  *why = QVOutputMakeSequenceFolder(place.parent.c_str(), place.name.c_str(), path, sizeof path);
+  if (*why != kQVNoErr) return QVMediaErr_ExportFailed;
+  *folder = path;
+  *made = true;
   return QVMediaErr_NoErr;
 }
 
@@ -414,8 +523,13 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (uint32_t err = media::OutputBegin(&r, params, dpx ? "Generating DPX Sequence" : "Generating Image Sequence",
                                         "Exporting %s..."))
     return err;
+  // What a killed export left where this one goes is removed first.
+  QVOutputRemoveLeftFiles(place.parent.c_str(), place.name.c_str());
   std::string folderPath;
-  if (uint32_t err = MakeSequenceFolder(place, &folderPath)) {
+  bool madeFolder = false;
+  QVStatus why = kQVNoErr;
+  if (uint32_t err = MakeSequenceFolder(place, &folderPath, &madeFolder, &why)) {
+    media::NoteOutputFailure(params, place.parent + "/" + place.name, why);
     media::OutputEnd(&r);
     return err;
   }
@@ -433,22 +547,29 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
     bool more = false;
     result = media::OutputNextFrame(&r, index, &more);
     if (result || !more) break;
-    if (dpx) {
-      if (QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings) != kQVNoErr)
+    char name[512], path[1600];
+    if (!QVOutputSequenceFileName(params->outputName, index, digits, name, sizeof name) ||
+        std::snprintf(path, sizeof path, "%s/%s", folder, name) >= int(sizeof path)) {
+      result = QVMediaErr_ParameterError;
+    } else if (dpx) {
+      const QVStatus written =
+          QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings);
+      if (written != kQVNoErr) {
+        media::NoteOutputFailure(params, path, written);
         result = QVMediaErr_ExportFailed;
+      }
     } else {
-      char name[512], path[1600];
-      if (!QVOutputSequenceFileName(params->outputName, index, digits, name, sizeof name) ||
-          std::snprintf(path, sizeof path, "%s/%s", folder, name) >= int(sizeof path))
-        result = QVMediaErr_ParameterError;
-      else
-        result = media::WriteStillImage(r.output, path, kind, quality);
+      QVStatus written = kQVNoErr;
+      result = media::WriteStillImage(r.output, path, kind, quality, &written);
+      if (result) media::NoteOutputFailure(params, path, written);
     }
     if (result) break;
     media::OutputFrameDone(&r, index);
   }
   if (!result && media::OutputCancelled(&r)) result = QVMediaErr_UserCanceledErr;
   media::OutputEnd(&r);
+  // A sequence that ended before its first frame leaves no empty folder.
+  if (result && madeFolder) rmdir(folder);
   return result;
 }
 

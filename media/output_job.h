@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/frame_buffer.h"
 #include "media/media_file.h"
@@ -184,6 +185,23 @@ bool QVOutputSequenceFileName(const char* outputName, int64_t frame, uint32_t di
 // Makes a new folder named name inside parent, or "name 1", "name 2", ...
 // when that name is taken; the made folder's path in out. 0 or the status.
 QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* out, size_t size);
+
+// The file an output job could not write and why, for the job's report:
+// "Cannot save "<path>": disk full (error -34)"; empty when the job did not
+// fail at writing a file. The text is given once, then forgotten; a new
+// start of the job forgets it too.
+std::string QVOutputTakeFailureText(const QVOutputJobParams* params);
+
+// The device export's movie under a temporary name in the output folder:
+// this prefix, the writing process's id times 1000 plus a counter, ".mov".
+constexpr const char* kQVOutputDeviceTemporaryPrefix = "ZrnGenerateTemp";
+// Removes from the folder what exports killed before they finished left
+// there: writers' temporary files ("<name>.tmp-XXXXXX") that no live writer
+// holds, and device-export movies of processes that have ended. With a
+// sequence's name, the same inside the sequence folders of that name there
+// ("name", "name 1", ...), where a killed sequence export left its frames'.
+// Every export calls it on its folder before it writes.
+void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName);
 
 // Shows a media error once per job (the code is remembered in the record).
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code);

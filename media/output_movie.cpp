@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "media/output_internal.h"
 #include "media/progress_protocol.h"
 #include "media/timecode_text.h"
+#include "platform/file_ref.h"
 #include "platform/main_thread.h"
 
 namespace {
@@ -112,6 +114,7 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
     return QVMediaErr_ParameterError;
   if (!FolderExists(folder->path)) return QVMediaErr_FileNotFound;
   *path = std::string(folder->path) + "/" + params->outputName;
+  QVOutputRemoveLeftFiles(folder->path, nullptr);
   return QVMediaErr_NoErr;
 }
 
@@ -339,6 +342,7 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   s.audioPath = audio.empty() ? nullptr : audio.c_str();
   QVMovieWriter* writer = nullptr;
   uint32_t result = QVMovieWriterOpen(path.c_str(), &s, &writer);
+  if (result == QVMediaErr_ExportFailed) media::NoteOutputFailure(params, path, PLStatusFromErrno(errno));
   if (!result) {
     // The job's frames: a frame provider's output frames, converted as
     // they are; else the decode frames, placed into the output frame (which
@@ -366,10 +370,13 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
     if (!result && media::OutputCancelled(&r)) result = QVMediaErr_UserCanceledErr;
     if (!result && QVMovieWriterFrameCount(writer) == 0) result = QVMediaErr_MediaTooShort;
     if (result) {
+      media::NoteOutputFailure(params, path, QVMovieWriterIOStatus(writer));
       QVMovieWriterAbandon(writer);
     } else {
       if (QVOutputJob* job = params->job) __atomic_store_n(&job->status, kQVJobFinalizing, __ATOMIC_RELEASE);
-      result = QVMovieWriterFinish(writer);
+      QVStatus written = kQVNoErr;
+      result = QVMovieWriterFinish(writer, &written);
+      if (result) media::NoteOutputFailure(params, path, written);
     }
   }
   media::OutputEnd(&r);
@@ -396,7 +403,8 @@ uint32_t QVMediaGenerateQuickTime(QVOutputJobParams* params) {
   w.depth = 24;
   w.scale = 1.0f;
   char temporary[1400];
-  std::snprintf(temporary, sizeof temporary, "%s/ZrnGenerateTemp%lu.mov", params->outputFolder.ref->path,
+  std::snprintf(temporary, sizeof temporary, "%s/%s%lu.mov", params->outputFolder.ref->path,
+                kQVOutputDeviceTemporaryPrefix,
                 static_cast<unsigned long>(getpid()) * 1000 + gTemporaryCounter.fetch_add(1));
   uint32_t result = RenderMovie(params, temporary, w, false);
   if (result == QVMediaErr_NoErr) result = QVMediaExportMovieFile(params, temporary, path.c_str());
@@ -453,8 +461,10 @@ uint32_t QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary
   }
   QVMovieClose(movie);
   if (writer) {
+    QVStatus written = QVMovieWriterIOStatus(writer);
     if (result) QVMovieWriterAbandon(writer);
-    else if (QVMovieWriterFinish(writer)) result = QVMediaErr_ExportFailed;
+    else if (QVMovieWriterFinish(writer, &written)) result = QVMediaErr_ExportFailed;
+    if (result) media::NoteOutputFailure(params, destination, written);
   }
   if (progress) QVIgnoreStatus(QVProgressClose(uint32_t(progress)));  // only memory could refuse the close
   if (!result && cancelWord == kQVProgressUserCancelled) result = QVMediaErr_UserCanceledErr;

@@ -4,6 +4,7 @@
 // to a temporary file beside its name, synced, and is renamed into place, so
 // a failed or cancelled frame never leaves a half-written file.
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ extern "C" {
 
 #include "media/output_internal.h"
 #include "platform/file_contents.h"
+#include "platform/file_ref.h"
 
 namespace media {
 
@@ -67,7 +69,7 @@ bool EncodeJpeg(const uint8_t* rows, uint32_t width, uint32_t height, int qualit
   return true;
 }
 
-uint32_t WriteJpeg(const FBFrameStruct* frame, const char* path, int quality) {
+uint32_t WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QVStatus* written) {
   std::vector<uint8_t> rows(size_t(frame->width) * frame->height * 3);
   PlanarToRGB8(frame, rows.data(), size_t(frame->width) * 3);
   unsigned char* bytes = nullptr;
@@ -75,20 +77,22 @@ uint32_t WriteJpeg(const FBFrameStruct* frame, const char* path, int quality) {
   if (!EncodeJpeg(rows.data(), frame->width, frame->height, quality, &bytes, &size)) return QVMediaErr_ExportFailed;
   const QVStatus err = PLReplaceFileContents(path, bytes, size);
   std::free(bytes);
+  *written = err;
   return err == kQVNoErr ? QVMediaErr_NoErr : QVMediaErr_ExportFailed;
 }
 
 void TiffQuiet(const char*, const char*, va_list) {}
 
-uint32_t WriteTiff(const FBFrameStruct* frame, const char* path) {
+uint32_t WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* written) {
   TIFFSetErrorHandler(TiffQuiet);
   TIFFSetWarningHandler(TiffQuiet);
   PLReplacement file;
-  if (PLBeginReplacement(path, 0644, &file) != kQVNoErr) return QVMediaErr_ExportFailed;
+  if ((*written = PLBeginReplacement(path, 0644, &file)) != kQVNoErr) return QVMediaErr_ExportFailed;
   // libtiff closes the descriptor it is given: hand it a copy.
   const int fd = dup(file.fd);
   TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, file.temp.c_str(), "w") : nullptr;
   if (!tiff) {
+    *written = fd >= 0 ? kQVErrMemory : PLStatusFromErrno(errno);
     if (fd >= 0) close(fd);
     PLAbandonReplacement(&file);
     return QVMediaErr_ExportFailed;
@@ -108,20 +112,28 @@ uint32_t WriteTiff(const FBFrameStruct* frame, const char* path) {
   bool ok = true;
   for (uint32_t y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(tiff, rows.data() + size_t(y) * width * 3, y, 0) == 1;
   if (ok) ok = TIFFFlush(tiff) == 1;
+  // libtiff keeps no status of its own: the failed write's error number is the reason.
+  const int why = errno;
   TIFFClose(tiff);
   if (!ok) {
+    *written = PLStatusFromErrno(why);
     PLAbandonReplacement(&file);
     return QVMediaErr_ExportFailed;
   }
-  return PLCommitReplacement(&file) == kQVNoErr ? QVMediaErr_NoErr : QVMediaErr_ExportFailed;
+  *written = PLCommitReplacement(&file);
+  return *written == kQVNoErr ? QVMediaErr_NoErr : QVMediaErr_ExportFailed;
 }
 
 }  // namespace
 
-uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality) {
+uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
+                         QVStatus* written) {
+  QVStatus ignored = kQVNoErr;
+  if (!written) written = &ignored;
+  *written = kQVNoErr;
   if (!frame || frame->pixelFormat != kFBPixFormatPlanarFloat || !path) return QVMediaErr_ParameterError;
-  if (kind == QVFourCC("JPEG")) return WriteJpeg(frame, path, quality);
-  if (kind == QVFourCC("TIFF")) return WriteTiff(frame, path);
+  if (kind == QVFourCC("JPEG")) return WriteJpeg(frame, path, quality, written);
+  if (kind == QVFourCC("TIFF")) return WriteTiff(frame, path, written);
   return QVMediaErr_ParameterError;
 }
 

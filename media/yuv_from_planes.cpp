@@ -36,6 +36,7 @@ extern "C" {
 #include <cstring>
 
 #include "core/pixel_vector.h"
+#include "media/ffmpeg_frames.h"
 #include "media/yuv_levels.h"
 
 namespace media {
@@ -221,8 +222,8 @@ bool YUVFromPlanesRows(const float* const planes[3], size_t rowBytes, int first,
   }
   // A 4:2:0 chroma row is made from its two rows together.
   if (layout->chromaRows == 2 && first % 2 != 0) return false;
-  const Coefficients c = CoefficientsFor(*layout, layout->fullRange || picture->color_range == AVCOL_RANGE_JPEG,
-                                         picture->colorspace == AVCOL_SPC_BT709);
+  const Coefficients c =
+      CoefficientsFor(*layout, layout->fullRange || FrameTaggedFullRange(picture), FrameTaggedRec709(picture));
   if (layout->bits > 8)
     YUVRows<uint16_t>(planes, rowBytes, first, end, *layout, c, picture);
   else

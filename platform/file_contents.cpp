@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/file_ref.h"
 
@@ -36,16 +39,75 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+int PLOpenRegularFile(const char* path, QVStatus* status) {
+  QVStatus ignored;
+  if (!status) status = &ignored;
+  if (!path || !*path) {
+    *status = kQVErrParam;
+    return -1;
+  }
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *status = errno == EACCES || errno == EPERM ? kQVErrPermission
+              : errno == ENOENT                 ? kQVErrFileNotFound
+                                                : PLStatusFromErrno(errno);
+    return -1;
+  }
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || flags < 0) {
+    *status = PLStatusFromErrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *status = kQVErrNotAFile;
+  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *status = PLStatusFromErrno(errno);
+  } else {
+    *status = kQVNoErr;
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+QVStatus PLCheckRegularFile(const char* path) {
+  QVStatus status = kQVNoErr;
+  const int fd = PLOpenRegularFile(path, &status);
+  if (fd >= 0) close(fd);
+  return status;
+}
+
+const char* PLReadFailureReason(QVStatus status) {
+  static constexpr struct {
+    int32_t status;
+    const char* text;
+  } kReasons[] = {
+      {kQVErrFileNotFound, "no such file"},
+      {kQVErrNotAFile, "not a regular file (a folder, named pipe, device or socket)"},
+      {kQVErrPermission, "permission denied"},
+      {kQVErrIO, "an input/output error"},
+      {kQVErrMemory, "not enough memory"},
+      {kQVErrParam, "the file is too large"},
+  };
+  for (const auto& r : kReasons)
+    if (r.status == status) return r.text;
+  return "the file could not be read";
+}
+
+std::string PLReadFailureText(const char* path, QVStatus status) {
+  return std::string("Cannot open \"") + (path ? path : "") + "\": " + PLReadFailureReason(status) + " (error " +
+         std::to_string(int32_t(status)) + ")";
+}
+
 QVStatus PLReadFileContents(const char* path, size_t maxBytes, std::string* out) {
   if (!path || !out) return kQVErrParam;
   out->clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kQVErrFileNotFound : PLStatusFromErrno(errno);
-  struct stat st;
   QVStatus status = kQVNoErr;
+  const int fd = PLOpenRegularFile(path, &status);
+  if (fd < 0) return status;
+  struct stat st;
   if (fstat(fd, &st) != 0) {
     status = PLStatusFromErrno(errno);
-  } else if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) {
+  } else if (uint64_t(st.st_size) > maxBytes) {
     status = kQVErrParam;
   } else {
     out->resize(size_t(st.st_size));
@@ -112,29 +174,63 @@ QVStatus PLCommitReplacement(PLReplacement* r) {
   return kQVNoErr;
 }
 
+namespace {
+
+// Removes the folder's temporary file of that name unless a live writer
+// holds it. A link under such a name is removed itself, never what it
+// points to.
+void RemoveIfLeft(const std::string& folder, const std::string& name) {
+  const std::string temp = folder + "/" + name;
+  const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) unlink(temp.c_str());
+    return;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(temp.c_str());
+  close(fd);
+}
+
+// Calls `take` with each name in the folder.
+template <class Take>
+void EachName(const std::string& folder, Take take) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : names) take(name);
+}
+
+// Whether the name ends as PLBeginReplacement's temporary files do, after
+// at least one character of the file's own name.
+bool IsReplacementName(const std::string& name) {
+  const size_t mark = std::char_traits<char>::length(kPLTempFileMark);
+  if (name.size() < 1 + mark + 6 || name.compare(name.size() - 6 - mark, mark, kPLTempFileMark) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
 void PLRemoveLeftReplacements(const char* path) {
   if (!path || !*path) return;
   const std::string file = path;
   const std::string folder = FolderOf(file);
   const size_t slash = file.find_last_of('/');
   const std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + kPLTempFileMark;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string temp = folder + "/" + name;
-    // A link under such a name is removed itself, never what it points to.
-    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ELOOP) unlink(temp.c_str());
-      continue;
-    }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(temp.c_str());
-    close(fd);
-  }
-  closedir(dir);
+  EachName(folder, [&](const std::string& name) {
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) RemoveIfLeft(folder, name);
+  });
+}
+
+void PLRemoveLeftReplacementsIn(const char* folder) {
+  if (!folder || !*folder) return;
+  const std::string where = folder;
+  EachName(where, [&](const std::string& name) {
+    if (IsReplacementName(name)) RemoveIfLeft(where, name);
+  });
 }
 
 QVStatus PLReplaceFileContents(const char* path, const void* bytes, size_t length, unsigned mode) {

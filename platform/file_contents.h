@@ -13,9 +13,27 @@
 // Temporary files are named "<file>.tmp-XXXXXX" beside the file they replace.
 constexpr const char* kPLTempFileMark = ".tmp-";
 
-// The whole file in out. kQVErrFileNotFound when it does not exist,
-// kQVErrParam when it is larger than maxBytes or not a regular file,
-// another status when it cannot be read; out is then empty.
+// Opens a file named from outside (by the user, a script, a project) for
+// reading, taking only a regular file and never waiting: the open itself
+// does not block (a named pipe with no writer would hold it for ever), the
+// kind is judged on the open descriptor, and only then are its reads made
+// blocking again. The descriptor (close-on-exec), or -1 with *status:
+// kQVErrFileNotFound, kQVErrNotAFile for a folder, named pipe, device or
+// socket, or the status of the call that failed.
+int PLOpenRegularFile(const char* path, QVStatus* status);
+// The same check for a reader that opens the file by name itself (FFmpeg):
+// kQVNoErr when the path names a regular file, else the status above.
+QVStatus PLCheckRegularFile(const char* path);
+// The reason of a failed PLOpenRegularFile or PLReadFileContents in words
+// ("no such file", "not a regular file (...)", "permission denied", ...).
+const char* PLReadFailureReason(QVStatus status);
+// "Cannot open "<path>": <reason> (error <status>)", for an alert.
+std::string PLReadFailureText(const char* path, QVStatus status);
+
+// The whole file in out, opened as PLOpenRegularFile opens it.
+// kQVErrFileNotFound when it does not exist, kQVErrNotAFile when it is not a
+// regular file, kQVErrParam when it is larger than maxBytes, another status
+// when it cannot be read; out is then empty.
 QVStatus PLReadFileContents(const char* path, size_t maxBytes, std::string* out);
 
 // A replacement being written: a new file with a unique name beside the file
@@ -41,6 +59,11 @@ void PLAbandonReplacement(PLReplacement* r);
 // Removes the temporary files beside `path` that writers which were killed
 // left behind; a live writer's stays.
 void PLRemoveLeftReplacements(const char* path);
+// The same for every file of the folder: each "<name>.tmp-XXXXXX" (six
+// letters or digits, as PLBeginReplacement makes them) that no live writer
+// holds is removed. Writers that put files into a folder call it before
+// they start, so that what an earlier, killed run left there goes.
+void PLRemoveLeftReplacementsIn(const char* folder);
 
 // Puts the bytes in place of the file at path, which then has the given mode
 // (0644 unless said; 0600 for a file private to the user). On failure the

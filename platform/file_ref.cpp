@@ -43,6 +43,8 @@ QVStatus PLStatusFromErrno(int err) {
     case EEXIST:
     case ENOTEMPTY: return kQVErrDuplicate;
     case ENOMEM: return kQVErrMemory;
+    case ENOSPC:
+    case EDQUOT: return kQVErrDiskFull;
     case EINVAL:
     case ENAMETOOLONG: return kQVErrParam;
     default: return kQVErrIO;

@@ -10,10 +10,13 @@ enum : int32_t {
   kQVNoErr = 0,
   kQVErrParam = -50,             // a bad argument
   kQVErrIO = -36,                // a read or write failed
+  kQVErrDiskFull = -34,          // no space left on the disk (or the user's quota is used up)
   kQVErrEndOfFile = -39,         // read past the end
   kQVErrFileNotFound = -43,      // no such file or folder
   kQVErrBusy = -47,              // file busy or locked
   kQVErrDuplicate = -48,         // name already exists
+  kQVErrPermission = -54,        // permission denied
+  kQVErrNotAFile = -1302,        // not a regular file (a folder, named pipe, device or socket)
   kQVErrMemory = -108,           // out of memory
   kQVErrCancelled = -128,        // the user cancelled a panel
   kQVErrUnimplemented = -4,      // not available on this platform

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/engine_lock.h"
+#include "core/settings_ranges.h"
 #include "core/task_pool.h"
 #include "platform/alert_sound.h"
 #include "plugin/host_calls.h"
@@ -54,22 +55,35 @@ void copyLayer(const HIWorld& w, size_t rowBytes, uint8_t* to, int32_t first, in
     std::memcpy(to + size_t(first + y * stride) * rowBytes, base + int64_t(y) * w.row_bytes, rowBytes);
 }
 
+// What became of the correction the application left in the block.
+enum class BackResult { kTaken, kNoMemory, kNotARecord };
+
 // The correction the application left in the block, when it is a record:
-// its first word must be the byte-order flag, in either order.
+// its first word must be the byte-order flag, in either order. The block is
+// writable by any process of the user, so the record is held to the ranges
+// the application holds its own to (a NaN or infinity becomes the field's
+// default, a value out of range its nearest end), and its mirrored fields to
+// what the effect's parameters take, before the effect takes it.
 bool returnedSettings(const UIHExchange& x, VL_SettingsStruct* out) {
   std::memcpy(out, &x.view.block->settings, sizeof *out);
   if (VL_SettingsNeedByteSwap(out)) {
     VL_ByteSwapSettings(out);
   }
-  return out->byteOrderFlag == kVLSettingsByteOrderFlag;
+  if (out->byteOrderFlag != kVLSettingsByteOrderFlag) return false;
+  VL_HoldIncomingSettings(out);
+  VLHoldSettingsToParams(out);
+  return true;
 }
 
-// False, with nothing touched, when there is no memory to read the record into.
-bool bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, HIParamDef* params[], VLGlobalData* g) {
+// Takes the returned correction into the effect's parameters; nothing is
+// touched when there is no memory to read it into or it is not a record.
+BackResult bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, HIParamDef* params[],
+                     VLGlobalData* g) {
   HIParamDef* settingsParam = VLParamById(params, g, kVLParamIdSettings);
   std::unique_ptr<VL_SettingsStruct> back(new (std::nothrow) VL_SettingsStruct);
-  if (!back) return false;
-  if (settingsParam && settingsParam->param_type == kHIParamArbitraryData && returnedSettings(x, back.get()) &&
+  if (!back) return BackResult::kNoMemory;
+  if (!returnedSettings(x, back.get())) return BackResult::kNotARecord;
+  if (settingsParam && settingsParam->param_type == kHIParamArbitraryData &&
       VLEnsureWholeSettingsValue(in, &settingsParam->u.arb.value) == kHINoErr) {
     VLLockedHandle value(in, settingsParam->u.arb.value);
     if (value.data()) std::memcpy(value.data(), back.get(), sizeof *back);
@@ -83,7 +97,7 @@ bool bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, HIParam
     VLLockedHandle value(in, settingsParam->u.arb.value);
     if (value.data()) UpdateControlsFromVLSettings(static_cast<VL_SettingsStruct*>(value.data()), params, g);
   }
-  return true;
+  return BackResult::kTaken;
 }
 
 // The correction as the effect has it now, sliders overlaid, into the block.
@@ -241,10 +255,17 @@ HIError HandleDialog(const HIInData* in, HIOutData* out, HIParamDef* params[], H
 
   // Only a finished exchange brings a correction back; otherwise the effect
   // keeps the one it has.
-  const bool broughtBack = x.outcome == kUIHOutcomeDone && bringBack(x, in, out, params, g);
+  const BackResult back = x.outcome == kUIHOutcomeDone ? bringBack(x, in, out, params, g) : BackResult::kTaken;
   UIH_ReleaseCommBlock(&x);
-  if (broughtBack) return kHINoErr;
   if (x.outcome == kUIHOutcomeDone) {
+    if (back == BackResult::kTaken) return kHINoErr;
+    if (back == BackResult::kNotARecord) {
+      QVErrorAlert(kAlertTitle,
+                   "The grading application returned something that is not a correction record (its byte-order "
+                   "word is wrong); the correction is unchanged.",
+                   1);
+      return kHIErrUnfinished;
+    }
     QVErrorAlert(kAlertTitle,
                  "Insufficient memory for the correction the grading application returned; the correction is unchanged.",
                  1);

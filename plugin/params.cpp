@@ -173,6 +173,29 @@ void UpdateVLSettingsFromControls(VL_SettingsStruct* settings, HIParamDef* const
   }
 }
 
+void VLHoldSettingsToParams(VL_SettingsStruct* settings) {
+  if (!settings) return;
+  const VLParamInfo* table = VLParamTable();
+  for (int32_t i = 0; i < kVLParamCount; ++i) {
+    const VLParamInfo& desc = table[i];
+    if (desc.settingsOffset < 0) continue;
+    uint8_t* field = reinterpret_cast<uint8_t*>(settings) + desc.settingsOffset;
+    if (desc.kind == kHIParamFloatSlider) {
+      float v;
+      std::memcpy(&v, field, 4);
+      if (!(v == v) || (desc.validMin > 0.0f && v <= 0.0f)) v = float(desc.dephault);
+      v = v < desc.validMin ? desc.validMin : (v > desc.validMax ? desc.validMax : v);
+      std::memcpy(field, &v, 4);
+    } else if (desc.kind == kHIParamCheckbox || desc.kind == kHIParamPopup) {
+      int32_t v;
+      std::memcpy(&v, field, 4);
+      if (desc.kind == kHIParamCheckbox) v = v != 0;
+      else if (v < 1 || v > desc.choiceCount) v = int32_t(desc.dephault);
+      std::memcpy(field, &v, 4);
+    }
+  }
+}
+
 void UpdateControlsFromVLSettings(const VL_SettingsStruct* settings, HIParamDef* const params[],
                                   const VLGlobalData* globals) {
   if (!settings || !params) return;

@@ -12,6 +12,13 @@ HIError VLParamsSetup(const HIInData* in, HIOutData* out, VLGlobalData* globals)
 // Overlays every mapped slider, checkbox and pop-up onto the record.
 void UpdateVLSettingsFromControls(VL_SettingsStruct* settings, HIParamDef* const params[],
                                   const VLGlobalData* globals);
+// Holds every mirrored field of the record to what its parameter takes, so
+// that the host stores and later loads only values it accepts: a slider's
+// field that is not a number, or zero or below where the range starts above
+// zero (a gamma of none), becomes the parameter's default, any other is held
+// to the nearer end; a checkbox's field is 0 or 1 (any other value is on); a
+// pop-up's beyond its choices is its default. A record in range is untouched.
+void VLHoldSettingsToParams(VL_SettingsStruct* settings);
 // The inverse: writes each differing field into its parameter and flags it changed.
 void UpdateControlsFromVLSettings(const VL_SettingsStruct* settings, HIParamDef* const params[],
                                   const VLGlobalData* globals);

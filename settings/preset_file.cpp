@@ -321,6 +321,9 @@ QVStatus CCLoadSettingsFromRef(const QVFileRef* file, VL_SettingsStruct* setting
   if (status == kQVErrParam) {
     why = "the file is too large";
   } else if (status != kQVNoErr) {
+    // Named with its reason: missing, not a regular file (a named pipe is
+    // refused without waiting on it) or unreadable.
+    QVErrorAlert(kCCPresetAlertTitle, PLReadFailureText(file->path, status).c_str(), 1);
     return status;
   } else {
     status = CCReadPresetBytes(bytes, settings, &why);

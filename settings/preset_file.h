@@ -49,8 +49,10 @@ void SettingsReadBlock(const uint8_t* payload, uint32_t bytesPerArray, void* con
 void SwapSettingsAsNeeded(VL_SettingsStruct* settings);
 
 // Asks for a file with the save panel ('SvSt') and saves the record there.
-// kQVErrCancelled when the user cancelled.
-QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings);
+// kQVErrCancelled when the user cancelled; the chosen file's path in *path
+// (when given) whether or not it could be written, so that the caller can
+// name it in its report of a failure.
+QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings, std::string* path = nullptr);
 // Asks for a file with the open panel ('LdSt') and loads it over a record of
 // defaults, which then replaces the caller's record. Cancel, an unreadable
 // or a rejected file leave the caller's record as it was.

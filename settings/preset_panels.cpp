@@ -20,7 +20,7 @@ const QVFileTypeListEntry kLoadTypes[] = {
 
 }  // namespace
 
-QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings) {
+QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings, std::string* path) {
   if (!settings) return kQVErrParam;
   QVFileRef folder;
   std::string name;
@@ -29,6 +29,7 @@ QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings) {
                                        int32_t(QVFourCC("SvSt")), kCCPresetExtension, "untitled preset",
                                        0, kSaveTypes);
   if (status != kQVNoErr) return status;
+  if (path) *path = std::string(folder.path) + "/" + name;
   status = CCSaveSettingsToRefAndString(&folder, name, settings);
   QVIgnoreStatus(QVPutFileComplete(&reply));  // releasing a reply cannot fail
   return status;

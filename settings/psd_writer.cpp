@@ -118,7 +118,8 @@ constexpr Reason kReasons[] = {
     {kQVErrFileNotFound, "the folder does not exist"},
     {kQVErrBusy, "the file is busy"},
     {kQVErrDuplicate, "a folder of that name is in the way"},
-    {kQVErrIO, "the file could not be written (no permission, or the disk is full)"},
+    {kQVErrIO, "the file could not be written (no permission, or an input/output error)"},
+    {kQVErrDiskFull, "disk full"},
 };
 
 void Explain(std::string* why, const char* path, QVStatus status) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_attributes.h"
+#include "platform/file_contents.h"
 
 namespace {
 
@@ -185,8 +186,11 @@ QVStatus DeleteFolderContents(const QVFileRef* folder) {
 }
 
 QVStatus CreateFileCopy(const char* source, const char* destination, size_t bufferSize) {
-  int in = open(source, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return ErrnoStatus();
+  // Only a regular file is copied, and the open never waits (a named pipe
+  // among the items would hold the copy for ever).
+  QVStatus opened = kQVNoErr;
+  int in = PLOpenRegularFile(source, &opened);
+  if (in < 0) return opened == kQVErrNotAFile ? opened : ErrnoStatus();
   struct stat st;
   if (fstat(in, &st) != 0) {
     QVStatus status = ErrnoStatus();

@@ -10,8 +10,6 @@
 #include "platform/file_ref.h"
 #include "platform/status.h"
 
-constexpr QVStatus kQVErrNotAFile = -1302;
-
 // The parts of the catalog information a caller asks for.
 enum : uint32_t {
   kQVCatInfoNodeFlags = 0x00000002,   // always given

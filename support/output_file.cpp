@@ -17,7 +17,7 @@ struct ErrnoStatus {
 constexpr ErrnoStatus kErrnoStatuses[] = {
     {ENOENT, -43}, {EIO, -36},     {ENOMEM, -108},  {EACCES, -54}, {EBUSY, -47},
     {ETXTBSY, -47}, {EEXIST, -48}, {ENODEV, -21},   {ENOTDIR, -1407}, {EISDIR, -1302},
-    {EINVAL, -57}, {ENFILE, -42},  {EFBIG, -1310},  {ENOSPC, -34}, {EROFS, -46},
+    {EINVAL, -57}, {ENFILE, -42},  {EFBIG, -1310},  {ENOSPC, -34}, {EDQUOT, -34}, {EROFS, -46},
 };
 
 struct Reason {
@@ -27,7 +27,7 @@ struct Reason {
 
 constexpr Reason kReasons[] = {
     {-43, "the folder does not exist"},     {-54, "permission denied"},
-    {-34, "the disk is full"},              {-1310, "the file is too large"},
+    {-34, "disk full"},                     {-1310, "the file is too large"},
     {-1302, "a folder of that name is in the way"}, {-1407, "a file stands where a folder is needed"},
     {-46, "the disk is read-only"},         {-47, "the file is busy"},
     {-108, "not enough memory"},            {-36, "an input/output error"},

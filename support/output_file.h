@@ -15,7 +15,7 @@
 // The platform status of a C library error number met while writing:
 //   ENOENT -43, EIO -36, ENOMEM -108, EACCES -54, EBUSY and ETXTBSY -47,
 //   EEXIST -48, ENODEV -21, ENOTDIR -1407, EISDIR -1302, EINVAL -57,
-//   ENFILE -42, EFBIG -1310, ENOSPC -34, EROFS -46; any other -50.
+//   ENFILE -42, EFBIG -1310, ENOSPC and EDQUOT -34, EROFS -46; any other -50.
 QVStatus QVStatusFromWriteErrno(int err);
 
 // "Cannot save "<path>": <reason> (error <status>)" for a failed write.

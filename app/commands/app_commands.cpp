@@ -256,8 +256,10 @@ bool SavedIntoUserPresets() {
 }
 
 QVStatus CmdSaveSettings(uint32_t, TKControl*) {
-  if (CCSaveCurrentSettings(&gUISettings) == kQVNoErr && SavedIntoUserPresets())
-    AppServices().rebuildPresetGallery();
+  std::string path;
+  const QVStatus status = CCSaveCurrentSettings(&gUISettings, &path);
+  if (status == kQVNoErr && SavedIntoUserPresets()) AppServices().rebuildPresetGallery();
+  UIReportSaveFailure(path, status);
   return kPass;
 }
 

@@ -101,9 +101,12 @@ void JobEnded(QVOutputJobParams* params, uint32_t result) {
                   static_cast<long long>(job->failedFrame), params->outputName, int(job->failure));
     QVErrorAlert(kTitle, message, 1);
   } else if (result != QVMediaErr_NoErr && result != QVMediaErr_UserCanceledErr) {
+    // The file that could not be written and why, when the job knows them.
+    const std::string failure = QVOutputTakeFailureText(params);
     char text[256] = {};
     QVMediaGetErrorText(QVMediaErr(result), nullptr, text, sizeof text);
-    std::snprintf(message, sizeof message, "Rendering \"%s\" failed: %s", params->outputName, text);
+    std::snprintf(message, sizeof message, "Rendering \"%s\" failed: %s", params->outputName,
+                  failure.empty() ? text : failure.c_str());
     QVErrorAlert(kTitle, message, 1);
   }
 }

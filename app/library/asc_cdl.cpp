@@ -12,6 +12,7 @@
 #include "app/state/save_failure.h"
 #include "core/processing_tables.h"
 #include "core/settings_ranges.h"
+#include "platform/file_contents.h"
 #include "platform/fourcc.h"
 #include "settings/file_panels.h"
 #include "settings/prefs.h"
@@ -179,7 +180,14 @@ QVStatus SaveASCCDL(const VL_SettingsStruct* settings, const char* mediaPath) {
 
 QVStatus ReadASCCDL(VL_SettingsStruct* settings, const QVFileRef* file) {
   if (!settings || !file) return kQVErrParam;
-  xmlDoc* doc = XMLDocReadFromFSRef(file);
+  // Read whole and without waiting: a named pipe, a folder or a device is
+  // refused with the file's name and the reason.
+  std::string bytes;
+  if (const QVStatus status = PLReadFileContents(file->path, kXMLMaxDocumentBytes, &bytes); status != kQVNoErr) {
+    QVErrorAlert(kAlertTitle, PLReadFailureText(file->path, status).c_str(), 1);
+    return status;
+  }
+  xmlDoc* doc = XMLDocReadFromBytes(bytes.data(), bytes.size());
   if (!doc) {
     InvalidCDL("Not a readable XML document");
     return kQVErrParam;

@@ -12,6 +12,7 @@
 #include "app/library/gallery_icons.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/gallery_presets.h"
+#include "app/library/reference_images.h"
 #include "app/state/interface_colors.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"

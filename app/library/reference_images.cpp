@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "app/controls/input_linearization.h"
 #include "app/state/service_hooks.h"
@@ -113,19 +114,38 @@ void CloseLoadedMedia() {
   Close(&gReferenceMedia);
 }
 
+namespace {
+
+std::string gLoadFailure;  // see LastImageLoadFailure
+
+}  // namespace
+
+const char* LastImageLoadFailure() { return gLoadFailure.c_str(); }
+
+std::string ImageLoadFailureText(const char* path, const char* as, QVStatus status) {
+  const char* why = gLoadFailure.empty() ? "the file could not be read" : gLoadFailure.c_str();
+  return std::string("Cannot open \"") + (path ? path : "") + "\"" + (as ? as : "") + ": " + why + " (error " +
+         std::to_string(int32_t(status)) + ").";
+}
+
 QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization) {
+  gLoadFailure.clear();
   if (!path || (!asSource && !picture)) return kQVErrParam;
   QVMediaFileRef* ref = nullptr;
   const QVMediaErr opened = QVMediaOpenPath(path, &ref, mediaSlot ? 0 : kReferenceOpenMode);
+  if (opened != QVMediaErr_NoErr) gLoadFailure = QVMediaOpenFailureReason();
   if (opened == QVMediaErr_FileNotFound || opened == QVMediaErr_UnsupportedMediaType) return kQVErrFileNotFound;
   if (opened != QVMediaErr_NoErr) return QVMediaStatusOf(opened);
   if (!QVMediaHasVideo(ref)) {
     QVMediaCloseFile(&ref);
+    gLoadFailure = "it holds no picture";
     return kQVErrFileNotFound;
   }
   QVMediaSetCurrentFrame(ref, 0);
   const QVStatus status = asSource ? LoadAsSource(ref, linearization) : LoadAsReference(ref, picture);
+  if (status != kQVNoErr)
+    gLoadFailure = status == kQVErrMemory ? "not enough memory for its picture" : "its first picture could not be read";
   if (status != kQVNoErr || !mediaSlot) {
     QVMediaCloseFile(&ref);
     return status;

@@ -6,6 +6,8 @@
 // shows one, so the file looks as the pane does.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "core/frame_buffer.h"
@@ -33,6 +35,13 @@ QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileR
                                const uint32_t* linearization);
 QVStatus LoadImageFileFromFSRef(const QVFileRef* file, TKImage** picture, QVMediaFileRef** mediaSlot,
                                 bool asSource, const uint32_t* linearization);
+// Why the last LoadImageFileFromPath (or FromFSRef) failed, in words ("no
+// such file", "the DPX header is damaged or cut short", "not a movie or a
+// picture that can be read", ...); empty after one that loaded its file.
+const char* LastImageLoadFailure();
+// "Cannot open "<path>"<as>: <reason> (error <status>)." for such a failure,
+// `as` saying what the file was opened as (" as the reference image"), or "".
+std::string ImageLoadFailureText(const char* path, const char* as, QVStatus status);
 // The "Import Image" open panel, then LoadImageFileFromPath with the
 // current input linearization; the chosen file in *fileOut when given.
 QVStatus ImportImageFile(TKImage** picture, QVMediaFileRef** mediaSlot, QVFileRef* fileOut, bool asSource);

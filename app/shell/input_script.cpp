@@ -10,6 +10,7 @@
 
 #include "app/commands/media_services.h"
 #include "app/commands/shell_commands.h"
+#include "app/library/reference_images.h"
 #include "app/shell/host_link.h"
 #include "app/shell/startup.h"
 #include "app/state/service_hooks.h"
@@ -24,12 +25,15 @@
 #include "core/pixel_transfer.h"
 #include "media/media_events.h"
 #include "media/output_job.h"
+#include "platform/file_contents.h"
 #include "platform/log.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
 #include "settings/prefs.h"
 
 namespace {
+
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
 
 struct Step {
   std::string verb;
@@ -303,7 +307,8 @@ bool run(const Step& s) {
   } else if (s.verb == "load-source" || s.verb == "load-reference") {
     const QVStatus status = s.verb == "load-source" ? MediaLoadSourceFile(s.args[0].c_str())
                                                     : MediaLoadReferenceFile(s.args[0].c_str());
-    note(s.verb + " " + s.args[0] + (status == kQVNoErr ? " done" : " failed " + std::to_string(status)));
+    note(s.verb + " " + s.args[0] +
+         (status == kQVNoErr ? " done" : " failed " + std::to_string(status) + " (" + LastImageLoadFailure() + ")"));
   } else if (s.verb == "step" || s.verb == "timecode" || s.verb == "play") {
     TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane);
     if (s.verb == "step") {
@@ -365,11 +370,13 @@ bool run(const Step& s) {
 }  // namespace
 
 QVStatus UILoadInputScript(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return kQVErrFileNotFound;
+  // Read whole and without waiting: a named pipe or a device is refused.
+  std::string text;
+  if (const QVStatus status = PLReadFileContents(path.c_str(), kMaxScriptBytes, &text); status != kQVNoErr) {
+    *error = path + ": cannot be read (" + PLReadFailureReason(status) + ")";
+    return status;
   }
+  std::istringstream in(text);
   gSteps.clear();
   gNext = 0;
   gArrivedSummary.clear();

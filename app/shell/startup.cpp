@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "app/commands/shell_commands.h"
 #include "app/shell/host_link.h"
@@ -24,6 +25,7 @@
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
 #include "platform/alerts.h"
+#include "platform/file_contents.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/processes.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/ui_headless.h"
 #include "settings/prefs.h"
 #include "support/alerts.h"
+#include "support/output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,22 @@ bool parseDisplays(const char* text, UIOptions* o) {
 
 void pause(double seconds) { TKRunFor(seconds); }
 
+// Puts the default file `from` at `to` unless a readable file with
+// something in it is there already. It goes through a temporary file and a
+// rename, so that a full disk leaves no empty or cut file that later starts
+// would take as installed; one left so by an earlier start is replaced. A
+// failure is logged with the file and the reason.
+void installDefault(const fs::path& from, const fs::path& to) {
+  constexpr size_t kMaxDefaultBytes = size_t(64) << 20;
+  std::string bytes;
+  const QVStatus there = PLReadFileContents(to.c_str(), kMaxDefaultBytes, &bytes);
+  // A larger file, or a folder or other item in the way, is the user's.
+  if ((there == kQVNoErr && !bytes.empty()) || there == kQVErrParam || there == kQVErrNotAFile) return;
+  if (PLReadFileContents(from.c_str(), kMaxDefaultBytes, &bytes) != kQVNoErr || bytes.empty()) return;
+  const QVStatus status = PLReplaceFileContents(to.c_str(), bytes.data(), bytes.size());
+  if (status != kQVNoErr) PLLogWrite("Velmora", QVWriteFailureText(to.c_str(), status).c_str());
+}
+
 // Support folders and default files; whatever cannot be found, made or
 // copied is skipped with what depends on it.
 void makeSupportFiles() {
@@ -120,8 +139,7 @@ void makeSupportFiles() {
       const fs::path support = maker / "Velmora Support";
       if (fs::is_directory(support, ec) || fs::create_directory(support, ec)) {
         const fs::path sample = resources / "Preset Sample Image.png";
-        if (!fs::exists(support / sample.filename(), ec) && fs::exists(sample, ec))
-          fs::copy_file(sample, support / sample.filename(), ec);
+        installDefault(sample, support / sample.filename());
       }
     }
   }
@@ -129,11 +147,10 @@ void makeSupportFiles() {
     const fs::path driverPrefs = fs::path(prefs.path) / "MCS3k USB Prefs";
     if (!fs::exists(driverPrefs, ec) && PLFindFolder(kPLFolderSystemSupport, false, &system) == kQVNoErr) {
       const fs::path master = fs::path(system.path) / "Quorvane" / "Knobwell Master Prefs";
-      if (fs::exists(master, ec)) fs::copy_file(master, driverPrefs, ec);
+      installDefault(master, driverPrefs);
     }
     const fs::path definitions = resources / "Velmora 3 Knobwell Settings.vlws";
-    if (!fs::exists(fs::path(prefs.path) / definitions.filename(), ec) && fs::exists(definitions, ec))
-      fs::copy_file(definitions, fs::path(prefs.path) / definitions.filename(), ec);
+    installDefault(definitions, fs::path(prefs.path) / definitions.filename());
   }
 }
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "media/media_file.h"
@@ -364,6 +370,21 @@ TEST_F(MediaFile, ReportsFilesItCannotOpen) {
     EXPECT_EQ(ref_, nullptr);
   }
   EXPECT_EQ(Open("missing.dpx"), QVMediaErr_FileNotFound);
+  // A named pipe is no media file; opened, it would wait for a writer for
+  // ever (FFmpeg's reader and our own alike). It is refused at once.
+  for (const char* name : {"clip.mov", "frame.0001.dpx", "still.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] { return Open(name); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int writer = open(Path(name).c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      ADD_FAILURE() << "the open waited on the pipe";
+    }
+    EXPECT_EQ(opened.get(), QVMediaErr_UnsupportedMediaType);
+    EXPECT_EQ(ref_, nullptr);
+  }
+  EXPECT_EQ(QVMediaOpenPath("/dev/zero", &ref_, 0), QVMediaErr_UnsupportedMediaType);
   EXPECT_EQ(QVMediaOpenPath(folder_.c_str(), &ref_, 0), QVMediaErr_FileNotFound);
   EXPECT_EQ(QVMediaOpenPath(nullptr, &ref_, 0), QVMediaErr_ParameterError);
   EXPECT_EQ(QVMediaCloseFile(nullptr), QVMediaErr_ParameterError);

@@ -3,12 +3,15 @@
 // cancel, and failures that leave nothing half written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "platform/alert_script.h"
+#include "platform/file_contents.h"
 #include "platform/main_thread.h"
 #include "platform/ui/ui_dialogs.h"
 #include "tests/scratch_folder.h"
@@ -628,6 +632,45 @@ TEST_F(OutputJobs, CancelStopsWithinOneFrameAndLeavesNoPartialFile) {
   EXPECT_EQ(Files(renders_), (std::vector<std::string>{"c", "c/c_000.dpx", "c/c_001.dpx", "c/c_002.dpx", "c/c_003.dpx"}));
 }
 
+// An export killed while it wrote leaves its temporary files; the next
+// export into the same folder removes them, whatever file they were for:
+// writers' "<name>.tmp-XXXXXX" files that no live writer holds, those of a
+// killed sequence in its own folder, and device-export movies of ended
+// processes. A live writer's file, this process's device movie and files
+// only named like ours stay.
+TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string deadMovie = "ZrnGenerateTemp" + std::to_string(uint64_t(ended) * 1000 + 3) + ".mov";
+  const std::string ourMovie = "ZrnGenerateTemp" + std::to_string(uint64_t(getpid()) * 1000 + 999) + ".mov";
+  fs::create_directories(renders_ + "/graded");
+  fs::create_directories(renders_ + "/graded 2");
+  fs::create_directories(renders_ + "/other");
+  const std::vector<std::string> left = {"old take.mov.tmp-Ab12Cd", "graded/graded_004.dpx.tmp-Zz99Yy",
+                                         "graded 2/graded_000.dpx.tmp-q1W2e3", deadMovie};
+  const std::vector<std::string> kept = {"notes.tmp-abc", "notes.tmp-abcdefg", "other/x.dpx.tmp-Ab12Cd", ourMovie,
+                                         "graded/graded_000.dpx"};
+  for (const std::string& name : left) std::ofstream(renders_ + "/" + name) << "left by a killed export";
+  for (const std::string& name : kept) std::ofstream(renders_ + "/" + name) << "keep";
+  PLReplacement live;
+  ASSERT_EQ(PLBeginReplacement((renders_ + "/busy.mov").c_str(), 0644, &live), kQVNoErr);
+
+  QVOutputJobParams movie = Params(kQVOutputMovie, "new.mov");
+  ASSERT_EQ(QVMediaStartOutputJob(&movie), QVMediaErr_NoErr);
+  EXPECT_FALSE(fs::exists(renders_ + "/" + left[0]));
+  EXPECT_FALSE(fs::exists(renders_ + "/" + deadMovie));
+  EXPECT_TRUE(fs::exists(renders_ + "/" + left[1])) << "a sequence's own folder is swept by the next sequence";
+  QVOutputJobParams sequence = Params(kQVOutputDPXSequence, "graded.dpx");
+  ASSERT_EQ(QVMediaStartOutputJob(&sequence), QVMediaErr_NoErr);
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(renders_ + "/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(renders_ + "/" + name)) << name;
+  EXPECT_TRUE(fs::exists(live.temp)) << "a writer still at work keeps its file";
+  PLAbandonReplacement(&live);
+  EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
+}
+
 TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
   const std::string small = folder_ + "/small";
   fs::create_directories(small);
@@ -644,7 +687,13 @@ TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
     for (const auto& e : fs::recursive_directory_iterator(small)) {
       EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
       EXPECT_NE(e.path().filename(), "full.mov");
+      EXPECT_FALSE(e.is_directory()) << e.path() << ": a sequence's folder is not left empty";
     }
+    // The report names the file that could not be written and says why.
+    const std::string failure = QVOutputTakeFailureText(&p);
+    const std::string file = format == kQVOutputMovie ? "/full.mov" : "/full/full_000.x";
+    EXPECT_EQ(failure, "Cannot save \"" + small + file + "\": disk full (error -34)") << format;
+    EXPECT_EQ(QVOutputTakeFailureText(&p), "") << "told once";
   }
   umount(small.c_str());
 }

@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -181,6 +182,49 @@ TEST(YUVFrames, LevelsLandOnTheirCodes) {
           ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{255, c.r, c.g, c.b}));
         }
     }
+}
+
+// A stream may tag its pictures with a matrix or range code that no
+// enumerator names (a reserved matrix, a range from a newer writer); FFmpeg
+// hands the code on as it is. Both converters read such a picture as an
+// untagged one (Rec. 601, video range), and read the code as the integer it
+// is (loading it as the enumeration is undefined, as a sanitized build
+// reports).
+TEST(YUVFrames, TagCodesNoEnumeratorNamesReadAsUntagged) {
+  std::mt19937 random(20261212);
+  struct Codes {
+    int matrix, range;
+  };
+  for (const Codes& codes : {Codes{200, 9}, Codes{-7, 77}, Codes{3, 1000000}}) {
+    for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P10}) {
+      SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << " matrix " << codes.matrix << " range "
+                                      << codes.range);
+      FramePtr untagged = RandomFrame(format, 9, 5, AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, random);
+      ASSERT_TRUE(untagged);
+      FramePtr odd(av_frame_clone(untagged.get()));
+      ASSERT_TRUE(odd);
+      static_assert(sizeof odd->colorspace == sizeof codes.matrix && sizeof odd->color_range == sizeof codes.range);
+      std::memcpy(&odd->colorspace, &codes.matrix, sizeof codes.matrix);
+      std::memcpy(&odd->color_range, &codes.range, sizeof codes.range);
+      EXPECT_FALSE(media::FrameTaggedRec709(odd.get()));
+      EXPECT_FALSE(media::FrameTaggedFullRange(odd.get()));
+      for (media::YUVRows rows : {media::kYUVRowsPlain, media::kYUVRowsVector})
+        EXPECT_EQ(Convert(odd.get(), rows), Convert(untagged.get(), rows));
+      // FFmpeg's own converter, which the other layouts go through.
+      const uint32_t rowBytes = 9 * 4;
+      std::vector<uint8_t> expected(rowBytes * 5), got(rowBytes * 5);
+      SwsContext* context = nullptr;
+      ASSERT_TRUE(media::ConvertFrameToBGRA(&context, untagged.get(), expected.data(), rowBytes, 9, 5));
+      ASSERT_TRUE(media::ConvertFrameToBGRA(&context, odd.get(), got.data(), rowBytes, 9, 5));
+      sws_freeContext(context);
+      EXPECT_EQ(got, expected);
+    }
+  }
+  // The two tags that are read still are.
+  FramePtr tagged = NewTestPicture(AV_PIX_FMT_YUV420P, 2, 2, AVCOL_RANGE_JPEG, AVCOL_SPC_BT709);
+  ASSERT_TRUE(tagged);
+  EXPECT_TRUE(media::FrameTaggedRec709(tagged.get()));
+  EXPECT_TRUE(media::FrameTaggedFullRange(tagged.get()));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// Replacing a file through a temporary file beside it.
+// Opening and reading files named from outside, and replacing a file
+// through a temporary file beside it.
 #include "platform/file_contents.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,6 +68,58 @@ TEST(FileReplacement, AnAbandonedReplacementLeavesTheOldFile) {
   PLAbandonReplacement(&r);
   EXPECT_EQ(slurp(file), "old");
   EXPECT_EQ(names(dir), std::vector<std::string>{"project.vlhp"});
+}
+
+// Only a regular file is opened, and the open never waits: a named pipe
+// with no writer is refused at once (an ordinary open of it would wait for
+// ever), as are a folder and a device; the file that is opened reads as a
+// blocking descriptor.
+TEST(FileOpening, OnlyRegularFilesAreOpenedAndNothingWaits) {
+  const std::string dir = MakeScratchFolder("open");
+  std::ofstream(dir + "/plain.txt") << "plain";
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    QVStatus status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir + "/plain.txt", kQVNoErr, nullptr},
+      {dir + "/pipe", kQVErrNotAFile, "not a regular file (a folder, named pipe, device or socket)"},
+      {dir, kQVErrNotAFile, "not a regular file (a folder, named pipe, device or socket)"},
+      {"/dev/null", kQVErrNotAFile, "not a regular file (a folder, named pipe, device or socket)"},
+      {dir + "/missing", kQVErrFileNotFound, "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto opened = std::async(std::launch::async, [&] {
+      QVStatus status = kQVErrParam;
+      const int fd = PLOpenRegularFile(c.path.c_str(), &status);
+      const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+      if (fd >= 0) close(fd);
+      std::string text;
+      const QVStatus read = PLReadFileContents(c.path.c_str(), 100, &text);
+      return std::tuple{fd >= 0, status, flags, read, text};
+    });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the waiting open go, so that the test ends with its failure.
+      const int writer = open((dir + "/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      FAIL() << "the open waited";
+    }
+    const auto [open, status, flags, read, text] = opened.get();
+    EXPECT_EQ(open, c.status == kQVNoErr);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(read, c.status);
+    if (c.status == kQVNoErr) {
+      EXPECT_EQ(flags & O_NONBLOCK, 0) << "reads block as ordinary reads do";
+      EXPECT_EQ(text, "plain");
+    } else {
+      EXPECT_EQ(std::string(PLReadFailureReason(status)), c.reason);
+      EXPECT_EQ(PLReadFailureText(c.path.c_str(), status),
+                "Cannot open \"" + c.path + "\": " + c.reason + " (error " + std::to_string(int32_t(c.status)) + ")");
+    }
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "app/surfaces/tangent_mapping.h"
 #include "app/window/main_window.h"
 #include "core/frame_buffer.h"
+#include "platform/file_contents.h"
 #include "platform/hid_fake.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
@@ -167,16 +168,13 @@ int main(int argc, char** argv) {
   if (std::strcmp(path, "-") == 0) {
     text << std::cin.rdbuf();
   } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "fake_panel: %s: %s\n", path, std::strerror(errno));
+    // Read whole and without waiting: a named pipe or a device is refused.
+    std::string bytes;
+    if (const QVStatus status = PLReadFileContents(path, size_t(64) << 20, &bytes); status != kQVNoErr) {
+      std::fprintf(stderr, "fake_panel: %s: %s\n", path, PLReadFailureReason(status));
       return 1;
     }
-    text << in.rdbuf();
-    if (in.bad()) {
-      std::fprintf(stderr, "fake_panel: %s: read failed\n", path);
-      return 1;
-    }
+    text << bytes;
   }
   std::vector<FakePanelCommand> commands;
   std::string error;

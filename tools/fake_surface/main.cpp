@@ -11,10 +11,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/file_contents.h"
 #include "tools/fake_surface/fake_surface.h"
 
 namespace {
@@ -93,11 +95,13 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> lines;
   if (!script.empty()) {
-    std::ifstream in(script);
-    if (!in) {
-      std::fprintf(stderr, "velmora-fake-surface: %s: %s\n", script.c_str(), std::strerror(errno));
+    // Read whole and without waiting: a named pipe or a device is refused.
+    std::string text;
+    if (const QVStatus status = PLReadFileContents(script.c_str(), size_t(64) << 20, &text); status != kQVNoErr) {
+      std::fprintf(stderr, "velmora-fake-surface: %s: %s\n", script.c_str(), PLReadFailureReason(status));
       return 1;
     }
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
   std::signal(SIGINT, OnSignal);

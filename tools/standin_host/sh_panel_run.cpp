@@ -7,11 +7,14 @@
 #include <sstream>
 
 #include "tools/standin_host/driver/sh_panel.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_png.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t kMaxScriptBytes = 64u << 20;
 
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -42,18 +45,13 @@ bool CheckPictures(const std::string& text, const std::vector<SHBatchFrame>& fra
 
 bool SHRunPanelScriptFile(SHHost* host, const std::vector<SHBatchFrame>& frames, size_t first, SHLayout layout,
                           const std::string& script, std::string* error) {
-  std::ifstream in(script, std::ios::binary);
-  if (!in) {
-    *error = script + ": " + std::strerror(errno);
+  // Read whole and without waiting: a named pipe or a device is refused.
+  std::string text;
+  if (const QVStatus status = PLReadFileContents(script.c_str(), kMaxScriptBytes, &text); status != kQVNoErr) {
+    *error = SHReadFailureText(script, status);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = script + ": cannot be read";
-    return false;
-  }
-  if (!CheckPictures(text.str(), frames, script, error)) return false;
+  if (!CheckPictures(text, frames, script, error)) return false;
   if (first >= frames.size()) {
     *error = "there is no frame " + std::to_string(first + 1) + " to open the panel on";
     return false;
@@ -69,7 +67,7 @@ bool SHRunPanelScriptFile(SHHost* host, const std::vector<SHBatchFrame>& frames,
   panel.frame = &frame;
   panel.time = int32_t(first) * host->config.time_step;
   std::string why;
-  const bool ok = SHRunPanelScript(&panel, text.str(), &why);
+  const bool ok = SHRunPanelScript(&panel, text, &why);
   SHPanelClose(&panel);
   if (!ok) *error = script + ": " + why;
   return ok;

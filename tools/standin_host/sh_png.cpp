@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/file_contents.h"
+#include "tools/standin_host/sh_file_failure.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct FileCloser {
 
 namespace {
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() { return SHErrnoReason(errno); }
 
 // An open PNG whose header has been read and checked.
 struct Reader {
@@ -45,9 +46,15 @@ struct Reader {
 };
 
 bool openPNG(const std::string& path, Reader* r, std::string* error) {
-  r->file.reset(std::fopen(path.c_str(), "rb"));
+  // Opened without waiting: a named pipe or a device is refused.
+  QVStatus status = kQVNoErr;
+  const int fd = PLOpenRegularFile(path.c_str(), &status);
+  if (fd >= 0) {
+    r->file.reset(fdopen(fd, "rb"));
+    if (!r->file) close(fd);
+  }
   if (!r->file) {
-    *error = path + ": " + reason();
+    *error = fd < 0 ? SHReadFailureText(path, status) : path + ": " + reason();
     return false;
   }
   uint8_t signature[8];

@@ -7,6 +7,7 @@
 
 #include "platform/file_contents.h"
 #include "platform/png_codec.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_png.h"
 
 namespace {
@@ -20,16 +21,9 @@ bool readFile(const std::string& path, std::string* bytes, std::string* error) {
     *error = path + ": is a folder, not a frame";
     return false;
   }
-  QVStatus status = PLReadFileContents(path.c_str(), kMaxFileBytes, bytes);
-  if (status == kQVErrFileNotFound) {
-    *error = path + ": " + std::strerror(ENOENT);
-    return false;
-  }
-  if (status != kQVNoErr) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return true;
+  const QVStatus status = PLReadFileContents(path.c_str(), kMaxFileBytes, bytes);
+  if (status != kQVNoErr) *error = SHReadFailureText(path, status);
+  return status == kQVNoErr;
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
@@ -65,7 +59,7 @@ bool SHWritePNG(const std::string& path, const SHImage& image, std::string* erro
   }
   int err = 0;
   if (PLReplaceFileContentsReportingErrno(path.c_str(), bytes.data(), bytes.size(), 0644, &err) != kQVNoErr) {
-    *error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+    *error = "cannot write " + path + ": " + SHErrnoReason(err ? err : EIO);
     return false;
   }
   return true;

@@ -9,13 +9,14 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/file_contents.h"
 #include "platform/host/host_handles.h"
+#include "tools/standin_host/sh_file_failure.h"
 #include "tools/standin_host/sh_numbers.h"
 
 namespace {
 
 constexpr size_t kMaxLine = 4u << 20;  // the longest flattened value we accept, in hex
+constexpr size_t kMaxProjectBytes = size_t(1) << 30;
 
 std::string toHex(const std::vector<uint8_t>& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -115,7 +116,7 @@ bool SHSaveProject(SHHost* host, const std::string& path, std::string* error) {
   }
   const std::string text = out.str();
   if (PLReplaceFileContents(path.c_str(), text.data(), text.size()) != kQVNoErr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
+    *error = "cannot write " + path + ": " + SHErrnoReason(errno);
     return false;
   }
   return true;
@@ -127,11 +128,13 @@ bool SHLoadProject(SHHost* host, const std::string& path, std::string* error) {
     *error = path + ": is a folder, not a project file";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ": " + std::strerror(errno);
+  // Read whole and without waiting: a named pipe or a device is refused.
+  std::string text;
+  if (const QVStatus status = PLReadFileContents(path.c_str(), kMaxProjectBytes, &text); status != kQVNoErr) {
+    *error = SHReadFailureText(path, status);
     return false;
   }
+  std::istringstream file(text);
   std::string line;
   int lineNumber = 0;
   auto fail = [&](const std::string& what) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,10 +312,13 @@ int run(int argc, char** argv) {
     for (const fs::path& p : madeFolders) fs::remove(p, ec);  // only while empty
   };
   if (!makeFolder(o.out_dir, &error, &madeFolders)) return complain(error), kExitFailed;
-  // Temporary files a killed run left beside the outputs go now.
-  for (const SHBatchFrame& f : frames) PLRemoveLeftReplacements(f.output.c_str());
-  if (!exchangeProject.empty()) PLRemoveLeftReplacements(exchangeProject.c_str());
-  if (!o.save_project.empty()) PLRemoveLeftReplacements(o.save_project.c_str());
+  // Temporary files a killed run left in the folders written to go now,
+  // whatever the names of the frames it was writing.
+  std::set<std::string> written;
+  for (const SHBatchFrame& f : frames) written.insert(fs::path(f.output).parent_path().string());
+  for (const std::string& project : {exchangeProject, o.save_project})
+    if (!project.empty()) written.insert(fs::path(project).parent_path().string());
+  for (const std::string& folder : written) PLRemoveLeftReplacementsIn(folder.empty() ? "." : folder.c_str());
   if (!o.panel_script.empty()) {
     const std::string opened = planned[size_t(o.frame - 1)].input;
     auto at = std::find_if(frames.begin(), frames.end(), [&](const SHBatchFrame& f) { return f.input == opened; });

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/commands/lut_test_image.h"
 #include "app/window/correction_tabs.h"
@@ -34,6 +35,7 @@
 #include "tests/app/controls/correction_window.h"
 #include "tests/other_user.h"
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -541,6 +543,27 @@ TEST_F(AppCommands, LoadSettingsReplacesTheRecordOnlyFromAGoodFile) {
   EXPECT_EQ(TKGetControlValue(hue), int32_t(-25.0f * 65536.0f));
   EXPECT_EQ(gUndoBuffer->undoable, undoable + 1);
   EXPECT_EQ(Pixels(gResultFrame), Expected());
+}
+
+// "Save Settings..." on a full disk says so, naming the file; nothing of
+// the file is left there. A save that goes through says nothing.
+TEST_F(AppCommands, SaveSettingsOnAFullDiskNamesTheFileAndSaysDiskFull) {
+  const std::string small = folder + "/small";
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  PLAlertScriptBegin();  // alerts recorded from here
+  TKQueueDialogAnswer(Choose(small + "/look.vlpreset"));
+  EXPECT_EQ(HandleAppCommand(kAppCmdSaveSettings, nullptr), kQVErrNotHandled);
+  const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, "Cannot save \"" + small + "/look.vlpreset\": disk full (error -34)");
+  EXPECT_TRUE(std::filesystem::is_empty(small));
+
+  PLAlertScriptBegin();
+  TKQueueDialogAnswer(Choose(folder + "/look.vlpreset"));
+  EXPECT_EQ(HandleAppCommand(kAppCmdSaveSettings, nullptr), kQVErrNotHandled);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/look.vlpreset"));
 }
 
 // A choice of the primary, secondary or external preview LUT: "None" is

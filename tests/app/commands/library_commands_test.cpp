@@ -2,9 +2,17 @@
 // headless correction window: each asks for its file and does its work.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/commands/app_commands.h"
 #include "app/commands/library_services.h"
@@ -33,6 +41,39 @@ class LibraryCommands : public CommandWindowTest {
     EXPECT_EQ(PLReadFileContents(path.c_str(), 1 << 24, &text), kQVNoErr) << path;
     return text;
   }
+};
+
+// Opens the named pipe for writing after `seconds`, unless told to stand
+// down first: a reader left waiting on the pipe is let go, and the test ends
+// with its failure instead of hanging.
+class PipeWatchdog {
+ public:
+  PipeWatchdog(std::string pipe, double seconds) : pipe_(std::move(pipe)) {
+    thread_ = std::thread([this, seconds] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) return;
+      fired_ = true;
+      const int fd = open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    });
+  }
+  // True when the reader had to be let go.
+  bool StandDown() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::string pipe_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false, fired_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -81,4 +122,34 @@ TEST_F(LibraryCommands, EveryExportCommandWritesItsFormat) {
   ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
   EXPECT_EQ(PLAlertScriptRecorded()[0].message,
             "Cannot save \"" + folder + "/lut.3dl\": a folder of that name is in the way (error -1302)");
+}
+
+// A named pipe (or a device) chosen in "Load Settings..." or "Load ASC
+// CDL..." is refused at once with its path and the reason; the correction
+// is unchanged. Reading it would wait for a writer for ever.
+TEST_F(LibraryCommands, LoadingANamedPipeOrADeviceIsRefusedWithoutWaiting) {
+  const std::string pipe = folder + "/look.vlpreset";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string cdlPipe = folder + "/grade.cdl";
+  ASSERT_EQ(mkfifo(cdlPipe.c_str(), 0600), 0);
+  struct Case {
+    uint32_t command;
+    std::string path;
+  };
+  const Case cases[] = {
+      {kAppCmdLoadSettings, pipe}, {kAppCmdLoadCDL, cdlPipe}, {kAppCmdLoadSettings, "/dev/zero"},
+      {kAppCmdLoadCDL, "/dev/zero"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PLAlertScriptBegin();
+    const VL_SettingsStruct before = gUISettings;
+    TKQueueDialogAnswer(Choose(c.path));
+    PipeWatchdog watchdog(c.path, 10.0);
+    EXPECT_EQ(HandleAppCommand(c.command, nullptr), kQVErrNotHandled);
+    EXPECT_FALSE(watchdog.StandDown()) << "the command waited on the pipe";
+    EXPECT_EQ(std::memcmp(&before, &gUISettings, sizeof before), 0);
+    ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
+    EXPECT_EQ(PLAlertScriptRecorded()[0].message,
+              "Cannot open \"" + c.path + "\": not a regular file (a folder, named pipe, device or socket) (error -1302)");
+  }
 }

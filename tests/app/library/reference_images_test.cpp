@@ -2,9 +2,12 @@
 // written through a display LUT as a peer reads them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,44 @@ TEST_F(ReferenceImages, LoadsAFileAsTheReferencePicture) {
   EXPECT_EQ(LoadImageFileFromPath((folder + "/none.dpx").c_str(), &picture, nullptr, false, nullptr),
             kQVErrFileNotFound);
   EXPECT_EQ(picture, nullptr);
+}
+
+// A file that cannot be loaded is told with the reason, not a bare code: a
+// ".mov" that is no movie, a DPX frame cut short in its header or with less
+// picture than its header says, a missing file, a folder, a named pipe.
+TEST_F(ReferenceImages, AFileThatCannotBeLoadedIsToldWhy) {
+  WriteTestDPX(folder, "whole.dpx", 16, 8);
+  const std::vector<uint8_t> whole = ReadBytes(folder + "/whole.dpx");
+  std::vector<uint8_t> header(whole.begin(), whole.begin() + 100);  // the magic, and a header cut short
+  std::vector<uint8_t> picture(whole.begin(), whole.end() - 64);    // less picture than the header says
+  WriteBytes(folder + "/notes.mov", std::vector<uint8_t>(400, 'x'));
+  WriteBytes(folder + "/header.dpx", header);
+  WriteBytes(folder + "/picture.dpx", picture);
+  std::filesystem::create_directories(folder + "/folder.dpx");
+  ASSERT_EQ(mkfifo((folder + "/pipe.mov").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"notes.mov", "not a movie or a picture that can be read"},
+                        Case{"header.dpx", "the DPX header is damaged or cut short"},
+                        Case{"picture.dpx", "the DPX header is damaged or cut short"},
+                        Case{"missing.dpx", "no such file"}, Case{"folder.dpx", "it is a folder, not a file"},
+                        Case{"pipe.mov", "not a regular file (a folder, named pipe, device or socket)"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    TKImage* loaded = nullptr;
+    const QVStatus status = LoadImageFileFromPath(path.c_str(), &loaded, nullptr, false, nullptr);
+    EXPECT_EQ(status, kQVErrFileNotFound);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_STREQ(LastImageLoadFailure(), c.reason);
+    EXPECT_EQ(ImageLoadFailureText(path.c_str(), " as the reference image", status),
+              "Cannot open \"" + path + "\" as the reference image: " + c.reason + " (error -43).");
+  }
+  TKImage* loaded = nullptr;
+  ASSERT_EQ(LoadImageFileFromPath((folder + "/whole.dpx").c_str(), &loaded, nullptr, false, nullptr), kQVNoErr);
+  EXPECT_STREQ(LastImageLoadFailure(), "");
+  TKImageDispose(loaded);
 }
 
 // A picture of known colours, written through a LUT that inverts red and

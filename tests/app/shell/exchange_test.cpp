@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/alert_script.h"
+#include "platform/file_contents.h"
 #include "platform/message_route_internal.h"
 #include "platform/prefs_store.h"
 #include "platform/processes.h"
@@ -25,6 +28,7 @@
 #include "tests/app/shell/exchange_fixture.h"
 #include "tests/failing_nothrow_new.h"
 #include "tests/plugin/plugin_test_host.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -567,13 +571,20 @@ TEST_F(ExchangeTest, OnlyARecordComesBackIntoTheEffect) {
         if (c.spoiled) block->settings.byteOrderFlag = 0xDEADBEEF;
       });
     });
-    EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+    PLAlertScriptBegin();
+    // What is not a record is refused, and the user told why.
+    EXPECT_EQ(SHClickFullInterface(&host.host, 0), c.taken ? kHINoErr : kHIErrUnfinished);
     application.join();
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    PLAlertScriptEnd();
     if (c.taken) {
+      EXPECT_TRUE(alerts.empty());
       EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 77);
       EXPECT_EQ(host.settings().byteOrderFlag, kVLSettingsByteOrderFlag);
       host.setSettings(DefaultSettings());
     } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].message.find("not a correction record"), std::string::npos) << alerts[0].message;
       EXPECT_EQ(settingsBytes(), before) << "the old correction stays";
     }
   }
@@ -606,6 +617,46 @@ TEST_F(ExchangeTest, NoMemoryForTheReturnedCorrectionIsAMemoryFailure) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message.rfind("Insufficient memory for", 0), 0u) << alerts[0].message;
   EXPECT_EQ(settingsBytes(), before) << "the old correction stays";
+}
+
+// The surface definitions the application installs at its first start go
+// in whole or not at all: on a full disk nothing is left (a file cut short
+// or empty would be taken as installed by every later start), and the
+// failure is logged with the file and "disk full"; an empty file left by an
+// earlier start is replaced.
+TEST_F(ExchangeTest, TheDefinitionsInstalledAtTheFirstStartAreWholeOrAbsent) {
+  namespace fs = std::filesystem;
+  const std::string resource = std::string(VELMORA_UI_RESOURCES) + "/Velmora 3 Knobwell Settings.vlws";
+  std::string whole;
+  ASSERT_EQ(PLReadFileContents(resource.c_str(), 1 << 20, &whole), kQVNoErr);
+  ASSERT_GT(whole.size(), size_t(16384)) << "the resource must not fit the small disk below";
+  clip.add(0, 16, 8, 0);
+
+  // Preferences on a disk too small for the definitions.
+  const std::string small = env.folder + "/small";
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  setenv("VELMORA_PREFERENCES", small.c_str(), 1);
+  env.script("wait-exchange\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr) << env.logText();
+  const std::string installed = small + "/Velmora 3 Knobwell Settings.vlws";
+  std::string bytes;
+  const QVStatus read = PLReadFileContents(installed.c_str(), 1 << 20, &bytes);
+  EXPECT_TRUE(read == kQVErrFileNotFound || bytes == whole) << "left " << bytes.size() << " bytes";
+  EXPECT_NE(env.logText().find("Cannot save \"" + installed + "\": disk full (error -34)"), std::string::npos)
+      << env.logText();
+  for (const auto& e : fs::directory_iterator(small))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+  // An empty file left by such a start is replaced by the next.
+  const std::string prefs = env.folder + "/prefs";
+  fs::create_directories(prefs);
+  setenv("VELMORA_PREFERENCES", prefs.c_str(), 1);
+  std::ofstream(prefs + "/Velmora 3 Knobwell Settings.vlws").close();
+  env.script("wait-exchange\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr) << env.logText();
+  ASSERT_EQ(PLReadFileContents((prefs + "/Velmora 3 Knobwell Settings.vlws").c_str(), 1 << 20, &bytes), kQVNoErr);
+  EXPECT_EQ(bytes, whole);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // velmora-host as a user runs it: the real program on a scratch folder, its
 // exit status, its messages and what it leaves on disk.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 #include "tools/standin_host/sh_png.h"
 
 extern char** environ;
@@ -128,6 +131,7 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
   std::ofstream(dir + "/nan.vlhp") << "velmora-host project 1\nvalue 6 nan\n";
   std::ofstream(dir + "/wide.vlhp") << "velmora-host project 1\nkey 6 0 100\nkey 6 10 301\n";
   std::ofstream(dir + "/file") << "in the way";
+  ASSERT_EQ(mkfifo((dir + "/pipe.vlhp").c_str(), 0600), 0);  // read, it would wait for a writer for ever
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -151,6 +155,7 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
       {{"--project", "nan.vlhp"}, 1, "nan.vlhp:2: parameter 6 (Saturation) takes 0 to 300, not nan"},
       {{"--project", "wide.vlhp"}, 1, "wide.vlhp:3: parameter 6"},
       {{"--project", "missing.vlhp"}, 1, "missing.vlhp: No such file or directory"},
+      {{"--project", "pipe.vlhp"}, 1, "pipe.vlhp: not a regular file"},
       {{"--layout", "rgb"}, 2, "no such layout"},
       {{"--host", "FXT"}, 2, "four characters"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
@@ -191,6 +196,29 @@ TEST(VelmoraHostCommandLine, NoOutputReplacesAnInputOrAnotherOutput) {
   EXPECT_FALSE(fs::exists(dir + "/out"));
 }
 
+// A frame or project that a full disk will not take is named with "disk
+// full", the run fails, and nothing of it is left there.
+TEST(VelmoraHostCommandLine, AFullDiskNamesTheFileAndSaysDiskFull) {
+  std::string dir = withClip("full");
+  const std::string small = dir + "/small";
+  SmallDisk disk(small, "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  // The disk filled to the last byte, with the output folder made first.
+  fs::create_directories(small + "/out");
+  {
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  Outcome r = host(dir, {"clip/frame_0001.png", "--out", "small/out"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("small/out/frame_0001.png: disk full"), std::string::npos) << r.err;
+  for (const auto& e : fs::recursive_directory_iterator(small))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(small + "/out/frame_0001.png"));
+}
+
 TEST(VelmoraHostCommandLine, OutputsFollowNoPlantedLinkAndKilledRunsLeaveNoTemporaries) {
   std::string dir = withClip("links");
   fs::create_directories(dir + "/out");
@@ -201,6 +229,9 @@ TEST(VelmoraHostCommandLine, OutputsFollowNoPlantedLinkAndKilledRunsLeaveNoTempo
   fs::create_symlink(dir + "/victim.txt", dir + "/out/frame_0002.png.tmp-Ab12Cd");
   std::ofstream(dir + "/out/frame_0003.png.tmp-xYz987") << "half a frame";
   std::ofstream(dir + "/out/frame_0003.png.notes") << "not ours";
+  // Those of frames this run does not write, and of the project it saves.
+  std::ofstream(dir + "/out/frame_0006.png.tmp-Qw12Er") << "half a frame of a longer run";
+  std::ofstream(dir + "/out/correction.vlhp.tmp-Zx98Cv") << "half a project";
   Outcome r = host(dir, {"clip/frame_0001.png", "clip/frame_0002.png", "clip/frame_0003.png", "--out", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir + "/victim.txt"), "keep me");
@@ -214,14 +245,15 @@ TEST(VelmoraHostCommandLine, GoodInputsAreRenderedAndBadOnesReported) {
   std::string dir = withClip("mixed");
   std::ofstream(dir + "/text.png") << "not a picture";
   fs::create_directories(dir + "/folder.png");
-  Outcome r = host(dir, {"clip/frame_0001.png", "missing.png", "text.png", "folder.png", "clip/frame_0002.png",
-                     "--out", "out"});
+  ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+  Outcome r = host(dir, {"clip/frame_0001.png", "missing.png", "text.png", "folder.png", "pipe.png",
+                     "clip/frame_0002.png", "--out", "out"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(filesIn(dir + "/out"), (std::vector<std::string>{"frame_0001.png", "frame_0002.png"}));
   for (const char* said : {"missing.png: No such file or directory", "text.png: not a PNG file",
-                           "folder.png: is a folder"})
+                           "folder.png: is a folder", "pipe.png: not a regular file"})
     EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
-  EXPECT_NE(r.out.find("Rendered 2 of 5 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Rendered 2 of 6 frames"), std::string::npos) << r.out;
   // With no good input at all, no output folder is made.
   r = host(dir, {"missing.png", "text.png", "--out", "none"});
   EXPECT_EQ(r.status, 1);

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <thread>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/processes.h"
+#include "platform/shared_memory.h"
 #include "settings/comm_block.h"
 #include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
@@ -300,6 +303,94 @@ TEST(VelmoraHostFullInterface, ProjectsAreNotReplacedAndFramesMustExist) {
   HostRun zero = runHost(dir, "", {"--full-interface", "--frame", "0"});
   EXPECT_EQ(zero.status, 2);
   EXPECT_EQ(slurp(dir + "/mine.vlhp"), "velmora-host project 1\n");
+}
+
+// The mean of the red, green and blue samples of a frame, 0 to 1.
+double meanLevel(const SHImage& image) {
+  const double top = image.bits == 16 ? 65535.0 : 255.0;
+  double sum = 0;
+  for (size_t i = 0; i < image.samples.size(); ++i)
+    if (i % 4 != 3) sum += image.samples[i] / top;
+  return image.samples.empty() ? 0 : sum / double(image.samples.size() / 4 * 3);
+}
+
+// velmora-host's exchange answered by `edit` instead of the application:
+// another process of the user that writes into the block. The program
+// launched as the application only waits; this test takes the posted
+// block, edits its correction and says the exchange is done.
+HostRun runHostAgainstBlockWriter(const std::string& dir, const std::vector<std::string>& args,
+                                  const std::function<void(VL_SettingsStruct*)>& edit) {
+  const std::string stand = dir + "/waiting-application";
+  std::ofstream(stand) << "#!/bin/sh\necho $$ >'" << dir << "/application.pid'\nexec sleep 60\n";
+  fs::permissions(stand, fs::perms::owner_all);
+  setenv("VELMORA_UI_PROGRAM", stand.c_str(), 1);
+  HostRun run;
+  std::thread host([&] { run = runHost(dir, "", args); });
+  const int32_t key = int32_t(std::stoul(testKey()));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  CCUIComm* block = nullptr;
+  while (!block && std::chrono::steady_clock::now() < end) {
+    int32_t id = -1;
+    if (PLShmOpen(key, &id) == kQVNoErr) {
+      block = static_cast<CCUIComm*>(PLShmAttach(id));
+      while (block && block->state != kCCStatePosted && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!block) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(block, nullptr) << "no block was posted";
+  if (block) {
+    edit(&block->settings);
+    block->state = kCCStateDone;
+    PLShmDetach(block);
+  }
+  host.join();
+  unsetenv("VELMORA_UI_PROGRAM");
+  if (const std::string pid = slurp(dir + "/application.pid"); !pid.empty()) kill(std::stoi(pid), SIGKILL);
+  return run;
+}
+
+// Another process of the user may write anything into the block: the
+// effect takes the correction held to the ranges the application holds its
+// own to, so the frames are rendered from finite values and the project
+// saved with it loads again; what is not a record at all is refused.
+TEST(VelmoraHostFullInterface, ACorrectionWrittenIntoTheBlockByAnotherProcessIsHeldOrRefused) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (float v : {kNaN, kInf, -kInf, 1e30f, -1e30f}) {
+    SCOPED_TRACE(v);
+    const std::string dir = MakeScratchFolder("held");
+    HostRun r = runHostAgainstBlockWriter(dir, {"--full-interface", "--out", "out"}, [v](VL_SettingsStruct* s) {
+      // Fields whose nearest held value leaves a picture to see (a gain or
+      // a curve point held to 0 would rightly make it black).
+      s->hslEnable = s->rgbEnable = s->lumaRangesEnable = s->limiter_enable = 1;
+      s->hsl[0].enable = s->rgb[0].enable = 1;
+      for (float* f : {&s->hsl[0].saturation, &s->hsl[0].hue, &s->hsl[0].contrast, &s->hsl[0].gamma,
+                       &s->rgb[0].gamma, &s->rgb[0].channel[1].ped, &s->limiter.limiter_luma_max,
+                       &s->limiter.limiter_softclip_knee, &s->lumaRanges.lumarange_shadowx})
+        *f = v;
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    SHImage frame;
+    std::string error;
+    ASSERT_TRUE(SHReadPNG(dir + "/out/frame_0001.png", &frame, &error)) << error;
+    EXPECT_GT(meanLevel(frame), 0.05) << "the frame is rendered black";
+    const std::string project = slurp(dir + "/out/correction.vlhp");
+    EXPECT_EQ(project.find("nan"), std::string::npos) << project;
+    EXPECT_EQ(project.find("inf"), std::string::npos) << project;
+    HostRun again = runHost(dir, "", {"--project", "out/correction.vlhp", "--out", "again"});
+    ASSERT_EQ(again.status, 0) << again.err << "\n" << project;
+    EXPECT_EQ(slurp(dir + "/again/frame_0001.png"), slurp(dir + "/out/frame_0001.png"))
+        << "the saved project renders what the exchange rendered";
+  }
+
+  const std::string dir = MakeScratchFolder("refused");
+  HostRun r = runHostAgainstBlockWriter(dir, {"--full-interface", "--out", "out"},
+                                        [](VL_SettingsStruct* s) { s->byteOrderFlag = 0xDEADBEEF; });
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("not a correction record"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing was saved or rendered"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/out"));
 }
 
 // Waits until the file holds the text; false after `seconds`.
