@@ -1,5 +1,6 @@
 #include "platform/processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <climits>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,13 +21,36 @@ extern char** environ;
 
 namespace {
 
+// The first line of /proc/<pid>/stat, opened relative to a descriptor of
+// /proc: a user-mode emulator (qemu-i386 running the 32-bit build) answers
+// "/proc/self/stat" and "/proc/<its own id>/stat" with a copy of its own
+// making, whose start time is a few ticks off the kernel's, so a process
+// would name itself by a serial that no other process can find. The
+// relative name reaches the kernel's file.
+bool readStatLine(int32_t pid, std::string* line) {
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return false;
+  const int fd = openat(proc, (std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  close(proc);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t n;
+  do {
+    n = read(fd, buffer, sizeof buffer - 1);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  if (n <= 0) return false;
+  line->assign(buffer, size_t(n));
+  line->resize(std::min(line->size(), line->find('\n')));
+  return true;
+}
+
 // State character and start time from /proc/<pid>/stat. The command name
 // in parentheses may hold spaces and parentheses, so fields are counted from
 // the last ')'.
 bool readStat(int32_t pid, char* state, uint64_t* startTime) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(in, line)) return false;
+  if (!readStatLine(pid, &line)) return false;
   size_t close = line.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream rest(line.substr(close + 1));

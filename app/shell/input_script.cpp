@@ -112,6 +112,7 @@ const Verb kVerbs[] = {
     {"ok", 0},     {"cancel", 0},        {"undo", 0},      {"redo", 0}, {"quit", 0},
     {"set", 2},    {"print", 1},         {"slot", 2},      {"screenshot", 1}, {"frame-sum", 0}, {"request-frame", 1},
     {"result-pixel", 2}, {"result-color", 2}, {"tab", 1},  {"result-sum", 0}, {"memory", 0}, {"toggle-preview", 0},
+    {"request-route", 0},
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
@@ -275,6 +276,9 @@ bool run(const Step& s) {
     double time = 0;
     number(s.args[0], &time);
     note("request " + s.args[0] + " " + UIRequestFrameSummary(int32_t(time)));
+  } else if (s.verb == "request-route") {
+    note(std::string("request-route ") +
+         (!gUIComm.block ? "none" : CCGet32(gUIComm, CC_OFFSET(requestsByMessage)) ? "message" : "block"));
   } else if (s.verb == "toggle-preview") {
     note("toggle-preview " + std::to_string(UICommToggleVideoPreview()));
   } else if (s.verb == "result-pixel") {

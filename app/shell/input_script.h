@@ -47,6 +47,9 @@
 //                         resident memory so far, to the log
 //   request-frame TIME    asks the plug-in for the frame at TIME and writes
 //                         "request TIME WIDTHxHEIGHT FINGERPRINT", or "none"
+//   request-route         writes "request-route message" when the plug-in
+//                         takes frame requests as events, "request-route
+//                         block" when through the block, "none" unattached
 //   load-source PATH      opens a still, movie or image sequence as the frame
 //   load-reference PATH   to correct, or as the reference image; writes
 //                         "load-source PATH done" or "... failed STATUS"

@@ -43,7 +43,9 @@ TEST_F(SegmentTest, FramesThatFitTravelInOnePieceOthersInWholeRows) {
   const Case cases[] = {
       {1000000, 4000, 1000000 + kCCHeaderBytes, kCCFlagInline, 1000000},
       {2000000, 7680, 1500000, kCCFlagInline | kCCFlagMoreChunks, 184 * 7680},
-      {1413432, 1, 1500000, kCCFlagInline, 1413432},  // exactly fills the largest segment
+      // Exactly fills the largest segment: 1,413,432 bytes behind the 64-bit
+      // build's 86,568-byte header, 1,413,436 behind the 32-bit build's 86,564.
+      {kCCMaxSegmentBytes - kCCHeaderBytes, 1, 1500000, kCCFlagInline, uint32_t(kCCMaxSegmentBytes - kCCHeaderBytes)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frameBytes);

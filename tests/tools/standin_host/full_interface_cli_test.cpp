@@ -24,42 +24,20 @@
 #include "settings/comm_block.h"
 #include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
+#include "tests/tools/standin_host/host_run.h"
 #include "tools/standin_host/sh_png.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+// The segment key the runs below use.
+std::string testKey() { return std::to_string(0x59000000u | (uint32_t(getpid()) & 0xFFFFFu) << 4); }
 
 // velmora-host in `dir` with private folders, a private segment key and the
 // application running headless on `script`.
-std::string testKey() { return std::to_string(0x59000000u | (uint32_t(getpid()) & 0xFFFFFu) << 4); }
-
 HostRun runHost(const std::string& dir, const std::string& script, const std::vector<std::string>& args) {
-  std::ofstream(dir + "/script.txt") << script;
-  const std::string key = testKey();
-  std::string cmd = "cd '" + dir + "' && env VELMORA_PREFERENCES='" + dir + "/prefs' VELMORA_USER_SUPPORT='" + dir +
-                    "/support' VELMORA_SHM_KEY=" + key + " VELMORA_UI_HEADLESS=1 VELMORA_UI_SCRIPT='" + dir +
-                    "/script.txt' '" VELMORA_HOST_PATH "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >'" + dir + "/stdout.txt' 2>'" + dir + "/stderr.txt' </dev/null";
-  const int raw = std::system(cmd.c_str());
-  HostRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir + "/stdout.txt");
-  r.err = slurp(dir + "/stderr.txt");
-  return r;
+  return RunHostWithScript(dir, script, "'" VELMORA_HOST_PATH "'", args, 0x59000000u);
 }
 
 TEST(VelmoraHostFullInterface, TheReturnedCorrectionIsSavedAndRendered) {
