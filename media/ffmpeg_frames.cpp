@@ -26,6 +26,20 @@ constexpr size_t kScalerPadding = 64;
 
 }  // namespace
 
+bool FrameIsRec709(const AVFrame* frame) {
+  int tag;
+  static_assert(sizeof frame->colorspace == sizeof tag);
+  std::memcpy(&tag, &frame->colorspace, sizeof tag);
+  return tag == AVCOL_SPC_BT709;
+}
+
+bool FrameIsFullRange(const AVFrame* frame) {
+  int tag;
+  static_assert(sizeof frame->color_range == sizeof tag);
+  std::memcpy(&tag, &frame->color_range, sizeof tag);
+  return tag == AVCOL_RANGE_JPEG;
+}
+
 bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pixels, uint32_t rowBytes,
                         uint32_t width, uint32_t height) {
   if (!frame || frame->width <= 0 || frame->height <= 0 || width == 0 || height == 0) return false;
@@ -52,8 +66,8 @@ bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pix
   const AVPixelFormat source = AVPixelFormat(frame->format);
   const bool jpegFormat = source == AV_PIX_FMT_YUVJ420P || source == AV_PIX_FMT_YUVJ422P ||
                           source == AV_PIX_FMT_YUVJ444P || source == AV_PIX_FMT_YUVJ440P;
-  const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-  const int fullRange = (jpegFormat || frame->color_range == AVCOL_RANGE_JPEG) ? 1 : 0;
+  const int matrix = FrameIsRec709(frame) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+  const int fullRange = (jpegFormat || FrameIsFullRange(frame)) ? 1 : 0;
   sws_setColorspaceDetails(*context, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                            1 << 16, 1 << 16);
   // libswscale writes rows in blocks and may run past a row's last pixel;

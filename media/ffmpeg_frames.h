@@ -16,6 +16,12 @@ namespace media {
 bool ConvertFrameToBGRA(SwsContext** context, const AVFrame* frame, uint8_t* pixels, uint32_t rowBytes,
                         uint32_t width, uint32_t height);
 
+// A frame's matrix and range tags. FFmpeg passes on the number a file
+// gives, which may be none its lists name; they are read as numbers, and
+// anything but Rec. 709 (full range) reads as untagged.
+bool FrameIsRec709(const AVFrame* frame);
+bool FrameIsFullRange(const AVFrame* frame);
+
 // Planar Y'CbCr frames of 8 or 10 bits (4:2:0, 4:2:2, 4:4:4) into 'BGRA'
 // pixels of the frame's size, with the tagged matrix (Rec. 709, else Rec.
 // 601) and range: every code the nearest to the exact conversion. False,

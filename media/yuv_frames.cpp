@@ -212,8 +212,7 @@ bool ConvertYUVFrameRows(const AVFrame* frame, uint8_t* pixels, uint32_t rowByte
     if (row.format == frame->format) layout = &row;
   if (!layout || frame->width <= 0 || frame->height <= 0) return false;
   Tables tables;
-  BuildTables(*layout, layout->fullRange || frame->color_range == AVCOL_RANGE_JPEG,
-              frame->colorspace == AVCOL_SPC_BT709, &tables);
+  BuildTables(*layout, layout->fullRange || FrameIsFullRange(frame), FrameIsRec709(frame), &tables);
 #if VELMORA_SSE_VECTORS
   if (rows == kYUVRowsVector) {
     ConvertVector(frame, *layout, tables, pixels, rowBytes);
