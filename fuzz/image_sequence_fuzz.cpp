@@ -2,7 +2,8 @@
 // file names, one a line, made in an empty folder as copies (hard links) of
 // one small DPX frame; the first is opened as a viewer opens a still, the
 // sequence around it found, and its first, middle and last frames loaded.
-// A sequence never counts more frames than there are files.
+// A sequence never counts more frames than there are files, nor fewer than
+// two.
 #include <unistd.h>
 
 #include <string>
@@ -68,9 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QVMediaFileRef* ref = nullptr;
     if (QVMediaOpenPath(made[0].c_str(), &ref, kQVMediaOpenNotCacheable) == QVMediaErr_NoErr) {
       int64_t count = 0;
-      if (QVMediaGetFrameCount(ref, &count) != QVMediaErr_NoErr || count < 1 || uint64_t(count) > made.size())
-        __builtin_trap();
+      if (QVMediaGetFrameCount(ref, &count) != QVMediaErr_NoErr || count < 0) __builtin_trap();
+      // A name of a movie's kind opens through the movie reader, which may
+      // count no frames in a still; a sequence has two or more, each a file.
+      const bool sequence = (ref->flags & kQVMediaSequence) != 0;
+      if (sequence && (count < 2 || uint64_t(count) > made.size())) __builtin_trap();
       for (const int64_t frame : {int64_t(0), count / 2, count - 1}) {
+        if (frame < 0 || frame >= count) continue;
         if (QVMediaSetCurrentFrame(ref, frame) != QVMediaErr_NoErr) __builtin_trap();
         QVMediaLoadFrame(ref);  // a frame named but not a DPX is shown as it was
       }
