@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/host/host_signatures.h"
 #include "platform/standin_host/sh_host.h"
 #include "plugin/arb_data.h"
 #include "plugin/entry_point.h"
@@ -16,16 +15,7 @@
 
 namespace {
 
-SHHost& startedHost() {
-  static SHHost* host = [] {
-    auto* h = new SHHost;
-    h->config = SHConfigForSignature(kHIHostAfterEffects);
-    SHAttachEntryPoint(h, EntryPointFunc);
-    if (SHStartEffect(h) != kHINoErr) __builtin_trap();
-    return h;
-  }();
-  return *host;
-}
+SHHost& startedHost() { return FZStartedHost(EntryPointFunc); }
 
 HIError callback(int32_t id, HIArbitraryExtra* extra) {
   SHHost& host = startedHost();

@@ -54,22 +54,12 @@ void copyLayer(const HIWorld& w, size_t rowBytes, uint8_t* to, int32_t first, in
     std::memcpy(to + size_t(first + y * stride) * rowBytes, base + int64_t(y) * w.row_bytes, rowBytes);
 }
 
-// The correction the application left in the block, when it is a record:
-// its first word must be the byte-order flag, in either order.
-bool returnedSettings(const UIHExchange& x, VL_SettingsStruct* out) {
-  std::memcpy(out, &x.view.block->settings, sizeof *out);
-  if (VL_SettingsNeedByteSwap(out)) {
-    VL_ByteSwapSettings(out);
-  }
-  return out->byteOrderFlag == kVLSettingsByteOrderFlag;
-}
-
 // False, with nothing touched, when there is no memory to read the record into.
 bool bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, HIParamDef* params[], VLGlobalData* g) {
   HIParamDef* settingsParam = VLParamById(params, g, kVLParamIdSettings);
   std::unique_ptr<VL_SettingsStruct> back(new (std::nothrow) VL_SettingsStruct);
   if (!back) return false;
-  if (settingsParam && settingsParam->param_type == kHIParamArbitraryData && returnedSettings(x, back.get()) &&
+  if (settingsParam && settingsParam->param_type == kHIParamArbitraryData && UIH_ReturnedSettings(x.view, back.get()) &&
       VLEnsureWholeSettingsValue(in, &settingsParam->u.arb.value) == kHINoErr) {
     VLLockedHandle value(in, settingsParam->u.arb.value);
     if (value.data()) std::memcpy(value.data(), back.get(), sizeof *back);
@@ -127,6 +117,14 @@ HIError noFrame() {
 }
 
 }  // namespace
+
+bool UIH_ReturnedSettings(const CCView& view, VL_SettingsStruct* out) {
+  std::memcpy(out, &view.block->settings, sizeof *out);
+  if (VL_SettingsNeedByteSwap(out)) {
+    VL_ByteSwapSettings(out);
+  }
+  return out->byteOrderFlag == kVLSettingsByteOrderFlag;
+}
 
 HIError HandleDialog(const HIInData* in, HIOutData* out, HIParamDef* params[], HIWorld*, HIEventExtra*,
                      VLGlobalData* g) {

@@ -71,6 +71,10 @@ bool AllocateCommBlock(size_t frameBytes, int32_t rowBytes, UIHExchange* x);
 // Detaches and removes the segment.
 void UIH_ReleaseCommBlock(UIHExchange* x);
 
+// The correction the application left in the block, when it is a record:
+// its first word must be the byte-order flag, in either order.
+bool UIH_ReturnedSettings(const CCView& view, VL_SettingsStruct* out);
+
 // Posts the block, launches or finds the application and serves it (chunks
 // and further clip frames) until it is done, fails, ends, stops answering or
 // the host asks to stop (x->outcome says which). Returns the launch status,
