@@ -16,16 +16,7 @@
 
 namespace {
 
-SHHost& startedHost() {
-  static SHHost* host = [] {
-    auto* h = new SHHost;
-    h->config = SHConfigForSignature(kHIHostAfterEffects);
-    SHAttachEntryPoint(h, EntryPointFunc);
-    if (SHStartEffect(h) != kHINoErr) __builtin_trap();
-    return h;
-  }();
-  return *host;
-}
+SHHost& startedHost() { return FZStartedHost(EntryPointFunc); }
 
 HIError callback(int32_t id, HIArbitraryExtra* extra) {
   SHHost& host = startedHost();

@@ -1,7 +1,8 @@
 // Cineon files: the header, then the image read from memory and from the
-// file; the two reads must agree.
+// file, and through the media library's open path; the reads must agree.
 #include <vector>
 
+#include "fuzz/film_frame_open.h"
 #include "fuzz/fuzz_support.h"
 #include "media/dpx_header.h"
 
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QVStatus b =
       CineonReadImage(path.c_str(), fromFile.data(), info.width * 8, info.width, info.height, 16, false);
   if (a != b || fromBytes != fromFile) __builtin_trap();
+  FZCheckFilmFrameOpens(path, b == kQVNoErr, info.width, info.height, fromFile);
   return 0;
 }

@@ -22,8 +22,9 @@ constexpr size_t kHeadBytes = 48;
 constexpr size_t kGeometryAt = CC_OFFSET(footageCount);
 constexpr size_t kGeometryBytes = CC_OFFSET(settings) - kGeometryAt;
 static_assert(kGeometryBytes == 132);
-// Frames past this many pixels are a question of memory, not of reading.
-constexpr int64_t kMaxPixels = int64_t(1) << 20;
+// Frames past this many pixels are a question of memory, not of reading; a
+// 2K frame, 1080p within it, is tried.
+constexpr int64_t kMaxPixels = int64_t(2048) * 1080;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/alerts.h"
 #include "platform/file_contents.h"
 #include "platform/file_ref.h"
+#include "platform/host/host_signatures.h"
 
 namespace {
 
@@ -93,6 +94,17 @@ VL_SettingsStruct FZDefaultSettings() {
   std::memset(&s, 0, sizeof s);
   VL_SetDefaultControlValues(&s, kVLMaskAll);
   return s;
+}
+
+SHHost& FZStartedHost(HIEntryPoint entry) {
+  static SHHost* host = [entry] {
+    auto* h = new SHHost;
+    h->config = SHConfigForSignature(kHIHostAfterEffects);
+    SHAttachEntryPoint(h, entry);
+    if (SHStartEffect(h) != kHINoErr) fail("the stand-in host cannot start the effect");
+    return h;
+  }();
+  return *host;
 }
 
 void FZRenderThroughHost(SHHost* host, int32_t time, bool smart) {

@@ -34,6 +34,11 @@ void FZUseSettings(const VL_SettingsStruct* settings);
 // A record of defaults (zero-filled, then every section reset).
 VL_SettingsStruct FZDefaultSettings();
 
+// A stand-in host of the After Effects kind running the effect of the entry
+// point, started (global, parameter and sequence setup) at the first call
+// and kept for the program's life.
+SHHost& FZStartedHost(HIEntryPoint entry);
+
 // Renders an 8 x 4 frame of varied 8-bit pixels through the effect the host
 // runs, as a host does with the values it has just set.
 void FZRenderThroughHost(SHHost* host, int32_t time, bool smart);

@@ -58,23 +58,6 @@ void copyLayer(const HIWorld& w, size_t rowBytes, uint8_t* to, int32_t first, in
 // What became of the correction the application left in the block.
 enum class BackResult { kTaken, kNoMemory, kNotARecord };
 
-// The correction the application left in the block, when it is a record:
-// its first word must be the byte-order flag, in either order. The block is
-// writable by any process of the user, so the record is held to the ranges
-// the application holds its own to (a NaN or infinity becomes the field's
-// default, a value out of range its nearest end), and its mirrored fields to
-// what the effect's parameters take, before the effect takes it.
-bool returnedSettings(const UIHExchange& x, VL_SettingsStruct* out) {
-  std::memcpy(out, &x.view.block->settings, sizeof *out);
-  if (VL_SettingsNeedByteSwap(out)) {
-    VL_ByteSwapSettings(out);
-  }
-  if (out->byteOrderFlag != kVLSettingsByteOrderFlag) return false;
-  VL_HoldIncomingSettings(out);
-  VLHoldSettingsToParams(out);
-  return true;
-}
-
 // Takes the returned correction into the effect's parameters; nothing is
 // touched when there is no memory to read it into or it is not a record.
 BackResult bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, HIParamDef* params[],
@@ -82,7 +65,7 @@ BackResult bringBack(const UIHExchange& x, const HIInData* in, HIOutData* out, H
   HIParamDef* settingsParam = VLParamById(params, g, kVLParamIdSettings);
   std::unique_ptr<VL_SettingsStruct> back(new (std::nothrow) VL_SettingsStruct);
   if (!back) return BackResult::kNoMemory;
-  if (!returnedSettings(x, back.get())) return BackResult::kNotARecord;
+  if (!UIH_ReturnedSettings(x.view, back.get())) return BackResult::kNotARecord;
   if (settingsParam && settingsParam->param_type == kHIParamArbitraryData &&
       VLEnsureWholeSettingsValue(in, &settingsParam->u.arb.value) == kHINoErr) {
     VLLockedHandle value(in, settingsParam->u.arb.value);
@@ -141,6 +124,17 @@ HIError noFrame() {
 }
 
 }  // namespace
+
+bool UIH_ReturnedSettings(const CCView& view, VL_SettingsStruct* out) {
+  std::memcpy(out, &view.block->settings, sizeof *out);
+  if (VL_SettingsNeedByteSwap(out)) {
+    VL_ByteSwapSettings(out);
+  }
+  if (out->byteOrderFlag != kVLSettingsByteOrderFlag) return false;
+  VL_HoldIncomingSettings(out);
+  VLHoldSettingsToParams(out);
+  return true;
+}
 
 HIError HandleDialog(const HIInData* in, HIOutData* out, HIParamDef* params[], HIWorld*, HIEventExtra*,
                      VLGlobalData* g) {

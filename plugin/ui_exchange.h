@@ -71,6 +71,14 @@ bool AllocateCommBlock(size_t frameBytes, int32_t rowBytes, UIHExchange* x);
 // Detaches and removes the segment.
 void UIH_ReleaseCommBlock(UIHExchange* x);
 
+// The correction the application left in the block, when it is a record:
+// its first word must be the byte-order flag, in either order. The block is
+// writable by any process of the user, so the record is held to the ranges
+// the application holds its own to (a NaN or infinity becomes the field's
+// default, a value out of range its nearest end), and its mirrored fields to
+// what the effect's parameters take, before the effect takes it.
+bool UIH_ReturnedSettings(const CCView& view, VL_SettingsStruct* out);
+
 // Posts the block, launches or finds the application and serves it (chunks
 // and further clip frames) until it is done, fails, ends, stops answering or
 // the host asks to stop (x->outcome says which). Returns the launch status,

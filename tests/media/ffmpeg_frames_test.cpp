@@ -1,5 +1,6 @@
-// Frames converted through libswscale (the layouts our own tables do not
-// take, and frames scaled) land in the caller's pixels and nowhere past them.
+// Decoded frames into 'BGRA' pixels: those converted through libswscale (the
+// layouts our own tables do not take, and frames scaled) land in the
+// caller's pixels and nowhere past them, and tags no list names read as none.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -72,4 +73,46 @@ TEST(FFmpegFrames, ScaledAndConvertedFramesStayInTheirPixels) {
     sws_freeContext(context);
     av_frame_free(&frame);
   }
+}
+
+// A file may tag its pictures with a matrix or range number no list of
+// FFmpeg's names; it passes the number on. Such a frame converts as an
+// untagged one, by our own tables and through libswscale (a scaled one).
+TEST(FFmpegFrames, TagsNoListNamesReadAsUntagged) {
+  struct Case {
+    const char* what;
+    int matrix, range;
+  };
+  const Case cases[] = {{"matrix 59", 59, AVCOL_RANGE_UNSPECIFIED},
+                        {"range 7", AVCOL_SPC_UNSPECIFIED, 7},
+                        {"both past every list", 0x7FFFFFFF, -5}};
+  AVFrame* frame = av_frame_alloc();
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = 10;
+  frame->height = 6;
+  ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+  for (int plane = 0; plane < 3; ++plane)
+    for (int y = 0; y < (plane ? 3 : 6); ++y)
+      for (int x = 0; x < (plane ? 5 : 10); ++x)
+        frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(40 + 17 * x + 29 * y + 60 * plane);
+  auto convert = [&](uint32_t width, uint32_t height) {
+    std::vector<uint8_t> pixels(size_t(width) * 4 * height);
+    SwsContext* context = nullptr;
+    EXPECT_TRUE(media::ConvertFrameToBGRA(&context, frame, pixels.data(), width * 4, width, height));
+    sws_freeContext(context);
+    return pixels;
+  };
+  frame->colorspace = AVCOL_SPC_UNSPECIFIED;
+  frame->color_range = AVCOL_RANGE_UNSPECIFIED;
+  const std::vector<uint8_t> untagged = convert(10, 6), untaggedScaled = convert(5, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(&frame->colorspace, &c.matrix, sizeof c.matrix);
+    std::memcpy(&frame->color_range, &c.range, sizeof c.range);
+    EXPECT_FALSE(media::FrameTaggedRec709(frame));
+    EXPECT_FALSE(media::FrameTaggedFullRange(frame));
+    EXPECT_EQ(convert(10, 6), untagged);
+    EXPECT_EQ(convert(5, 3), untaggedScaled);
+  }
+  av_frame_free(&frame);
 }
