@@ -12,8 +12,46 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+// A cube's lattice: n^3 points, red fastest, then green, then blue, each
+// point's R, G and B from 0 to 1, the order a cube file lists them in.
+inline std::vector<float> CubeLattice(int n) {
+  std::vector<float> rgb;
+  rgb.reserve(size_t(n) * n * n * 3);
+  for (int b = 0; b < n; ++b)
+    for (int g = 0; g < n; ++g)
+      for (int r = 0; r < n; ++r) {
+        rgb.push_back(float(r) / float(n - 1));
+        rgb.push_back(float(g) / float(n - 1));
+        rgb.push_back(float(b) / float(n - 1));
+      }
+  return rgb;
+}
+
+// A cube file of n points a side holding `rgb` (a lattice put through a
+// correction), so that ffmpeg's lut3d filter does the same colour work as the
+// correction; an empty path when it could not be written. The file is
+// removed at exit.
+inline std::string WriteCubeFile(const std::string& name, int n, const std::vector<float>& rgb) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(getpid()) + "-" + name + ".cube"))
+          .string();
+  if (rgb.size() != size_t(n) * n * n * 3) return std::string();
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return std::string();
+  std::fprintf(f, "LUT_3D_SIZE %d\n", n);
+  for (size_t i = 0; i < rgb.size(); i += 3) std::fprintf(f, "%.7f %.7f %.7f\n", rgb[i], rgb[i + 1], rgb[i + 2]);
+  if (std::fclose(f) != 0) return std::string();
+  static std::vector<std::string>& written = *new std::vector<std::string>;
+  if (written.empty()) std::atexit([] {
+      for (const std::string& p : written) std::remove(p.c_str());
+    });
+  written.push_back(path);
+  return path;
+}
 
 inline bool FfmpegPresent() {
   static const bool present = std::system("ffmpeg -hide_banner -loglevel quiet -version > /dev/null 2>&1") == 0;

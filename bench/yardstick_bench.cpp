@@ -6,7 +6,10 @@
 // frame looped through the filter, which cancels its start-up and the
 // drawing of the frame. Beside the means over the rounds, ours_min_ms,
 // lut3d_min_ms and ratio_min take each side's fastest round, which other
-// programs on a shared machine disturb least. Skipped when ffmpeg is not on
+// programs on a shared machine disturb least. Each round times enough
+// frames on each side (a few seconds of work) for its figure to hold under
+// load; ours_spread and lut3d_spread say how far the rounds' per-frame times
+// lie apart (slowest over fastest, less one). Skipped when ffmpeg is not on
 // the PATH.
 #include "bench/bench_corrections.h"
 #include "bench/bench_pool.h"
@@ -54,7 +57,7 @@ void BM_BesideLut3d(benchmark::State& state) {
   const uint32_t threads = BenchUsePool(state.range(2));
   const VL_SettingsStruct s = workload(state.range(1));
   // Frames per measurement: the short and the long ffmpeg run differ by this many.
-  const int frames = state.range(0) == 0 ? 40 : 12;
+  const int frames = state.range(0) == 0 ? 160 : 48;
   PassFrames pass(size.w, size.h);
   {
     VL_EngineLockGuard hold;
@@ -65,6 +68,8 @@ void BM_BesideLut3d(benchmark::State& state) {
   // The fastest of the rounds, each side on its own: a round that another
   // program on the machine slowed down (either ffmpeg run or ours) drops out.
   double oursFastest = 1e30, shortFastest = 1e30, longFastest = 1e30;
+  // Each round's per-frame time on each side, for the spread.
+  double oursSlowest = 0, lut3dRoundFastest = 1e30, lut3dRoundSlowest = 0;
   for (auto _ : state) {
     const Timing shortRun = ffmpegRun(size, threads, 2), longRun = ffmpegRun(size, threads, frames + 2);
     if (shortRun.wall < 0 || longRun.wall < 0) {
@@ -81,6 +86,10 @@ void BM_BesideLut3d(benchmark::State& state) {
     theirs.wall += (longRun.wall - shortRun.wall) / frames;
     theirs.cpu += (longRun.cpu - shortRun.cpu) / frames;
     oursFastest = std::min(oursFastest, here.wall / frames);
+    oursSlowest = std::max(oursSlowest, here.wall / frames);
+    const double lut3dRound = (longRun.wall - shortRun.wall) / frames;
+    lut3dRoundFastest = std::min(lut3dRoundFastest, lut3dRound);
+    lut3dRoundSlowest = std::max(lut3dRoundSlowest, lut3dRound);
     shortFastest = std::min(shortFastest, shortRun.wall);
     longFastest = std::min(longFastest, longRun.wall);
     ++rounds;
@@ -97,6 +106,8 @@ void BM_BesideLut3d(benchmark::State& state) {
     state.counters["ours_min_ms"] = oursFastest * 1e3;
     state.counters["lut3d_min_ms"] = lut3dFastest * 1e3;
     state.counters["ratio_min"] = oursFastest / lut3dFastest;
+    state.counters["ours_spread"] = oursSlowest / oursFastest - 1;
+    state.counters["lut3d_spread"] = lut3dRoundFastest > 0 ? lut3dRoundSlowest / lut3dRoundFastest - 1 : -1;
   }
   state.counters["threads"] = threads;
 }

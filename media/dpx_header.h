@@ -66,8 +66,18 @@ QVStatus DPXReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_
 QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,
                          uint32_t depth, bool planar);
 
+// Reads a picture of one element of filled 10-bit RGB words (the common
+// DPX) straight into a planar float frame of the header's size, in row bands
+// over the task pool: the same floats, bit for bit, as DPXReadImage followed
+// by the frame transfer from 16-bit A, R, G, B. kDPXErrUnsupported (the
+// frame untouched) for any other kind of picture, kDPXErrBadFile for a file
+// not a DPX or whose rows cannot all be read, kQVErrParam for a frame of
+// another size or format; the caller then reads it the two-step way.
+QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame);
+
 // The same readers over bytes already in memory (the fuzz targets use them).
 QVStatus DPXParseHeaderInfo(const uint8_t* bytes, size_t size, DPXHeaderInfo* info);
+QVStatus DPXDecodeImagePlanarFloat(const uint8_t* bytes, size_t size, FBFrameStruct* frame);
 QVStatus DPXDecodeImage(const uint8_t* bytes, size_t size, void* buffer, uint32_t rowBytes, uint32_t width,
                         uint32_t height);
 QVStatus CineonParseHeaderInfo(const uint8_t* bytes, size_t size, CineonHeaderInfo* info);

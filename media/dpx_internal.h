@@ -96,6 +96,17 @@ struct SampleScale {
   }
 };
 
+// A DPX file's layout from its first 2,048 bytes (zeros past a short file's
+// end): kDPXErrBadFile, with no alert, for a wrong magic or fields the file
+// cannot hold.
+QVStatus ParseDPXLayout(const uint8_t* head, uint64_t fileSize, Layout* layout);
+
+// The float a 10-bit code of an element with these low and high codes
+// becomes on its way into a planar float frame: the code scaled to a 16-bit
+// value, full scale 32768 (SampleScale), and that value turned into a float
+// by the frame transfer, both steps run here for every code.
+void TenBitFloatTable(uint32_t lowCode, uint32_t highCode, float table[1024]);
+
 // Writes one row of decoded samples as 16-bit A, R, G, B pixels.
 void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* samples, const SampleScale& scale,
               uint32_t width, uint16_t* out);
@@ -112,6 +123,9 @@ struct HeadSize {
   size_t bytes;
   size_t least;
 };
+// A DPX file's: its header, which a small picture's file may stop short of
+// after the file, image and orientation headers.
+constexpr HeadSize kDPXHead{2048, 1664};
 
 // The whole image of a file or of bytes in memory: the header (shortStatus
 // when there are fewer bytes than it must have) is turned into a layout by

@@ -38,7 +38,7 @@ constexpr size_t kHeaderBytes = 2048;
 // The file, image and orientation headers: some writers start the pixels
 // right after them, leaving out the industry headers (and saying so in the
 // industry header size), so a small picture's file may be shorter than 2,048 bytes.
-constexpr HeadSize kHead{kHeaderBytes, 1664};
+constexpr HeadSize kHead = kDPXHead;
 
 float FieldFloat(const uint8_t* p, bool bigEndian) {
   const uint32_t bits = Field32(p, bigEndian);
@@ -147,6 +147,12 @@ QVStatus ParseImageLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
 }
 
 }  // namespace
+
+QVStatus dpxio::ParseDPXLayout(const uint8_t* head, uint64_t fileSize, Layout* layout) {
+  if (fileSize < kHead.least || (std::memcmp(head, "SDPX", 4) != 0 && std::memcmp(head, "XPDS", 4) != 0))
+    return kDPXErrBadFile;
+  return ParseImageLayout(head, fileSize, layout);
+}
 
 QVStatus DPXParseHeaderInfo(const uint8_t* bytes, size_t size, DPXHeaderInfo* info) {
   if (!bytes || !info) return kQVErrParam;

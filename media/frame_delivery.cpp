@@ -276,6 +276,35 @@ QVMediaErr CheckVideoRef(const QVMediaFileRef* ref) {
 
 }  // namespace
 
+namespace {
+
+// A DPX sequence's frame of filled 10-bit RGB read straight into a planar
+// float frame of its own size, with the frame's header: the same floats as
+// the read into the reference's 16-bit pixels and the transfer from them,
+// in one pass. False, the reference as it was, for any frame this does not
+// read (the caller reads it the two-step way and reports what went wrong).
+// The reference's pixels keep the frame read before: every use of them
+// loads the current frame first.
+bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame) {
+  if (!(ref->flags & kQVMediaSequence) || !(ref->flags & kQVMediaDPX) || (ref->flags & kQVMediaCineon)) return false;
+  if (frame->pixelFormat != kFBPixFormatPlanarFloat || frame->width != ref->nativeWidth ||
+      frame->height != ref->nativeHeight)
+    return false;
+  const int64_t index = ref->currentFrame < 0 ? 0 : ref->currentFrame;
+  char path[1024];
+  SequenceFramePath(ref->path, ref->digitPosition, ref->digitCount, ref->firstSequenceNumber + index, path,
+                    sizeof path);
+  if (!PLPathExists(path) || PLPathIsFolder(path)) return false;
+  // The pixels first: a file that is no DPX is refused there without an
+  // alert, leaving the alert to the two-step read.
+  DPXHeaderInfo header;
+  if (DPXReadImagePlanarFloat(path, frame) != kQVNoErr || DPXReadHeaderInfo(path, &header) != kQVNoErr) return false;
+  ref->perFrame.dpx = header;
+  return true;
+}
+
+}  // namespace
+
 QVMediaErr QVMediaLoadFrame(QVMediaFileRef* ref) {
   if (QVMediaErr err = CheckVideoRef(ref)) return err;
   RefLock lock(ref);
@@ -296,6 +325,7 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame) {
   }
   RefLock lock(ref);
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
+  if (ReadFilmFrameStraight(ref, frame)) return QVFrameCacheAddFrame(ref, frame);
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;

@@ -14,32 +14,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/byte_source.h"
 #include "media/media_internal.h"
 
 namespace media {
 
 namespace {
 
-struct WaveSource {
-  const uint8_t* bytes;
-  int fd;
-  uint64_t size;
-
-  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) const {
-    if (offset > size || n > size - offset) return false;
-    if (bytes) {
-      std::memcpy(out, bytes + offset, n);
-      return true;
-    }
-    size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::pread(fd, out + got, n - got, off_t(offset + got));
-      if (r <= 0) return false;
-      got += size_t(r);
-    }
-    return true;
-  }
-};
+using WaveSource = MediaByteSource;
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

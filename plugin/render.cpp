@@ -86,6 +86,17 @@ bool sameRect(const HIRect& a, const HIRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The host's memory comes as it is, not cleared: the transfer in writes
+// every pixel of each plane but not the columns that pad a row out to four
+// pixels, which the pass reads too, so those start at zero.
+void clearRowPadding(FBFrameStruct* f) {
+  const size_t used = size_t(f->width) * sizeof(float);
+  if (f->rowBytes <= used) return;
+  for (uint32_t p = 0; p < f->planeCount; ++p)
+    for (uint32_t y = 0; y < f->height; ++y)
+      std::memset(f->baseAddr + size_t(p) * f->planeBytes + size_t(y) * f->rowBytes + used, 0, f->rowBytes - used);
+}
+
 }  // namespace
 
 HIError CheckProcessingTableValidity(const HIInData* in, HIHandle sequenceData, VL_SettingsStruct* s,
@@ -156,6 +167,7 @@ HIError ProcessPixelBuffer(const uint8_t* source, int32_t sourceRowBytes, uint8_
   uint8_t* dst = destination + size_t(destinationTop) * size_t(destinationRowBytes) +
                  size_t(destinationLeft) * size_t(bytesPerPixel);
   VLMPMaster* master = masterOf(g);
+  clearRowPadding(frame);
   FBTransferPixToFBFrame(src, uint32_t(sourceRowBytes), 0, format, frame, g->processorCount, master);
   // A pass that fails writes nothing back: the output keeps what it held.
   const QVStatus processed = ProcessImage(frame, frame, 0, 0);

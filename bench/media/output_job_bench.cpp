@@ -1,6 +1,7 @@
 // A DPX clip to a movie, side by side in one run: our output job (read,
 // correct, scale, encode) against the ffmpeg program doing the same decode,
-// scale and encode with the same codec, both on 8 threads. items_per_second
+// colour work (its lut3d filter on a cube baked from our correction), scale
+// and encode with the same codec settings, both on 8 threads. items_per_second
 // is frames a second; the ffmpeg run is skipped where it is not installed.
 // "load" is the machine's one-minute load average at the end of each run:
 // other work on the machine takes processors from both sides.
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_corrections.h"
 #include "bench/bench_pool.h"
@@ -125,10 +127,42 @@ bool RunOurJob(const CodecRow& c) {
   return QVMediaStartOutputJob(&p) == 0;
 }
 
-// The same picture: 2048 x 1080 fitted into 1920 x 1080 (1920 x 1013) with black above and below.
-std::string FfmpegCommand(const CodecRow& c) {
+// A 33-point cube of the grade: the lattice put through the pass on a
+// planar float frame (the pass's own format), written once per grade. Empty
+// when it could not be made.
+const std::string& GradeCube(int64_t grade) {
+  static std::string cubes[3];
+  std::string& path = cubes[grade];
+  if (!path.empty()) return path;
+  constexpr int n = 33;
+  const std::vector<float> lattice = bench::CubeLattice(n);
+  const size_t points = lattice.size() / 3;
+  FBFrameStruct* f = nullptr;
+  BenchRequire(FBCreateRGBFrameBuffer(n * n, n, &f, kFBPixFormatPlanarFloat), "FBCreateRGBFrameBuffer");
+  auto sample = [&](int plane, size_t i) {
+    return reinterpret_cast<float*>(f->baseAddr + size_t(plane) * f->planeBytes + (i / (n * n)) * f->rowBytes) +
+           i % (n * n);
+  };
+  for (size_t i = 0; i < points; ++i) {
+    for (int c = 0; c < 3; ++c) *sample(c, i) = lattice[i * 3 + c];
+    *sample(3, i) = 1.0f;
+  }
+  PrepareOurJob(grade);
+  BenchRequire(ProcessImage(f, f, 0, 0), "ProcessImage");
+  std::vector<float> graded(lattice.size());
+  for (size_t i = 0; i < points; ++i)
+    for (int c = 0; c < 3; ++c) graded[i * 3 + c] = *sample(c, i);
+  FBDisposeFrameBuffer(f);
+  path = bench::WriteCubeFile("grade" + std::to_string(grade), n, graded);
+  return path;
+}
+
+// The same picture: 2048 x 1080 through the grade's cube, fitted into 1920 x
+// 1080 (1920 x 1013) with black above and below.
+std::string FfmpegCommand(const CodecRow& c, int64_t grade) {
   return "ffmpeg -v error -y -threads " + std::to_string(kThreads) + " -framerate 24 -i '" + Folder() +
-         "/clip/f_%04d.dpx' -vf 'scale=1920:1013:flags=lanczos,pad=1920:1080:0:33' " + c.ffmpegArgs + " -threads " +
+         "/clip/f_%04d.dpx' -filter_threads " + std::to_string(kThreads) + " -vf 'lut3d=file=" + GradeCube(grade) +
+         ":interp=tetrahedral,scale=1920:1013:flags=lanczos,pad=1920:1080:0:33' " + c.ffmpegArgs + " -threads " +
          std::to_string(kThreads) + " '" + Folder() + "/out/theirs.mov'";
 }
 
@@ -147,7 +181,7 @@ void BM_FfmpegDPXToMovie(benchmark::State& state) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  const std::string command = FfmpegCommand(kCodecs[state.range(0)]);
+  const std::string command = FfmpegCommand(kCodecs[state.range(0)], bench::kFullCorrection);
   for (auto _ : state) {
     if (bench::TimeCommand(command.c_str()).wall < 0) state.SkipWithError("ffmpeg failed");
   }
@@ -165,7 +199,7 @@ void AgainstFfmpeg(benchmark::State& state, int64_t grade) {
     return;
   }
   const CodecRow& c = kCodecs[state.range(0)];
-  const std::string command = FfmpegCommand(c);
+  const std::string command = FfmpegCommand(c, grade);
   PrepareOurJob(grade);
   bench::Timing ours, theirs;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,11 +92,14 @@ double peakMemory() {
 
 struct Effect {
   SHHost host;
-  Effect() {
+  // With `correction` the path of a project, the effect holds its edits.
+  explicit Effect(const char* correction = nullptr) {
     benchFolder();
     host.config = SHConfigForSignature(kHIHostAfterEffects);
     SHAttachEntryPoint(&host, EntryPointFunc);
     SHStartEffect(&host);
+    std::string error;
+    if (correction && !SHLoadProject(&host, correction, &error)) std::fprintf(stderr, "%s\n", error.c_str());
   }
   ~Effect() {
     SHStopEffect(&host);
@@ -127,9 +131,11 @@ void BM_RenderClip(benchmark::State& state) {
 BENCHMARK(BM_RenderClip)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(1);
 
-// velmora-host's pipeline on 48 16-bit HD frames beside FFmpeg reading the
-// same frames, putting them through its lut3d filter (33-point cube) and
-// writing 16-bit PNG, both on eight threads and timed in one run.
+// velmora-host's pipeline on 48 16-bit HD frames with the bundled correction
+// beside FFmpeg reading the same frames, putting them through its lut3d
+// filter on a 33-point cube baked from the same correction and writing 16-bit
+// PNG at the same zlib level and row filter, both on eight threads and timed
+// in one run.
 std::vector<SHBatchFrame> numberedClip(int count) {
   fs::create_directories(benchFolder() + "/numbered/ffmpeg");
   return writeClip(benchFolder() + "/numbered", count, [](int i) {
@@ -139,19 +145,54 @@ std::vector<SHBatchFrame> numberedClip(int count) {
   });
 }
 
+const char* const kBundledCorrection = VELMORA_CLIP_DIR "/correction.vlhp";
+
+// The effect's correction as a 33-point cube: the lattice as a 16-bit
+// picture through the effect's render in the clip's layout, as the pipeline
+// reads and writes PNG. Empty when it could not be made.
+std::string bakeCube(Effect* effect) {
+  constexpr int n = 33;
+  const std::vector<float> lattice = bench::CubeLattice(n);
+  SHImage image;
+  image.width = n * n;
+  image.height = n;
+  image.bits = 16;
+  image.samples.resize(size_t(n) * n * n * 4);
+  for (size_t i = 0; i < lattice.size() / 3; ++i) {
+    for (int c = 0; c < 3; ++c) image.samples[i * 4 + c] = uint16_t(std::lround(lattice[i * 3 + c] * 65535.0f));
+    image.samples[i * 4 + 3] = 65535;
+  }
+  SHFrame in, out;
+  SHMakeFrame(kSHLayoutARGB16, image.width, image.height, 0, &in);
+  SHMakeFrame(kSHLayoutARGB16, image.width, image.height, 0, &out);
+  SHImageToFrame(image, &in);
+  if (SHRender(&effect->host, in, &out, 0, true)) return std::string();
+  SHFrameToImage(out, 16, &image);
+  std::vector<float> graded(lattice.size());
+  for (size_t i = 0; i < graded.size() / 3; ++i)
+    for (int c = 0; c < 3; ++c) graded[i * 3 + c] = float(image.samples[i * 4 + c]) / 65535.0f;
+  return bench::WriteCubeFile("bundled", n, graded);
+}
+
 void BM_RenderClipBesideFfmpeg(benchmark::State& state) {
-  if (!bench::FfmpegPresent() || bench::CubeFile().empty()) {
+  if (!bench::FfmpegPresent()) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
   const std::vector<SHBatchFrame> frames = numberedClip(48);
   const std::string dir = benchFolder() + "/numbered";
+  Effect effect(kBundledCorrection);
+  const std::string cube = bakeCube(&effect);
+  if (cube.empty()) {
+    state.SkipWithError("the cube could not be baked");
+    return;
+  }
   char command[1024];
   std::snprintf(command, sizeof command,
                 "ffmpeg -hide_banner -loglevel error -nostdin -y -threads 8 -filter_threads 8 -i %s/in/%%04d.png "
-                "-vf lut3d=file=%s:interp=tetrahedral -pix_fmt rgba64be %s/ffmpeg/%%04d.png > /dev/null 2>&1",
-                dir.c_str(), bench::CubeFile().c_str(), dir.c_str());
-  Effect effect;
+                "-vf lut3d=file=%s:interp=tetrahedral -pix_fmt rgba64be -compression_level %d -pred %s "
+                "%s/ffmpeg/%%04d.png > /dev/null 2>&1",
+                dir.c_str(), cube.c_str(), SHPngWriteCompressionLevel(), SHPngWriteRowFilterName(), dir.c_str());
   SHBatchSettings settings;
   settings.layout = kSHLayoutARGB16;
   settings.threads = 8;

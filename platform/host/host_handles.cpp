@@ -4,18 +4,85 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include <sys/mman.h>
 
 struct HIHandleBlock {
   uint64_t size;
   std::atomic<int32_t> locks;
   void* data;   // 16-byte aligned, within block
   void* block;  // as allocated
+  size_t mapped;  // bytes mapped at block for a frame-sized block, 0 for one from calloc
 };
 
 namespace {
 
 std::atomic<int64_t> live{0};
+
+// Frame-sized blocks are mapped on their own, in whole huge pages.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMaxKeptBlocks = 8;
+
+// Mapped blocks given back, kept for the next block of the same size.
+struct KeptBlocks {
+  std::mutex lock;
+  size_t count = 0;
+  void* block[kMaxKeptBlocks] = {};
+  size_t mapped[kMaxKeptBlocks] = {};
+};
+
+KeptBlocks& kept() {
+  static KeptBlocks& k = *new KeptBlocks;  // never destroyed: blocks may be given back during exit
+  return k;
+}
+
+// A mapped block of `mapped` bytes: one kept, or new pages marked for huge
+// pages (a system without them ignores the request). Null when the memory
+// cannot be had.
+void* mapBlock(size_t mapped) {
+  {
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> g(k.lock);
+    for (size_t i = 0; i < k.count; ++i) {
+      if (k.mapped[i] != mapped) continue;
+      void* block = k.block[i];
+      --k.count;
+      k.block[i] = k.block[k.count];
+      k.mapped[i] = k.mapped[k.count];
+      return block;
+    }
+  }
+  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(block, mapped, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+void unmapBlock(void* block, size_t mapped) {
+  {
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> g(k.lock);
+    if (k.count < kMaxKeptBlocks) {
+      k.block[k.count] = block;
+      k.mapped[k.count] = mapped;
+      ++k.count;
+      return;
+    }
+  }
+  munmap(block, mapped);
+}
+
+void freeBlock(HIHandleBlock* h) {
+  if (h->mapped) {
+    unmapBlock(h->block, h->mapped);
+  } else {
+    std::free(h->block);
+  }
+}
 
 constexpr uint64_t kMaxHandleSize = uint64_t(1) << 40;
 
@@ -38,7 +105,7 @@ bool allocateZeroed(uint64_t size, void** data, void** block) {
 
 HIHandle HINewHandle(uint64_t size) {
   if (size > kMaxHandleSize) return nullptr;
-  auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr, nullptr};
+  auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr, nullptr, 0};
   if (!h) return nullptr;
   if (!allocateZeroed(size, &h->data, &h->block)) {
     delete h;
@@ -48,9 +115,23 @@ HIHandle HINewHandle(uint64_t size) {
   return h;
 }
 
+HIHandle HINewHandleUncleared(uint64_t size) {
+  if (size < kHugePage || size > kMaxHandleSize || size > uint64_t(SIZE_MAX) - kHugePage) return HINewHandle(size);
+  const size_t mapped = (size_t(size) + kHugePage - 1) / kHugePage * kHugePage;
+  auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr, nullptr, mapped};
+  if (!h) return nullptr;
+  h->block = h->data = mapBlock(mapped);
+  if (!h->block) {
+    delete h;
+    return nullptr;
+  }
+  live.fetch_add(1);
+  return h;
+}
+
 void HIDisposeHandle(HIHandle handle) {
   if (!handle) return;
-  std::free(handle->block);
+  freeBlock(handle);
   delete handle;
   live.fetch_sub(1);
 }
@@ -77,9 +158,10 @@ HIError HISetHandleSize(HIHandle handle, uint64_t size) {
   void *data = nullptr, *block = nullptr;
   if (!allocateZeroed(size, &data, &block)) return kHIErrOutOfMemory;
   if (handle->data && data) std::memcpy(data, handle->data, size < handle->size ? size : handle->size);
-  std::free(handle->block);
+  freeBlock(handle);
   handle->data = data;
   handle->block = block;
+  handle->mapped = 0;
   handle->size = size;
   return kHINoErr;
 }

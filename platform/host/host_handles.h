@@ -10,6 +10,12 @@
 
 // Null when the memory cannot be had.
 HIHandle HINewHandle(uint64_t size);
+// The same for a block its owner writes before it reads: the bytes are left
+// as they are. A frame-sized block (2 MiB and more) comes from pages asked
+// of the system as transparent huge pages where it offers them, and on
+// disposal is kept for the next block of its size (a few at most), so that
+// the pages are neither cleared nor faulted in again frame after frame.
+HIHandle HINewHandleUncleared(uint64_t size);
 // Null is ignored.
 void HIDisposeHandle(HIHandle handle);
 // The block's address (null for a null handle or an empty block).

@@ -532,8 +532,10 @@ struct HIPFUtilitySuite4 {
   HIError (*use_render_pixel_format_for_checkouts)(HIEffectRef);
 };
 
-// "AEGP Memory Suite" version 1: named, lockable host memory.
+// "AEGP Memory Suite" version 1: named, lockable host memory. A new block's
+// bytes read zero only when its flags ask for it.
 typedef struct HIMemHandleBlock* HIMemHandle;
+constexpr uint32_t kHIMemFlagClear = 1;
 struct HIMemorySuite1 {
   HIError (*new_mem_handle)(int32_t plugin_id, const char* what, uint64_t size, uint32_t flags,
                             HIMemHandle* result);

@@ -32,6 +32,23 @@ struct FileCloser {
 
 }  // namespace
 
+int SHPngWriteCompressionLevel() { return kWriteCompressionLevel; }
+
+const char* SHPngWriteRowFilterName() {
+  struct Row {
+    int filter;
+    const char* name;
+  };
+  static constexpr Row kRows[] = {{PNG_FILTER_NONE, "none"},
+                                  {PNG_FILTER_SUB, "sub"},
+                                  {PNG_FILTER_UP, "up"},
+                                  {PNG_FILTER_AVG, "avg"},
+                                  {PNG_FILTER_PAETH, "paeth"}};
+  for (const Row& r : kRows)
+    if (r.filter == kWriteRowFilter) return r.name;
+  return "mixed";
+}
+
 namespace {
 
 std::string reason() { return SHErrnoReason(errno); }

@@ -16,7 +16,13 @@ bool SHCheckPNG(const std::string& path, int32_t* width, int32_t* height, std::s
 // memory of the samples the image held may be reused for the new ones.
 bool SHReadPNG(const std::string& path, SHImage* image, std::string* error);
 // Writes RGBA at the image's bit depth through a temporary file and a rename.
+// Every frame is written at the same zlib level with the same row filter.
 bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error);
 // The .png files of a folder, in name order. False with the folder and the
 // reason when it cannot be read or holds no frame.
 bool SHListPNGFrames(const std::string& folder, std::vector<std::string>* frames, std::string* error);
+// The zlib level of the frames written (0 to 9).
+int SHPngWriteCompressionLevel();
+// The row filter of the frames written, as PNG names it: "none", "sub",
+// "up", "avg" or "paeth".
+const char* SHPngWriteRowFilterName();

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/host/host_handles.h"
 #include "tests/scratch_folder.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_png.h"
@@ -146,6 +148,36 @@ TEST(StandinBatch, AWorkersKeptFramesWriteWhatFreshOnesWrite) {
       EXPECT_TRUE(kept == bytes(alone.output)) << "frame " << i;
     }
   }
+}
+
+// The effect works in host memory that comes uncleared: on a frame whose
+// width pads its rows, it renders the same after that memory held NaNs in
+// every byte as on fresh memory.
+TEST(StandinBatch, TheEffectRendersTheSameInUnclearedMemory) {
+  std::string dir = MakeScratchFolder("batch-uncleared");
+  setenv("VELMORA_PREFERENCES", dir.c_str(), 1);
+  constexpr int32_t kWidth = 1001, kHeight = 700;  // rows of 1004 floats in the effect's working frame
+  StartedEffect effect;
+  ASSERT_TRUE(effect.started);
+  SHImage image;
+  SHMakeTestImage(kWidth, kHeight, 16, 3, &image);
+  SHFrame in, fresh, reused;
+  SHMakeFrame(kSHLayoutARGB16, kWidth, kHeight, 0, &in);
+  SHMakeFrame(kSHLayoutARGB16, kWidth, kHeight, 0, &fresh);
+  SHMakeFrame(kSHLayoutARGB16, kWidth, kHeight, 0, &reused);
+  SHImageToFrame(image, &in);
+  ASSERT_EQ(SHRender(&effect.host, in, &fresh, 0, true), kHINoErr);
+  // The working frame's four float planes, in the same pages as the block
+  // given back here.
+  const uint64_t working = uint64_t(1004) * 4 * kHeight * 4;
+  for (int i = 0; i < 2; ++i) {
+    HIHandle h = HINewHandleUncleared(working);
+    ASSERT_NE(h, nullptr);
+    std::memset(HILockHandle(h), 0xFF, size_t(working));
+    HIDisposeHandle(h);
+  }
+  ASSERT_EQ(SHRender(&effect.host, in, &reused, 0, true), kHINoErr);
+  EXPECT_TRUE(fresh.storage == reused.storage);
 }
 
 }  // namespace

@@ -222,6 +222,47 @@ TEST(PlatformHandles, NewHandlesReadZeroAndStartAlignedAtEverySize) {
   }
 }
 
+// A frame-sized block asked for uncleared is 16-byte aligned, given back and
+// handed out again for the next block of its size, never to a handle that
+// must read zero; resized, it keeps its bytes and the grown ones read zero.
+TEST(PlatformHandles, UnclearedFrameSizedBlocksAreReusedAndNeverGivenAsCleared) {
+  const int64_t live = HILiveHandleCount();
+  const uint64_t size = uint64_t(33) << 20;
+  HIHandle a = HINewHandleUncleared(size);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(HIGetHandleSize(a), size);
+  uint8_t* p = static_cast<uint8_t*>(HILockHandle(a));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  std::memset(p, 0xA5, size_t(size));
+  HIUnlockHandle(a);
+  HIDisposeHandle(a);
+  HIHandle cleared = HINewHandle(size);
+  ASSERT_NE(cleared, nullptr);
+  const uint8_t* c = static_cast<const uint8_t*>(HILockHandle(cleared));
+  EXPECT_NE(c, p);
+  EXPECT_EQ(c[0] | c[size / 2] | c[size - 1], 0);
+  HIUnlockHandle(cleared);
+  HIDisposeHandle(cleared);
+  HIHandle b = HINewHandleUncleared(size - 100);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(HILockHandle(b), p);  // the same pages, as they were left
+  EXPECT_EQ(p[0], 0xA5);
+  HIUnlockHandle(b);
+  ASSERT_EQ(HISetHandleSize(b, size + 16), kHINoErr);
+  const uint8_t* q = static_cast<const uint8_t*>(HILockHandle(b));
+  EXPECT_EQ(q[0], 0xA5);
+  EXPECT_EQ(q[size - 101], 0xA5);
+  EXPECT_EQ(q[size - 100] | q[size + 15], 0);
+  HIUnlockHandle(b);
+  HIDisposeHandle(b);
+  // A small block asked for uncleared is an ordinary one.
+  HIHandle small = HINewHandleUncleared(64);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(HIGetHandleSize(small), 64u);
+  HIDisposeHandle(small);
+  EXPECT_EQ(HILiveHandleCount(), live);
+}
+
 TEST(PlatformHandles, ResizeKeepsBytesAndRefusesALockedHandle) {
   int64_t live = HILiveHandleCount();
   HIHandle h = HINewHandle(8);

@@ -45,9 +45,10 @@ HIError useRenderFormat(HIEffectRef) {
   if (SHHost* host = gSHActiveHost.load()) host->renders_checkouts_in_render_format = true;
   return kHINoErr;
 }
-HIError newMem(int32_t, const char*, uint64_t size, uint32_t, HIMemHandle* result) {
+HIError newMem(int32_t, const char*, uint64_t size, uint32_t flags, HIMemHandle* result) {
   if (!result) return kHIErrBadCallbackParam;
-  HIHandle h = SHAllocationAllowed(size) ? HINewHandle(size) : nullptr;
+  HIHandle h = nullptr;
+  if (SHAllocationAllowed(size)) h = flags & kHIMemFlagClear ? HINewHandle(size) : HINewHandleUncleared(size);
   *result = reinterpret_cast<HIMemHandle>(h);
   return h ? kHINoErr : kHIErrOutOfMemory;
 }
