@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/standin_host/sh_host.h"
+#include "tools/standin_host/driver/sh_host.h"
 #include "plugin/entry_point.h"
 #include "plugin/plugin_data.h"
 #include "plugin/ui_exchange.h"
