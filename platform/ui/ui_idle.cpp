@@ -57,8 +57,10 @@ void Idle(TKTimer*) {
   TKToolkitState& st = TKState();
   TKIdleControls();
   TKControl* c = st.hoverControl;
-  if (!st.helpTagWindow && st.helpTagsEnabled && c && TKControlAlive(c) && !st.hoverHelp.empty() &&
-      st.buttons == 0 && TKIsControlVisible(c) && TKNow() - st.hoverSince >= kHelpDelay)
+  // A control under a modal window has no say while the modal one is up.
+  const bool reachable = c && TKControlAlive(c) && (st.modalStack.empty() || c->window == st.modalStack.back());
+  if (!st.helpTagWindow && st.helpTagsEnabled && reachable && !st.hoverHelp.empty() && st.buttons == 0 &&
+      TKIsControlVisible(c) && TKNow() - st.hoverSince >= kHelpDelay)
     ShowHelpTag(c, st.hoverHelp);
 }
 

@@ -300,6 +300,7 @@ int32_t TKRunModal(TKWindow* window) {
   window->modalDone = false;
   window->modalResult = 0;
   st.modalStack.push_back(window);
+  TKHideHelpTag();
   TKShowWindow(window);
   TKSelectWindow(window);
   while (!window->modalDone && !TKQuitRequested()) {

@@ -408,6 +408,26 @@ TEST_F(TKControlTest, HelpTagsStayOnTheDisplay) {
   EXPECT_LE(b.bottom, 568 + 190) << "above the mouse, not over it";
 }
 
+// A modal window takes the tag of the control the mouse rests on below it
+// away, and none comes up there until the modal one is done.
+TEST_F(TKControlTest, NoHelpTagComesUpUnderAModalWindow) {
+  TKControl* button = TKNewPushButton(window, TKMakeRect(10, 10, 80, 20), "Slide", 0);
+  TKSetHelpTag(button, "Saturation");
+  TKInjectMouseMove(window, TKPoint{30, 15});
+  TKRunFor(1.2);
+  ASSERT_NE(TKGetShownHelpTag(), nullptr);
+  TKWindow* question = TKCreateWindow(kTKWindowPlain, TKMakeRect(200, 200, 300, 120), "Question");
+  TKState().modalStack.push_back(question);
+  TKHideHelpTag();
+  TKShowWindow(question);
+  TKRunFor(1.2);
+  EXPECT_EQ(TKGetShownHelpTag(), nullptr) << "the tag of a control under the question";
+  TKState().modalStack.pop_back();
+  TKDisposeWindow(question);
+  TKRunFor(1.2);
+  EXPECT_NE(TKGetShownHelpTag(), nullptr) << "the question gone, the resting mouse's tag comes back";
+}
+
 // A pane of several buttons gives each part its own tag: moving to another
 // part hides the tag and shows that part's after the rest.
 TEST_F(TKControlTest, EachPartOfAPaneHasItsOwnHelpTag) {
