@@ -224,6 +224,19 @@ QVStatus ProcessFrameWithSettings(FBFrameStruct* source, FBFrameStruct* result, 
   return ProcessImage(source, result, 0, 0);
 }
 
+void ShowWorkingFrame() {
+  if (gImageViewMode != kImageViewSource &&
+      ProcessFrameWithSettings(gSourceFrame, gResultFrame, &gUISettings) != kQVNoErr)
+    return;
+  RedrawImagePanes(true);
+}
+
+bool ShowHostFrameAt(int32_t time) {
+  if (ViewsHooksInForce().hostLoadFrameAt(time) != kQVNoErr) return false;
+  ShowWorkingFrame();
+  return true;
+}
+
 QVStatus ProcessFrameIntoGWorld(FBFrameStruct* source, FBFrameStruct* result, TKImage* target,
                                 const VL_SettingsStruct* settings, bool drawNow) {
   if (QVStatus status = ProcessFrameWithSettings(source, result, settings)) return status;

@@ -26,6 +26,15 @@ void InvalidateImagePanes(ImagePaneMask mask, bool drawNow);
 // Processes source into result with settings, rebuilding the tables only
 // when they were not last built from a record with the same contents.
 QVStatus ProcessFrameWithSettings(FBFrameStruct* source, FBFrameStruct* result, const VL_SettingsStruct* settings);
+// Processes the source frame with the working correction (not while the
+// Source view is shown, which needs no result) and redraws the panes. When
+// the pass cannot run, the engine has said why in its alert and the panes
+// stay as they were, so no old result is shown beside a new source.
+void ShowWorkingFrame();
+// Loads the exchange clip's frame at `time` into the source frame and shows
+// it as ShowWorkingFrame does; false, with nothing changed, when the host
+// gives no frame there.
+bool ShowHostFrameAt(int32_t time);
 // ProcessFrameWithSettings, then shows the result in target.
 QVStatus ProcessFrameIntoGWorld(FBFrameStruct* source, FBFrameStruct* result, TKImage* target,
                                 const VL_SettingsStruct* settings, bool drawNow);

@@ -123,12 +123,7 @@ void trackHost(ImagePaneRecord* r, TKPoint start) {
   bool moved = false;
   int32_t target = 0;
   auto show = [&] {
-    if (hooks.hostLoadFrameAt(target) == kQVNoErr) {
-      // The frame just loaded and its result are made together: the pass cannot refuse them.
-      if (gImageViewMode != kImageViewSource)
-        QVIgnoreStatus(ProcessFrameWithSettings(gSourceFrame, gResultFrame, &gUISettings));
-      RedrawImagePanes(true);
-    }
+    ShowHostFrameAt(target);
     drawWithLinked(r);
   };
   for (;;) {

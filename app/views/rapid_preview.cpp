@@ -92,17 +92,6 @@ void redrawLinkedControls() {
     if (TKControl* pane = GetViewPane(bit)) DrawImagePaneLinkedControl(pane);
 }
 
-// Loads the host clip's frame at `time` into the source frame, processes it
-// and draws the panes, as the transport bar does for a frame step.
-bool loadFrame(int32_t time) {
-  ViewsHooks& hooks = ViewsHooksInForce();
-  if (hooks.hostLoadFrameAt(time) != kQVNoErr) return false;
-  // The frame just loaded and its result are made together: the pass cannot refuse them.
-  if (gImageViewMode != kImageViewSource)
-    QVIgnoreStatus(ProcessFrameWithSettings(gSourceFrame, gResultFrame, &gUISettings));
-  RedrawImagePanes(true);
-  return true;
-}
 
 bool hostClip(int32_t* current, int32_t* step, int32_t* last) {
   ImagePaneRecord* r = ImagePaneRecordOf(gPass.pane);
@@ -268,7 +257,7 @@ void TransportRenderStep(TKControl* bar) {
   if (step > 0 && next <= last) {
     // The frame is loaded first and appended after, so every frame from the
     // start to the last goes into the movie once.
-    if (loadFrame(int32_t(next))) {
+    if (ShowHostFrameAt(int32_t(next))) {
       RenderRapidPreviewFrame(gPass.pane);
       TransportSyncPosition(gPass.pane);
     }
@@ -329,13 +318,11 @@ void RapidPreviewStop(TKControl* bar) {
   ViewsHooks& hooks = ViewsHooksInForce();
   TKControl* pane = gPass.pane;
   if (pane && TKIsControlAlive(pane)) ImagePaneSetCornerLabel(pane, "", kLabelCorner);
-  if (gPass.savedHostTime) QVIgnoreStatus(hooks.hostLoadFrameAt(gPass.startTime));  // the frame stays as it is without a host
   hooks.setCorrectionTabsEnabled(true);
   hooks.setPaneTabGroupsActive(true);
-  // The frame just loaded and its result are made together: the pass cannot refuse them.
-  if (gImageViewMode != kImageViewSource)
-    QVIgnoreStatus(ProcessFrameWithSettings(gSourceFrame, gResultFrame, &gUISettings));
-  RedrawImagePanes(true);
+  // Back to the frame the preview started on; without a host the frame
+  // stays as it is.
+  if (!gPass.savedHostTime || !ShowHostFrameAt(gPass.startTime)) ShowWorkingFrame();
   redrawLinkedControls();
   gPass = RenderPass{};
   if (pane && TKIsControlAlive(pane)) TransportSyncPosition(pane);  // the clip's position again

@@ -130,12 +130,7 @@ QVStatus MoveClip(TransportRecord* r, int32_t where, int64_t delta) {
   last = std::max(0, last);
   const int64_t next = delta ? int64_t(current) + delta * int64_t(step) : where < 0 ? last : 0;
   const int64_t held = std::clamp(next, int64_t(0), int64_t(last));
-  if (held != current && ViewsHooksInForce().hostLoadFrameAt(int32_t(held)) == kQVNoErr) {
-    // The frame just loaded and its result are made together: the pass cannot refuse them.
-    if (gImageViewMode != kImageViewSource)
-      QVIgnoreStatus(ProcessFrameWithSettings(gSourceFrame, gResultFrame, &gUISettings));
-    RedrawImagePanes(true);
-  }
+  if (held != current) ShowHostFrameAt(int32_t(held));
   TransportSyncPosition(r->pane);
   return held != next ? kTransportStepClamped : kQVNoErr;
 }
