@@ -205,7 +205,8 @@ void PFLoadPreferences(PrefsSettings* p) {
 
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> data;
-    if (PLPrefsGetData(kPFDomain, kLUTKeys[i], &data) && data.size() <= kPreviewLUTBytes)
+    // An empty value has nothing to give (and no bytes to copy from).
+    if (PLPrefsGetData(kPFDomain, kLUTKeys[i], &data) && !data.empty() && data.size() <= kPreviewLUTBytes)
       std::memcpy(p->lut[i], data.data(), data.size());
   }
   ReadHandle(kCacheAliasKey, &p->rapidPreviewCacheAlias);

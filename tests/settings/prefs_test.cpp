@@ -383,6 +383,7 @@ TEST_F(Prefs, LUTsHandlesAndStringsAreBounded) {
   std::vector<uint8_t> tooLong(769, 1);
   EXPECT_EQ(kQVNoErr, PLPrefsSetData(kPFDomain, "Secondary LUT", tooLong.data(), tooLong.size()));
   EXPECT_EQ(kQVNoErr, PLPrefsSetData(kPFDomain, "Vurev Aviredu Cache Alias", nullptr, 0));  // empty: keeps the default
+  EXPECT_EQ(kQVNoErr, PLPrefsSetData(kPFDomain, "External LUT", nullptr, 0));  // empty: keeps the default
   EXPECT_EQ(kQVNoErr, PLPrefsSetString(kPFDomain, "Adjust Host Pixels", std::string(300, 'A')));
   PFSetProgram(kPFProgramApplication);
   PrefsSettings p;
@@ -390,6 +391,7 @@ TEST_F(Prefs, LUTsHandlesAndStringsAreBounded) {
   for (int i = 0; i < 256; ++i) ASSERT_EQ(p.lut[0][i], 200);
   for (int i = 256; i < 768; ++i) ASSERT_EQ(p.lut[0][i], i % 256);  // green and blue untouched
   for (int i = 0; i < 768; ++i) ASSERT_EQ(p.lut[1][i], i % 256);
+  for (int i = 0; i < 768; ++i) ASSERT_EQ(p.lut[2][i], i % 256);
   EXPECT_EQ(Path(p.rapidPreviewCacheAlias), root_ + "/VELMORA_TEMP");
   EXPECT_EQ(std::strlen(p.adjustHostPixels), 127u);
   // A text cut to fit ends before a character, not inside it.
