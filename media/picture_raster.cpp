@@ -321,7 +321,8 @@ bool ReadRows(Reader& r, Canvas& c, const PixMap& pm, bool packed, std::vector<u
   if (packType == 2) rowSize = size_t(w) * 3;
   if (packType == 4) rowSize = size_t(w) * std::max<uint16_t>(pm.cmpCount, 3);
   const size_t needed = packType == 4 ? rowSize : packType == 2 ? size_t(w) * 3 : (size_t(w) * bits + 7) / 8;
-  if (needed > rowSize) return r.fail();
+  // A row of no bytes holds no pixels: the record is damaged.
+  if (rowSize == 0 || needed > rowSize) return r.fail();
   if (!c.spend(uint64_t(w) * uint64_t(h))) return r.fail();
   image->assign(size_t(w) * size_t(h), kWhite);
   std::vector<uint8_t> row(rowSize);
