@@ -114,6 +114,14 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
     return QVMediaErr_ParameterError;
   if (!FolderExists(folder->path)) return QVMediaErr_FileNotFound;
   *path = std::string(folder->path) + "/" + params->outputName;
+  // The source is never written over: it would be read and replaced at once.
+  const QVFileRef* source = params->source.ref;
+  struct stat in, out;
+  if (source && ::stat(source->path, &in) == 0 && ::stat(path->c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
+    media::NoteOutputFailure(params, *path, kQVErrDuplicate);
+    return QVMediaErr_ExportFailed;
+  }
   QVOutputRemoveLeftFiles(folder->path, nullptr);
   return QVMediaErr_NoErr;
 }

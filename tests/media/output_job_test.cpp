@@ -671,6 +671,22 @@ TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
 }
 
+// A movie named as its own source is refused before anything is written:
+// the source stays as it was and the report names the file.
+TEST_F(OutputJobs, AMovieIsNeverWrittenOverItsSource) {
+  const auto size = fs::file_size(source_);
+  const auto written = fs::last_write_time(source_);
+  const fs::path source(source_);
+  QVFileRef folderRef{};
+  ASSERT_EQ(PLFileRefFromPath(source.parent_path().c_str(), &folderRef), kQVNoErr);
+  QVOutputJobParams p = Params(kQVOutputMovie, source.filename().c_str());
+  p.outputFolder.ref = &folderRef;
+  EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_ExportFailed);
+  EXPECT_EQ(fs::file_size(source_), size);
+  EXPECT_EQ(fs::last_write_time(source_), written);
+  EXPECT_NE(QVOutputTakeFailureText(&p).find(source_), std::string::npos);
+}
+
 TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
   const std::string small = folder_ + "/small";
   fs::create_directories(small);
