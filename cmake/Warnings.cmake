@@ -56,8 +56,10 @@ function(velmora_add_tests name)
   if(VELMORA_TEST_FILTER)
     set(filter TEST_FILTER ${VELMORA_TEST_FILTER})
   endif()
+  # Preferences the tests write (panel folders among them) stay in the
+  # build's own folder, never in the user's.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES ENVIRONMENT "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES ENVIRONMENT "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;VELMORA_PREFERENCES=${CMAKE_BINARY_DIR}/test-preferences;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-preferences")
 endfunction()
 
 # velmora_add_library(<name> <libs...>): one static library from every *.cpp in the calling folder.
