@@ -17,7 +17,10 @@ void UIResetState(uint32_t undoDepth) {
   for (TKImage* picture : {s.resultPicture, s.sourcePicture, s.referencePicture, s.splitPicture, s.splitMaskPicture,
                            s.secondaryPicture})
     TKImageDispose(picture);
+  UIContextHolder contexts[kUIContextCount];
+  for (int slot = 0; slot < kUIContextCount; ++slot) contexts[slot] = s.contexts[slot];
   s = UIAppState{};
+  for (int slot = 0; slot < kUIContextCount; ++slot) s.contexts[slot] = contexts[slot];
   VL_SetDefaultControlValues(&s.settings, kVLMaskAll);
   VL_SetDefaultControlValues(&s.defaultSettings, kVLMaskAll);
   s.exchangeSettings = s.settings;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/state/folder_context.h"
 #include "app/state/view_state.h"
 #include "core/frame_buffer.h"
 #include "core/settings_record.h"
@@ -51,6 +52,9 @@ struct UIAppState {
   bool dragInProgress = false;
   bool reprocessDeferred = false;
   bool redrawRequested = false;
+  // The folders' own records (folder_context.h); a reset of the state keeps
+  // them, UIDisposeContexts() ends them.
+  UIContextHolder contexts[kUIContextCount];
 };
 
 extern UIAppState gUIState;

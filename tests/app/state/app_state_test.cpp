@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/state/app_state.h"
+#include "app/state/folder_context.h"
 #include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
 #include "platform/ui/ui_draw.h"
@@ -63,6 +64,33 @@ TEST(AppState, ResetPutsEveryNameBackAndDisposesWhatItOwned) {
 
   UIResetState(0);
   EXPECT_EQ(gUndoBuffer, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct CountingRecord {
+  static inline int alive = 0;
+  int value = 7;
+  CountingRecord() { ++alive; }
+  ~CountingRecord() { --alive; }
+};
+
+// A folder's record is made once, outlives a reset of the working state (its
+// windows and controls still exist), and a fresh one follows the disposal.
+TEST(AppState, AFolderRecordIsMadeOnceKeptOverAResetAndFreshAfterDisposal) {
+  UIDisposeContexts();
+  CountingRecord& first = UIContextRecord<CountingRecord>(kUIContextShell);
+  EXPECT_EQ(CountingRecord::alive, 1);
+  first.value = 42;
+  EXPECT_EQ(&UIContextRecord<CountingRecord>(kUIContextShell), &first);
+  UIResetState(0);
+  EXPECT_EQ(UIContextRecord<CountingRecord>(kUIContextShell).value, 42);
+  UIDisposeContexts();
+  EXPECT_EQ(CountingRecord::alive, 0);
+  EXPECT_EQ(UIContextRecord<CountingRecord>(kUIContextShell).value, 7);
+  UIDisposeContexts();
 }
 
 }  // namespace
