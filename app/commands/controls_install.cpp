@@ -26,6 +26,7 @@
 #include "app/window/pane_selectors.h"
 #include "app/window/preferences_dialog.h"
 #include "app/window/shortcut_keys.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 #include "support/preview_lut.h"
 
@@ -79,7 +80,8 @@ void VFInstallControls() {
   // Only the tabs are held: the panes' contents stay enabled, so that the
   // transport bar that runs a rapid preview can still stop it.
   ViewsHooksInForce().setPaneTabGroupsActive = [](bool active) {
-    for (TKControl* group : {gImagePaneTabs, gAnalysisPaneTabs})
+    const WindowContext& window = WindowCtx();
+    for (TKControl* group : {window.panes.imageTabs, window.panes.analysisTabs})
       if (group) TabGroupSetActive(group, active, false, true);
   };
   hooks.openSurfaceEditor = SurfaceEditorOpen;

@@ -15,6 +15,7 @@
 #include "app/window/pane_selectors.h"
 #include "app/window/shortcut_keys.h"
 #include "app/window/user_preset_dialog.h"
+#include "app/window/window_context.h"
 #include "settings/prefs.h"
 
 namespace {
@@ -30,8 +31,8 @@ void AddFootage(uint32_t count, const CCFootageRecord* records) {
 void LoadGallery() { PFLoadGallery(GalleryPane()); }
 void SaveGallery() { PFSaveGallery(GalleryPane()); }
 void ShowGallery(bool shown) {
-  if (shown) ShowGalleryWindow(gGalleryControl);
-  else HideGalleryWindow(gGalleryControl);
+  if (shown) ShowGalleryWindow(WindowCtx().panes.gallery);
+  else HideGalleryWindow(WindowCtx().panes.gallery);
 }
 // The service reports its own failures to the user.
 void SavePresetFromGallery(const VL_SettingsStruct* settings) { QVIgnoreStatus(SaveUserPreset(settings)); }

@@ -34,9 +34,7 @@ void CurveEditorFocus(TKControl* control);
 // Shows (x, y) in the editor's "Input:"/"Output:" readout, or clears it.
 void CurveEditorDrawReadout(TKControl* editor, bool show, float x, float y);
 
-// The Curves tab: its sub-tab group ("RGB", "HSL") and the controls that a
-// map curve disables (the three eyedroppers and "Save...").
-extern TKControl* gCurveSetTabs;
+// The Curves tab's controls that a map curve disables (the three eyedroppers and "Save...").
 struct VFCurvesTabControls {
   TKControl* blackEyedropper = nullptr;
   TKControl* grayEyedropper = nullptr;

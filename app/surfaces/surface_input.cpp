@@ -21,6 +21,7 @@
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
+#include "app/window/window_context.h"
 #include "core/settings_record.h"
 #include "platform/ui/toolkit.h"
 
@@ -78,7 +79,8 @@ TKControl* SurfaceBar() {
 }
 
 TKControl* PaneGroup(int32_t which) {
-  TKControl* const groups[3] = {gImagePaneTabs, gAnalysisPaneTabs, gCorrectionTabs};
+  const WindowContext& window = WindowCtx();
+  TKControl* const groups[3] = {window.panes.imageTabs, window.panes.analysisTabs, window.main.correctionTabs};
   return groups[which];
 }
 
@@ -125,7 +127,7 @@ void ToggleControl(const SurfaceControlDefinition& d, TKControl* target) {
   if (d.targetControl == kLimiterEnableOffset) {
     BeforeEdit(target);
     gUISettings.limiter_enable = gUISettings.limiter_enable ? 0 : 1;
-    TabGroupSetItemCheck(gCorrectionTabs, kLimiterTabItem, int32_t(gUISettings.limiter_enable));
+    TabGroupSetItemCheck(WindowCtx().main.correctionTabs, kLimiterTabItem, int32_t(gUISettings.limiter_enable));
     AfterEdit();
     return;
   }

@@ -22,6 +22,7 @@
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
+#include "app/window/window_context.h"
 #include "core/settings_record.h"
 #include "platform/ui/toolkit.h"
 #include "support/threads.h"
@@ -130,8 +131,10 @@ bool ResetFields(const TangentMapEntry& e) {
 // The image panes that carry a transport bar, in the order they are tried;
 // the last visible one is the transport target.
 TKControl* TransportPane() {
-  TKControl* const candidates[3] = {gReferenceTransportBar ? TransportGetPane(gReferenceTransportBar) : nullptr,
-                                    gCurrentImagePane, gLargeImagePane};
+  const WindowContext& window = WindowCtx();
+  TKControl* const candidates[3] = {
+      window.panes.referenceTransportBar ? TransportGetPane(window.panes.referenceTransportBar) : nullptr,
+      gCurrentImagePane, window.main.largeImagePane};
   TKControl* found = nullptr;
   for (TKControl* pane : candidates)
     if (pane && TKIsControlVisible(pane) && ImagePaneGetLinkedControl(pane)) found = pane;
@@ -178,15 +181,16 @@ void SelectClamped(TKControl* group, int32_t item) {
 
 TKControl* TabGroupOfKind(uint32_t which) {
   switch (which) {
-    case 0: return gAnalysisPaneTabs;
-    case 1: return gImagePaneTabs;
-    default: return gCorrectionTabs;
+    case 0: return WindowCtx().panes.analysisTabs;
+    case 1: return WindowCtx().panes.imageTabs;
+    default: return WindowCtx().main.correctionTabs;
   }
 }
 
 TKControl* NestedTabGroup() {
-  if (!gCorrectionTabs) return nullptr;
-  TKControl* pane = TabGroupGetPane(gCorrectionTabs, TabGroupGetCurrent(gCorrectionTabs));
+  TKControl* tabs = WindowCtx().main.correctionTabs;
+  if (!tabs) return nullptr;
+  TKControl* pane = TabGroupGetPane(tabs, TabGroupGetCurrent(tabs));
   return pane ? FindTabGroupControl(pane) : nullptr;
 }
 
@@ -297,7 +301,7 @@ void ToggleCheck(TKControl* control) {
   if (control && limiter && control == ControlAt(limiter->offset)) {
     const uint32_t flipped = LoadWord(limiter->offset) ? 0 : 1;
     StoreWord(limiter->offset, flipped);
-    TabGroupSetItemCheck(gCorrectionTabs, 8, int32_t(flipped));
+    TabGroupSetItemCheck(WindowCtx().main.correctionTabs, 8, int32_t(flipped));
   } else if (control) {
     CloseUndo();
     UndoBufferPush(gUndoBuffer, &gUISettings);
@@ -521,11 +525,11 @@ void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, 
     case kTangentKindStepAnalysis: StepTabs(0, e.scale, count); break;
     case kTangentKindStepImageMode: StepTabs(1, e.scale, count); break;
     case kTangentKindStepSettings: StepTabs(2, e.scale, count); break;
-    case kTangentKindSettingsTab: SelectClamped(gCorrectionTabs, RoundHalfAway(e.scale)); break;
+    case kTangentKindSettingsTab: SelectClamped(WindowCtx().main.correctionTabs, RoundHalfAway(e.scale)); break;
     case kTangentKindModeTab:
-      SelectClamped(gCorrectionTabs, gState.mode >= 1 && gState.mode <= kTangentModeCount
-                                         ? kModeSettingsTab[gState.mode - 1]
-                                         : 0);
+      SelectClamped(WindowCtx().main.correctionTabs, gState.mode >= 1 && gState.mode <= kTangentModeCount
+                                                         ? kModeSettingsTab[gState.mode - 1]
+                                                         : 0);
       break;
     case kTangentKindToggleAnalysis: ToggleTabs(0); break;
     case kTangentKindToggleImageMode: ToggleTabs(1); break;

@@ -6,11 +6,9 @@
 #include "app/state/focus_text.h"
 #include "app/state/interface_colors.h"
 #include "app/state/view_state.h"
+#include "app/window/window_context.h"
 #include "core/settings_ranges.h"
 #include "platform/ui/toolkit.h"
-
-int32_t gNextValueControlID = 1;
-VFResetButtonMetrics gResetButtonMetrics;
 
 VFSliderRow VFTableSliderRow(const char* label, uint32_t at, uint32_t tableOffset) {
   const VLSettingsFieldRange* r = VL_FindSettingsFieldRange(tableOffset);
@@ -28,14 +26,15 @@ VFSliderRow VFSaturationSliderRow(const char* label, uint32_t at, uint32_t table
 TKControl* VFCreateCorrectionSlider(TKWindow* window, TKRect* frame, const char* label, const VFSliderRow& row,
                                     TKControl* pane, uint32_t offset) {
   return VFCreateValueSlider(window, frame, label, row.min, row.max, row.typedMin, row.typedMax, kVFCorrectionSlider,
-                             pane, &gUISettings, offset, &gUIDefaultSettings, gNextValueControlID++,
+                             pane, &gUISettings, offset, &gUIDefaultSettings, WindowCtx().tabs.nextValueControlID++,
                              gSettingsControls);
 }
 
 void VFSetResetButtonMetrics() {
-  gResetButtonMetrics.width = QVGetThemeTextWidth("Load...", 0) + 20;
-  gResetButtonMetrics.height = 17;
-  gResetButtonMetrics.margin = 12;
+  VFResetButtonMetrics& m = WindowCtx().tabs.resetButton;
+  m.width = QVGetThemeTextWidth("Load...", 0) + 20;
+  m.height = 17;
+  m.margin = 12;
 }
 
 namespace {
@@ -50,7 +49,7 @@ QVStatus ResetButtonColor(TKControl*, int32_t message, TKColor* color) {
 }  // namespace
 
 TKControl* VFCreateResetButton(TKWindow* window, TKControl* pane, const TKRect& corner, VLSettingsSectionMask mask) {
-  const VFResetButtonMetrics& m = gResetButtonMetrics;
+  const VFResetButtonMetrics& m = WindowCtx().tabs.resetButton;
   const TKRect frame{corner.bottom - m.margin - m.height, corner.right - m.margin - m.width, corner.bottom - m.margin,
                      corner.right - m.margin};
   TKControl* button = TKNewPushButton(window, frame, "Reset", kVFCommandReset);

@@ -11,11 +11,6 @@
 struct TKControl;
 struct TKWindow;
 
-// Control ID numbers run in creation order over the whole window: a slider
-// takes one, a hue-offset wheel three, a levels control seven. Start-up sets
-// the counter to 1 before the main window is built.
-extern int32_t gNextValueControlID;
-
 // The Reset button's size and its distance from the right and bottom edges
 // of the content it sits in ("Load..." wide plus 20 px, 17 px high, 12 px in).
 struct VFResetButtonMetrics {
@@ -23,7 +18,6 @@ struct VFResetButtonMetrics {
   int32_t height = 17;
   int32_t margin = 12;
 };
-extern VFResetButtonMetrics gResetButtonMetrics;
 // Measures "Load..." in the interface font; called once at start-up.
 void VFSetResetButtonMetrics();
 
@@ -71,8 +65,7 @@ void CorrectionTabEnableProc(int32_t item, int32_t value);
 // every tab around the popup and is kept.
 int32_t CorrectionPopupChangeProc(TKControl* popup, int32_t oldValue, int32_t newValue, bool reprocess);
 
-// HSL tab: the "Controls" / "Hue Offsets" sub-tabs and the last one selected.
-extern int32_t gHSLSubTabIndex;
+// HSL tab: the switch procedure of its "Controls" / "Hue Offsets" sub-tabs.
 void HSLSubTabSwitchProc(int32_t oldIndex, int32_t newIndex);
 
 // Tab builders, run once by the main window's builder in this order: HSL,
@@ -85,14 +78,11 @@ void BuildRGBTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
 void BuildYCbCrTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 void BuildCMYTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
-// The Levels tab's four channel sub-tabs (also gVFTabGroups.levelsChannels).
-extern TKControl* gLevelsChannelTabs;
 void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 // inner is R moved another 98 px right and 4 px down; the Reset buttons of
 // the six groups sit in content's bottom-right corner.
 void BuildSecondaryTab(TKWindow* window, TKControl* correctionTabs, const TKRect& content, const TKRect& inner);
 
-// Secondary tab: the group last selected, and its switch procedure (leaving
-// a group with its preview on turns the preview off).
-extern int32_t gSecondaryTabIndex;
+// Secondary tab: the switch procedure of its groups (leaving a group with its
+// preview on turns the preview off).
 void SecondaryTabSwitchProc(int32_t oldIndex, int32_t newIndex);

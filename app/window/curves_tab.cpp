@@ -14,9 +14,8 @@
 #include "app/controls/value_slider.h"
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
-
-TKControl* gCurveSetTabs = nullptr;
 
 namespace {
 
@@ -83,7 +82,8 @@ void CreateEditors(TKWindow* window, TKControl* pane, const EditorLayout& layout
   for (int i = 0; i < count; ++i) {
     const TKRect r = TKMakeRect(layout.left + i * (layout.side + 10), layout.top, layout.side, layout.side);
     CreateCurveEditor(window, r, entries[i].label, pane, &gUISettings, entries[i].curveIndex,
-                      CurveSectionOffset(entries[i].curveIndex), gNextValueControlID++, gSettingsControls);
+                      CurveSectionOffset(entries[i].curveIndex), WindowCtx().tabs.nextValueControlID++,
+                      gSettingsControls);
   }
 }
 
@@ -91,7 +91,7 @@ void CreateEditors(TKWindow* window, TKControl* pane, const EditorLayout& layout
 // with the curve sections' mask; control ID ('QVc3', command).
 TKControl* CurveFileButton(TKWindow* window, TKControl* pane, const TKRect& corner, int32_t right, const char* title,
                            uint32_t command) {
-  const VFResetButtonMetrics& m = gResetButtonMetrics;
+  const VFResetButtonMetrics& m = WindowCtx().tabs.resetButton;
   const TKRect frame{corner.bottom - m.margin - m.height, right - m.width, corner.bottom - m.margin, right};
   return VFCreateSectionButton(window, pane, frame, title, command, kRGBCurvesMask);
 }
@@ -100,7 +100,7 @@ TKControl* CurveFileButton(TKWindow* window, TKControl* pane, const TKRect& corn
 
 void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds) {
   gCurvesTabControls = VFCurvesTabControls{};
-  gCurveSetTabs = nullptr;
+  WindowCtx().tabs.curveSetTabs = nullptr;
   TKControl* content = TabGroupGetPane(correctionTabs, kCorrectionTabCurvesItem);
   if (!window || !content) return;
   TabGroupBindItemCheck(correctionTabs, kCorrectionTabCurvesItem, &gUISettings.curvesEnable);
@@ -110,7 +110,7 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   if (CreateTabGroup(window, bounds, 2, kSets, true, &sets) != kQVNoErr || !sets) return;
   // Embedding a control made in the parent's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(sets, content));
-  gCurveSetTabs = sets;
+  WindowCtx().tabs.curveSetTabs = sets;
   gVFTabGroups.curvesSubTabs = sets;
   TabGroupSetEnableProc(sets, CorrectionTabEnableProc);
   TabGroupBindItemCheck(sets, 0, &gUISettings.rgbCurvesEnable);
@@ -127,8 +127,8 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     TKRect frame = TKMakeRect(layout.left + i * kEyedropperStep, eyedropperTop, kEyedropperSide, kEyedropperSide);
     TKControl* eyedropper = nullptr;
     // The pick is one undo step with the point it sets and the colour it stores.
-    VFCreateEyedropperButton(window, &frame, rgb, &gUISettings, d.offset, gNextValueControlID++, gSettingsControls,
-                             d.pictureID, d.cursorID, true, false, d.proc, &eyedropper);
+    VFCreateEyedropperButton(window, &frame, rgb, &gUISettings, d.offset, WindowCtx().tabs.nextValueControlID++,
+                             gSettingsControls, d.pictureID, d.cursorID, true, false, d.proc, &eyedropper);
     if (!eyedropper) continue;
     TKSetControlID(eyedropper, TKControlID{kVFCreatorControls, int32_t(d.controlID)});
     // A help text missing from the list leaves the control without a tag.
@@ -137,11 +137,11 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   }
   VFCloseTabChain();
   TKControl* reset = VFCreateResetButton(window, rgb, bounds, kRGBCurvesMask);
-  const int32_t resetLeft = reset ? TKGetControlBounds(reset).left : bounds.right - gResetButtonMetrics.margin;
+  const int32_t resetLeft = reset ? TKGetControlBounds(reset).left : bounds.right - WindowCtx().tabs.resetButton.margin;
   gCurvesTabControls.loadButton =
       CurveFileButton(window, rgb, bounds, resetLeft - kButtonGap, "Load...", kVFCommandLoadCurves);
   const int32_t loadLeft = gCurvesTabControls.loadButton ? TKGetControlBounds(gCurvesTabControls.loadButton).left
-                                                         : resetLeft - kButtonGap - gResetButtonMetrics.width;
+                                                         : resetLeft - kButtonGap - WindowCtx().tabs.resetButton.width;
   gCurvesTabControls.saveButton =
       CurveFileButton(window, rgb, bounds, loadLeft - kButtonGap, "Save...", kVFCommandSaveCurves);
 

@@ -15,9 +15,8 @@
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
-
-TKControl* gLevelsChannelTabs = nullptr;
 
 namespace {
 
@@ -50,7 +49,7 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   TabGroupSetSwitchProc(channels, LevelsChannelSwitchProc);
   TabGroupSetEnableProc(channels, CorrectionTabEnableProc);
   for (int32_t c = 0; c < 4; ++c) TabGroupBindItemCheck(channels, c, &gUISettings.levels[c].enable);
-  gLevelsChannelTabs = channels;
+  WindowCtx().tabs.levelsChannelTabs = channels;
   gVFTabGroups.levelsChannels = channels;
 
   static const char* const kNames[4] = {"Master", "Red", "Green", "Blue"};
@@ -62,8 +61,8 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     const TKRect area{content.top + kMargin, content.left + kMargin, content.bottom - kButtonRow,
                       content.right - kSliderColumn};
     TKControl* levels = CreateLevelsControl(window, area, kNames[c], pane, kLevelsChannelMaster + c, &gUISettings,
-                                            offsets, gNextValueControlID, gSettingsControls);
-    gNextValueControlID += kLevelsControlIDs;
+                                            offsets, WindowCtx().tabs.nextValueControlID, gSettingsControls);
+    WindowCtx().tabs.nextValueControlID += kLevelsControlIDs;
     const VLSettingsSectionMask mask = VLSettingsSectionMask(1) << (kVLMaskBitLevels + c);
     TKControl* reset = VFCreateResetButton(window, pane, content, mask);
     if (c != 0) continue;
@@ -81,7 +80,8 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     TKRect frame{sliderTop, sliderLeft, sliderTop + 34, sliderLeft + kSliderColumn - 40};
     VFBeginTabChain();
     VFCreateValueSlider(window, &frame, "Highlight Recovery (Input)", 0, 1, 0, 1, kVFCorrectionSlider, pane,
-                        &gUISettings, kInputRecovery, &gUIDefaultSettings, gNextValueControlID++, gSettingsControls);
+                        &gUISettings, kInputRecovery, &gUIDefaultSettings, WindowCtx().tabs.nextValueControlID++,
+                        gSettingsControls);
     VFCloseTabChain();
 
     // Auto Color and Auto Exposure stand left of Reset, in its row.

@@ -28,19 +28,8 @@ constexpr int kMainWindowBackgroundColor = 40;
 constexpr int32_t kVideoSystemMenuID = 151;
 constexpr int32_t kLimitMethodMenuID = 152;
 
-// The nine-item correction tab group (also gVFTabGroups.correction).
-extern TKControl* gCorrectionTabs;
 // The correction tabs, in order (the first selected).
 extern const VFTabEntry kCorrectionTabEntries[9];
-// The large image pane of layout 1 and its frame.
-extern TKControl* gLargeImagePane;
-extern TKControl* gLargeImageFrame;
-// The picture pane below the colour-match controls.
-extern TKControl* gPicturePane;
-// The levels channel tab last selected (0 master to 3 blue).
-extern int32_t gLevelsTabIndex;
-// The image-pane cursor: 0 to 7, bit 0 Shift, bit 1 Option, bit 2 Control.
-extern int32_t gImagePaneCursor;
 
 // Builds the window once (a second call does nothing) and makes it the
 // shell's main window.

@@ -24,15 +24,10 @@
 #include "app/window/pane_selectors.h"
 #include "app/window/secondary_tab.h"
 #include "app/window/shell_window.h"
+#include "app/window/window_context.h"
 #include "platform/fourcc.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
-
-TKControl* gCorrectionTabs = nullptr;
-TKControl* gLargeImagePane = nullptr;
-TKControl* gLargeImageFrame = nullptr;
-TKControl* gPicturePane = nullptr;
-int32_t gImagePaneCursor = 0;
 
 namespace {
 
@@ -41,8 +36,6 @@ constexpr uint32_t kSamplerOffset = offsetof(VL_SettingsStruct, sampler);
 constexpr uint32_t kMatchSourceOffset = offsetof(VL_SettingsStruct, untouched);
 constexpr uint32_t kMatchTargetOffset = offsetof(VL_SettingsStruct, untouched[3]);
 static_assert(kSamplerOffset == 33424 && kMatchSourceOffset == 33452 && kMatchTargetOffset == 33464);
-
-TKWindow* gWindow = nullptr;
 
 }  // namespace
 
@@ -74,50 +67,54 @@ QVStatus WindowBackgroundColor(TKControl*, int32_t message, TKColor* color) {
 }
 
 void BuildBottomButtons(const MainWindowGeometry& g) {
+  TKWindow* window = WindowCtx().main.window;
   for (const BottomButton& b : kBottomButtons) {
-    TKControl* button = TKNewPushButton(gWindow, g.buttons[b.slot], b.title, b.command);
+    TKControl* button = TKNewPushButton(window, g.buttons[b.slot], b.title, b.command);
     if (!button) continue;
     TKSetControlColorProc(button, WindowBackgroundColor);
-    if (b.slot == kMainButtonOK) TKSetDefaultButton(gWindow, button);
-    if (b.slot == kMainButtonCancel) TKSetCancelButton(gWindow, button);
+    if (b.slot == kMainButtonOK) TKSetDefaultButton(window, button);
+    if (b.slot == kMainButtonCancel) TKSetCancelButton(window, button);
   }
 }
 
 QVStatus BuildCorrectionTabs(const MainWindowGeometry& g) {
+  TKWindow* window = WindowCtx().main.window;
   TKControl* tabs = nullptr;
-  if (QVStatus status = CreateTabGroup(gWindow, g.correctionTabs, 9, kCorrectionTabEntries, true, &tabs))
+  if (QVStatus status = CreateTabGroup(window, g.correctionTabs, 9, kCorrectionTabEntries, true, &tabs))
     return status;
   TabGroupSetSwitchProc(tabs, CorrectionTabSwitchProc);
   TabGroupSetEnableProc(tabs, CorrectionTabEnableProc);
-  gCorrectionTabs = tabs;
+  WindowCtx().main.correctionTabs = tabs;
   gVFTabGroups.correction = tabs;
   gCorrectionTab = kCorrectionTabHSL;
 
-  BuildHSLTab(gWindow, tabs, g.content);
-  BuildRGBTab(gWindow, tabs, g.content);
-  BuildYCbCrTab(gWindow, tabs, g.content);
-  BuildCMYTab(gWindow, tabs, g.content);
-  BuildLevelsTab(gWindow, tabs, g.content);
-  BuildCurvesTab(gWindow, tabs, g.content);
-  BuildLumaRangeTab(gWindow, tabs, g);
-  BuildSecondaryTab(gWindow, tabs, g.content, g.inner);
-  BuildLimitingTab(gWindow, tabs, g);
+  BuildHSLTab(window, tabs, g.content);
+  BuildRGBTab(window, tabs, g.content);
+  BuildYCbCrTab(window, tabs, g.content);
+  BuildCMYTab(window, tabs, g.content);
+  BuildLevelsTab(window, tabs, g.content);
+  BuildCurvesTab(window, tabs, g.content);
+  BuildLumaRangeTab(window, tabs, g);
+  BuildSecondaryTab(window, tabs, g.content, g.inner);
+  BuildLimitingTab(window, tabs, g);
   return kQVNoErr;
 }
 
 // The colour-match frame: the sampler's group, the match-colour panel and
 // the picture pane below them.
 QVStatus BuildColorMatch(const MainWindowGeometry& g) {
+  WindowContext& ctx = WindowCtx();
+  TKWindow* window = ctx.main.window;
   TKControl* frame = nullptr;
-  if (QVStatus status = CreateTabGroup(gWindow, g.colorMatchFrame, 0, nullptr, false, &frame)) return status;
+  if (QVStatus status = CreateTabGroup(window, g.colorMatchFrame, 0, nullptr, false, &frame)) return status;
   TKRect place = g.colorMatchInner;
   TKControl* group = nullptr;
   TKControl* ignored = nullptr;
-  if (QVStatus status =
-          VFCreateColorMatchGroup(gWindow, &place, frame, &gUISettings, kSamplerOffset, gNextValueControlID++, &group))
+  if (QVStatus status = VFCreateColorMatchGroup(window, &place, frame, &gUISettings, kSamplerOffset,
+                                                ctx.tabs.nextValueControlID++, &group))
     return status;
-  const int32_t panelID = gNextValueControlID++;
-  if (QVStatus status = CreateMatchColorPanel(gWindow, &place, frame, &gUISettings, kMatchSourceOffset,
+  const int32_t panelID = ctx.tabs.nextValueControlID++;
+  if (QVStatus status = CreateMatchColorPanel(window, &place, frame, &gUISettings, kMatchSourceOffset,
                                               kMatchTargetOffset, panelID, &ignored))
     return status;
   // What the group's eyedropper picks is also the match-colour source.
@@ -125,25 +122,26 @@ QVStatus BuildColorMatch(const MainWindowGeometry& g) {
   TKUserPaneProcs procs;
   procs.draw = DrawPicturePane;
   const TKRect pictureRect{place.top, g.colorMatchInner.left, g.colorMatchInner.bottom, g.colorMatchInner.right};
-  gPicturePane = TKNewUserPane(gWindow, pictureRect, procs);
+  ctx.main.picturePane = TKNewUserPane(window, pictureRect, procs);
   // Embedding a control made in the parent's window cannot fail.
-  if (gPicturePane) QVIgnoreStatus(TKEmbedControl(gPicturePane, frame));
+  if (ctx.main.picturePane) QVIgnoreStatus(TKEmbedControl(ctx.main.picturePane, frame));
   return kQVNoErr;
 }
 
 // The large image view of pane layout 1, hidden until that layout is chosen.
 QVStatus BuildLargeView(const MainWindowGeometry& g) {
+  WindowContext::MainWindow& m = WindowCtx().main;
   TKControl* frame = nullptr;
-  if (QVStatus status = CreateTabGroup(gWindow, g.largeFrame, 0, nullptr, false, &frame)) return status;
-  gLargeImageFrame = frame;
+  if (QVStatus status = CreateTabGroup(m.window, g.largeFrame, 0, nullptr, false, &frame)) return status;
+  m.largeImageFrame = frame;
   TKControl* pane = nullptr;
   if (QVStatus status =
-          CreateImagePaneWithBar(gWindow, frame, g.largePane, g.largeTransport, kTransportAllParts, &pane, nullptr))
+          CreateImagePaneWithBar(m.window, frame, g.largePane, g.largeTransport, kTransportAllParts, &pane, nullptr))
     return status;
   ImagePaneSetFrameBuffer(pane, gResultFrame);
   ImagePaneSetRole(pane, 1);
   UsePrimaryPreviewLUT(pane);
-  gLargeImagePane = pane;
+  m.largeImagePane = pane;
   SetLayoutImagePane(1, pane);
   // On failure the pane keeps drawing into its window.
   QVIgnoreStatus(SetImagePaneImage(pane, gResultGWorld));
@@ -152,59 +150,62 @@ QVStatus BuildLargeView(const MainWindowGeometry& g) {
 }
 
 void ForgetMainWindow() {
-  gWindow = nullptr;
-  gCorrectionTabs = gLargeImagePane = gLargeImageFrame = gPicturePane = nullptr;
+  WindowContext& ctx = WindowCtx();
+  ctx.main.window = nullptr;
+  ctx.main.correctionTabs = ctx.main.largeImagePane = ctx.main.largeImageFrame = ctx.main.picturePane = nullptr;
   ForgetPaneSelectors();
   gVFTabGroups = VFMainTabGroups{};
-  gLevelsChannelTabs = gSecondaryTabs = gCurveSetTabs = nullptr;
+  ctx.tabs.levelsChannelTabs = ctx.tabs.secondaryTabs = ctx.tabs.curveSetTabs = nullptr;
   std::memset(gSettingsControls, 0, sizeof gSettingsControls);
 }
 
 }  // namespace
 
 QVStatus BuildMainWindow() {
-  if (gWindow) return kQVNoErr;
+  WindowContext& ctx = WindowCtx();
+  if (ctx.main.window) return kQVNoErr;
   VFRegisterControlPictures();
   const TKRect bounds = MainWindowContentBounds(TKGetDisplayUsableBounds(TKGetMainDisplay()), TKMenuBarHeight(),
                                                 TKGetWindowFrameInsets());
   const MainWindowGeometry g = MainWindowGeometryFor(TKRectWidth(bounds), TKRectHeight(bounds));
-  gWindow = TKCreateWindow(kTKWindowPlain, bounds, "Velmora");
-  if (!gWindow) return kQVErrMemory;
-  TKInstallWindowHandler(gWindow, HandleMainWindowEvents);
-  VFInstallWindowHandler(gWindow);
-  TKSetWindowContentColor(gWindow, VFColor(kMainWindowBackgroundColor));
+  TKWindow* window = TKCreateWindow(kTKWindowPlain, bounds, "Velmora");
+  ctx.main.window = window;
+  if (!window) return kQVErrMemory;
+  TKInstallWindowHandler(window, HandleMainWindowEvents);
+  VFInstallWindowHandler(window);
+  TKSetWindowContentColor(window, VFColor(kMainWindowBackgroundColor));
   // Closing the window leaves the exchange as Cancel does, once the person
   // has agreed to lose an edited correction.
-  TKInstallWindowHandler(gWindow, [](TKEvent& e) -> QVStatus {
+  TKInstallWindowHandler(window, [](TKEvent& e) -> QVStatus {
     if (e.kind != kTKEventWindowClose) return kQVErrNotHandled;
     // The window's Cancel command is always answered.
     if (MainWindowMayDiscardCorrection()) QVIgnoreStatus(TKSendCommand(kUICommandCancel));
     return kQVNoErr;
   });
-  gNextValueControlID = 1;
+  ctx.tabs.nextValueControlID = 1;
   gPaneLayout = 2;
   VFSetResetButtonMetrics();
   EnsureMainWindowMenus();
 
   BuildBottomButtons(g);
-  TKControl* root = TKGetRootControl(gWindow);
-  QVStatus status = BuildImagePaneTabs(gWindow, root, g);
-  if (status == kQVNoErr) status = BuildAnalysisPaneTabs(gWindow, root, g);
+  TKControl* root = TKGetRootControl(window);
+  QVStatus status = BuildImagePaneTabs(window, root, g);
+  if (status == kQVNoErr) status = BuildAnalysisPaneTabs(window, root, g);
   if (status == kQVNoErr) status = BuildCorrectionTabs(g);
   if (status == kQVNoErr) status = BuildColorMatch(g);
   if (status == kQVNoErr) status = BuildLargeView(g);
   if (status != kQVNoErr) {
-    TKDisposeWindow(gWindow);
+    TKDisposeWindow(window);
     ForgetMainWindow();
     ClearViewPanes();
     return status;
   }
-  UIAdoptMainWindow(gWindow, ForgetMainWindow);
+  UIAdoptMainWindow(window, ForgetMainWindow);
 
   // The first correction tab from the preferences, default settings shown
   // by every control, and a first picture drawn at the next update.
   const int32_t tab = gPrefsSettings.settingsPaneDefault - 1;
-  if (tab >= 0 && tab < 9) TabGroupSelect(gCorrectionTabs, tab);
+  if (tab >= 0 && tab < 9) TabGroupSelect(ctx.main.correctionTabs, tab);
   VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, false);
@@ -253,13 +254,14 @@ bool SelectNested(TKControl* control, const char* name) {
 }  // namespace
 
 bool SelectMainWindowTab(const char* name) {
-  if (!gWindow || !name) return false;
-  for (TKControl* group : {gCorrectionTabs, gImagePaneTabs, gAnalysisPaneTabs}) {
+  const WindowContext& ctx = WindowCtx();
+  if (!ctx.main.window || !name) return false;
+  for (TKControl* group : {ctx.main.correctionTabs, ctx.panes.imageTabs, ctx.panes.analysisTabs}) {
     const int32_t item = ItemNamed(group, name);
     if (item >= 0) {
       TabGroupSelect(group, item);
       return true;
     }
   }
-  return gCorrectionTabs && SelectNested(gCorrectionTabs, name);
+  return ctx.main.correctionTabs && SelectNested(ctx.main.correctionTabs, name);
 }

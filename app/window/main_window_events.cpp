@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
 #include "app/window/shortcut_keys.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 #include "support/alerts.h"
 
@@ -32,8 +33,9 @@ MainWindowCommandHandler gCommandHandler = nullptr;
 // shows, else the current image view's; null when neither shows.
 TKControl* TransportTarget() {
   TKControl* pane = nullptr;
-  if (gLargeImagePane && TKIsControlVisible(gLargeImagePane))
-    pane = gLargeImagePane;
+  TKControl* large = WindowCtx().main.largeImagePane;
+  if (large && TKIsControlVisible(large))
+    pane = large;
   else if (gCurrentImagePane && TKIsControlVisible(gCurrentImagePane))
     pane = gCurrentImagePane;
   return pane ? ImagePaneGetLinkedControl(pane) : nullptr;
@@ -79,16 +81,17 @@ QVStatus KeyDown(const TKEvent& e) {
     return kQVNoErr;
   }
   if (e.charCode == kTKKeyFunction || e.keyCode != 0) return SlotKey(e.keyCode, modifiers);
-  if (HandleShortcutKey(e.charCode, modifiers, gCorrectionTab, gCorrectionTabs, kCorrectionTabShortcuts) ||
-      HandleShortcutKey(e.charCode, modifiers, gImageViewMode, gImagePaneTabs, kImagePaneShortcuts) ||
-      HandleShortcutKey(e.charCode, modifiers, gAnalysisPaneKind, gAnalysisPaneTabs, kAnalysisShortcuts))
+  const WindowContext& window = WindowCtx();
+  if (HandleShortcutKey(e.charCode, modifiers, gCorrectionTab, window.main.correctionTabs, kCorrectionTabShortcuts) ||
+      HandleShortcutKey(e.charCode, modifiers, gImageViewMode, window.panes.imageTabs, kImagePaneShortcuts) ||
+      HandleShortcutKey(e.charCode, modifiers, gAnalysisPaneKind, window.panes.analysisTabs, kAnalysisShortcuts))
     return kQVNoErr;
   return kQVErrNotHandled;
 }
 
 QVStatus ModifiersChanged(const TKEvent& e) {
-  gImagePaneCursor = ((e.modifiers & kTKModShift) ? 1 : 0) | ((e.modifiers & kTKModOption) ? 2 : 0) |
-                     ((e.modifiers & kTKModControl) ? 4 : 0);
+  WindowCtx().main.imagePaneCursor = ((e.modifiers & kTKModShift) ? 1 : 0) | ((e.modifiers & kTKModOption) ? 2 : 0) |
+                                     ((e.modifiers & kTKModControl) ? 4 : 0);
   if (gUpdatesSuspended && !(e.modifiers & kTKModCapsLock))
     UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
   return kQVErrNotHandled;

@@ -16,14 +16,13 @@
 #include "app/views/scope_kinds.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
+#include "app/window/window_context.h"
 #include "core/process_image.h"
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
 #include "core/tonal_preview.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
-
-int32_t gLevelsTabIndex = 0;
 
 namespace {
 
@@ -125,7 +124,7 @@ void AnalysisPaneSwitchProc(int32_t, int32_t newIndex) {
 void LevelsChannelSwitchProc(int32_t, int32_t newIndex) {
   if (newIndex >= 0 && newIndex <= 3) gLevelsChannel = kLevelsChannelMaster + newIndex;
   RefreshLevelsHistograms(gLevelsChannel, true, false);
-  gLevelsTabIndex = newIndex;
+  WindowCtx().main.levelsTabIndex = newIndex;
 }
 
 void CorrectionTabSwitchProc(int32_t oldIndex, int32_t newIndex) {
@@ -165,11 +164,12 @@ void SetMainWindowPaneLayout(int32_t layout) {
   if (layout != 1 && layout != 2) return;
   const bool large = layout == 1;
   gPaneLayout = layout;
-  if (gLargeImageFrame) TKSetControlVisible(gLargeImageFrame, large);
+  const WindowContext& window = WindowCtx();
+  if (window.main.largeImageFrame) TKSetControlVisible(window.main.largeImageFrame, large);
   if (!large) ViewsHooksInForce().drawAnalysisPanes(true);
-  for (TKControl* selector : {gImagePaneTabs, gAnalysisPaneTabs})
+  for (TKControl* selector : {window.panes.imageTabs, window.panes.analysisTabs})
     if (selector) TKSetControlVisible(selector, !large);
-  if (large) DrawOrInvalidateImagePane(gLargeImagePane, false);
+  if (large) DrawOrInvalidateImagePane(window.main.largeImagePane, false);
 }
 
 void ShowPaneLayoutControls(bool shown) {
@@ -177,14 +177,15 @@ void ShowPaneLayoutControls(bool shown) {
     SetMainWindowPaneLayout(gPaneLayout);
     return;
   }
-  for (TKControl* control : {gLargeImageFrame, gImagePaneTabs, gAnalysisPaneTabs})
+  const WindowContext& window = WindowCtx();
+  for (TKControl* control : {window.main.largeImageFrame, window.panes.imageTabs, window.panes.analysisTabs})
     if (control) TKSetControlVisible(control, false);
 }
 
 void SetCorrectionTabsEnabled(bool enable) {
-  TKControl* groups[] = {gCorrectionTabs,          gVFTabGroups.hslSubTabs,     gVFTabGroups.ranges[0],
-                         gVFTabGroups.ranges[1],   gVFTabGroups.ranges[2],      gVFTabGroups.ranges[3],
-                         gVFTabGroups.levelsChannels, gVFTabGroups.secondaries};
+  TKControl* groups[] = {WindowCtx().main.correctionTabs, gVFTabGroups.hslSubTabs, gVFTabGroups.ranges[0],
+                         gVFTabGroups.ranges[1],          gVFTabGroups.ranges[2],  gVFTabGroups.ranges[3],
+                         gVFTabGroups.levelsChannels,     gVFTabGroups.secondaries};
   for (TKControl* group : groups)
     if (group) TabGroupSetActive(group, enable, true, true);
 }
@@ -192,13 +193,13 @@ void SetCorrectionTabsEnabled(bool enable) {
 void SetPanesPixelAspect(float aspect) {
   for (ImagePaneMask bit : {kPaneResult, kPaneSource, kPaneSplitSource, kPaneSplitRef, kPaneLumaRanges})
     ImagePaneSetPixelAspect(GetViewPane(bit), aspect);
-  ImagePaneSetPixelAspect(gLargeImagePane, aspect);
+  ImagePaneSetPixelAspect(WindowCtx().main.largeImagePane, aspect);
 }
 
 void ShowImagePanes(bool redraw) {
   for (ImagePaneMask bit : {kPaneResult, kPaneSource, kPaneSplitSource, kPaneSplitRef})
     ImagePaneResetView(GetViewPane(bit));
-  ImagePaneResetView(gLargeImagePane);
+  ImagePaneResetView(WindowCtx().main.largeImagePane);
   if (!redraw || gPaneLayout != 2) return;
   if (TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane)) TKDrawControl(bar);
   if (gAnalysisPaneKind == kAnalysisReference)

@@ -11,6 +11,7 @@
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_geometry.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
@@ -48,8 +49,8 @@ TKControl* Slider(TKWindow* window, TKRect* frame, TKControl* pane, const LimitS
 }
 
 TKControl* Popup(TKWindow* window, TKRect* frame, TKControl* pane, const char* label, int32_t menuID, uint32_t offset) {
-  TKControl* popup = VFCreatePopup(window, frame, label, menuID, pane, &gUISettings, offset, gNextValueControlID++,
-                                   gSettingsControls, true);
+  TKControl* popup = VFCreatePopup(window, frame, label, menuID, pane, &gUISettings, offset,
+                                   WindowCtx().tabs.nextValueControlID++, gSettingsControls, true);
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
   return popup;
 }
@@ -79,7 +80,7 @@ void BuildLumaRangeTab(TKWindow* window, TKControl* correctionTabs, const MainWi
   TKControl* pane = TabGroupGetPane(correctionTabs, kCorrectionTabLumaRange);
   VFBeginTabChain();
   CreateLumaRangeControl(window, g.lumaRange, "Luma Ranges", pane, &gUISettings, 0, SETTINGS_OFFSET(lumaRanges),
-                         gNextValueControlID++, gSettingsControls);
+                         WindowCtx().tabs.nextValueControlID++, gSettingsControls);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLumaRangesMask);
 }
@@ -91,7 +92,8 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   // Column 1: soft clip with its levels indented under it, then the hard clip.
   TKRect frame = g.limitingFirst;
   VFCreateCheckBox(window, &frame, "Soft Clip Enable", pane, &gUISettings,
-                   SETTINGS_OFFSET(limiter.limiter_softclip_enable), gNextValueControlID++, gSettingsControls, true);
+                   SETTINGS_OFFSET(limiter.limiter_softclip_enable), WindowCtx().tabs.nextValueControlID++,
+                   gSettingsControls, true);
   frame = TKRectOffset(frame, kSoftClipIndent, 0);
   for (const LimitSlider& s : kSoftClipSliders) Slider(window, &frame, pane, s);
   frame = TKRectOffset(frame, -kSoftClipIndent, 0);
@@ -105,7 +107,7 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   frame.top += 4;
   frame.bottom = frame.top + 20;
   VFCreateCheckBox(window, &frame, "Preview Out of Limit Chroma", pane, &gUISettings, SETTINGS_OFFSET(limiter_preview),
-                   gNextValueControlID++, gSettingsControls, true);
+                   WindowCtx().tabs.nextValueControlID++, gSettingsControls, true);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLimiterMask);
 }

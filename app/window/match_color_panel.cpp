@@ -17,6 +17,7 @@
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
@@ -82,7 +83,7 @@ void MatchPressed(TKControl* button) {
   std::memcpy(source, TripleAt(sourceOffset), sizeof source);
   std::memcpy(target, TripleAt(targetOffset), sizeof target);
   const int32_t mode = p.popup ? TKGetControlValue(p.popup) : 1;
-  const VFColorMatch match = VFComputeColorMatch(gCorrectionTab, gHSLSubTabIndex, mode, source, target);
+  const VFColorMatch match = VFComputeColorMatch(gCorrectionTab, WindowCtx().tabs.hslSubTabIndex, mode, source, target);
   // Equal colours, or a tab that matches nothing: no undo step.
   if (std::memcmp(source, target, sizeof source) != 0 && !match.Empty()) {
     UndoBufferPush(gUndoBuffer, &gUISettings);
@@ -174,6 +175,6 @@ void SetMatchColorMode(int32_t correctionTab) {
   int32_t menuID = 0;
   if (correctionTab >= 0 && correctionTab < int32_t(sizeof kTabMenus / sizeof kTabMenus[0]))
     menuID = kTabMenus[correctionTab];
-  if (correctionTab == 0 && gHSLSubTabIndex != 0) menuID = 0;
+  if (correctionTab == 0 && WindowCtx().tabs.hslSubTabIndex != 0) menuID = 0;
   RebuildMatchColorPopup(gMatchButton, menuID != 0, menuID);
 }

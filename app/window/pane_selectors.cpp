@@ -12,14 +12,9 @@
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_geometry.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
-
-TKControl* gImagePaneTabs = nullptr;
-TKControl* gAnalysisPaneTabs = nullptr;
-TKControl* gGalleryControl = nullptr;
-TKControl* gImageTransportBars[6] = {};
-TKControl* gReferenceTransportBar = nullptr;
 
 const uint32_t kImageViewTransportParts[6] = {kTransportAllParts, kTransportAllParts, 15, 14, 14, kTransportAllParts};
 
@@ -72,7 +67,8 @@ QVStatus CreateImagePaneWithBar(TKWindow* window, TKControl* content, const TKRe
   QVIgnoreStatus(TKEmbedControl(pane, content));
   ImagePaneSetTrackingEnabled(pane, true);
   TKControl* bar = nullptr;
-  if (QVStatus status = CreateTransportBar(window, barRect, gNextValueControlID++, parts, &bar)) return status;
+  if (QVStatus status = CreateTransportBar(window, barRect, WindowCtx().tabs.nextValueControlID++, parts, &bar))
+    return status;
   // Likewise the bar.
   QVIgnoreStatus(TKEmbedControl(bar, content));
   TransportSetPane(bar, pane);
@@ -83,7 +79,7 @@ QVStatus CreateImagePaneWithBar(TKWindow* window, TKControl* content, const TKRe
 }
 
 TKControl* FloatableImagePane() {
-  if (gPaneLayout == 1) return gLargeImagePane;
+  if (gPaneLayout == 1) return WindowCtx().main.largeImagePane;
   for (const ImageViewItem& item : kImageViewItems)
     if (GetViewPane(item.pane) == gCurrentImagePane) return gCurrentImagePane;
   return nullptr;
@@ -114,13 +110,13 @@ QVStatus BuildImagePaneTabs(TKWindow* window, TKControl* root, const MainWindowG
   // Embedding a control made in the parent's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(group, root));
   TabGroupSetSwitchProc(group, ImageViewModeSwitchProc);
-  gImagePaneTabs = group;
+  WindowCtx().panes.imageTabs = group;
   for (int32_t i = 0; i < 6; ++i) {
     const ImageViewItem& item = kImageViewItems[i];
     TKControl* pane = nullptr;
     if (QVStatus status = CreateImagePaneWithBar(window, TabGroupGetPane(group, i), geometry.imagePane,
                                                  geometry.imageTransport, kImageViewTransportParts[i], &pane,
-                                                 &gImageTransportBars[i]))
+                                                 &WindowCtx().panes.imageTransportBars[i]))
       return status;
     SetViewPane(item.pane, pane);
     if (item.mainImage) ImagePaneSetRole(pane, 1);
@@ -145,14 +141,14 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
   // Embedding a control made in the parent's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(group, root));
   TabGroupSetSwitchProc(group, AnalysisPaneSwitchProc);
-  gAnalysisPaneTabs = group;
+  WindowCtx().panes.analysisTabs = group;
   gAnalysisPaneKind = kAnalysisCombo;
 
   // The reference pane, drawn together with the image selector's.
   TKControl* reference = nullptr;
-  if (QVStatus status =
-          CreateImagePaneWithBar(window, TabGroupGetPane(group, kAnalysisReference), geometry.analysisPane,
-                                 geometry.analysisTransport, kReferenceParts, &reference, &gReferenceTransportBar))
+  if (QVStatus status = CreateImagePaneWithBar(window, TabGroupGetPane(group, kAnalysisReference),
+                                               geometry.analysisPane, geometry.analysisTransport, kReferenceParts,
+                                               &reference, &WindowCtx().panes.referenceTransportBar))
     return status;
   UsePrimaryPreviewLUT(reference);
   SetViewPane(kPaneReferenceAnalysis, reference);
@@ -191,9 +187,9 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
   if (QVStatus status = makePane(kScopeKinds[kAnalysisCombo])) return status;
   InstallAnalysisPanes();
   // The gallery sits in the analysis selector's "Gallery" pane.
-  gGalleryControl = nullptr;
+  WindowCtx().panes.gallery = nullptr;
   if (QVStatus status = CreateGalleryControl(window, geometry.analysisPane, TabGroupGetPane(group, kAnalysisGallery),
-                                             gNextValueControlID++, &gGalleryControl))
+                                             WindowCtx().tabs.nextValueControlID++, &WindowCtx().panes.gallery))
     return status;
 
   const int32_t restored = RestoredAnalysisItem(gPrefsSettings.leftPaneDefault);
@@ -210,8 +206,7 @@ void SetMainWindowPanePictures() {
 
 void ForgetPaneSelectors() {
   ForgetGalleryPane();
-  gImagePaneTabs = gAnalysisPaneTabs = gGalleryControl = gReferenceTransportBar = nullptr;
-  for (TKControl*& bar : gImageTransportBars) bar = nullptr;
+  WindowCtx().panes = WindowContext::PaneSelectors{};
   for (TKControl*& pane : gAnalysisPanes) pane = nullptr;
   if (gScopePicture) TKImageDispose(gScopePicture);
   gScopePicture = nullptr;

@@ -16,15 +16,6 @@ struct VFTabEntry;
 struct TKControl;
 struct TKWindow;
 
-extern TKControl* gImagePaneTabs;
-extern TKControl* gAnalysisPaneTabs;
-// The gallery's control in the analysis selector (none until it is built).
-extern TKControl* gGalleryControl;
-// The transport bar under each image view (item order) and under the
-// analysis selector's reference pane.
-extern TKControl* gImageTransportBars[6];
-extern TKControl* gReferenceTransportBar;
-
 // The image views' tabs, in order (the first selected).
 extern const VFTabEntry kImageViews[6];
 

@@ -11,14 +11,8 @@
 #include "app/controls/value_slider.h"
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
-
-TKControl* gHSLRangeTabs = nullptr;
-TKControl* gRGBRangeTabs = nullptr;
-TKControl* gCMYRangeTabs = nullptr;
-TKControl* gYCbCrRangeTabs = nullptr;
-TKControl* gHSLSubTabs = nullptr;
-int32_t gHSLSubTabIndex = 0;
 
 namespace {
 
@@ -78,15 +72,17 @@ struct PrimaryModel {
   int maskBit;              // the master range's section bit; the others follow
   int syncIndex;            // in gVFTabGroups.ranges
   const char* channels[3];
-  TKControl** group;
+  TKControl* WindowContext::CorrectionTabs::*group;  // where the range group is kept
 };
 const PrimaryModel kRGBModel = {kCorrectionTabRGB, offsetof(VL_SettingsStruct, rgbEnable), offsetof(VL_SettingsStruct, rgb),
-                                kVLMaskBitRGB, 1, {"Red", "Green", "Blue"}, &gRGBRangeTabs};
+                                kVLMaskBitRGB, 1, {"Red", "Green", "Blue"},
+                                &WindowContext::CorrectionTabs::rgbRangeTabs};
 const PrimaryModel kYCbCrModel = {kCorrectionTabYCbCr, offsetof(VL_SettingsStruct, ycbcrEnable),
                                   offsetof(VL_SettingsStruct, ycbcr), kVLMaskBitYCbCr, 2, {"Y", "Cb", "Cr"},
-                                  &gYCbCrRangeTabs};
+                                  &WindowContext::CorrectionTabs::ycbcrRangeTabs};
 const PrimaryModel kCMYModel = {kCorrectionTabCMY, offsetof(VL_SettingsStruct, cmyEnable), offsetof(VL_SettingsStruct, cmy),
-                                kVLMaskBitCMY, 3, {"Cyan", "Magenta", "Yellow"}, &gCMYRangeTabs};
+                                kVLMaskBitCMY, 3, {"Cyan", "Magenta", "Yellow"},
+                                &WindowContext::CorrectionTabs::cmyRangeTabs};
 
 // The hue-offset wheels in the order they stand, by their record index.
 struct WheelRow {
@@ -124,7 +120,7 @@ void BuildPrimaryTab(TKWindow* window, TKControl* tabs, const TKRect& bounds, co
   TabGroupBindItemCheck(tabs, m.tab, Word(m.tabEnable));
   TKControl* group = MakeRangeGroup(window, TabGroupGetPane(tabs, m.tab), bounds, m.firstRange,
                                     sizeof(VL_PrimaryControls), m.syncIndex);
-  *m.group = group;
+  WindowCtx().tabs.*m.group = group;
   if (!group) return;
   const int32_t column = PrimaryColumnWidth(TKRectWidth(bounds));
   const TKRect top = FirstSlider(bounds, column);
@@ -197,15 +193,15 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   TabGroupSetSwitchProc(sub, HSLSubTabSwitchProc);
   TabGroupBindItemCheck(sub, 0, &gUISettings.hslControlsEnable);
   TabGroupBindItemCheck(sub, 1, &gUISettings.hueOffsetEnable);
-  gHSLSubTabs = sub;
+  WindowCtx().tabs.hslSubTabs = sub;
   gVFTabGroups.hslSubTabs = sub;
-  gHSLSubTabIndex = 0;
+  WindowCtx().tabs.hslSubTabIndex = 0;
 
   // "Controls": the four ranges.
   const TKRect inner = Nested(bounds);
   TKControl* ranges = MakeRangeGroup(window, TabGroupGetPane(sub, 0), inner, offsetof(VL_SettingsStruct, hsl),
                                      sizeof(VL_HSLControls), 0);
-  gHSLRangeTabs = ranges;
+  WindowCtx().tabs.hslRangeTabs = ranges;
   if (ranges) {
     const int32_t column = HSLColumnWidth(TKRectWidth(bounds));
     const TKRect top = FirstSlider(inner, column);
@@ -228,20 +224,21 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   // "Hue Offsets": four wheels side by side.
   TKControl* offsets = TabGroupGetPane(sub, 1);
   const int32_t side = HueOffsetWheelSide(TKRectWidth(bounds), TKRectHeight(bounds));
+  int32_t& nextID = WindowCtx().tabs.nextValueControlID;
   VFBeginTabChain();
   for (int k = 0; k < 4; ++k) {
     const uint32_t slot = offsetof(VL_SettingsStruct, hueOffsets.wheel) + uint32_t(kWheels[k].index) * sizeof(VL_HueWheelControls);
     const TKRect r = TKMakeRect(bounds.left + kWheelLeft + k * (side + kWheelGap), bounds.top + kWheelTop, side, side);
     CreateHueWheel(window, r, kWheels[k].label, offsets, &gUISettings, slot, slot + offsetof(VL_HueWheelControls, tintangle),
-                   slot + offsetof(VL_HueWheelControls, strength), gNextValueControlID, gSettingsControls);
-    gNextValueControlID += 3;
+                   slot + offsetof(VL_HueWheelControls, strength), nextID, gSettingsControls);
+    nextID += 3;
   }
   VFCloseTabChain();
   VFCreateResetButton(window, offsets, TKGetControlBounds(offsets), MaskBit(kVLMaskBitHueOffsets));
 }
 
 void HSLSubTabSwitchProc(int32_t, int32_t newIndex) {
-  gHSLSubTabIndex = newIndex;
+  WindowCtx().tabs.hslSubTabIndex = newIndex;
   // The match-colour controls follow the sub-tab: on the HSL source menu
   // under "Controls", inactive under "Hue Offsets".
   if (newIndex == 0 || newIndex == 1) SetMatchColorMode(kCorrectionTabHSL);

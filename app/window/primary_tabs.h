@@ -3,18 +3,11 @@
 // to one range record of the working settings and a Reset button for that
 // range; the HSL tab puts its ranges under "Controls" beside "Hue Offsets"
 // with four hue-offset wheels. The builders are declared in
-// correction_tabs.h; the groups they make are kept here and in gVFTabGroups.
+// correction_tabs.h; the groups they make are kept in the window's context
+// (window_context.h) and in gVFTabGroups.
 #pragma once
 
 #include <cstdint>
-
-struct TKControl;
-
-extern TKControl* gHSLRangeTabs;
-extern TKControl* gRGBRangeTabs;
-extern TKControl* gCMYRangeTabs;
-extern TKControl* gYCbCrRangeTabs;
-extern TKControl* gHSLSubTabs;
 
 // Column widths (the second column starts the width + 20 px right of the
 // first): RGB, CMY and YCbCr split the range group's width, HSL takes the

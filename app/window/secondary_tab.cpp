@@ -14,11 +14,9 @@
 #include "app/state/ui_state.h"
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_menu.h"
-
-int32_t gSecondaryTabIndex = 0;
-TKControl* gSecondaryTabs = nullptr;
 
 namespace {
 
@@ -89,12 +87,13 @@ void Sliders(TKWindow* window, TKControl* pane, TKRect* frame, uint32_t block, c
 
 void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, const TKRect& content) {
   const uint32_t block = BlockOf(n);
+  int32_t& nextID = WindowCtx().tabs.nextValueControlID;
   VFBeginTabChain();
 
   TKRect frame = l.first;
   for (int32_t k = 0; k < 4; ++k) {
     const uint32_t sample = block + uint32_t(offsetof(VL_SecondaryControls, sample) + sizeof(VL_KeyColourSample) * k);
-    VFCreateSampleRow(window, &frame, kSampleLabels[k], pane, &gUISettings, sample + 4, sample, gNextValueControlID++,
+    VFCreateSampleRow(window, &frame, kSampleLabels[k], pane, &gUISettings, sample + 4, sample, nextID++,
                       gSettingsControls);
   }
   frame = TKRectOffset(frame, 0, 6);
@@ -102,17 +101,17 @@ void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, c
 
   TKRect box{frame.top, frame.left, frame.top + 20, frame.right};
   VFCreateCheckBox(window, &box, "Invert Selection", pane, &gUISettings,
-                   block + uint32_t(offsetof(VL_SecondaryControls, invert)), gNextValueControlID++, gSettingsControls,
+                   block + uint32_t(offsetof(VL_SecondaryControls, invert)), nextID++, gSettingsControls,
                    true);
   VFCreateCheckBox(window, &box, "Show Preview", pane, &gUISettings,
-                   block + uint32_t(offsetof(VL_SecondaryControls, preview)), gNextValueControlID++, gSettingsControls,
+                   block + uint32_t(offsetof(VL_SecondaryControls, preview)), nextID++, gSettingsControls,
                    true);
   // The style belongs to the preview, so it sits indented below its box.
   TKRect style{box.top, box.left + 20, box.top + 34, box.right};
   VFPreviewStyleMenu();
   TKControl* popup = VFCreatePopup(window, &style, "Preview Style", kVFPreviewStyleMenuID, pane, &gUISettings,
                                    block + uint32_t(offsetof(VL_SecondaryControls, previewMode)),
-                                   gNextValueControlID++, gSettingsControls, true);
+                                   nextID++, gSettingsControls, true);
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
 
   frame = TKRectOffset(l.first, l.step, 0);
@@ -121,9 +120,9 @@ void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, c
   CreateHueWheel(window, l.wheel, "Hue Offset", pane, &gUISettings,
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_huewheel)),
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_tintangle)),
-                 block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_strength)), gNextValueControlID,
+                 block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_strength)), nextID,
                  gSettingsControls);
-  gNextValueControlID += 3;
+  nextID += 3;
   VFCloseTabChain();
 
   VFCreateResetButton(window, pane, content, VLSettingsSectionMask(kFirstSyncBit) << n);
@@ -149,7 +148,7 @@ void SecondaryTabSwitchProc(int32_t oldIndex, int32_t newIndex) {
     SyncControlsWithSettings(&gUISettings, kFirstSyncBit << oldIndex, 0, nullptr, 0);
     VFUpdatePreview();
   }
-  gSecondaryTabIndex = newIndex;
+  WindowCtx().tabs.secondaryTabIndex = newIndex;
 }
 
 void BuildSecondaryTab(TKWindow* window, TKControl* correctionTabs, const TKRect& content, const TKRect& inner) {
@@ -166,7 +165,7 @@ void BuildSecondaryTab(TKWindow* window, TKControl* correctionTabs, const TKRect
   TabGroupSetEnableProc(group, CorrectionTabEnableProc);
   TabGroupSetSwitchProc(group, SecondaryTabSwitchProc);
   for (int32_t n = 0; n < kSecondaryCount; ++n) TabGroupBindItemCheck(group, n, &gUISettings.secondary[n].enable);
-  gSecondaryTabs = group;
+  WindowCtx().tabs.secondaryTabs = group;
   gVFTabGroups.secondaries = group;
 
   const Layout layout = Measure(inner);

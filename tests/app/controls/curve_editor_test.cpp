@@ -14,6 +14,7 @@
 #include "app/controls/special_setters.h"
 #include "app/views/image_pane.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/prefs_store.h"
 #include "platform/ui/ui_dialogs.h"
 #include "settings/curve_files.h"
@@ -137,13 +138,13 @@ class CurvesTabTest : public CorrectionWindowTest {
 const std::set<uint32_t> kRGBEnables = {VF_OFFSET(curvesEnable), VF_OFFSET(rgbCurvesEnable)};
 
 TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
-  ASSERT_NE(gCurveSetTabs, nullptr);
-  EXPECT_EQ(gVFTabGroups.curvesSubTabs, gCurveSetTabs);
-  EXPECT_EQ(TabGroupGetCount(gCurveSetTabs), 2);
+  ASSERT_NE(WindowCtx().tabs.curveSetTabs, nullptr);
+  EXPECT_EQ(gVFTabGroups.curvesSubTabs, WindowCtx().tabs.curveSetTabs);
+  EXPECT_EQ(TabGroupGetCount(WindowCtx().tabs.curveSetTabs), 2);
   for (int i = 0; i < 7; ++i) {
     ASSERT_NE(editors[i], nullptr) << i;
     EXPECT_EQ(VFControlAtOffset(SectionOffset(i)), editors[i]);
-    EXPECT_EQ(TKGetParentControl(editors[i]), TabGroupGetPane(gCurveSetTabs, i < 4 ? 0 : 1)) << i;
+    EXPECT_EQ(TKGetParentControl(editors[i]), TabGroupGetPane(WindowCtx().tabs.curveSetTabs, i < 4 ? 0 : 1)) << i;
     EXPECT_EQ(TKGetControlID(editors[i]).signature, kVFSigCurveEditor);
     const TKRect b = TKGetControlBounds(editors[i]);
     EXPECT_EQ(TKRectWidth(b), TKRectHeight(b)) << "square editors";
@@ -159,8 +160,8 @@ TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   // Enable boxes follow their words.
   gUISettings.hslCurvesEnable = 1;
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
-  EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 1), 1);
-  EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 0), 0);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 1), 1);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 0), 0);
 
   const VFCurvesTabControls& t = gCurvesTabControls;
   ASSERT_NE(t.saveButton, nullptr);
@@ -174,7 +175,7 @@ TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   // The two Reset buttons carry the masks of their sub-tab's curves.
   std::vector<VLSettingsSectionMask> resets;
   for (int item = 0; item < 2; ++item) {
-    TKControl* pane = TabGroupGetPane(gCurveSetTabs, item);
+    TKControl* pane = TabGroupGetPane(WindowCtx().tabs.curveSetTabs, item);
     for (int i = 0; i < TKCountChildren(pane); ++i) {
       TKControl* c = TKGetChild(pane, i);
       if (TKGetControlCommand(c) == kVFCommandReset && VFGetButtonSectionMask(c, &mask)) resets.push_back(mask);
@@ -197,7 +198,7 @@ TEST_F(CurvesTabTest, AClickAddsAPointInOrderAsOneUndoStep) {
   EXPECT_EQ(gUISettings.curvesEnable, 1u);
   EXPECT_EQ(gUISettings.rgbCurvesEnable, 1u);
   EXPECT_EQ(TabGroupGetItemCheck(mainTabs, 4), 1);
-  EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 0), 1);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 0), 1);
   EXPECT_EQ(reprocessCount, 1);
   EXPECT_EQ(Pixels(gResultFrame), Expected());
   EXPECT_NE(Pixels(gResultFrame), Pixels(gSourceFrame)) << "the red curve changes the picture";
@@ -372,7 +373,7 @@ TEST_F(CurvesTabTest, AFullCurveTakesNoSeventeenthPoint) {
       c.spline.y[i] = 0.2f;
     }
     Resync();
-    TabGroupSelect(gCurveSetTabs, 1);
+    TabGroupSelect(WindowCtx().tabs.curveSetTabs, 1);
     // Between the points, far from any (they lie on y 0.2).
     const double x = (3.5) / double(n - 1);
     const VL_SettingsStruct before = gUISettings;
@@ -507,20 +508,20 @@ TEST_F(CurvesTabTest, ContextMenuResetsDeletesAndRefusesOnMaps) {
   gUISettings.hslCurvesEnable = 1;
   Resync();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
-  TabGroupSelect(gCurveSetTabs, 1);
+  TabGroupSelect(WindowCtx().tabs.curveSetTabs, 1);
   const VL_SettingsStruct beforeAll = gUISettings;
   ContextChoose(6, 2);
   EXPECT_EQ(std::memcmp(gUISettings.hslCurves, gUIDefaultSettings.hslCurves, sizeof gUISettings.hslCurves), 0);
   EXPECT_EQ(gUISettings.rgbCurves[kVLCurveGreen].spline.pointCount, 3u);
   EXPECT_EQ(gUISettings.hslCurvesEnable, 0u);
-  EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 1), 0);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 1), 0);
   EXPECT_TRUE(ChangedOnly(beforeAll, {4, 5, 6}, {VF_OFFSET(hslCurvesEnable)}));
   EXPECT_EQ(Pixels(gResultFrame), Expected());
   ASSERT_TRUE(UndoBufferUndo(gUndoBuffer, &gUISettings));
   EXPECT_TRUE(ChangedWords(beforeAll, gUISettings).empty()) << "one undo step";
 
   // A map curve: delete, reset and save are off; a click edits nothing.
-  TabGroupSelect(gCurveSetTabs, 0);
+  TabGroupSelect(WindowCtx().tabs.curveSetTabs, 0);
   VL_CurveControls& red = gUISettings.rgbCurves[kVLCurveRed];
   red.modeFlags = kVLCurveModeMap;
   for (int j = 0; j < kVLCurveMapCount; ++j) red.map[j] = 1.0f - float(j) / 1023.0f;
@@ -555,7 +556,7 @@ TEST_F(CurvesTabTest, ContextMenuLoadsAndSavesTheRGBCurves) {
   EXPECT_NEAR(blue.spline.y[1], 153 / 255.0, 1e-6);
   EXPECT_EQ(gUISettings.curvesEnable, 1u);
   EXPECT_EQ(gUISettings.rgbCurvesEnable, 1u);
-  EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 0), 1);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 0), 1);
   EXPECT_EQ(Pixels(gResultFrame), Expected());
   EXPECT_EQ(Record(kVLCurveBlue)->selected, -1);
 

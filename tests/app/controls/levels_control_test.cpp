@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/window/window_context.h"
 #include "tests/app/controls/levels_window.h"
 
 namespace {
@@ -398,7 +399,7 @@ TEST_F(LevelsWindowTest, TheTabNumbersItsControlsAndGivesEachChannelItsButtons) 
     const uint32_t block = kOff(offsetof(VL_SettingsStruct, levels)) + 32 * uint32_t(c);
     for (uint32_t field = block + 8; field <= block + 28; field += 4) EXPECT_EQ(VFControlAtOffset(field), Strip(c));
   }
-  EXPECT_EQ(gNextValueControlID, 129);
+  EXPECT_EQ(WindowCtx().tabs.nextValueControlID, 129);
   TKControl* recovery = VFControlAtOffset(kOff(offsetof(VL_SettingsStruct, input.inputControls_highlight_recovery)));
   ASSERT_NE(VFGetValueSlider(recovery), nullptr);
   EXPECT_EQ(TKGetControlID(recovery).id, 107);

@@ -12,6 +12,7 @@
 #include "app/state/view_state.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window.h"
+#include "app/window/window_context.h"
 #include "tests/app/controls/correction_window.h"
 
 class LevelsWindowTest : public CorrectionWindowTest {
@@ -31,7 +32,7 @@ class LevelsWindowTest : public CorrectionWindowTest {
     ASSERT_EQ(CreateTabGroup(big, TKMakeRect(10, 10, 1380, 760), 9, kMain, true, &tabs), kQVNoErr);
     gVFTabGroups.correction = tabs;
     const TKRect inner = TKRectInset(TKGetControlBounds(TabGroupGetPane(tabs, kCorrectionTabLevels)), 4, 4);
-    gNextValueControlID = 100;
+    WindowCtx().tabs.nextValueControlID = 100;
     BuildLevelsTab(big, tabs, inner);
     ASSERT_NE(gVFTabGroups.levelsChannels, nullptr);
 

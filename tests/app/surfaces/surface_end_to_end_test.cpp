@@ -18,6 +18,7 @@
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_link.h"
 #include "app/surfaces/surface_start.h"
+#include "app/window/window_context.h"
 #include "tests/app/window/main_window_fixture.h"
 #include "tests/scratch_folder.h"
 #include "tools/fake_surface/fake_surface.h"
@@ -156,9 +157,9 @@ TEST_F(SurfaceEndToEnd, KnobsAndButtonsEditTheCorrectionAndTheSurfaceShowsIt) {
   EXPECT_TRUE(Pump([] { return gReprocessed > 0; }));
 
   // A knob steps the correction tabs.
-  const int32_t tab = TabGroupGetCurrent(gCorrectionTabs);
+  const int32_t tab = TabGroupGetCurrent(WindowCtx().main.correctionTabs);
   ASSERT_TRUE(FakeSurfaceSend(f, "encoder_s2", 1));
-  EXPECT_TRUE(Pump([&] { return TabGroupGetCurrent(gCorrectionTabs) == tab + 1; }));
+  EXPECT_TRUE(Pump([&] { return TabGroupGetCurrent(WindowCtx().main.correctionTabs) == tab + 1; }));
 
   // Page buttons show another page's header.
   FakeSurfaceClearLog(f);

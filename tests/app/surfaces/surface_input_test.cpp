@@ -11,6 +11,7 @@
 #include "app/surfaces/surface_start.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/window/window_context.h"
 #include "platform/ui/ui_services.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
 #include "tests/app/window/main_window_fixture.h"
@@ -178,21 +179,21 @@ TEST_F(SurfaceInput, TrackballsNudgeTheHueWheelByFractionsOfAStep) {
 TEST_F(SurfaceInput, KnobsStepTheTabGroups) {
   Define(0, "encoder_s2", kSurfaceActionSelectSettingsPane, nullptr, 1);
   Define(1, "navbutton1_sglclk", kSurfaceActionToggleSettingsPane, nullptr, 0);
-  TabGroupSelect(gCorrectionTabs, 0);
+  TabGroupSelect(WindowCtx().main.correctionTabs, 0);
   SurfaceHandleInput(89, 3);
-  EXPECT_EQ(3, TabGroupGetCurrent(gCorrectionTabs));
+  EXPECT_EQ(3, TabGroupGetCurrent(WindowCtx().main.correctionTabs));
   SurfaceHandleInput(89, 40);
-  EXPECT_EQ(8, TabGroupGetCurrent(gCorrectionTabs));
+  EXPECT_EQ(8, TabGroupGetCurrent(WindowCtx().main.correctionTabs));
   SurfaceHandleInput(89, -60);
-  EXPECT_EQ(0, TabGroupGetCurrent(gCorrectionTabs));
+  EXPECT_EQ(0, TabGroupGetCurrent(WindowCtx().main.correctionTabs));
   SurfaceHandleInput(89, 2);
   // The toggle goes to the first tab and back to the one it left.
   SurfaceHandleInput(115, 0);
   Ticks(15);
-  EXPECT_EQ(0, TabGroupGetCurrent(gCorrectionTabs));
+  EXPECT_EQ(0, TabGroupGetCurrent(WindowCtx().main.correctionTabs));
   SurfaceHandleInput(115, 0);
   Ticks(15);
-  EXPECT_EQ(2, TabGroupGetCurrent(gCorrectionTabs));
+  EXPECT_EQ(2, TabGroupGetCurrent(WindowCtx().main.correctionTabs));
 }
 
 TEST_F(SurfaceInput, SlotsPagesShuttleAndBank) {
@@ -285,7 +286,7 @@ TEST_F(SurfaceInput, TogglesAndValuesWriteTheirBoxesAndLights) {
   SurfaceHandleInput(82, 0);
   Ticks(15);
   EXPECT_EQ(1u, gUISettings.limiter_enable);
-  EXPECT_EQ(1, TabGroupGetItemCheck(gCorrectionTabs, kCorrectionTabLimiting));
+  EXPECT_EQ(1, TabGroupGetItemCheck(WindowCtx().main.correctionTabs, kCorrectionTabLimiting));
   ASSERT_FALSE(FakeDriver::RawWrites().empty());
   EXPECT_EQ(SurfaceLightMessage(9, true), FakeDriver::RawWrites().back());
   // A delta other than 0 does nothing for a button action.

@@ -14,6 +14,7 @@
 #include "app/surfaces/tangent_mapping.h"
 #include "app/views/transport_bar.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "platform/hid_fake.h"
 #include "support/threads.h"
 #include "tests/app/window/main_window_fixture.h"
@@ -217,7 +218,7 @@ TEST_F(TangentMappingTest, TrackballsNudgeAndRingsTurnTheHueWheels) {
 TEST_F(TangentMappingTest, LevelsPointsKeepGreyBetweenTheEnds) {
   Mode(0x10);
   EXPECT_EQ(TangentCurrentMode(), 5);
-  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), 5);
+  EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), 5);
   TKControl* levels = gSettingsControls[offsetof(VL_SettingsStruct, levels) / 4];
   ASSERT_NE(levels, nullptr);
   // Input black up by 200 x 0.0005: grey keeps its relative place.
@@ -278,10 +279,10 @@ TEST_F(TangentMappingTest, OnlyTheClickKindsIgnoreAValue) {
   // The click kinds (select mode, settings tab, nested tab, step page, saved
   // slots) do nothing for a non-zero value.
   Mode(0x0A);  // HSL, page 1
-  TabGroupSelect(gCorrectionTabs, 4);
+  TabGroupSelect(WindowCtx().main.correctionTabs, 4);
   Code(0x0B, 1);  // select RGB, its tab and nested tab
   EXPECT_EQ(TangentCurrentMode(), 1);
-  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), 4);
+  EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), 4);
   gUISettings.hsl[0].gain = 1.25f;
   Code(0x221, 1);  // store slot 1
   gUISettings.hsl[0].gain = 0.5f;
@@ -292,7 +293,7 @@ TEST_F(TangentMappingTest, OnlyTheClickKindsIgnoreAValue) {
   // Page up ignores the value; the mode's settings tab that follows it does not.
   Code(0x1A, 1);
   EXPECT_EQ(TangentCurrentPage(), 1);
-  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), 0);
+  EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), 0);
 
   // The others act whatever the value: reset (7), undo and redo (33, 34),
   // the choice cycles (8, 9), reset all (32) and the preview cycle (29).

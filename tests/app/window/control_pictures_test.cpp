@@ -8,6 +8,7 @@
 #include "app/views/image_pane.h"
 #include "app/views/pictures.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ TEST_F(ControlPicturesTest, DrawnCursorsAreDefinedAndShownForTheirIds) {
 
 TEST_F(ControlPicturesTest, CurveEyedropperButtonsShowTheirIcons) {
   Build();
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabCurves);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabCurves);
   TKRunPending();
   TKImage* window = TKRenderWindow(UIMainWindow());
   ASSERT_NE(window, nullptr);

@@ -4,6 +4,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 #include "tests/scratch_folder.h"
 
@@ -37,8 +38,8 @@ class FullScreenPreview : public MainWindowTest {
   }
 
   static std::vector<bool> Shown() {
-    return {TKIsControlVisible(gLargeImageFrame), TKIsControlVisible(gImagePaneTabs),
-            TKIsControlVisible(gAnalysisPaneTabs)};
+    return {TKIsControlVisible(WindowCtx().main.largeImageFrame), TKIsControlVisible(WindowCtx().panes.imageTabs),
+            TKIsControlVisible(WindowCtx().panes.analysisTabs)};
   }
 
   PrefsSettings saved;
@@ -53,7 +54,7 @@ TEST_F(FullScreenPreview, HidesThePaneLayoutControlsAndEscapeShowsThoseOfTheLayo
     SCOPED_TRACE(c.layout);
     SetMainWindowPaneLayout(c.layout);
     ASSERT_EQ(Shown(), c.shown);
-    TKControl* pane = c.layout == 1 ? gLargeImagePane : GetViewPane(kPaneResult);
+    TKControl* pane = c.layout == 1 ? WindowCtx().main.largeImagePane : GetViewPane(kPaneResult);
     PreviewFullScreen(ImagePaneGetLinkedControl(pane));
     EXPECT_EQ(Shown(), std::vector<bool>({false, false, false}));
     Key(kTKKeyEscape);

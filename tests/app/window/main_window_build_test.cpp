@@ -10,6 +10,7 @@
 #include "app/window/main_window_geometry.h"
 #include "app/window/main_window_tabs.h"
 #include "app/window/secondary_tab.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -43,16 +44,17 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
   EXPECT_EQ(TKRectHeight(bounds), 1000 - TKMenuBarHeight());
   const MainWindowGeometry g = MainWindowGeometryFor(1600, 1000 - TKMenuBarHeight());
 
-  EXPECT_EQ(ItemNames(gCorrectionTabs), (std::vector<std::string>{"HSL", "RGB", "CMY", "YCbCr", "Curves", "Levels",
-                                                                  "Luma Range", "Secondary", "Limiting"}));
-  EXPECT_EQ(gVFTabGroups.correction, gCorrectionTabs);
-  const TKRect tabs = TKGetControlBounds(gCorrectionTabs);
+  EXPECT_EQ(ItemNames(WindowCtx().main.correctionTabs),
+            (std::vector<std::string>{"HSL", "RGB", "CMY", "YCbCr", "Curves", "Levels", "Luma Range", "Secondary",
+                                      "Limiting"}));
+  EXPECT_EQ(gVFTabGroups.correction, WindowCtx().main.correctionTabs);
+  const TKRect tabs = TKGetControlBounds(WindowCtx().main.correctionTabs);
   EXPECT_EQ(tabs.top, g.correctionTabs.top);
   EXPECT_EQ(tabs.bottom, g.correctionTabs.bottom);
   EXPECT_EQ(tabs.right, g.correctionTabs.right);
-  EXPECT_EQ(ItemNames(gImagePaneTabs), (std::vector<std::string>{"Result", "Source", "Reference", "Split Source",
-                                                                  "Split Ref", "Luma Ranges"}));
-  EXPECT_EQ(ItemNames(gAnalysisPaneTabs),
+  EXPECT_EQ(ItemNames(WindowCtx().panes.imageTabs),
+            (std::vector<std::string>{"Result", "Source", "Reference", "Split Source", "Split Ref", "Luma Ranges"}));
+  EXPECT_EQ(ItemNames(WindowCtx().panes.analysisTabs),
             (std::vector<std::string>{"Combo", "Reference", "Luma WFM", "YC WFM", "RGB WFM", "GBR WFM", "YRGB WFM",
                                       "YCbCr WFM", "Overlay WFM", "Vectorscope", "Histograms", "Tone Curve",
                                       "Gallery"}));
@@ -63,10 +65,10 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
   for (int32_t i = 0; i < 6; ++i) {
     TKControl* pane = GetViewPane(views[i]);
     ASSERT_NE(pane, nullptr) << i;
-    EXPECT_EQ(TKGetParentControl(pane), TabGroupGetPane(gImagePaneTabs, i));
+    EXPECT_EQ(TKGetParentControl(pane), TabGroupGetPane(WindowCtx().panes.imageTabs, i));
     const TKRect r = TKGetControlBounds(pane);
     EXPECT_EQ(TKRectWidth(r), g.paneWidth);
-    EXPECT_EQ(ImagePaneGetLinkedControl(pane), gImageTransportBars[i]);
+    EXPECT_EQ(ImagePaneGetLinkedControl(pane), WindowCtx().panes.imageTransportBars[i]);
     EXPECT_EQ(ImagePaneGetSplitLineShown(pane), i == 3 || i == 4) << i;
   }
   EXPECT_EQ(gCurrentImagePane, GetViewPane(kPaneResult));
@@ -79,12 +81,12 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
   }
   ASSERT_NE(GetViewPane(kPaneReferenceAnalysis), nullptr);
   EXPECT_EQ(ImagePaneGetImage(GetViewPane(kPaneReferenceAnalysis)), gReferenceGWorld);
-  EXPECT_NE(gReferenceTransportBar, nullptr);
+  EXPECT_NE(WindowCtx().panes.referenceTransportBar, nullptr);
   // The large view is there, hidden.
-  ASSERT_NE(gLargeImagePane, nullptr);
-  EXPECT_FALSE(TKIsControlVisible(gLargeImagePane));
-  EXPECT_EQ(GetLayoutImagePane(1), gLargeImagePane);
-  EXPECT_NE(gPicturePane, nullptr);
+  ASSERT_NE(WindowCtx().main.largeImagePane, nullptr);
+  EXPECT_FALSE(TKIsControlVisible(WindowCtx().main.largeImagePane));
+  EXPECT_EQ(GetLayoutImagePane(1), WindowCtx().main.largeImagePane);
+  EXPECT_NE(WindowCtx().main.picturePane, nullptr);
 
   // The bottom row.
   TKControl* root = TKGetRootControl(window);
@@ -101,17 +103,16 @@ TEST_F(MainWindowTest, LimitingAndLumaRangeTabsAreBoundToTheirFields) {
   for (size_t offset : kLimitingFields) {
     TKControl* control = VFControlAtOffset(uint32_t(offset));
     ASSERT_NE(control, nullptr) << offset;
-    EXPECT_TRUE(TKGetParentControl(control) == TabGroupGetPane(gCorrectionTabs, kCorrectionTabLimiting) ||
-                TKGetParentControl(TKGetParentControl(control)) ==
-                    TabGroupGetPane(gCorrectionTabs, kCorrectionTabLimiting))
+    TKControl* limiting = TabGroupGetPane(WindowCtx().main.correctionTabs, kCorrectionTabLimiting);
+    EXPECT_TRUE(TKGetParentControl(control) == limiting || TKGetParentControl(TKGetParentControl(control)) == limiting)
         << offset;
   }
   // The enable boxes of the two tabs write their words.
-  TabGroupSetItemCheck(gCorrectionTabs, kCorrectionTabLimiting, 1);
+  TabGroupSetItemCheck(WindowCtx().main.correctionTabs, kCorrectionTabLimiting, 1);
   EXPECT_EQ(gUISettings.limiter_enable, 1u);
-  TabGroupSetItemCheck(gCorrectionTabs, kCorrectionTabLumaRange, 1);
+  TabGroupSetItemCheck(WindowCtx().main.correctionTabs, kCorrectionTabLumaRange, 1);
   EXPECT_EQ(gUISettings.lumaRangesEnable, 1u);
-  TabGroupSetItemCheck(gCorrectionTabs, kCorrectionTabHSL, 0);
+  TabGroupSetItemCheck(WindowCtx().main.correctionTabs, kCorrectionTabHSL, 0);
   EXPECT_EQ(gUISettings.hslEnable, 0u);
 }
 
@@ -133,7 +134,7 @@ TEST_F(MainWindowTest, SoftClipLevelSwitchesSoftClipOnAndPopupTicksTheTab) {
   TKControl* method = VFControlAtOffset(offsetof(VL_SettingsStruct, limiter.limiter_clip_method));
   EXPECT_EQ(CorrectionPopupChangeProc(method, 1, 3, false), 3);
   EXPECT_EQ(gUISettings.limiter_enable, 1u);
-  EXPECT_EQ(TabGroupGetItemCheck(gCorrectionTabs, kCorrectionTabLimiting), 1);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().main.correctionTabs, kCorrectionTabLimiting), 1);
 }
 
 TEST_F(MainWindowTest, IsTheShellsMainWindowUntilDisposed) {
@@ -141,25 +142,25 @@ TEST_F(MainWindowTest, IsTheShellsMainWindowUntilDisposed) {
   TKWindow* window = UIMainWindow();
   ASSERT_NE(window, nullptr);
   // The sub-tab groups are kept where the drawing and switching code finds them.
-  EXPECT_NE(gLevelsChannelTabs, nullptr);
-  EXPECT_EQ(gLevelsChannelTabs, gVFTabGroups.levelsChannels);
-  EXPECT_EQ(gSecondaryTabs, gVFTabGroups.secondaries);
-  EXPECT_EQ(gCurveSetTabs, gVFTabGroups.curvesSubTabs);
+  EXPECT_NE(WindowCtx().tabs.levelsChannelTabs, nullptr);
+  EXPECT_EQ(WindowCtx().tabs.levelsChannelTabs, gVFTabGroups.levelsChannels);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabs, gVFTabGroups.secondaries);
+  EXPECT_EQ(WindowCtx().tabs.curveSetTabs, gVFTabGroups.curvesSubTabs);
   // Building again keeps the one window.
   ASSERT_EQ(BuildMainWindow(), kQVNoErr);
   EXPECT_EQ(UIMainWindow(), window);
   UIDisposeMainWindow();
   EXPECT_EQ(UIMainWindow(), nullptr);
-  EXPECT_EQ(gCorrectionTabs, nullptr);
-  EXPECT_EQ(gImagePaneTabs, nullptr);
-  EXPECT_EQ(gLevelsChannelTabs, nullptr);
-  EXPECT_EQ(gSecondaryTabs, nullptr);
-  EXPECT_EQ(gCurveSetTabs, nullptr);
+  EXPECT_EQ(WindowCtx().main.correctionTabs, nullptr);
+  EXPECT_EQ(WindowCtx().panes.imageTabs, nullptr);
+  EXPECT_EQ(WindowCtx().tabs.levelsChannelTabs, nullptr);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabs, nullptr);
+  EXPECT_EQ(WindowCtx().tabs.curveSetTabs, nullptr);
   EXPECT_EQ(GetViewPane(kPaneResult), nullptr);
   // A new window can be built after.
   Build();
   EXPECT_NE(UIMainWindow(), nullptr);
-  EXPECT_NE(gCorrectionTabs, nullptr);
+  EXPECT_NE(WindowCtx().main.correctionTabs, nullptr);
 }
 
 }  // namespace
@@ -181,7 +182,8 @@ TEST_F(MainWindowTest, NewPicturesReachEveryPane) {
   const Shown shown[] = {{GetViewPane(kPaneResult), gResultGWorld},          {GetViewPane(kPaneSource), gSourceGWorld},
                          {GetViewPane(kPaneReference), gReferenceGWorld},    {GetViewPane(kPaneSplitSource), gSplitGWorld},
                          {GetViewPane(kPaneSplitRef), gSplitGWorld},         {GetViewPane(kPaneLumaRanges), gSplitGWorld},
-                         {GetViewPane(kPaneReferenceAnalysis), gReferenceGWorld}, {gLargeImagePane, gResultGWorld},
+                         {GetViewPane(kPaneReferenceAnalysis), gReferenceGWorld},
+                         {WindowCtx().main.largeImagePane, gResultGWorld},
                          {gAnalysisPanes[kAnalysisCombo], gScopePicture}};
   for (const Shown& s : shown) EXPECT_EQ(ImagePaneGetImage(s.pane), s.picture);
 }
@@ -195,7 +197,7 @@ namespace {
 TEST_F(MainWindowTest, ColourMatchEyedropperAlsoFeedsTheMatchPanel) {
   Build();
   TKControl* eyedropper = nullptr;
-  for (int32_t id = 1; id < gNextValueControlID && !eyedropper; ++id) {
+  for (int32_t id = 1; id < WindowCtx().tabs.nextValueControlID && !eyedropper; ++id) {
     TKControl* c = VFFindPart(UIMainWindow(), kVFSigEyedropper, id);
     if (c && TKHasControlProperty(c, kVFCreator, kVFPropSecondTarget)) eyedropper = c;
   }

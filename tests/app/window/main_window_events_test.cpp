@@ -6,6 +6,7 @@
 #include "app/views/transport_bar.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window_tabs.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(MainWindowTest, TransportKeysMoveTheClipOfThePaneOnShow) {
     EXPECT_EQ(hostTime, s.time) << "key " << s.key << " modifiers " << s.modifiers;
   }
   // Space plays and stops the current view's bar.
-  TKControl* bar = gImageTransportBars[kImageViewResult];
+  TKControl* bar = WindowCtx().panes.imageTransportBars[kImageViewResult];
   Key(' ');
   EXPECT_TRUE(TransportIsPlaying(bar));
   EXPECT_EQ(UIHooks().playingTransports(), 1);
@@ -50,15 +51,15 @@ TEST_F(MainWindowTest, TransportKeysMoveTheClipOfThePaneOnShow) {
   // current image view's again.
   SetMainWindowPaneLayout(1);
   EXPECT_EQ(gPaneLayout, 1);
-  EXPECT_TRUE(TKIsControlVisible(gLargeImagePane));
+  EXPECT_TRUE(TKIsControlVisible(WindowCtx().main.largeImagePane));
   EXPECT_FALSE(TKIsControlVisible(gCurrentImagePane));
   Key(' ');
-  EXPECT_TRUE(TransportIsPlaying(ImagePaneGetLinkedControl(gLargeImagePane)));
+  EXPECT_TRUE(TransportIsPlaying(ImagePaneGetLinkedControl(WindowCtx().main.largeImagePane)));
   EXPECT_FALSE(TransportIsPlaying(bar));
   UIHooks().pauseTransports();
   EXPECT_EQ(UIHooks().playingTransports(), 0);
   SetMainWindowPaneLayout(2);
-  EXPECT_FALSE(TKIsControlVisible(gLargeImagePane));
+  EXPECT_FALSE(TKIsControlVisible(WindowCtx().main.largeImagePane));
   EXPECT_TRUE(TKIsControlVisible(gCurrentImagePane));
   Key(' ');
   EXPECT_TRUE(TransportIsPlaying(bar));
@@ -105,10 +106,14 @@ TEST_F(MainWindowTest, ShortcutKeysSwitchTabsAndViews) {
     TKControl** group;
     int32_t item;
   };
+  WindowContext& w = WindowCtx();
   const Shortcut cases[] = {
-      {'c', 0, &gCorrectionTabs, kCorrectionTabCurves},       {'l', 0, &gCorrectionTabs, kCorrectionTabLimiting},
-      {'n', 0, &gCorrectionTabs, kCorrectionTabLumaRange},    {'V', kTKModShift, &gAnalysisPaneTabs, kAnalysisVectorscope},
-      {'S', kTKModShift, &gImagePaneTabs, kImageViewSource},  {'R', kTKModShift, &gImagePaneTabs, kImageViewResult},
+      {'c', 0, &w.main.correctionTabs, kCorrectionTabCurves},
+      {'l', 0, &w.main.correctionTabs, kCorrectionTabLimiting},
+      {'n', 0, &w.main.correctionTabs, kCorrectionTabLumaRange},
+      {'V', kTKModShift, &w.panes.analysisTabs, kAnalysisVectorscope},
+      {'S', kTKModShift, &w.panes.imageTabs, kImageViewSource},
+      {'R', kTKModShift, &w.panes.imageTabs, kImageViewResult},
   };
   for (const Shortcut& c : cases) {
     Key(c.key, c.modifiers);
@@ -134,7 +139,7 @@ TEST_F(MainWindowTest, ModifierKeysPickTheCursorAndCapsLockSuspends) {
   for (const Cursor& c : cursors) {
     TKInjectModifiers(c.modifiers);
     TKRunPending();
-    EXPECT_EQ(gImagePaneCursor, c.cursor) << c.modifiers;
+    EXPECT_EQ(WindowCtx().main.imagePaneCursor, c.cursor) << c.modifiers;
   }
   TKInjectModifiers(kTKModCapsLock);
   TKRunPending();
@@ -154,9 +159,9 @@ TEST_F(MainWindowTest, ButtonClicksReachTheCommandHandlerWithTheButton) {
     gHandledControl = control;
     return kQVNoErr;
   });
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabLimiting);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabLimiting);
   TKRunPending();
-  TKControl* pane = TabGroupGetPane(gCorrectionTabs, kCorrectionTabLimiting);
+  TKControl* pane = TabGroupGetPane(WindowCtx().main.correctionTabs, kCorrectionTabLimiting);
   TKControl* reset = nullptr;
   for (int32_t i = 0; i < TKCountChildren(pane); ++i)
     if (TKGetControlTitle(TKGetChild(pane, i)) == "Reset") reset = TKGetChild(pane, i);
@@ -180,13 +185,13 @@ namespace {
 // applies what is being typed and leaves the keyboard focus.
 TEST_F(MainWindowTest, ClickOffTheControlsAppliesTheTypedValue) {
   Build();
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabLimiting);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabLimiting);
   TKRunPending();
   TKControl* knee = VFControlAtOffset(offsetof(VL_SettingsStruct, limiter.limiter_softclip_knee));
   ASSERT_NE(knee, nullptr);
   TKControl* readout = VFGetValueSlider(knee)->readout;
   TKControl* field = VFGetValueSlider(knee)->editField;
-  const TKRect content = TKGetControlBounds(TabGroupGetPane(gCorrectionTabs, kCorrectionTabLimiting));
+  const TKRect content = TKGetControlBounds(TabGroupGetPane(WindowCtx().main.correctionTabs, kCorrectionTabLimiting));
   const TKRect window = TKGetWindowContentRect(UIMainWindow());
   struct Place {
     TKPoint where;
@@ -221,7 +226,7 @@ namespace {
 // play, forward, to end, 18 px apart in the middle of the bar.
 TEST_F(MainWindowTest, TransportBarButtonsMoveAndPlayTheClip) {
   Build();
-  TKControl* bar = gImageTransportBars[kImageViewResult];
+  TKControl* bar = WindowCtx().panes.imageTransportBars[kImageViewResult];
   const TKRect b = TKGetControlBounds(bar);
   auto press = [&](int32_t button) {
     TKInjectClick(UIMainWindow(), TKPoint{(b.left + b.right) / 2 - 54 + 18 * button + 4, (b.top + b.bottom) / 2});

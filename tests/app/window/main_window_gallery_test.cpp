@@ -14,6 +14,7 @@
 #include "app/commands/media_services.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/reference_images.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 #include "media/media_file.h"
 #include "platform/alert_script.h"
@@ -47,7 +48,7 @@ class MainWindowGalleryTest : public MainWindowTest {
     Build();
     window = UIMainWindow();
     ASSERT_NE(window, nullptr);
-    TabGroupSelect(gAnalysisPaneTabs, kAnalysisGallery);
+    TabGroupSelect(WindowCtx().panes.analysisTabs, kAnalysisGallery);
     TKRunPending();
     list = GalleryListControl(GalleryPane());
     ASSERT_NE(list, nullptr);

@@ -7,6 +7,7 @@
 
 #include "app/controls/color_swatch.h"
 #include "app/views/image_pane_internal.h"
+#include "app/window/window_context.h"
 #include "core/process_image.h"
 #include "core/processing_tables.h"
 #include "main_window_fixture.h"
@@ -89,7 +90,7 @@ TEST_F(MainWindowMatchTest, PickSourceAndTargetThenMatchOnTheRGBTab) {
   EXPECT_GT(Triple(kSource)[0], 0.9f) << "the target's pick leaves the source";
 
   // The RGB tab puts the popup on its menu; mode 3 matches red alone.
-  TabGroupSelect(gCorrectionTabs, 1);
+  TabGroupSelect(WindowCtx().main.correctionTabs, 1);
   TKRunPending();
   EXPECT_EQ(gCorrectionTab, 1);
   EXPECT_EQ(TKGetMenuID(TKGetControlMenu(popup)), 162);
@@ -113,7 +114,7 @@ TEST_F(MainWindowMatchTest, PickSourceAndTargetThenMatchOnTheRGBTab) {
   FBDisposeFrameBuffer(out);
 
   // Tabs without a match turn the panel off.
-  TabGroupSelect(gCorrectionTabs, 5);
+  TabGroupSelect(WindowCtx().main.correctionTabs, 5);
   TKRunPending();
   EXPECT_FALSE(TKIsControlActive(button));
 }

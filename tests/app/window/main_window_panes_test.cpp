@@ -1,4 +1,5 @@
 // The image panes of the main window as the host link sets them up.
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(MainWindowTest, PixelAspectReachesThePanesOfTheFrame) {
                {"split source", GetViewPane(kPaneSplitSource), 0.9f},
                {"split reference", GetViewPane(kPaneSplitRef), 0.9f},
                {"luma ranges", GetViewPane(kPaneLumaRanges), 0.9f},
-               {"large view", gLargeImagePane, 0.9f},
+               {"large view", WindowCtx().main.largeImagePane, 0.9f},
                {"reference view", GetViewPane(kPaneReference), 1.0f},
                {"reference display", GetViewPane(kPaneReferenceAnalysis), 1.0f}};
   for (const Pane& p : panes) {

@@ -8,6 +8,7 @@
 #include "app/controls/match_color_math.h"
 #include "app/controls/tab_group.h"
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "tests/app/controls/color_pick_fixture.h"
 
 namespace {
@@ -170,7 +171,7 @@ class MatchColorPanelTest : public ColorPickTest {
   void SetUp() override {
     ColorPickTest::SetUp();
     gCorrectionTab = 0;
-    gHSLSubTabIndex = 0;
+    WindowCtx().tabs.hslSubTabIndex = 0;
     TKControl* pane = TabGroupGetPane(mainTabs, 6);
     TKRect frame = FirstRow(pane);
     ASSERT_EQ(VFCreateColorMatchGroup(window, &frame, pane, &gUISettings, kSampler, kGroupID, &groupResult), kQVNoErr);
@@ -337,7 +338,7 @@ TEST_F(MatchColorPanelTest, ThePopupFollowsTheTab) {
                         {5, 0, false, 0},  {3, 0, true, 164}, {6, 0, false, 0},  {4, 0, true, 165},
                         {8, 0, false, 0},  {7, 0, true, 167}, {42, 0, false, 0}, {-1, 0, false, 0}};
   for (const Case& c : cases) {
-    gHSLSubTabIndex = c.hslSubTab;
+    WindowCtx().tabs.hslSubTabIndex = c.hslSubTab;
     SetMatchColorMode(c.tab);
     EXPECT_EQ(TKIsControlActive(button), c.active) << c.tab;
     EXPECT_EQ(TKIsControlActive(panelEyedropper), c.active) << c.tab;

@@ -10,6 +10,7 @@
 #include "app/views/transport_bar.h"
 
 #include "app/window/correction_tabs.h"
+#include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ TEST_F(MainWindowTest, EachImageViewShowsItsOwnPane) {
   const ImagePaneMask panes[6] = {kPaneResult,      kPaneSource,   kPaneReference,
                                   kPaneSplitSource, kPaneSplitRef, kPaneLumaRanges};
   for (int32_t i : {1, 2, 3, 4, 5, 0}) {
-    TabGroupSelect(gImagePaneTabs, i);
+    TabGroupSelect(WindowCtx().panes.imageTabs, i);
     TKRunPending();
     EXPECT_EQ(gImageViewMode, i);
     EXPECT_EQ(gCurrentImagePane, GetViewPane(panes[i]));
@@ -63,10 +64,10 @@ TEST_F(MainWindowTest, TheImagePaneShownFloatsInAWindowOfItsOwnAndDocks) {
   ImagePaneSetTool(pane, kImagePaneToolArrow);
 
   // Another view hides it with its pane; coming back shows it again.
-  TabGroupSelect(gImagePaneTabs, 1);
+  TabGroupSelect(WindowCtx().panes.imageTabs, 1);
   TKRunPending();
   EXPECT_FALSE(TKIsWindowVisible(floating));
-  TabGroupSelect(gImagePaneTabs, 0);
+  TabGroupSelect(WindowCtx().panes.imageTabs, 0);
   TKRunPending();
   EXPECT_TRUE(TKIsWindowVisible(floating));
 
@@ -95,12 +96,12 @@ TEST_F(MainWindowTest, TheImagePaneShownFloatsInAWindowOfItsOwnAndDocks) {
   // Layout 1: the large view's pane.
   SetMainWindowPaneLayout(1);
   TKRunPending();
-  ASSERT_EQ(FloatableImagePane(), gLargeImagePane);
+  ASSERT_EQ(FloatableImagePane(), WindowCtx().main.largeImagePane);
   ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
-  ASSERT_TRUE(ImagePaneIsFloating(gLargeImagePane));
-  EXPECT_EQ(TKGetWindowTitle(ImagePaneRecordOf(gLargeImagePane)->floatingWindow), "Large Image");
+  ASSERT_TRUE(ImagePaneIsFloating(WindowCtx().main.largeImagePane));
+  EXPECT_EQ(TKGetWindowTitle(ImagePaneRecordOf(WindowCtx().main.largeImagePane)->floatingWindow), "Large Image");
   ASSERT_EQ(ToggleFloatingImagePane(), kQVNoErr);
-  EXPECT_FALSE(ImagePaneIsFloating(gLargeImagePane));
+  EXPECT_FALSE(ImagePaneIsFloating(WindowCtx().main.largeImagePane));
 }
 
 // Each image view's pane: the parts of its transport bar, the frame its
@@ -125,8 +126,8 @@ TEST_F(MainWindowTest, EachImageViewHasItsBarRoleFrameAndLUT) {
     TKControl* pane = GetViewPane(v.pane);
     const ImagePaneRecord* r = ImagePaneRecordOf(pane);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(TransportGetParts(gImageTransportBars[i]), v.parts);
-    EXPECT_EQ(TransportGetPane(gImageTransportBars[i]), pane);
+    EXPECT_EQ(TransportGetParts(WindowCtx().panes.imageTransportBars[i]), v.parts);
+    EXPECT_EQ(TransportGetPane(WindowCtx().panes.imageTransportBars[i]), pane);
     EXPECT_EQ(r->readoutFrame, v.frame ? *v.frame : nullptr);
     EXPECT_EQ(r->role, v.role);
     EXPECT_EQ(r->lut != nullptr, v.lut);
@@ -136,8 +137,8 @@ TEST_F(MainWindowTest, EachImageViewHasItsBarRoleFrameAndLUT) {
   TKControl* reference = GetViewPane(kPaneReferenceAnalysis);
   const ImagePaneRecord* r = ImagePaneRecordOf(reference);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(TransportGetParts(gReferenceTransportBar), 15u);
-  EXPECT_EQ(TransportGetPane(gReferenceTransportBar), reference);
+  EXPECT_EQ(TransportGetParts(WindowCtx().panes.referenceTransportBar), 15u);
+  EXPECT_EQ(TransportGetPane(WindowCtx().panes.referenceTransportBar), reference);
   EXPECT_TRUE(r->clipTracking);
   EXPECT_NE(r->lut, nullptr);
   EXPECT_EQ(r->secondLinkedControl, GetViewPane(kPaneReference));
@@ -147,11 +148,11 @@ TEST_F(MainWindowTest, EachImageViewHasItsBarRoleFrameAndLUT) {
 TEST_F(MainWindowTest, LeavingSourceBringsTheResultUpToDate) {
   Build();
   HalveMasterGain();
-  TabGroupSelect(gImagePaneTabs, kImageViewSource);
+  TabGroupSelect(WindowCtx().panes.imageTabs, kImageViewSource);
   // While Source shows, the result is left behind.
   for (int32_t y = 0; y < 24; ++y)
     for (int32_t x = 0; x < 32; ++x) FBSetRGBPixel(gResultFrame, x, y, 0, 0, 0, 1);
-  TabGroupSelect(gImagePaneTabs, kImageViewResult);
+  TabGroupSelect(WindowCtx().panes.imageTabs, kImageViewResult);
   float in[4], out[4];
   FBGetRGBPixel(gSourceFrame, 31, 0, in);
   FBGetRGBPixel(gResultFrame, 31, 0, out);
@@ -161,17 +162,17 @@ TEST_F(MainWindowTest, LeavingSourceBringsTheResultUpToDate) {
 
 TEST_F(MainWindowTest, GalleryWindowFollowsTheAnalysisSelector) {
   Build();
-  TabGroupSelect(gAnalysisPaneTabs, kAnalysisVectorscope);
+  TabGroupSelect(WindowCtx().panes.analysisTabs, kAnalysisVectorscope);
   EXPECT_EQ(gAnalysisPaneKind, kAnalysisVectorscope);
   EXPECT_EQ(galleryShown, -1);
-  TabGroupSelect(gAnalysisPaneTabs, kAnalysisGallery);
+  TabGroupSelect(WindowCtx().panes.analysisTabs, kAnalysisGallery);
   EXPECT_EQ(galleryShown, 1);
   // The gallery's pane lives in the selector's "Gallery" pane.
-  ASSERT_NE(gGalleryControl, nullptr);
-  EXPECT_EQ(TKGetControlID(gGalleryControl).signature, QVFourCC("VFgl"));
-  EXPECT_TRUE(TKIsControlVisible(gGalleryControl));
+  ASSERT_NE(WindowCtx().panes.gallery, nullptr);
+  EXPECT_EQ(TKGetControlID(WindowCtx().panes.gallery).signature, QVFourCC("VFgl"));
+  EXPECT_TRUE(TKIsControlVisible(WindowCtx().panes.gallery));
   EXPECT_EQ(gAnalysisPaneKind, kAnalysisGallery);
-  TabGroupSelect(gAnalysisPaneTabs, kAnalysisYCWFM);
+  TabGroupSelect(WindowCtx().panes.analysisTabs, kAnalysisYCWFM);
   EXPECT_EQ(galleryShown, 0);
   EXPECT_TRUE(TKIsControlVisible(gAnalysisPanes[kAnalysisYCWFM]));
   EXPECT_FALSE(TKIsControlVisible(gAnalysisPanes[kAnalysisVectorscope]));
@@ -179,7 +180,7 @@ TEST_F(MainWindowTest, GalleryWindowFollowsTheAnalysisSelector) {
 
 TEST_F(MainWindowTest, LeavingTheSecondaryTabTurnsEveryPreviewOff) {
   Build();
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabSecondary);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabSecondary);
   EXPECT_EQ(gCorrectionTab, kCorrectionTabSecondary);
   gUISettings.secondary[1].preview = 1;
   gUISettings.secondary[4].preview = 1;
@@ -193,7 +194,7 @@ TEST_F(MainWindowTest, LeavingTheSecondaryTabTurnsEveryPreviewOff) {
   static int32_t feeds = 0;
   feeds = 0;
   ViewsHooksInForce().updateSecondaryPreview = [](bool) { ++feeds; };
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabLevels);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabLevels);
   EXPECT_EQ(feeds, 3);
   EXPECT_EQ(TKGetControlValue(showPreview), 0);
   for (int32_t n = 0; n < 6; ++n) {
@@ -219,11 +220,11 @@ TEST_F(MainWindowTest, LevelsChannelFollowsItsTab) {
 TEST_F(MainWindowTest, InactiveCorrectionTabsIgnoreSelection) {
   Build();
   SetCorrectionTabsEnabled(false);
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabRGB);
-  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), kCorrectionTabHSL);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabRGB);
+  EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), kCorrectionTabHSL);
   SetCorrectionTabsEnabled(true);
-  TabGroupSelect(gCorrectionTabs, kCorrectionTabRGB);
-  EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), kCorrectionTabRGB);
+  TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabRGB);
+  EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), kCorrectionTabRGB);
 }
 
 // The kept selections are 1-based; anything outside the items (a damaged or
@@ -250,12 +251,12 @@ TEST_F(MainWindowTest, RestoresKeptSelectionsOnlyWhenTheyNameAnItem) {
     gPrefsSettings.settingsPaneDefault = c.tab;
     galleryShown = -1;
     Build();
-    EXPECT_EQ(TabGroupGetCurrent(gImagePaneTabs), c.wantImage);
+    EXPECT_EQ(TabGroupGetCurrent(WindowCtx().panes.imageTabs), c.wantImage);
     EXPECT_EQ(gImageViewMode, c.wantImage);
     EXPECT_TRUE(TKIsControlVisible(gCurrentImagePane));
-    EXPECT_EQ(TabGroupGetCurrent(gAnalysisPaneTabs), c.wantAnalysis);
+    EXPECT_EQ(TabGroupGetCurrent(WindowCtx().panes.analysisTabs), c.wantAnalysis);
     EXPECT_EQ(gAnalysisPaneKind, c.wantAnalysis);
-    EXPECT_EQ(TabGroupGetCurrent(gCorrectionTabs), c.wantTab);
+    EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), c.wantTab);
     EXPECT_EQ(gCorrectionTab, c.wantTab);
     EXPECT_EQ(galleryShown, -1);
     DisposeMainWindow();
@@ -265,15 +266,15 @@ TEST_F(MainWindowTest, RestoresKeptSelectionsOnlyWhenTheyNameAnItem) {
 TEST_F(MainWindowTest, ControlNumbersRunInBuildingOrder) {
   Build();
   // The image views' bars take the first numbers, then the reference bar.
-  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(TKGetControlID(gImageTransportBars[i]).id, i + 1) << i;
-  EXPECT_EQ(TKGetControlID(gReferenceTransportBar).id, 7);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(TKGetControlID(WindowCtx().panes.imageTransportBars[i]).id, i + 1) << i;
+  EXPECT_EQ(TKGetControlID(WindowCtx().panes.referenceTransportBar).id, 7);
   // The Limiting controls take one each, in their order down the columns.
   const size_t* order = kLimitingFields;
   const int32_t first = TKGetControlID(VFControlAtOffset(uint32_t(order[0]))).id;
   EXPECT_GT(first, 7);
   for (size_t i = 0; i < std::size(kLimitingFields); ++i)
     EXPECT_EQ(TKGetControlID(VFControlAtOffset(uint32_t(order[i]))).id, first + int32_t(i)) << i;
-  EXPECT_GT(gNextValueControlID, first + 10);
+  EXPECT_GT(WindowCtx().tabs.nextValueControlID, first + 10);
 }
 
 }  // namespace
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, SplitSourceShowsBothSidesOfTheLine) {
   HalveMasterGain();
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
   EXPECT_EQ(kQVNoErr, ConvertFrameToPicture(gSourceFrame, gSourceGWorld));
-  TabGroupSelect(gImagePaneTabs, kImageViewSplitSource);
+  TabGroupSelect(WindowCtx().panes.imageTabs, kImageViewSplitSource);
   TKRunPending();
   TKRenderWindow(UIMainWindow());
   EXPECT_EQ(TKImageGetPixel(gSplitGWorld, 1, 12), TKImageGetPixel(gSourceGWorld, 1, 12));

@@ -13,6 +13,7 @@
 #include "app/controls/hue_wheel.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/primary_tabs.h"
+#include "app/window/window_context.h"
 #include "core/settings_ranges.h"
 #include "tests/app/controls/correction_window.h"
 
@@ -41,7 +42,7 @@ class PrimaryTabsTest : public CorrectionWindowTest {
     for (int r = 0; r < 4; ++r)
       gUISettings.hsl[r].enable = gUISettings.rgb[r].enable = gUISettings.cmy[r].enable = gUISettings.ycbcr[r].enable = 0;
     InstallAppCommands();
-    gNextValueControlID = 1;
+    WindowCtx().tabs.nextValueControlID = 1;
     BuildHSLTab(window, mainTabs, content);
     BuildRGBTab(window, mainTabs, content);
     BuildYCbCrTab(window, mainTabs, content);
@@ -53,7 +54,8 @@ class PrimaryTabsTest : public CorrectionWindowTest {
   // Brings a range's sliders on screen.
   void Show(int32_t tab, TKControl* group, int32_t item) {
     TabGroupSelect(mainTabs, tab);
-    if (tab == kCorrectionTabHSL && group != gHSLSubTabs) TabGroupSelect(gHSLSubTabs, 0);
+    TKControl* hslSubTabs = WindowCtx().tabs.hslSubTabs;
+    if (tab == kCorrectionTabHSL && group != hslSubTabs) TabGroupSelect(hslSubTabs, 0);
     TabGroupSelect(group, item);
     TKRunPending();
   }
@@ -93,18 +95,19 @@ class PrimaryTabsTest : public CorrectionWindowTest {
 struct RangeModel {
   const char* name;
   int32_t tab;
-  TKControl** group;
+  TKControl* WindowContext::CorrectionTabs::*group;  // where the group is kept
   uint32_t tabEnable;
   uint32_t firstRange;
   uint32_t stride;
   int maskBit;
   int syncIndex;
 };
+using Tabs = WindowContext::CorrectionTabs;
 const RangeModel kModels[] = {
-    {"HSL", kCorrectionTabHSL, &gHSLRangeTabs, VF_OFFSET(hslEnable), VF_OFFSET(hsl), 40, 0, 0},
-    {"RGB", kCorrectionTabRGB, &gRGBRangeTabs, VF_OFFSET(rgbEnable), VF_OFFSET(rgb), 52, 4, 1},
-    {"CMY", kCorrectionTabCMY, &gCMYRangeTabs, VF_OFFSET(cmyEnable), VF_OFFSET(cmy), 52, 12, 3},
-    {"YCbCr", kCorrectionTabYCbCr, &gYCbCrRangeTabs, VF_OFFSET(ycbcrEnable), VF_OFFSET(ycbcr), 52, 8, 2},
+    {"HSL", kCorrectionTabHSL, &Tabs::hslRangeTabs, VF_OFFSET(hslEnable), VF_OFFSET(hsl), 40, 0, 0},
+    {"RGB", kCorrectionTabRGB, &Tabs::rgbRangeTabs, VF_OFFSET(rgbEnable), VF_OFFSET(rgb), 52, 4, 1},
+    {"CMY", kCorrectionTabCMY, &Tabs::cmyRangeTabs, VF_OFFSET(cmyEnable), VF_OFFSET(cmy), 52, 12, 3},
+    {"YCbCr", kCorrectionTabYCbCr, &Tabs::ycbcrRangeTabs, VF_OFFSET(ycbcrEnable), VF_OFFSET(ycbcr), 52, 8, 2},
 };
 
 TEST(PrimaryTabLayout, ColumnWidthsAndWheelSides) {
@@ -131,7 +134,7 @@ TEST(PrimaryTabLayout, ColumnWidthsAndWheelSides) {
 TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
   for (const RangeModel& m : kModels) {
     SCOPED_TRACE(m.name);
-    TKControl* group = *m.group;
+    TKControl* group = WindowCtx().tabs.*m.group;
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(gVFTabGroups.ranges[m.syncIndex], group);
     const uint32_t fields = m.stride / 4 - 1;
@@ -154,12 +157,12 @@ TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
   }
   // The RGB, CMY and YCbCr groups sit straight in their tab's pane, where
   // the range shortcuts look; HSL's under "Controls".
-  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabRGB)), gRGBRangeTabs);
-  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabCMY)), gCMYRangeTabs);
-  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabYCbCr)), gYCbCrRangeTabs);
-  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabHSL)), gHSLSubTabs);
-  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(gHSLSubTabs, 0)), gHSLRangeTabs);
-  EXPECT_EQ(gVFTabGroups.hslSubTabs, gHSLSubTabs);
+  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabRGB)), WindowCtx().tabs.rgbRangeTabs);
+  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabCMY)), WindowCtx().tabs.cmyRangeTabs);
+  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabYCbCr)), WindowCtx().tabs.ycbcrRangeTabs);
+  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabHSL)), WindowCtx().tabs.hslSubTabs);
+  EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(WindowCtx().tabs.hslSubTabs, 0)), WindowCtx().tabs.hslRangeTabs);
+  EXPECT_EQ(gVFTabGroups.hslSubTabs, WindowCtx().tabs.hslSubTabs);
 }
 
 TEST_F(PrimaryTabsTest, SlidersSpanTheirFieldsInTheRangeTable) {
@@ -235,10 +238,11 @@ TEST_F(PrimaryTabsTest, LabelsColumnsAndControlNumbersFollowTheTables) {
   EXPECT_EQ(id(VF_OFFSET(rgb[0].gamma)), 49);
   EXPECT_EQ(id(VF_OFFSET(ycbcr[0].gamma)), 49 + 48);
   EXPECT_EQ(id(VF_OFFSET(cmy[0].gamma)), 49 + 96);
-  EXPECT_EQ(gNextValueControlID, 49 + 144);
+  EXPECT_EQ(WindowCtx().tabs.nextValueControlID, 49 + 144);
 }
 
 TEST_F(PrimaryTabsTest, TypingIntoOneRangeOfEachModelWritesItsFieldAndTheEnableWords) {
+  WindowContext::CorrectionTabs& tabs = WindowCtx().tabs;
   struct Case {
     const char* name;
     int32_t tab;
@@ -249,13 +253,13 @@ TEST_F(PrimaryTabsTest, TypingIntoOneRangeOfEachModelWritesItsFieldAndTheEnableW
     float stored;
     std::vector<uint32_t> words;
   } cases[] = {
-      {"HSL master saturation below its slider", kCorrectionTabHSL, &gHSLRangeTabs, 0, VF_OFFSET(hsl[0].saturation),
+      {"HSL master saturation below its slider", kCorrectionTabHSL, &tabs.hslRangeTabs, 0, VF_OFFSET(hsl[0].saturation),
        "-500", -500.0f, {4, 8, 12, 20}},
-      {"RGB highlights green gain beyond its typed range", kCorrectionTabRGB, &gRGBRangeTabs, 1,
+      {"RGB highlights green gain beyond its typed range", kCorrectionTabRGB, &tabs.rgbRangeTabs, 1,
        VF_OFFSET(rgb[1].channel[1].gain), "30", 20.0f, {172, 228, 256}},
-      {"CMY shadows magenta pedestal", kCorrectionTabCMY, &gCMYRangeTabs, 3, VF_OFFSET(cmy[3].channel[1].ped), "0.25",
+      {"CMY shadows magenta pedestal", kCorrectionTabCMY, &tabs.cmyRangeTabs, 3, VF_OFFSET(cmy[3].channel[1].ped), "0.25",
        0.25f, {596, 756, 792}},
-      {"YCbCr midtones master gamma beyond its slider", kCorrectionTabYCbCr, &gYCbCrRangeTabs, 2,
+      {"YCbCr midtones master gamma beyond its slider", kCorrectionTabYCbCr, &tabs.ycbcrRangeTabs, 2,
        VF_OFFSET(ycbcr[2].gamma), "8", 8.0f, {384, 492, 500}},
   };
   for (const Case& c : cases) {
@@ -282,9 +286,9 @@ TEST_F(PrimaryTabsTest, TypingIntoOneRangeOfEachModelWritesItsFieldAndTheEnableW
 }
 
 TEST_F(PrimaryTabsTest, TickingARangeBoxReprocessesAtOnce) {
-  Show(kCorrectionTabRGB, gRGBRangeTabs, 0);
+  Show(kCorrectionTabRGB, WindowCtx().tabs.rgbRangeTabs, 0);
   reprocessCount = 0;
-  Click(TabGroupRecord(gRGBRangeTabs)->items[1]->enableBox);
+  Click(TabGroupRecord(WindowCtx().tabs.rgbRangeTabs)->items[1]->enableBox);
   EXPECT_EQ(gUISettings.rgb[1].enable, 1u);
   EXPECT_EQ(reprocessCount, 1);
   Click(TabGroupRecord(mainTabs)->items[kCorrectionTabCMY]->enableBox);
@@ -322,9 +326,10 @@ TEST_F(PrimaryTabsTest, ResetRestoresExactlyItsRange) {
   for (const RangeModel& m : kModels)
     for (int32_t r = 0; r < 4; ++r) {
       const uint32_t first = m.firstRange + uint32_t(r) * m.stride;
-      sections.push_back({m.tab, *m.group, r, first, first + m.stride});
+      sections.push_back({m.tab, WindowCtx().tabs.*m.group, r, first, first + m.stride});
     }
-  sections.push_back({kCorrectionTabHSL, gHSLSubTabs, 1, VF_OFFSET(hueOffsetEnable), VF_OFFSET(hueOffsets) + 52});
+  sections.push_back(
+      {kCorrectionTabHSL, WindowCtx().tabs.hslSubTabs, 1, VF_OFFSET(hueOffsetEnable), VF_OFFSET(hueOffsets) + 52});
 
   for (const Section& s : sections) {
     SCOPED_TRACE(testing::Message() << "section at " << s.first);
@@ -376,13 +381,15 @@ TEST_F(PrimaryTabsTest, SyncReachesEveryGroupAndItsSliders) {
   other.hueOffsets.wheel[kVLWheelMidtone].strength = 0.75f;
   SyncControlsWithSettings(&other, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply);
   EXPECT_EQ(ChangedWords(other, gUISettings), std::vector<uint32_t>{}) << "the working record takes the values";
+  const WindowContext::CorrectionTabs& tabs = WindowCtx().tabs;
   struct Box {
     TKControl* group;
     int32_t item;
-  } boxes[] = {{gHSLRangeTabs, 1}, {gRGBRangeTabs, 2}, {gYCbCrRangeTabs, 3}, {gCMYRangeTabs, 0}, {gHSLSubTabs, 1}};
+  } boxes[] = {{tabs.hslRangeTabs, 1}, {tabs.rgbRangeTabs, 2}, {tabs.ycbcrRangeTabs, 3}, {tabs.cmyRangeTabs, 0},
+               {tabs.hslSubTabs, 1}};
   for (const Box& b : boxes) EXPECT_EQ(TabGroupGetItemCheck(b.group, b.item), 1);
-  EXPECT_EQ(TabGroupGetItemCheck(gCMYRangeTabs, 3), 0);
-  EXPECT_EQ(TabGroupGetItemCheck(gYCbCrRangeTabs, 0), 0);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.cmyRangeTabs, 3), 0);
+  EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.ycbcrRangeTabs, 0), 0);
   for (uint32_t off : {VF_OFFSET(hsl[1].vibrance), VF_OFFSET(rgb[2].channel[2].gamma), VF_OFFSET(ycbcr[3].pedestal),
                        VF_OFFSET(cmy[0].channel[0].gain)}) {
     float f;
@@ -396,9 +403,9 @@ TEST_F(PrimaryTabsTest, SyncReachesEveryGroupAndItsSliders) {
 }
 
 TEST_F(PrimaryTabsTest, HueOffsetsSubTabHoldsFourWheelsThatTickOnlyTheirTabs) {
-  TabGroupSelect(gHSLSubTabs, 1);
+  TabGroupSelect(WindowCtx().tabs.hslSubTabs, 1);
   TKRunPending();
-  EXPECT_EQ(gHSLSubTabIndex, 1);
+  EXPECT_EQ(WindowCtx().tabs.hslSubTabIndex, 1);
   const int32_t side = HueOffsetWheelSide(TKRectWidth(content), TKRectHeight(content));
   static const char* const kLabels[] = {"Master", "Shadows", "Midtones", "Highlights"};
   for (int k = 0; k < 4; ++k) {
@@ -431,8 +438,8 @@ TEST_F(PrimaryTabsTest, HueOffsetsSubTabHoldsFourWheelsThatTickOnlyTheirTabs) {
   EXPECT_FLOAT_EQ(gUISettings.hueOffsets.wheel[kVLWheelHighlight].tintangle, 103.0f);
   EXPECT_EQ(CorrectionWindowTest::Pixels(gResultFrame), Expected());
 
-  TabGroupSelect(gHSLSubTabs, 0);
-  EXPECT_EQ(gHSLSubTabIndex, 0);
+  TabGroupSelect(WindowCtx().tabs.hslSubTabs, 0);
+  EXPECT_EQ(WindowCtx().tabs.hslSubTabIndex, 0);
   EXPECT_FALSE(TKIsControlVisible(highlights));
 }
 
@@ -451,13 +458,13 @@ TEST_F(PrimaryTabsTest, HueOffsetsSubTabDeactivatesMatchColourAndControlsBringsI
   ASSERT_EQ(TKGetMenuID(TKGetControlMenu(popup)), 162);
   TabGroupSelect(mainTabs, kCorrectionTabHSL);
 
-  TabGroupSelect(gHSLSubTabs, 1);
-  EXPECT_EQ(gHSLSubTabIndex, 1);
+  TabGroupSelect(WindowCtx().tabs.hslSubTabs, 1);
+  EXPECT_EQ(WindowCtx().tabs.hslSubTabIndex, 1);
   EXPECT_FALSE(TKIsControlActive(button));
   EXPECT_FALSE(TKIsControlActive(popup));
 
-  TabGroupSelect(gHSLSubTabs, 0);
-  EXPECT_EQ(gHSLSubTabIndex, 0);
+  TabGroupSelect(WindowCtx().tabs.hslSubTabs, 0);
+  EXPECT_EQ(WindowCtx().tabs.hslSubTabIndex, 0);
   EXPECT_TRUE(TKIsControlActive(button));
   ASSERT_NE(TKGetControlMenu(popup), nullptr);
   EXPECT_EQ(TKGetMenuID(TKGetControlMenu(popup)), 160);

@@ -4,6 +4,7 @@
 // around it; each Reset button carries its own group's section.
 #include "app/window/correction_tabs.h"
 #include "app/window/secondary_tab.h"
+#include "app/window/window_context.h"
 #include "tests/app/controls/correction_window.h"
 
 namespace {
@@ -19,7 +20,7 @@ class SecondaryTabTest : public CorrectionWindowTest {
   TKControl* groups = nullptr;
 
   void BuildWindow() override {
-    gNextValueControlID = 100;
+    WindowCtx().tabs.nextValueControlID = 100;
     window = TKCreateWindow(kTKWindowPlain, TKMakeRect(20, 20, 1320, 640), "Secondary");
     TKSetWindowContentColor(window, VFColor(kUIColorControlBackground));
     static const VFTabEntry kMain[] = {{"HSL", 1, 0},        {"RGB", 1, 0},        {"CMY", 1, 0},
@@ -31,7 +32,7 @@ class SecondaryTabTest : public CorrectionWindowTest {
     BuildSecondaryTab(window, tabs, content, TKRectInset(content, 4, 4));
     groups = gVFTabGroups.secondaries;
     ASSERT_NE(groups, nullptr);
-    ASSERT_EQ(groups, gSecondaryTabs);
+    ASSERT_EQ(groups, WindowCtx().tabs.secondaryTabs);
     TKShowWindow(window);
     TKSelectWindow(window);
   }
@@ -72,7 +73,7 @@ class SecondaryTabTest : public CorrectionWindowTest {
 TEST_F(SecondaryTabTest, TheGroupsBindTheirBlocksAndEnableWords) {
   EXPECT_EQ(TabGroupGetCount(groups), 6);
   EXPECT_EQ(TabGroupGetCurrent(groups), 0);
-  EXPECT_EQ(gSecondaryTabIndex, 0);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabIndex, 0);
   // Every slider, check box and popup of every group sits at its field.
   const uint32_t fields[] = {4, 8, 12, 16, 20, 24, 28, 32, 112, 116, 120};
   for (int n = 0; n < 6; ++n) {
@@ -154,7 +155,7 @@ TEST_F(SecondaryTabTest, LeavingAGroupWithItsPreviewOnTurnsThePreviewOff) {
   int reprocessed = reprocessCount;
 
   Show(2);
-  EXPECT_EQ(gSecondaryTabIndex, 2);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabIndex, 2);
   EXPECT_EQ(gUISettings.secondary[1].preview, 0u) << "word 29884 + 124";
   EXPECT_EQ(TKGetControlValue(preview), 0);
   EXPECT_EQ(reprocessCount, reprocessed + 1) << "reprocessed at once";
@@ -165,7 +166,7 @@ TEST_F(SecondaryTabTest, LeavingAGroupWithItsPreviewOnTurnsThePreviewOff) {
   const VL_SettingsStruct before = gUISettings;
   reprocessed = reprocessCount;
   Show(5);
-  EXPECT_EQ(gSecondaryTabIndex, 5);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabIndex, 5);
   EXPECT_TRUE(ChangedWords(before, gUISettings).empty());
   EXPECT_EQ(reprocessCount, reprocessed);
 
@@ -222,7 +223,7 @@ TEST_F(SecondaryTabTest, ControlNumbersRunOnGroupAfterGroup) {
       ASSERT_NE(c, nullptr) << "group " << n << " field " << k.at;
       EXPECT_EQ(TKGetControlID(c).id, 100 + kPerGroup * n + k.number) << "group " << n << " field " << k.at;
     }
-  EXPECT_EQ(gNextValueControlID, 100 + 6 * kPerGroup);
+  EXPECT_EQ(WindowCtx().tabs.nextValueControlID, 100 + 6 * kPerGroup);
 }
 
 TEST_F(SecondaryTabTest, EachResetButtonCarriesItsGroupsSection) {

@@ -1,0 +1,5 @@
+#include "app/window/window_context.h"
+
+#include "app/state/folder_context.h"
+
+WindowContext& WindowCtx() { return UIContextRecord<WindowContext>(kUIContextWindow); }
