@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "platform/hid_device.h"
 #include "platform/ui/ui_loop.h"
@@ -64,10 +65,6 @@ void Dispatch(TangentPanel* panel, uint32_t code, int32_t value) {
 
 TKTimer* gFastTimer = nullptr;
 TKTimer* gWheelTimer = nullptr;
-
-// Frames per shuttle tick; nothing on the panel sets it, so the shuttle
-// timer never moves the clip.
-int32_t gShuttleSpeed = 0;
 
 void ReaderLoop(PLHidTransport* transport, uint64_t generation) {
   std::vector<uint8_t> buffer(kTangentInputReportSize);
@@ -239,9 +236,9 @@ void TangentClickWindowTick(TangentPanel* panel) {
 
 void TangentFastTimer(TangentPanel* panel) { TangentRepeatTimer(panel); }
 
-void TangentWheelTimer(TangentPanel*) {
-  if (gShuttleSpeed == 0) return;
-}
+// The shuttle at either end of the clip simply stays there: the panel has no
+// light to show it.
+void TangentWheelTimer(TangentPanel*) { SurfaceShuttleTick(TangentTransportPane(), TangentShuttleSpeed()); }
 
 bool TangentStartLivePanel(bool splash) {
   TangentStopLivePanel();

@@ -3,6 +3,7 @@
 // reprocessing and undo steps.
 #include "app/surfaces/tangent_mapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,11 @@
 #include "app/controls/value_slider.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
+#include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
@@ -51,6 +54,9 @@ struct MappingState {
   bool dragOpen = false;
   int32_t undoIdle = 0;
   int32_t rememberedTab[3] = {0, 0, 0};
+  bool shuttleMode = false;     // the jog wheel moves the shuttle instead of stepping
+  int32_t shuttlePosition = 0;  // -12 to 12, 0 at rest
+  int32_t shuttleSpeed = 0;     // frames per 0.1 s tick of the clip's shuttle
 };
 MappingState gState;
 
@@ -127,9 +133,11 @@ bool ResetFields(const TangentMapEntry& e) {
   return wrote;
 }
 
+}  // namespace
+
 // The image panes that carry a transport bar, in the order they are tried;
 // the last visible one is the transport target.
-TKControl* TransportPane() {
+TKControl* TangentTransportPane() {
   TKControl* const candidates[3] = {gReferenceTransportBar ? TransportGetPane(gReferenceTransportBar) : nullptr,
                                     gCurrentImagePane, gLargeImagePane};
   TKControl* found = nullptr;
@@ -137,6 +145,8 @@ TKControl* TransportPane() {
     if (pane && TKIsControlVisible(pane) && ImagePaneGetLinkedControl(pane)) found = pane;
   return found;
 }
+
+namespace {
 
 void TransportPlayState(TKControl* bar, bool play) {
   if (bar && TransportIsPlaying(bar) != play) TransportTogglePlay(bar);
@@ -148,10 +158,38 @@ void TransportSteps(TKControl* bar, int32_t count) {
   for (int32_t i = 0; i > count; --i) TransportStepBackward(bar);
 }
 
-// Handles the transport codes; false for every other code.
+// The shuttle at a position: while the rapid preview's movie plays it runs
+// at a tenth of the position's speed (backwards for negative positions),
+// otherwise the clip's shuttle takes the speed; the centre stops either.
+void SetShuttlePosition(int32_t position) {
+  gState.shuttlePosition = std::clamp(position, -kSurfaceShuttleMaxPosition, kSurfaceShuttleMaxPosition);
+  const int32_t speed = SurfaceShuttleSpeedAt(gState.shuttlePosition);
+  if (gPreviewPlaying && RPMovieExists()) {
+    RPSetRate(speed * 0.1);
+    gState.shuttleSpeed = 0;
+  } else {
+    gState.shuttleSpeed = speed;
+  }
+}
+
+// Handles the transport codes; false for every other code. The button
+// between go-to-end and stop (0x4002) switches the jog wheel between
+// stepping frames and moving the shuttle, a detent a position; either
+// switch, and the stop and go-to buttons, bring the shuttle to rest.
 bool DispatchTransport(uint32_t code, int32_t value) {
   if (code < 0x4000 || code > 0x400B || (code >= 0x4005 && code <= 0x400A)) return false;
-  TKControl* pane = TransportPane();
+  if (code == 0x4002) {
+    if (value == 0) {
+      gState.shuttleMode = !gState.shuttleMode;
+      SetShuttlePosition(0);
+    }
+    return true;
+  }
+  if (code == 0x400B && gState.shuttleMode) {
+    SetShuttlePosition(gState.shuttlePosition + value);
+    return true;
+  }
+  TKControl* pane = TangentTransportPane();
   TKControl* bar = pane ? ImagePaneGetLinkedControl(pane) : nullptr;
   if (!bar) return true;
   if (code == 0x400B) {
@@ -159,6 +197,7 @@ bool DispatchTransport(uint32_t code, int32_t value) {
     return true;
   }
   if (value != 0) return true;
+  if (code != 0x4001) SetShuttlePosition(0);
   switch (code) {
     case 0x4000: TransportPlayState(bar, false); break;
     case 0x4001: TransportPlayState(bar, true); break;
@@ -610,6 +649,8 @@ void FieldText(const TangentMapEntry& e, char* out, size_t size) {
 }  // namespace
 
 int32_t TangentCurrentMode() { return gState.mode; }
+bool TangentShuttleMode() { return gState.shuttleMode; }
+int32_t TangentShuttleSpeed() { return gState.shuttleSpeed; }
 int32_t TangentCurrentPage() { return gState.page; }
 
 void TangentResetMappingState() { gState = MappingState{}; }
