@@ -130,10 +130,15 @@ std::string ImageLoadFailureText(const char* path, const char* as, QVStatus stat
 
 QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization) {
+  return LoadMediaFileFromPath(path, picture, mediaSlot, asSource, linearization, mediaSlot ? 0 : kReferenceOpenMode);
+}
+
+QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
+                               const uint32_t* linearization, uint8_t openMode) {
   gLoadFailure.clear();
   if (!path || (!asSource && !picture)) return kQVErrParam;
   QVMediaFileRef* ref = nullptr;
-  const QVMediaErr opened = QVMediaOpenPath(path, &ref, mediaSlot ? 0 : kReferenceOpenMode);
+  const QVMediaErr opened = QVMediaOpenPath(path, &ref, openMode);
   if (opened != QVMediaErr_NoErr) gLoadFailure = QVMediaOpenFailureReason();
   if (opened == QVMediaErr_FileNotFound || opened == QVMediaErr_UnsupportedMediaType) return kQVErrFileNotFound;
   if (opened != QVMediaErr_NoErr) return QVMediaStatusOf(opened);

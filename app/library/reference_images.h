@@ -33,6 +33,11 @@ constexpr uint8_t kReferenceOpenMode = kQVMediaOpenSingleImage | kQVMediaOpenNot
 // cannot be opened or its kind is not supported, or the first failing status.
 QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization);
+// The same with the media library's open mode given (kQVMediaOpen...): 0
+// looks for a numbered run of frames around a still, kQVMediaOpenSingleImage
+// takes the one file.
+QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
+                               const uint32_t* linearization, uint8_t openMode);
 QVStatus LoadImageFileFromFSRef(const QVFileRef* file, TKImage** picture, QVMediaFileRef** mediaSlot,
                                 bool asSource, const uint32_t* linearization);
 // Why the last LoadImageFileFromPath (or FromFSRef) failed, in words ("no
