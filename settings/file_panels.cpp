@@ -123,11 +123,16 @@ QVStatus OpenOne(QVFileRef* file, int32_t* typeIndex, const char* title, const c
   return kQVNoErr;
 }
 
+// The save panel; types (one kind without a popup, several with one) give
+// the extension a name that lacks it gets. *typeIndex, when given, is the
+// popup's first choice and receives the chosen one.
 QVStatus PutOne(std::string* path, QVPutFileReply* reply, const char* title, const char* prompt,
-                const char* message, int32_t dialogID, const char* extension, const char* defaultName) {
+                const char* message, int32_t dialogID, std::vector<TKFileType> types, const char* defaultName,
+                int32_t* typeIndex = nullptr) {
   if (reply) QVIgnoreStatus(QVPutFileComplete(reply));  // releasing a reply cannot fail
   TKPanelRequest request = PanelRequest(kTKPanelSave, title, prompt, message, kQVPanelKindPut, dialogID);
-  if (extension && *extension) request.types = {{extension, extension}};
+  request.types = std::move(types);
+  if (typeIndex) request.typeIndex = *typeIndex;
   if (defaultName) request.fileName = defaultName;
   request.hideExtension = GetOpenPanelHideExtensionPref(kQVPanelKindPut, dialogID);
   TKPanelResult result;
@@ -135,6 +140,27 @@ QVStatus PutOne(std::string* path, QVPutFileReply* reply, const char* title, con
   if (status != kQVNoErr) return status;
   SaveOpenPanelHideExtensionPref(kQVPanelKindPut, dialogID, result.hideExtension);
   *path = result.paths.front();
+  if (typeIndex) *typeIndex = result.typeIndex;
+  return kQVNoErr;
+}
+
+std::vector<TKFileType> OneType(const char* extension) {
+  if (extension && *extension) return {{extension, extension}};
+  return {};
+}
+
+// The folder and name of a chosen path, into the caller's places.
+QVStatus SplitChoice(const std::string& path, QVFileRef* folder, std::string* fileName, QVPutFileReply* reply) {
+  QVFileRef parent;
+  const QVStatus status = QVNativePathCFStringToFSRef(ParentOf(path), &parent);
+  if (status != kQVNoErr) return status;
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (folder) *folder = parent;
+  if (fileName) *fileName = name;
+  if (reply) {
+    reply->hasSelection = true;
+    reply->selection = name;
+  }
   return kQVNoErr;
 }
 
@@ -252,19 +278,20 @@ QVStatus QVPutFileSelection(QVFileRef* folder, std::string* fileName, QVPutFileR
                             const char* prompt, const char* message, int32_t dialogID, const char* extension,
                             const char* defaultName, uint32_t, const QVFileTypeListEntry*, const char*, int32_t) {
   std::string path;
-  QVStatus status = PutOne(&path, reply, title, prompt, message, dialogID, extension, defaultName);
+  const QVStatus status = PutOne(&path, reply, title, prompt, message, dialogID, OneType(extension), defaultName);
   if (status != kQVNoErr) return status;
-  QVFileRef parent;
-  status = QVNativePathCFStringToFSRef(ParentOf(path), &parent);
+  return SplitChoice(path, folder, fileName, reply);
+}
+
+QVStatus QVPutFileSelectionWithTypeList(QVFileRef* folder, std::string* fileName, QVPutFileReply* reply,
+                                        int32_t* typeIndex, const char* title, const char* prompt,
+                                        const char* message, int32_t dialogID, const QVFileTypeListEntry* types,
+                                        const char* defaultName) {
+  std::string path;
+  const QVStatus status =
+      PutOne(&path, reply, title, prompt, message, dialogID, Types(types), defaultName, typeIndex);
   if (status != kQVNoErr) return status;
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  if (folder) *folder = parent;
-  if (fileName) *fileName = name;
-  if (reply) {
-    reply->hasSelection = true;
-    reply->selection = name;
-  }
-  return kQVNoErr;
+  return SplitChoice(path, folder, fileName, reply);
 }
 
 QVStatus QVPutFileSelectionAsPath(char* path, size_t pathSize, QVPutFileReply* reply, const char* title,
@@ -272,7 +299,7 @@ QVStatus QVPutFileSelectionAsPath(char* path, size_t pathSize, QVPutFileReply* r
                                   const char* defaultName, uint32_t, const QVFileTypeListEntry*, const char*,
                                   int32_t) {
   std::string chosen;
-  QVStatus status = PutOne(&chosen, reply, title, prompt, message, dialogID, extension, defaultName);
+  QVStatus status = PutOne(&chosen, reply, title, prompt, message, dialogID, OneType(extension), defaultName);
   if (status != kQVNoErr) return status;
   return CopyPath(chosen, path, pathSize);
 }

@@ -77,6 +77,13 @@ QVStatus QVPutFileSelection(QVFileRef* folder, std::string* fileName, QVPutFileR
                             const char* defaultName, uint32_t creator = 0,
                             const QVFileTypeListEntry* types = nullptr, const char* filter = nullptr,
                             int32_t flag = 0);
+// The same with a popup of the file kinds of types (ended by a zero type):
+// *typeIndex is the popup's first choice and receives the chosen kind's
+// index; a name that lacks the chosen kind's extension gets it.
+QVStatus QVPutFileSelectionWithTypeList(QVFileRef* folder, std::string* fileName, QVPutFileReply* reply,
+                                        int32_t* typeIndex, const char* title, const char* prompt,
+                                        const char* message, int32_t dialogID, const QVFileTypeListEntry* types,
+                                        const char* defaultName);
 // The full path to save into; the reply's selection is cleared. A path that
 // does not fit is cut, terminated, and kQVErrParam returned.
 QVStatus QVPutFileSelectionAsPath(char* path, size_t pathSize, QVPutFileReply* reply, const char* title,

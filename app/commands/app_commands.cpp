@@ -4,6 +4,7 @@
 // step, the controls brought up to the record (only those that changed),
 // the picture reprocessed, the new state stored for Redo.
 #include "app/commands/app_commands.h"
+#include "app/commands/import_commands.h"
 
 #include <array>
 #include <chrono>
@@ -402,6 +403,13 @@ QVStatus CmdSaveReferenceImage(uint32_t, TKControl*) {
   return kPass;
 }
 
+QVStatus CmdImportMedia(uint32_t id, TKControl*) {
+  // A cancelled panel changes nothing; a file that cannot be read has been
+  // told to the user.
+  QVIgnoreStatus(ImportMediaCommand(id));
+  return kPass;
+}
+
 QVStatus CmdRenderOutput(uint32_t id, TKControl*) {
   // Every failure has been shown to the user by then: an alert before the
   // job starts, the job's own end after.
@@ -681,6 +689,9 @@ constexpr CommandRow kCommands[] = {
     {kAppCmdFloatImagePane, false, kEditKeep, CmdFloatImagePane, kPass, "Float image pane"},
     {kAppCmdLayout2, true, kEditApply, CmdLayout, kPass, "Pane layout 2"},
     {kAppCmdSaveReferenceImage, true, kEditApply, CmdSaveReferenceImage, kPass, "Save reference image"},
+    {kAppCmdImportImage, true, kEditApply, CmdImportMedia, kPass, "Import image"},
+    {kAppCmdImportSequence, true, kEditApply, CmdImportMedia, kPass, "Import image sequence"},
+    {kAppCmdImportMovie, true, kEditApply, CmdImportMedia, kPass, "Import movie"},
     {kAppCmdRenderMovie, true, kEditApply, CmdRenderOutput, kPass, "Render movie"},
     {kAppCmdRenderSequence, true, kEditApply, CmdRenderOutput, kPass, "Render image sequence"},
     {kAppCmdExportAcademy, true, kEditApply, CmdExport3DLUT, kPass, "Export Academy LUT"},
@@ -723,8 +734,7 @@ constexpr CommandRow kCommands[] = {
     {FOUR("CCgp"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("CCpf"), false, kEditKeep, nullptr, kPass, "other"},
     {FOUR("CCug"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("CCrl"), false, kEditKeep, nullptr, kPass, "other"},
     {FOUR("CCrz"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("FIxm"), false, kEditKeep, nullptr, kPass, "other"},
-    {FOUR("FIpp"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("FIim"), false, kEditKeep, nullptr, kPass, "other"},
-    {FOUR("FIsq"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("FImv"), false, kEditKeep, nullptr, kPass, "other"},
+    {FOUR("FIpp"), false, kEditKeep, nullptr, kPass, "other"},
     {FOUR("new "), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("open"), false, kEditKeep, nullptr, kPass, "other"},
     {FOUR("save"), false, kEditKeep, nullptr, kPass, "other"},  {FOUR("svas"), false, kEditKeep, nullptr, kPass, "other"},
     {0, false, kEditKeep, nullptr, kPass, "none"},

@@ -6,6 +6,7 @@
 
 #include "app/commands/app_commands.h"
 #include "app/commands/commands_context.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/preview_gamma_menus.h"
 #include "app/commands/shell_commands.h"
 #include "app/controls/bound_controls.h"
@@ -46,9 +47,9 @@ constexpr MenuLayout kMenuLayouts[] = {
     {kAppMenuImport, "Import", false,
      {{"Import XML...", QVFourCC("FIxm"), 0, 0, 0}, {"Import Project...", QVFourCC("FIpp"), 0, 0, 0}}},
     {kAppMenuImportMedia, "Import Media", false,
-     {{"Image...", QVFourCC("FIim"), 0, 0, 0},
-      {"Image Sequence...", QVFourCC("FIsq"), 0, 0, 0},
-      {"Movie...", QVFourCC("FImv"), 0, 0, 0}}},
+     {{"Image...", kAppCmdImportImage, 0, 0, 0},
+      {"Image Sequence...", kAppCmdImportSequence, 0, 0, 0},
+      {"Movie...", kAppCmdImportMovie, 0, 0, 0}}},
     {kAppMenu3dlFlavours, ".3dl", false,
      {{"Lustre...", kAppCmdExportLustre, 0, 0, 0},
       {"Flame...", kAppCmdExportFlame, 0, 0, 0},
@@ -78,7 +79,8 @@ constexpr MenuLayout kMenuLayouts[] = {
       {"-", 0, 0, 0, 0},
       {"Quit Velmora 3 UI", kAppCmdQuit, 'Q', kCmd, 0}}},
     {kAppMenuFile, "File", true,
-     {{"Export", 0, 0, 0, kAppMenuExport},
+     {{"Import Media", 0, 0, 0, kAppMenuImportMedia},
+      {"Export", 0, 0, 0, kAppMenuExport},
       {"-", 0, 0, 0, 0},
       {"Save Knobwell Settings...", kAppCmdSaveSurfaceDefinitions, 0, 0, 0},
       {"Load Knobwell Settings...", kAppCmdLoadSurfaceDefinitions, 0, 0, 0},
@@ -123,14 +125,13 @@ constexpr MenuLayout kMenuLayouts[] = {
 };
 
 // The menus switched as a whole with the session, and the submenus that go
-// with each.
 // with each; whether each is enabled is CommandsCtx().menus.sessionEnabled.
 struct SessionMenu {
   int32_t id;
   std::initializer_list<int32_t> submenus;
 };
 constexpr SessionMenu kSessionMenus[] = {
-    {kAppMenuFile, {kAppMenuExport, kAppMenu3dlFlavours}},
+    {kAppMenuFile, {kAppMenuImportMedia, kAppMenuExport, kAppMenu3dlFlavours}},
     {kAppMenuEdit, {}},
     {kAppMenuView, {kPrimaryLUTMenuID, kSecondaryLUTMenuID, kExternalLUTMenuID}},
     {kAppMenuSettings, {}},
@@ -220,8 +221,9 @@ bool ItemEnabled(TKMenu* menu, int32_t item) {
       return device != QVFourCC("NoNE") && device != QVFourCC("GlOW") && AppServices().videoOutputOpen();
     }
     case 0:
-      // The File menu's exports work on the picture.
-      if (TKGetMenuID(menu) == kAppMenuFile && TKGetMenuItemSubmenu(menu, item)) return gImageLoaded;
+      // The File menu's exports work on the picture; imports bring one.
+      if (TKGetMenuID(menu) == kAppMenuFile && TKGetMenuItemSubmenu(menu, item))
+        return TKGetMenuItemSubmenu(menu, item) == TKGetMenu(kAppMenuImportMedia) || gImageLoaded;
       return true;
     default: return true;
   }

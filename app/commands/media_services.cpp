@@ -92,10 +92,10 @@ void SetPanesClip(bool mainPanes, QVMediaFileRef* ref) {
 
 }  // namespace
 
-QVStatus MediaLoadSourceFile(const char* path) {
+QVStatus MediaLoadSourceFile(const char* path, uint8_t openMode) {
   QVMediaFileRef* slot = nullptr;  // the one held now is closed when the new one is taken
   StopAllPreviewPlayback();
-  const QVStatus status = LoadImageFileFromPath(path, nullptr, &slot, true, nullptr);
+  const QVStatus status = LoadMediaFileFromPath(path, nullptr, &slot, true, nullptr, openMode);
   if (status != kQVNoErr) return status;
   SetSourceMedia(slot);
   SetPanesClip(true, slot);

@@ -1,7 +1,9 @@
-// Pictures written as JPEG files through libjpeg-turbo: the picture's pixels
-// (through the main image pane's display LUT when it shows one) as 8-bit RGB
-// with full-resolution colour, compressed in memory and put in place of the
-// file through a temporary file beside it.
+// Pictures written as image files: the picture's pixels (through the main
+// image pane's display LUT when it shows one) as 8-bit RGB handed to the
+// writer of the file's kind. The table of kinds lives here, with the JPEG
+// writer (libjpeg-turbo, full-resolution colour, compressed in memory), the
+// PNG writer (our own encoder) and the Photoshop writer; TIFF has its file.
+#include <cctype>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -12,12 +14,15 @@
 
 #include <jpeglib.h>
 
+#include "app/library/image_writers.h"
 #include "app/library/reference_images.h"
 #include "app/state/save_failure.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
 #include "platform/file_contents.h"
+#include "platform/png_codec.h"
 #include "platform/ui/ui_draw.h"
+#include "settings/psd_writer.h"
 
 namespace {
 
@@ -59,7 +64,7 @@ std::vector<uint8_t> RGBRows(TKImage* picture, const uint8_t* lut) {
 }
 
 // Compresses into bytes; false when the library reports an error.
-bool Compress(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, int quality, std::vector<uint8_t>* out) {
+bool Compress(const uint8_t* rgb, int32_t w, int32_t h, int quality, std::vector<uint8_t>* out) {
   jpeg_compress_struct info;
   JPEGError error;
   info.err = jpeg_std_error(&error.base);
@@ -83,7 +88,7 @@ bool Compress(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, int quality
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(info.next_scanline) * size_t(w) * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(info.next_scanline) * size_t(w) * 3);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -96,26 +101,90 @@ bool Compress(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, int quality
 // The display LUT of the main image pane, when it shows one.
 const uint8_t* MainPaneLUT() { return ImagePaneGetActiveLUT(GetViewPane(kPaneResult)); }
 
+const ImageFileKind kKinds[] = {
+    {kImageExporterJPEG, kImageCodecJPEG, "jpg", "JPEG", WriteJPEGRGB8},
+    {kImageExporterTIFF, kImageCodecTIFF, "tif", "TIFF", WriteTIFFRGB8},
+    {kImageExporterPNG, kImageCodecPNG, "png", "PNG", WritePNGRGB8},
+    {kImageExporterPhotoshop, kImageCodecPhotoshop, "psd", "Photoshop", WritePSDRGB8},
+};
+
 }  // namespace
 
-QVStatus WriteJPEGImageFile(TKImage* picture, const char* path, const uint8_t* lut, int32_t quality) {
+const ImageFileKind* ImageFileKinds(size_t* count) {
+  if (count) *count = std::size(kKinds);
+  return kKinds;
+}
+
+const ImageFileKind* ImageFileKindOf(uint32_t subtype) {
+  for (const ImageFileKind& k : kKinds)
+    if (k.subtype == subtype) return &k;
+  return nullptr;
+}
+
+const ImageFileKind* ImageFileKindOfName(const char* name) {
+  const char* dot = name ? std::strrchr(name, '.') : nullptr;
+  if (!dot) return nullptr;
+  std::string ext(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "jpeg") ext = "jpg";
+  if (ext == "tiff") ext = "tif";
+  for (const ImageFileKind& k : kKinds)
+    if (ext == k.extension) return &k;
+  return nullptr;
+}
+
+QVStatus WriteJPEGRGB8(const uint8_t* rgb, int32_t w, int32_t h, const char* path, int32_t quality) {
+  if (!rgb || !path || !*path || w <= 0 || h <= 0 || w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION)
+    return kQVErrParam;
+  std::vector<uint8_t> bytes;
+  if (!Compress(rgb, w, h, JPEGQuality(quality), &bytes)) return kQVErrIO;
+  return PLReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+QVStatus WritePNGRGB8(const uint8_t* rgb, int32_t w, int32_t h, const char* path, int32_t) {
+  if (!rgb || !path || !*path || w <= 0 || h <= 0 || w > kPLPngMaxSide || h > kPLPngMaxSide) return kQVErrParam;
+  PLPngImage image;
+  image.width = w;
+  image.height = h;
+  image.bits = 8;
+  image.samples.resize(size_t(w) * size_t(h) * 4);
+  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+    for (size_t c = 0; c < 3; ++c) image.samples[i * 4 + c] = rgb[i * 3 + c];
+    image.samples[i * 4 + 3] = 255;
+  }
+  const std::vector<uint8_t> bytes = PLPngEncode(image);
+  if (bytes.empty()) return kQVErrParam;
+  return PLReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+QVStatus WritePSDRGB8(const uint8_t* rgb, int32_t w, int32_t h, const char* path, int32_t) {
+  return PSDWriteRGB8(path, w, h, rgb, nullptr);
+}
+
+QVStatus WritePictureImageFile(TKImage* picture, const char* path, uint32_t subtype, const uint8_t* lut,
+                               int32_t quality) {
+  const ImageFileKind* kind = ImageFileKindOf(subtype);
+  if (!kind) return kQVErrUnimplemented;
   if (!picture || !path || !*path) return kQVErrParam;
   const int32_t w = TKImageWidth(picture), h = TKImageHeight(picture);
-  if (w <= 0 || h <= 0 || w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION) return kQVErrParam;
-  std::vector<uint8_t> bytes;
-  if (!Compress(RGBRows(picture, lut), w, h, JPEGQuality(quality), &bytes)) return kQVErrIO;
-  return PLReplaceFileContents(path, bytes.data(), bytes.size());
+  if (w <= 0 || h <= 0) return kQVErrParam;
+  return kind->write(RGBRows(picture, lut).data(), w, h, path, quality);
+}
+
+QVStatus WriteJPEGImageFile(TKImage* picture, const char* path, const uint8_t* lut, int32_t quality) {
+  return WritePictureImageFile(picture, path, kImageExporterJPEG, lut, quality);
 }
 
 QVStatus ExportGWorldToImageFile(TKImage* picture, const QVFileRef* folder, const char* name, uint32_t subtype,
                                  uint32_t codec, int32_t depth, int32_t quality, const void* settings) {
   (void)settings;  // the exporter's settings are the arguments themselves
   const std::string path = (folder ? std::string(folder->path) + "/" : std::string()) + (name ? name : "");
+  const ImageFileKind* kind = ImageFileKindOf(subtype);
   QVStatus status = kQVNoErr;
   if (!picture || !folder || !name || !*name) status = kQVErrParam;
-  else if (subtype != kImageExporterJPEG || codec != kImageCodecJPEG || (depth != 24 && depth != 32))
+  else if (!kind || codec != kind->codec || (depth != 24 && depth != 32))
     status = kQVErrUnimplemented;
-  if (status == kQVNoErr) status = WriteJPEGImageFile(picture, path.c_str(), MainPaneLUT(), quality);
+  if (status == kQVNoErr) status = WritePictureImageFile(picture, path.c_str(), subtype, MainPaneLUT(), quality);
   UIReportSaveFailure(path, status);
   return status;
 }

@@ -6,8 +6,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/controls/input_linearization.h"
+#include "app/library/image_writers.h"
 #include "app/state/service_hooks.h"
 #include "app/state/shell_links.h"
 #include "app/state/ui_state.h"
@@ -130,10 +132,15 @@ std::string ImageLoadFailureText(const char* path, const char* as, QVStatus stat
 
 QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization) {
+  return LoadMediaFileFromPath(path, picture, mediaSlot, asSource, linearization, mediaSlot ? 0 : kReferenceOpenMode);
+}
+
+QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
+                               const uint32_t* linearization, uint8_t openMode) {
   gLoadFailure.clear();
   if (!path || (!asSource && !picture)) return kQVErrParam;
   QVMediaFileRef* ref = nullptr;
-  const QVMediaErr opened = QVMediaOpenPath(path, &ref, mediaSlot ? 0 : kReferenceOpenMode);
+  const QVMediaErr opened = QVMediaOpenPath(path, &ref, openMode);
   if (opened != QVMediaErr_NoErr) gLoadFailure = QVMediaOpenFailureReason();
   if (opened == QVMediaErr_FileNotFound || opened == QVMediaErr_UnsupportedMediaType) return kQVErrFileNotFound;
   if (opened != QVMediaErr_NoErr) return QVMediaStatusOf(opened);
@@ -269,21 +276,27 @@ QVStatus CreateMediaThumbnail(const QVFileRef* file, QVMediaFileRef* ref, int32_
 
 QVStatus SaveReferenceImage(TKImage* picture, QVFileRef* fileOut, const char* defaultName) {
   if (!picture) return kQVErrParam;
-  static const QVFileTypeListEntry kJPEG[] = {
-      {QVFourCC("JPEG"), ".jpg", "JPEG", nullptr},
-      {0, nullptr, nullptr, nullptr},
-  };
+  size_t count = 0;
+  const ImageFileKind* kinds = ImageFileKinds(&count);
+  std::vector<std::string> extensions;
+  std::vector<QVFileTypeListEntry> types;
+  for (size_t i = 0; i < count; ++i) extensions.push_back(std::string(".") + kinds[i].extension);
+  for (size_t i = 0; i < count; ++i)
+    types.push_back({kinds[i].subtype, extensions[i].c_str(), kinds[i].name, nullptr});
+  types.push_back({0, nullptr, nullptr, nullptr});
   QVFileRef folder;
   std::string name;
   QVPutFileReply reply;
-  QVStatus status = QVPutFileSelection(&folder, &name, &reply, "Save Reference Image", "Save", nullptr,
-                                       int32_t(QVFourCC("SVIm")), "jpg",
-                                       defaultName && *defaultName ? defaultName : "Untitled Ref Image", 0, kJPEG,
-                                       "JPEG Images (*.jpg)");
+  int32_t typeIndex = 0;
+  QVStatus status = QVPutFileSelectionWithTypeList(&folder, &name, &reply, &typeIndex, "Save Reference Image",
+                                                   "Save", nullptr, int32_t(QVFourCC("SVIm")), types.data(),
+                                                   defaultName && *defaultName ? defaultName : "Untitled Ref Image");
   if (status != kQVNoErr) return status;
+  // The name's own extension decides; the popup's choice otherwise.
+  const ImageFileKind* kind = ImageFileKindOfName(name.c_str());
+  if (!kind) kind = &kinds[size_t(typeIndex) < count ? size_t(typeIndex) : 0];
   // The new file replaces an old one of that name in one step.
-  status = ExportGWorldToImageFile(picture, &folder, name.c_str(), kImageExporterJPEG, kImageCodecJPEG, 24, 1023,
-                                   nullptr);
+  status = ExportGWorldToImageFile(picture, &folder, name.c_str(), kind->subtype, kind->codec, 24, 1023, nullptr);
   // Releasing a reply cannot fail.
   QVIgnoreStatus(QVPutFileComplete(&reply));
   if (status == kQVNoErr && fileOut) {

@@ -1,9 +1,9 @@
 // Still images and movie frames loaded from files, as the frame to correct
 // (the source) or as the reference image to compare against; the reference
-// image (or any picture) saved as a JPEG file; and the thumbnails the gallery
-// shows. Files are read through the media library; JPEG files are written
-// through libjpeg-turbo, through the main image pane's display LUT when it
-// shows one, so the file looks as the pane does.
+// image (or any picture) saved as a JPEG, TIFF, PNG or Photoshop file; and
+// the thumbnails the gallery shows. Files are read through the media
+// library; pictures are written through the main image pane's display LUT
+// when it shows one, so the file looks as the pane does.
 #pragma once
 
 #include <string>
@@ -33,6 +33,11 @@ constexpr uint8_t kReferenceOpenMode = kQVMediaOpenSingleImage | kQVMediaOpenNot
 // cannot be opened or its kind is not supported, or the first failing status.
 QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization);
+// The same with the media library's open mode given (kQVMediaOpen...): 0
+// looks for a numbered run of frames around a still, kQVMediaOpenSingleImage
+// takes the one file.
+QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
+                               const uint32_t* linearization, uint8_t openMode);
 QVStatus LoadImageFileFromFSRef(const QVFileRef* file, TKImage** picture, QVMediaFileRef** mediaSlot,
                                 bool asSource, const uint32_t* linearization);
 // Why the last LoadImageFileFromPath (or FromFSRef) failed, in words ("no
@@ -87,19 +92,31 @@ QVStatus CreateMediaThumbnail(const QVFileRef* file, QVMediaFileRef* ref, int32_
 void ThumbnailSize(uint32_t w, uint32_t h, int32_t boxHeight, int32_t boxWidth, int32_t* height, int32_t* width);
 
 // Writes the picture as an image file named name in folder, through the main
-// pane's display LUT when it shows one. Only the 'JPEG' exporter is known
-// (codec 'jpeg', depth 24; quality 0 to 1023 as the exporter's scale, 1023 the
-// best). The file is written beside its place and renamed over it. 0, or the
-// failing status after the application's save-failure alert naming the file.
+// pane's display LUT when it shows one. The exporters known: 'JPEG' (codec
+// 'jpeg'), 'TIFF' ('tiff'), 'PNGf' ('png ') and '8BPS' ('8BPS'), at depth
+// 24 or 32; quality 0 to 1023 as the exporter's scale (1023 the best) for
+// JPEG. The file is written beside its place and renamed over it. 0, or the
+// failing status after the application's save-failure alert naming the
+// file (kQVErrUnimplemented for an exporter or codec not known).
 constexpr uint32_t kImageExporterJPEG = QVFourCC("JPEG");
 constexpr uint32_t kImageCodecJPEG = QVFourCC("jpeg");
+constexpr uint32_t kImageExporterTIFF = QVFourCC("TIFF");
+constexpr uint32_t kImageCodecTIFF = QVFourCC("tiff");
+constexpr uint32_t kImageExporterPNG = QVFourCC("PNGf");
+constexpr uint32_t kImageCodecPNG = QVFourCC("png ");
+constexpr uint32_t kImageExporterPhotoshop = QVFourCC("8BPS");
+constexpr uint32_t kImageCodecPhotoshop = QVFourCC("8BPS");
 QVStatus ExportGWorldToImageFile(TKImage* picture, const QVFileRef* folder, const char* name, uint32_t subtype,
                                  uint32_t codec, int32_t depth, int32_t quality, const void* settings);
-// The same with an explicit display LUT (256 red, 256 green, 256 blue; null
-// for none) and no alert.
+// The same at a path with an explicit display LUT (256 red, 256 green, 256
+// blue; null for none) and no alert.
+QVStatus WritePictureImageFile(TKImage* picture, const char* path, uint32_t subtype, const uint8_t* lut,
+                               int32_t quality);
 QVStatus WriteJPEGImageFile(TKImage* picture, const char* path, const uint8_t* lut, int32_t quality);
 
 // The "Save Reference Image" panel (default name the given one or "Untitled
-// Ref Image"), then the picture written as a best-quality JPEG; the new
+// Ref Image") with a popup of the kinds JPEG (first), TIFF, PNG and
+// Photoshop; the picture is written in the kind the file's name ends in
+// (the popup's kind when none does), JPEG at its best quality; the new
 // file's reference in *fileOut when given.
 QVStatus SaveReferenceImage(TKImage* picture, QVFileRef* fileOut, const char* defaultName);

@@ -27,9 +27,6 @@
 #include "platform/ui/toolkit.h"
 
 
-const int32_t kSurfaceShuttleSpeeds[25] = {-500, -400, -300, -200, -100, -50, -40, -30, -20, -10, -5, -1, 0,
-                                           1,    5,    10,   20,   30,   40,   50,  100, 200, 300, 400, 500};
-
 namespace {
 
 constexpr int32_t kBurstLimit = 11;
@@ -278,7 +275,7 @@ void BuiltIn(int32_t code, int32_t value) {
   } else if (code == kSurfaceRing) {
     // While the rapid preview's movie is up the ring shuttles the movie, a
     // tenth of the clip's speed a step; otherwise the clip.
-    const int32_t speed = kSurfaceShuttleSpeeds[std::clamp(value, -12, 12) + 12];
+    const int32_t speed = SurfaceShuttleSpeedAt(value);
     if (gPreviewPlaying && RPMovieExists())
       RPSetRate(speed * 0.1);
     else
@@ -394,20 +391,7 @@ void SurfacePollTimer() {
 }
 
 void SurfaceShuttleTimer() {
-  const int32_t speed = S().shuttleSpeed;
-  if (TransportPlayingCount() > 0) {
-    int32_t current = 0, step = 0, last = 0;
-    ViewsHooks& hooks = ViewsHooksInForce();
-    if (speed == 0 || !hooks.hostFrameTimes || !hooks.hostFrameTimes(&current, &step, &last)) return;
-    const int64_t next = int64_t(current) + int64_t(speed) * step;
-    const int64_t held = std::clamp<int64_t>(next, 0, std::max(0, last));
-    if (hooks.hostLoadFrameAt) QVIgnoreStatus(hooks.hostLoadFrameAt(int32_t(held)));  // playback shows what came
-    if (held != next) SurfaceSetTransportLEDs(2);
-  } else if (speed != 0) {
-    SurfaceJogAdd(S().surfacePane, speed);
-  } else if (SurfacesCtx().jog.frames == 0) {
-    SurfacesCtx().jog.stepPending = 0;
-  }
+  if (SurfaceShuttleTick(S().surfacePane, S().shuttleSpeed)) SurfaceSetTransportLEDs(2);
 }
 
 void SurfaceResetWindowTimer() {

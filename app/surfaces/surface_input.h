@@ -42,8 +42,6 @@ struct SurfaceInputState {
 };
 // The state in force is SurfacesCtx().input (surfaces_context.h).
 
-// Shuttle speeds by ring position + 12.
-extern const int32_t kSurfaceShuttleSpeeds[25];
 // Ticks of the poll timer after which a pending click is resolved (0.3 s).
 constexpr int32_t kSurfaceClickTicks = 15;
 constexpr double kSurfaceResetWindowSeconds = 0.25;

@@ -16,3 +16,16 @@ void SurfaceJogClear();
 // The playback step's share: every second call while a step is pending,
 // steps the pane's transport bar and clears the state.
 void SurfaceJogPlaybackTick();
+
+// Shuttle speeds in frames per 0.1-second tick, by shuttle position + 12
+// (position 0, the centre, stops).
+extern const int32_t kSurfaceShuttleSpeeds[25];
+constexpr int32_t kSurfaceShuttleMaxPosition = 12;
+// The speed of a shuttle position, clamped to -12 to 12.
+int32_t SurfaceShuttleSpeedAt(int32_t position);
+// One 0.1-second shuttle tick at speed frames per tick: while a transport
+// plays, the exchange's clip moves by speed clip steps, held at either end
+// (true when it was held there); while none plays, the speed becomes jog
+// frames for pane, and a shuttle at rest lets the pending jog go once its
+// frames are spent.
+bool SurfaceShuttleTick(TKControl* pane, int32_t speed);

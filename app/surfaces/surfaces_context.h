@@ -92,6 +92,9 @@ struct TangentMappingState {
   bool dragOpen = false;
   int32_t undoIdle = 0;
   int32_t rememberedTab[3] = {0, 0, 0};
+  bool shuttleMode = false;     // the jog wheel moves the shuttle instead of stepping
+  int32_t shuttlePosition = 0;  // -12 to 12, 0 at rest
+  int32_t shuttleSpeed = 0;     // frames per 0.1 s tick of the clip's shuttle
 };
 
 struct SurfacesContext {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/surfaces/surfaces_context.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "platform/hid_device.h"
 #include "platform/ui/ui_loop.h"
@@ -36,9 +37,6 @@ void Dispatch(TangentPanel* panel, uint32_t code, int32_t value) {
     TangentDispatchControl(panel, code, value);
 }
 
-// Frames per shuttle tick; nothing on the panel sets it, so the shuttle
-// timer never moves the clip.
-constexpr int32_t kShuttleSpeed = 0;
 
 // The reader thread: it sees only the transport and its stop flag; what it
 // reads crosses to the main thread, which checks the link is still the one.
@@ -222,9 +220,9 @@ void TangentClickWindowTick(TangentPanel* panel) {
 
 void TangentFastTimer(TangentPanel* panel) { TangentRepeatTimer(panel); }
 
-void TangentWheelTimer(TangentPanel*) {
-  if (kShuttleSpeed == 0) return;
-}
+// The shuttle at either end of the clip simply stays there: the panel has no
+// light to show it.
+void TangentWheelTimer(TangentPanel*) { SurfaceShuttleTick(TangentTransportPane(), TangentShuttleSpeed()); }
 
 bool TangentStartLivePanel(bool splash) {
   TangentStopLivePanel();

@@ -3,6 +3,7 @@
 // reprocessing and undo steps.
 #include "app/surfaces/tangent_mapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,11 @@
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/surfaces/surfaces_context.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
+#include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
@@ -112,9 +115,11 @@ bool ResetFields(const TangentMapEntry& e) {
   return wrote;
 }
 
+}  // namespace
+
 // The image panes that carry a transport bar, in the order they are tried;
 // the last visible one is the transport target.
-TKControl* TransportPane() {
+TKControl* TangentTransportPane() {
   const WindowContext& window = WindowCtx();
   TKControl* const candidates[3] = {
       window.panes.referenceTransportBar ? TransportGetPane(window.panes.referenceTransportBar) : nullptr,
@@ -124,6 +129,8 @@ TKControl* TransportPane() {
     if (pane && TKIsControlVisible(pane) && ImagePaneGetLinkedControl(pane)) found = pane;
   return found;
 }
+
+namespace {
 
 void TransportPlayState(TKControl* bar, bool play) {
   if (bar && TransportIsPlaying(bar) != play) TransportTogglePlay(bar);
@@ -135,10 +142,38 @@ void TransportSteps(TKControl* bar, int32_t count) {
   for (int32_t i = 0; i > count; --i) TransportStepBackward(bar);
 }
 
-// Handles the transport codes; false for every other code.
+// The shuttle at a position: while the rapid preview's movie plays it runs
+// at a tenth of the position's speed (backwards for negative positions),
+// otherwise the clip's shuttle takes the speed; the centre stops either.
+void SetShuttlePosition(int32_t position) {
+  State().shuttlePosition = std::clamp(position, -kSurfaceShuttleMaxPosition, kSurfaceShuttleMaxPosition);
+  const int32_t speed = SurfaceShuttleSpeedAt(State().shuttlePosition);
+  if (gPreviewPlaying && RPMovieExists()) {
+    RPSetRate(speed * 0.1);
+    State().shuttleSpeed = 0;
+  } else {
+    State().shuttleSpeed = speed;
+  }
+}
+
+// Handles the transport codes; false for every other code. The button
+// between go-to-end and stop (0x4002) switches the jog wheel between
+// stepping frames and moving the shuttle, a detent a position; either
+// switch, and the stop and go-to buttons, bring the shuttle to rest.
 bool DispatchTransport(uint32_t code, int32_t value) {
   if (code < 0x4000 || code > 0x400B || (code >= 0x4005 && code <= 0x400A)) return false;
-  TKControl* pane = TransportPane();
+  if (code == 0x4002) {
+    if (value == 0) {
+      State().shuttleMode = !State().shuttleMode;
+      SetShuttlePosition(0);
+    }
+    return true;
+  }
+  if (code == 0x400B && State().shuttleMode) {
+    SetShuttlePosition(State().shuttlePosition + value);
+    return true;
+  }
+  TKControl* pane = TangentTransportPane();
   TKControl* bar = pane ? ImagePaneGetLinkedControl(pane) : nullptr;
   if (!bar) return true;
   if (code == 0x400B) {
@@ -146,6 +181,7 @@ bool DispatchTransport(uint32_t code, int32_t value) {
     return true;
   }
   if (value != 0) return true;
+  if (code != 0x4001) SetShuttlePosition(0);
   switch (code) {
     case 0x4000: TransportPlayState(bar, false); break;
     case 0x4001: TransportPlayState(bar, true); break;
@@ -598,6 +634,8 @@ void FieldText(const TangentMapEntry& e, char* out, size_t size) {
 }  // namespace
 
 int32_t TangentCurrentMode() { return State().mode; }
+bool TangentShuttleMode() { return State().shuttleMode; }
+int32_t TangentShuttleSpeed() { return State().shuttleSpeed; }
 int32_t TangentCurrentPage() { return State().page; }
 
 void TangentResetMappingState() { State() = TangentMappingState{}; }

@@ -104,6 +104,14 @@ const TangentLayoutPage* TangentLayoutTable(int32_t mode, int32_t page);
 // Both the map and the layout of (mode, page) are enabled.
 bool TangentPageUsable(int32_t mode, int32_t page);
 
+// The image pane whose transport bar the panel drives: the last visible of
+// the panes that carry one (null: none).
+TKControl* TangentTransportPane();
+// Whether the jog wheel moves the shuttle, and the clip shuttle's speed in
+// frames per 0.1 s tick (0 at rest).
+bool TangentShuttleMode();
+int32_t TangentShuttleSpeed();
+
 // Current mode and page (1-based).
 int32_t TangentCurrentMode();
 int32_t TangentCurrentPage();

@@ -205,7 +205,12 @@ TEST_F(AppCommands, MenusFollowTheSession) {
     EXPECT_EQ(AppMenuCommandEnabled(kAppCmdHelp), s.session);
     EXPECT_TRUE(AppMenuCommandEnabled(kAppCmdQuit));
     EXPECT_TRUE(AppMenuCommandEnabled(kAppCmdAbout));
-    EXPECT_EQ(TKIsMenuItemEnabled(TKGetMenu(kAppMenuFile), 1), s.exportItem) << "File's Export item";
+    TKMenu* fileMenu = TKGetMenu(kAppMenuFile);
+    int32_t exportItem = 0;
+    for (int32_t i = 1; i <= TKCountMenuItems(fileMenu); ++i)
+      if (TKGetMenuItemSubmenu(fileMenu, i) == TKGetMenu(kAppMenuExport)) exportItem = i;
+    EXPECT_EQ(TKIsMenuItemEnabled(fileMenu, exportItem), s.exportItem) << "File's Export item";
+    EXPECT_EQ(TKIsMenuItemEnabled(fileMenu, 1), s.session) << "File's Import Media item";
     // The toolkit's own enable pass (before a menu shows) agrees.
     TKMenu* edit = TKGetMenu(kAppMenuEdit);
     for (int32_t i = 1; i <= TKCountMenuItems(edit); ++i) TKEnableMenuItem(edit, i, !TKIsMenuItemEnabled(edit, i));
@@ -259,7 +264,7 @@ TEST_F(AppCommands, TheMenuBarAssignsEveryMenuCommandOnce) {
                                    C("HLPm"), C("FElA"), C("FEaL"), C("FEaF"), C("FEaS"), C("FEaG"), C("FElH"),
                                    C("FElc"), C("FElL"), C("FElG"), C("FElP"), C("FElS"), C("FElT"), C("FElC"),
                                    C("VCpb"), C("VCsh"), C("VCeb"), C("DB3d"), C("DBtt"), C("VLis"),
-                                   C("FEqt"), C("FEis")};
+                                   C("FEqt"), C("FEis"), C("FIim"), C("FIsq"), C("FImv")};
   for (uint32_t id : menuCommands) {
     TKMenu* menu = nullptr;
     int32_t item = 0;

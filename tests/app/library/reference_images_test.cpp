@@ -1,9 +1,11 @@
-// Reference images: thumbnails, loading a file into a picture, and JPEG files
-// written through a display LUT as a peer reads them.
+// Reference images: thumbnails, loading a file into a picture, and JPEG,
+// TIFF, PNG and Photoshop files written through a display LUT as a peer
+// reads them, in the kind the save panel's name or popup asks for.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,20 +13,67 @@
 #include <string>
 #include <vector>
 
+#include "app/library/image_writers.h"
 #include "app/library/reference_images.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
+#include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_draw.h"
 #include "tests/media/media_test_files.h"
+#include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
 
 namespace {
+
+using ColourProc = uint8_t (*)(int32_t x, int32_t y, int c);
 
 struct ReferenceImages : testing::Test {
   std::string folder;
   void SetUp() override {
     QVMediaInitialize();
     folder = MakeScratchFolder("reference");
+  }
+  // A picture of w x h whose channel c (0 red) at (x, y) is colour(x, y, c).
+  static TKImagePtr ColourPicture(int32_t w, int32_t h, ColourProc colour) {
+    TKImagePtr picture(TKImageCreate(w, h));
+    std::vector<uint8_t> pixels(size_t(w) * 4 * h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * w + x) * 4];  // B, G, R, A in memory
+        p[0] = colour(x, y, 2);
+        p[1] = colour(x, y, 1);
+        p[2] = colour(x, y, 0);
+        p[3] = 255;
+      }
+    EXPECT_EQ(TKImageImport(picture.get(), pixels.data(), w * 4, kTKPixelFormatBGRA), kQVNoErr);
+    return picture;
+  }
+  // A display LUT that inverts red and halves blue.
+  static void InvertRedHalveBlue(uint8_t lut[768]) {
+    for (int i = 0; i < 256; ++i) {
+      lut[i] = uint8_t(255 - i);
+      lut[256 + i] = uint8_t(i);
+      lut[512 + i] = uint8_t(i / 2);
+    }
+  }
+  // The largest difference between the file as oiiotool reads it and the
+  // LUT's values of the picture's colours (-1 when it cannot be read).
+  static int WorstDifference(const std::string& path, int32_t w, int32_t h, ColourProc colour, const uint8_t* lut) {
+    const std::string ppm = path + ".ppm";
+    if (std::system(("oiiotool '" + path + "' -ch R,G,B -d uint8 -o '" + ppm + "' > /dev/null 2>&1").c_str()) != 0)
+      return -1;
+    const std::vector<uint8_t> bytes = ReadBytes(ppm);
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    if (bytes.size() < header.size() + size_t(w) * h * 3 ||
+        std::string(bytes.begin(), bytes.begin() + long(header.size())) != header)
+      return -1;
+    int worst = 0;
+    const uint8_t* rgb = bytes.data() + header.size();
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(int(rgb[(size_t(y) * w + x) * 3 + c]) - lut[256 * c + colour(x, y, c)]));
+    return worst;
   }
 };
 
@@ -132,41 +181,15 @@ TEST_F(ReferenceImages, AFileThatCannotBeLoadedIsToldWhy) {
 TEST_F(ReferenceImages, WritesAJPEGThroughTheDisplayLUTThatAPeerReads) {
   if (std::system("command -v oiiotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "oiiotool is not installed";
   constexpr int32_t kW = 40, kH = 24;
-  TKImagePtr picture(TKImageCreate(kW, kH));
-  std::vector<uint8_t> pixels(size_t(kW) * 4 * kH);
-  auto colour = [](int32_t x, int32_t y, int c) { return uint8_t(c == 0 ? x * 6 : c == 1 ? y * 10 : 200); };
-  for (int32_t y = 0; y < kH; ++y)
-    for (int32_t x = 0; x < kW; ++x) {
-      uint8_t* p = &pixels[(size_t(y) * kW + x) * 4];  // B, G, R, A in memory
-      p[0] = colour(x, y, 2);
-      p[1] = colour(x, y, 1);
-      p[2] = colour(x, y, 0);
-      p[3] = 255;
-    }
-  ASSERT_EQ(TKImageImport(picture.get(), pixels.data(), kW * 4, kTKPixelFormatBGRA), kQVNoErr);
+  const ColourProc colour = [](int32_t x, int32_t y, int c) { return uint8_t(c == 0 ? x * 6 : c == 1 ? y * 10 : 200); };
+  TKImagePtr picture = ColourPicture(kW, kH, colour);
   uint8_t lut[768];
-  for (int i = 0; i < 256; ++i) {
-    lut[i] = uint8_t(255 - i);
-    lut[256 + i] = uint8_t(i);
-    lut[512 + i] = uint8_t(i / 2);
-  }
+  InvertRedHalveBlue(lut);
   const std::string path = folder + "/ref.jpg";
   WriteBytes(path, {'o', 'l', 'd'});  // replaced whole
   ASSERT_EQ(WriteJPEGImageFile(picture.get(), path.c_str(), lut, 1023), kQVNoErr);
-  const std::string ppm = folder + "/ref.ppm";
-  ASSERT_EQ(std::system(("oiiotool '" + path + "' -d uint8 -o '" + ppm + "' > /dev/null 2>&1").c_str()), 0);
-  const std::vector<uint8_t> bytes = ReadBytes(ppm);
-  const std::string header = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-  ASSERT_GE(bytes.size(), header.size() + size_t(kW) * kH * 3);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + long(header.size())), header);
-  int worst = 0;
-  const uint8_t* rgb = bytes.data() + header.size();
-  for (int32_t y = 0; y < kH; ++y)
-    for (int32_t x = 0; x < kW; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const int expected = lut[256 * c + colour(x, y, c)];
-        worst = std::max(worst, std::abs(int(rgb[(size_t(y) * kW + x) * 3 + c]) - expected));
-      }
+  const int worst = WorstDifference(path, kW, kH, colour, lut);
+  EXPECT_GE(worst, 0) << "oiiotool reads the file";
   EXPECT_LE(worst, 6) << "within the error of a best-quality JPEG";
 }
 
@@ -186,7 +209,8 @@ TEST_F(ReferenceImages, RefusesWhatItCannotWrite) {
     QVStatus status;
     const char* reason;
   } cases[] = {
-      {&folderRef, "x.tif", QVFourCC("TIFF"), QVFourCC("tiff"), kQVErrUnimplemented, "(error -4)"},
+      {&folderRef, "x.bmp", QVFourCC("BMPf"), QVFourCC("bmp "), kQVErrUnimplemented, "(error -4)"},
+      {&folderRef, "x.tif", kImageExporterTIFF, kImageCodecJPEG, kQVErrUnimplemented, "(error -4)"},
       {&goneRef, "x.jpg", kImageExporterJPEG, kImageCodecJPEG, kQVErrFileNotFound, "the folder does not exist"},
   };
   for (const Case& c : cases) {
@@ -204,6 +228,87 @@ TEST_F(ReferenceImages, RefusesWhatItCannotWrite) {
             false);
   EXPECT_TRUE(PLAlertScriptRecorded().empty());
   PLAlertScriptEnd();
+}
+
+// Every kind of image file, written through a LUT that inverts red and
+// halves blue, as oiiotool reads it back: the lossless kinds give exactly
+// the LUT's values, JPEG within its error; ffprobe names the format.
+TEST_F(ReferenceImages, WritesEveryKindThroughTheDisplayLUTThatPeersRead) {
+  const bool oiio = std::system("command -v oiiotool > /dev/null 2>&1") == 0;
+  const bool probe = std::system("command -v ffprobe > /dev/null 2>&1") == 0;
+  if (!oiio && !probe) GTEST_SKIP() << "neither oiiotool nor ffprobe is installed";
+  constexpr int32_t kW = 33, kH = 17;
+  const ColourProc colour = [](int32_t x, int32_t y, int c) {
+    return uint8_t(c == 0 ? x * 7 : c == 1 ? y * 15 : 255 - x - y);
+  };
+  TKImagePtr picture = ColourPicture(kW, kH, colour);
+  uint8_t lut[768];
+  InvertRedHalveBlue(lut);
+  struct Case {
+    uint32_t subtype;
+    const char* name;
+    const char* probed;  // ffprobe's codec name
+    int tolerance;
+  };
+  const Case cases[] = {
+      {kImageExporterJPEG, "ref.jpg", "mjpeg", 6},
+      {kImageExporterTIFF, "ref.tif", "tiff", 0},
+      {kImageExporterPNG, "ref.png", "png", 0},
+      {kImageExporterPhotoshop, "ref.psd", "psd", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    WriteBytes(path, {'o', 'l', 'd'});  // replaced whole
+    ASSERT_EQ(WritePictureImageFile(picture.get(), path.c_str(), c.subtype, lut, 1023), kQVNoErr);
+    EXPECT_EQ(ImageFileKindOfName(c.name), ImageFileKindOf(c.subtype));
+    if (probe) {
+      EXPECT_EQ(RunCapture("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of "
+                           "csv=p=0 '" + path + "'"),
+                std::string(c.probed) + "," + std::to_string(kW) + "," + std::to_string(kH) + "\n");
+    }
+    if (!oiio) continue;
+    const int worst = WorstDifference(path, kW, kH, colour, lut);
+    EXPECT_GE(worst, 0) << "oiiotool reads the file";
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+// The save panel offers the four kinds, JPEG first; the name's extension
+// decides the kind, the popup's choice when the name has none of them.
+TEST_F(ReferenceImages, TheSavePanelsNameOrPopupChoosesTheKind) {
+  TKImagePtr picture(TKImageCreate(8, 6));
+  const struct {
+    std::string name;
+    int32_t typeIndex;
+    const char* magic;  // the file's first bytes
+  } cases[] = {
+      {"a.jpg", 0, "\xFF\xD8\xFF"}, {"b.TIFF", 0, "II*"},        {"c.png", 0, "\x89PNG"},
+      {"d.psd", 0, "8BPS"},         {"e", 1, "II*"},             {"f.still", 2, "\x89PNG"},
+      {"g", 3, "8BPS"},             {"h.jpeg", 3, "\xFF\xD8\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKClearDialogScript();
+    TKDialogAnswer answer;
+    answer.path = folder + "/" + c.name;
+    answer.typeIndex = c.typeIndex;
+    TKQueueDialogAnswer(answer);
+    QVFileRef file;
+    ASSERT_EQ(SaveReferenceImage(picture.get(), &file, "Shot 1 Ref"), kQVNoErr);
+    EXPECT_EQ(std::string(file.path), folder + "/" + c.name);
+    const TKPanelRequest asked = TKScriptedDialogRequests().back().panel;
+    EXPECT_EQ(asked.title, "Save Reference Image");
+    EXPECT_EQ(asked.fileName, "Shot 1 Ref");
+    ASSERT_EQ(asked.types.size(), 4u);
+    EXPECT_EQ(asked.types[0].extension, "jpg");
+    EXPECT_EQ(asked.types[1].name, "TIFF");
+    const std::vector<uint8_t> bytes = ReadBytes(folder + "/" + c.name);
+    const std::string magic(c.magic);
+    ASSERT_GE(bytes.size(), magic.size());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + long(magic.size())), magic);
+  }
+  TKClearDialogScript();
 }
 
 }  // namespace

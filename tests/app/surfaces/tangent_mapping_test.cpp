@@ -10,6 +10,7 @@
 
 #include "app/controls/levels_control.h"
 #include "app/controls/value_slider.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/surfaces/tangent_mapping.h"
@@ -407,6 +408,83 @@ TEST_F(TangentMappingTest, JogAndTransportButtonsDriveThePaneOnShow) {
   EXPECT_TRUE(TransportIsPlaying(bar));
   Code(0x4000);
   EXPECT_FALSE(TransportIsPlaying(bar));
+}
+
+// The shuttle, driven by input reports as the panel sends them: the button
+// between go-to-end and stop (38) puts the jog wheel (encoder 12) into
+// shuttle mode, where each detent moves the shuttle a position; the 0.1 s
+// wheel tick then jogs the stopped clip or moves the playing one by the
+// position's speed, held at the ends; the centre, the stop button and
+// leaving shuttle mode all stop it.
+TEST_F(TangentMappingTest, TheJogWheelShuttlesTheClipInShuttleMode) {
+  auto report = [](int32_t button, int32_t jog) {
+    std::vector<uint8_t> r(kTangentInputReportSize, 0);
+    if (button >= 0) r[size_t(button / 8)] = uint8_t(1 << (button % 8));
+    r[6 + 12] = uint8_t(int8_t(jog));
+    TangentHandleInputReport(r.data(), r.size());
+  };
+  auto click = [&](int32_t button) {
+    report(button, 0);
+    report(-1, 0);
+    Ticks(15);  // the click window
+  };
+  auto wheelTicks = [](int32_t n) {
+    for (int32_t i = 0; i < n; ++i) TangentWheelTimer(SurfacesCtx().tangent.panel);
+  };
+  report(-1, 2);
+  EXPECT_EQ(hostTime, 20) << "outside shuttle mode the wheel steps frames";
+  click(38);
+  ASSERT_TRUE(TangentShuttleMode());
+  SurfaceJogClear();
+  struct Case {
+    int32_t turn;   // detents turned
+    int32_t speed;  // frames a tick afterwards
+  };
+  const Case cases[] = {{1, 1}, {2, 10}, {-5, -5}, {2, 0}, {30, 500}, {-24, -500}, {-12, -500}, {12, 0}};
+  for (const Case& c : cases) {
+    report(-1, c.turn);
+    EXPECT_EQ(TangentShuttleSpeed(), c.speed) << "after turning " << c.turn;
+  }
+  EXPECT_EQ(hostTime, 20) << "in shuttle mode the wheel does not step";
+
+  // Stopped: the speed becomes jog frames for the pane's playback step.
+  report(-1, 3);  // position 3: 10 frames a tick
+  wheelTicks(2);
+  EXPECT_EQ(SurfacesCtx().jog.stepPending, 1);
+  EXPECT_EQ(SurfacesCtx().jog.frames, 20);
+  EXPECT_EQ(SurfacesCtx().jog.pane, gCurrentImagePane);
+  SurfaceJogClear();
+
+  // Playing: the clip moves by speed clip steps a tick, held at the end.
+  click(40);
+  TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane);
+  ASSERT_TRUE(TransportIsPlaying(bar));
+  report(-1, -2);  // position 1: a frame a tick
+  const int32_t start = hostTime;
+  wheelTicks(3);
+  EXPECT_EQ(hostTime, start + 30);
+  report(-1, 11);  // position 12
+  wheelTicks(1);
+  EXPECT_EQ(hostTime, 90) << "held at the clip's last frame";
+  report(-1, -24);  // position -12
+  wheelTicks(1);
+  EXPECT_EQ(hostTime, 0) << "held at the first";
+  report(-1, 12);  // the centre
+  wheelTicks(3);
+  EXPECT_EQ(hostTime, 0);
+
+  // Stop brings the shuttle to rest; leaving shuttle mode does too, and the
+  // wheel steps again.
+  report(-1, 5);
+  click(39);
+  EXPECT_FALSE(TransportIsPlaying(bar));
+  EXPECT_EQ(TangentShuttleSpeed(), 0);
+  report(-1, 5);
+  click(38);
+  EXPECT_FALSE(TangentShuttleMode());
+  EXPECT_EQ(TangentShuttleSpeed(), 0);
+  report(-1, 4);
+  EXPECT_EQ(hostTime, 40);
 }
 
 TEST_F(TangentMappingTest, MouseEditsRefreshTheValueOnThePanel) {

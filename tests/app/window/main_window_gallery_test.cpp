@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "app/commands/app_commands.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/library_services.h"
 #include "app/commands/media_services.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/reference_images.h"
+#include "app/state/ui_state.h"
 #include "app/window/window_context.h"
 #include "main_window_fixture.h"
 #include "media/media_file.h"
+#include "media/movie_writer.h"
+#include "media/output_job.h"
 #include "platform/alert_script.h"
+#include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_internal.h"
 #include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
@@ -194,6 +199,96 @@ TEST_F(MainWindowGalleryTest, AClipThatCannotBeOpenedAsTheSourceIsNamedWithTheRe
   EXPECT_NE(alerts[0].message.find("Cannot open \"" + still + "\" as the source: there is no such file."),
             std::string::npos)
       << alerts[0].message;
+}
+
+// File > Import Media, chosen from the menu bar's File menu as a person
+// would: each kind opens its panel, and the chosen file becomes the source
+// whose clip the transport steps and File > Export renders. An image is the
+// one file even inside a numbered run; a sequence is the whole run around
+// the chosen frame; a movie all its frames. A cancelled panel changes
+// nothing; a file that cannot be read is named with the reason.
+TEST_F(MainWindowGalleryTest, FileImportMediaMakesTheChosenFileTheSource) {
+  const std::vector<std::string> frames = MakeClip();
+  const std::string movie = folder + "/shot.mov";
+  {
+    const uint32_t w = 32, h = 18;
+    QVMovieWriter* writer = nullptr;
+    const QVMovieWriterSettings settings = MovieSettings(kQVCodecJPEG, w, h);
+    ASSERT_EQ(QVMovieWriterOpen(movie.c_str(), &settings, &writer), QVMediaErr_NoErr);
+    std::vector<uint8_t> pixels(size_t(w) * h * 4, 0x80);
+    for (int f = 0; f < 5; ++f)
+      ASSERT_EQ(QVMovieWriterAddFrame(writer, pixels.data(), w * 4, kQVMovieWriterBGRA8), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMovieWriterFinish(writer), QVMediaErr_NoErr);
+  }
+  BuildMenuBar();
+  EnableSessionMenus(true);
+  gImageLoaded = false;
+  HandleMenuEnableItems();
+  TKMenu* file = TKGetMenu(kAppMenuFile);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(TKGetMenuItemText(file, 1), "Import Media");
+  EXPECT_TRUE(TKIsMenuItemEnabled(file, 1)) << "importing needs no picture";
+  TKMenu* imports = TKGetMenuItemSubmenu(file, 1);
+  ASSERT_EQ(imports, TKGetMenu(kAppMenuImportMedia));
+
+  struct Case {
+    int32_t item;  // of the Import Media menu
+    const char* title;
+    std::string chosen;
+    std::string source;  // the clip's path afterwards
+    int64_t frameCount;
+    uint32_t width;
+  };
+  const Case cases[] = {
+      {1, "Import Image", frames[2], frames[2], 1, kClipWidth},
+      {2, "Import Image Sequence", frames[2], frames[0], 6, kClipWidth},
+      {3, "Import Movie", movie, movie, 5, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetSourceMedia(nullptr);
+    TKClearDialogScript();
+    TKDialogAnswer answer;
+    answer.path = c.chosen;
+    TKQueueDialogAnswer(answer);
+    TKEvent e;
+    e.kind = kTKEventCommand;
+    e.command = TKGetMenuItemCommand(imports, c.item);
+    EXPECT_EQ(HandleApplicationEvents(e), kQVErrNotHandled);
+    TKRunPending();
+    const std::vector<TKDialogRequest> asked = TKScriptedDialogRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].panel.title, c.title);
+    EXPECT_EQ(SourcePath(), c.source);
+    int64_t count = 0;
+    ASSERT_EQ(QVMediaGetFrameCount(SourceMedia(), &count), QVMediaErr_NoErr);
+    EXPECT_EQ(count, c.frameCount);
+    ASSERT_NE(gSourceFrame, nullptr);
+    EXPECT_EQ(gSourceFrame->width, c.width);
+    EXPECT_EQ(ImagePaneGetClipRef(gCurrentImagePane), SourceMedia()) << "the transport steps the clip";
+    EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  }
+
+  // Cancelled: the source stays.
+  TKClearDialogScript();
+  TKDialogAnswer cancel;
+  cancel.status = kQVErrCancelled;
+  TKQueueDialogAnswer(cancel);
+  EXPECT_EQ(ImportMediaCommand(kAppCmdImportImage), kQVErrCancelled);
+  EXPECT_EQ(SourcePath(), movie);
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+
+  // A file that is no picture: named, with the reason, and the source stays.
+  const std::string bad = folder + "/notes.mov";
+  std::ofstream(bad) << "not a movie";
+  TKDialogAnswer answer;
+  answer.path = bad;
+  TKQueueDialogAnswer(answer);
+  EXPECT_NE(ImportMediaCommand(kAppCmdImportMovie), kQVNoErr);
+  EXPECT_EQ(SourcePath(), movie);
+  const auto alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message.rfind("Cannot open \"" + bad + "\" as the source: ", 0), 0u) << alerts[0].message;
 }
 
 }  // namespace
