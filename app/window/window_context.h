@@ -96,7 +96,8 @@ struct WindowContext {
   struct Preferences {
     PreferencesDialog* open = nullptr;
     PrefsSettings* edited = nullptr;
-    // Each popup and check box has an ID number of its own in the window.
+    // Each popup and check box has an ID number of its own in the window,
+    // which also finds its label.
     int32_t nextID = 0;
     // The look sliders' Option-click and "Default" values.
     PrefsSettings sliderDefaults;
