@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/surfaces/surface_file.h"
+#include "app/surfaces/surfaces_context.h"
 #include "core/settings_record.h"
 #include "fuzz/fuzz_support.h"
 
@@ -22,16 +23,16 @@ bool TargetIsSound(int32_t target) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SurfaceClearDefinitions();
   SurfacePageDefinition pages[kSurfacePageCount];
-  std::memcpy(pages, gSurfacePages, sizeof pages);
+  std::memcpy(pages, SurfacesCtx().definitions.pages, sizeof pages);
   if (!SurfaceReadDefinitionsFromBytes(reinterpret_cast<const char*>(data), size) &&
-      std::memcmp(pages, gSurfacePages, sizeof pages) != 0)
+      std::memcmp(pages, SurfacesCtx().definitions.pages, sizeof pages) != 0)
     __builtin_trap();
-  for (const SurfacePageDefinition& p : gSurfacePages) {
+  for (const SurfacePageDefinition& p : SurfacesCtx().definitions.pages) {
     for (const char* line : {p.leftLine1, p.leftLine2, p.rightLine1, p.rightLine2})
       if (!std::memchr(line, 0, kSurfaceDisplayLineBytes)) __builtin_trap();
     if (p.active > 1) __builtin_trap();
   }
-  for (const auto& page : gSurfaceControls)
+  for (const auto& page : SurfacesCtx().definitions.controls)
     for (const SurfaceControlDefinition& d : page) {
       if (d.action < 0 || d.action >= kSurfaceActionCount) __builtin_trap();
       if (std::strcmp(SurfaceControlIDName(d.controlID), kSurfaceUnknownName) == 0) __builtin_trap();

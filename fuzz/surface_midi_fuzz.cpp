@@ -15,6 +15,7 @@
 #include "app/surfaces/surface_driver.h"
 #include "app/surfaces/surface_input.h"
 #include "app/surfaces/surface_midi.h"
+#include "app/surfaces/surfaces_context.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/message_route.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SurfaceInputReset();
   SurfaceClearDefinitions();
   SurfaceSetDefaultDefinitions();
-  gSurfaceCurrentPage = 1 + data[0] % kSurfacePageCount;
+  SurfacesCtx().definitions.currentPage = 1 + data[0] % kSurfacePageCount;
   std::memset(&gUISettings, 0, sizeof gUISettings);
   VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
   SurfaceHandleInput(kSurfaceAnnounceID, 1);

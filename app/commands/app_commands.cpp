@@ -5,6 +5,7 @@
 // the picture reprocessed, the new state stored for Redo.
 #include "app/commands/app_commands.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -650,7 +651,7 @@ void ChoosePreviewLUT(const LUTFamily& f, int32_t n) {
 // --- the table ---------------------------------------------------------------
 
 #define FOUR(c) QVFourCC(c)
-const CommandRow kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {kAppCmdOK, true, kEditApply, CmdOK, kDone, "OK"},
     {kAppCmdCancel, true, kEditDrop, CmdCancel, kDone, "Cancel"},
     {kAppCmdQuit, true, kEditDrop, CmdQuit, kDone, "Quit"},
@@ -743,17 +744,18 @@ void Prelude(const CommandRow& row) {
   if (row.edit != kEditKeep) VFCommitPendingEdit(row.edit == kEditApply);
 }
 
+// The ids and names of the table, as its callers see them.
+constexpr auto kEntries = [] {
+  std::array<AppCommandEntry, std::size(kCommands)> entries{};
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {kCommands[i].id, kCommands[i].name};
+  return entries;
+}();
+
 }  // namespace
 
 const AppCommandEntry* AppCommandTable(size_t* count) {
-  static AppCommandEntry entries[std::size(kCommands)];
-  static bool filled = false;
-  if (!filled) {
-    for (size_t i = 0; i < std::size(kCommands); ++i) entries[i] = {kCommands[i].id, kCommands[i].name};
-    filled = true;
-  }
-  *count = std::size(kCommands);
-  return entries;
+  *count = kEntries.size();
+  return kEntries.data();
 }
 
 QVStatus AppCommandResult(uint32_t commandID) {

@@ -209,6 +209,9 @@ struct AppCommandServices {
   bool (*videoOutputOpen)();
 };
 AppCommandServices& AppServices();
+// The services in force before any subsystem puts its own: the absent ones,
+// but the Preferences dialog, which needs no subsystem.
+AppCommandServices AppInitialServices();
 // Puts every service back to its "not available" answer (the preferences
 // dialog over gPrefsSettings, no video output).
 void AppResetServices();

@@ -1,9 +1,11 @@
 // The menu bar as data, the enabling of its items by the session's state,
 // and the application's event handler that feeds commands to
 // HandleAppCommand.
-#include <vector>
+#include <initializer_list>
+#include <iterator>
 
 #include "app/commands/app_commands.h"
+#include "app/commands/commands_context.h"
 #include "app/commands/preview_gamma_menus.h"
 #include "app/commands/shell_commands.h"
 #include "app/controls/bound_controls.h"
@@ -36,137 +38,133 @@ struct MenuLayout {
   int32_t id;
   const char* title;
   bool inBar;
-  std::vector<MenuItemLayout> items;
+  std::initializer_list<MenuItemLayout> items;
 };
 
 // Menus in the order they are made; submenus before the menus that hold them.
-const std::vector<MenuLayout>& MenuLayouts() {
-  static const std::vector<MenuLayout> layouts = {
-      {kAppMenuImport, "Import", false,
-       {{"Import XML...", QVFourCC("FIxm"), 0, 0, 0}, {"Import Project...", QVFourCC("FIpp"), 0, 0, 0}}},
-      {kAppMenuImportMedia, "Import Media", false,
-       {{"Image...", QVFourCC("FIim"), 0, 0, 0},
-        {"Image Sequence...", QVFourCC("FIsq"), 0, 0, 0},
-        {"Movie...", QVFourCC("FImv"), 0, 0, 0}}},
-      {kAppMenu3dlFlavours, ".3dl", false,
-       {{"Lustre...", kAppCmdExportLustre, 0, 0, 0},
-        {"Flame...", kAppCmdExportFlame, 0, 0, 0},
-        {"Smoke...", kAppCmdExportSmoke, 0, 0, 0},
-        {"Autodesk...", kAppCmdExportAutodesk, 0, 0, 0}}},
-      {kAppMenuExport, "Export", false,
-       {{"Movie...", kAppCmdRenderMovie, 0, 0, 0},
-        {"Image Sequence...", kAppCmdRenderSequence, 0, 0, 0},
-        {"-", 0, 0, 0, 0},
-        {"Academy/ASC 3D LUT...", kAppCmdExportAcademy, 0, 0, 0},
-        {".3dl 3D LUT", 0, 0, 0, kAppMenu3dlFlavours},
-        {"Cinetal 3D LUT...", kAppCmdExportCinetal, 0, 0, 0},
-        {"Preview LUT...", kAppCmdExportPreviewLUT, 0, 0, 0},
-        {"HDLink Pro 3D LUT...", kAppCmdExportHDLink, 0, 0, 0},
-        {"LUTher 3D LUT...", kAppCmdExportLUTher, 0, 0, 0},
-        {"Panavision GDP 3D LUT...", kAppCmdExportPanavision, 0, 0, 0},
-        {"Pogle 3D LUT...", kAppCmdExportPogle, 0, 0, 0},
-        {"Scratch 3D LUT...", kAppCmdExportScratch, 0, 0, 0},
-        {"Truelight Cube...", kAppCmdExportTruelight, 0, 0, 0}}},
-      {kPrimaryLUTMenuID, "Primary Preview LUT", false, {}},
-      {kSecondaryLUTMenuID, "Secondary Preview LUT", false, {}},
-      {kExternalLUTMenuID, "External Preview LUT", false, {}},
-      {kAppMenuApplication, "Velmora", true,
-       {{"About Velmora 3 UI", kAppCmdAbout, 0, 0, 0},
-        {"-", 0, 0, 0, 0},
-        {"Preferences...", kAppCmdPreferences, ',', kCmd, 0},
-        {"-", 0, 0, 0, 0},
-        {"Quit Velmora 3 UI", kAppCmdQuit, 'Q', kCmd, 0}}},
-      {kAppMenuFile, "File", true,
-       {{"Export", 0, 0, 0, kAppMenuExport},
-        {"-", 0, 0, 0, 0},
-        {"Save Knobwell Settings...", kAppCmdSaveSurfaceDefinitions, 0, 0, 0},
-        {"Load Knobwell Settings...", kAppCmdLoadSurfaceDefinitions, 0, 0, 0},
-        {"-", 0, 0, 0, 0},
-        {"Load Chart Reference...", kAppCmdLoadChartReference, 0, 0, 0},
-        {"Match Image to Chart...", kAppCmdMatchChartImage, 0, 0, 0},
-        {"Match Images Folder to Chart...", kAppCmdMatchChartFolder, 0, 0, 0},
-        {"-", 0, 0, 0, 0},
-        {"Save 3D LUT Test Image...", kAppCmdLUTTestImage, 0, 0, 0},
-        {"Timing Test", kAppCmdTimingTest, 0, 0, 0}}},
-      {kAppMenuEdit, "Edit", true,
-       {{"Undo", kAppCmdUndo, 'Z', kCmd, 0},
-        {"Redo", kAppCmdRedo, 'Z', kCmdShift, 0},
-        {"-", 0, 0, 0, 0},
-        {"Cut", kAppCmdCut, 'X', kCmd, 0},
-        {"Copy", kAppCmdCopy, 'C', kCmd, 0},
-        {"Paste", kAppCmdPaste, 'V', kCmd, 0},
-        {"Clear", kAppCmdClear, 0, 0, 0}}},
-      {kAppMenuView, "View", true,
-       {{"Large Image", kAppCmdLayout1, 0, 0, 0},
-        {"Image and Analysis", kAppCmdLayout2, 0, 0, 0},
-        {"Float Image Pane", kAppCmdFloatImagePane, 'F', kCmdShift, 0},
-        {"-", 0, 0, 0, 0},
-        {"Primary Preview LUT", kAppCmdPrimaryLUTItem, 0, 0, kPrimaryLUTMenuID},
-        {"Secondary Preview LUT", kAppCmdSecondaryLUTItem, 0, 0, kSecondaryLUTMenuID},
-        {"External Preview LUT", kAppCmdExternalLUTItem, 0, 0, kExternalLUTMenuID}}},
-      {kAppMenuSettings, "Settings", true,
-       {{"Reset All", kAppCmdResetAll, 'R', kCmdShiftOption, 0},
-        {"-", 0, 0, 0, 0},
-        {"Load Settings...", kAppCmdLoadSettings, 'O', kCmdShiftOption, 0},
-        {"Save Settings...", kAppCmdSaveSettings, 'S', kCmdShiftOption, 0},
-        {"-", 0, 0, 0, 0},
-        {"Save as User Preset...", kAppCmdSaveUserPreset, 'P', kCmdShiftOption, 0},
-        {"-", 0, 0, 0, 0},
-        {"Load ASC CDL...", kAppCmdLoadCDL, 0, 0, 0},
-        {"Save ASC CDL...", kAppCmdSaveCDL, 0, 0, 0},
-        {"-", 0, 0, 0, 0},
-        {"Input Settings...", kAppCmdInputSettings, 0, 0, 0}}},
-      {kAppMenuReference, "Reference", true,
-       {{"Save Result as Reference Image...", kAppCmdSaveReferenceImage, 'R', kCmdOption, 0}}},
-      {kAppMenuHelp, "Help", true, {{"Velmora 3 UI Help", kAppCmdHelp, '?', kCmd, 0}}},
-  };
-  return layouts;
-}
+constexpr MenuLayout kMenuLayouts[] = {
+    {kAppMenuImport, "Import", false,
+     {{"Import XML...", QVFourCC("FIxm"), 0, 0, 0}, {"Import Project...", QVFourCC("FIpp"), 0, 0, 0}}},
+    {kAppMenuImportMedia, "Import Media", false,
+     {{"Image...", QVFourCC("FIim"), 0, 0, 0},
+      {"Image Sequence...", QVFourCC("FIsq"), 0, 0, 0},
+      {"Movie...", QVFourCC("FImv"), 0, 0, 0}}},
+    {kAppMenu3dlFlavours, ".3dl", false,
+     {{"Lustre...", kAppCmdExportLustre, 0, 0, 0},
+      {"Flame...", kAppCmdExportFlame, 0, 0, 0},
+      {"Smoke...", kAppCmdExportSmoke, 0, 0, 0},
+      {"Autodesk...", kAppCmdExportAutodesk, 0, 0, 0}}},
+    {kAppMenuExport, "Export", false,
+     {{"Movie...", kAppCmdRenderMovie, 0, 0, 0},
+      {"Image Sequence...", kAppCmdRenderSequence, 0, 0, 0},
+      {"-", 0, 0, 0, 0},
+      {"Academy/ASC 3D LUT...", kAppCmdExportAcademy, 0, 0, 0},
+      {".3dl 3D LUT", 0, 0, 0, kAppMenu3dlFlavours},
+      {"Cinetal 3D LUT...", kAppCmdExportCinetal, 0, 0, 0},
+      {"Preview LUT...", kAppCmdExportPreviewLUT, 0, 0, 0},
+      {"HDLink Pro 3D LUT...", kAppCmdExportHDLink, 0, 0, 0},
+      {"LUTher 3D LUT...", kAppCmdExportLUTher, 0, 0, 0},
+      {"Panavision GDP 3D LUT...", kAppCmdExportPanavision, 0, 0, 0},
+      {"Pogle 3D LUT...", kAppCmdExportPogle, 0, 0, 0},
+      {"Scratch 3D LUT...", kAppCmdExportScratch, 0, 0, 0},
+      {"Truelight Cube...", kAppCmdExportTruelight, 0, 0, 0}}},
+    {kPrimaryLUTMenuID, "Primary Preview LUT", false, {}},
+    {kSecondaryLUTMenuID, "Secondary Preview LUT", false, {}},
+    {kExternalLUTMenuID, "External Preview LUT", false, {}},
+    {kAppMenuApplication, "Velmora", true,
+     {{"About Velmora 3 UI", kAppCmdAbout, 0, 0, 0},
+      {"-", 0, 0, 0, 0},
+      {"Preferences...", kAppCmdPreferences, ',', kCmd, 0},
+      {"-", 0, 0, 0, 0},
+      {"Quit Velmora 3 UI", kAppCmdQuit, 'Q', kCmd, 0}}},
+    {kAppMenuFile, "File", true,
+     {{"Export", 0, 0, 0, kAppMenuExport},
+      {"-", 0, 0, 0, 0},
+      {"Save Knobwell Settings...", kAppCmdSaveSurfaceDefinitions, 0, 0, 0},
+      {"Load Knobwell Settings...", kAppCmdLoadSurfaceDefinitions, 0, 0, 0},
+      {"-", 0, 0, 0, 0},
+      {"Load Chart Reference...", kAppCmdLoadChartReference, 0, 0, 0},
+      {"Match Image to Chart...", kAppCmdMatchChartImage, 0, 0, 0},
+      {"Match Images Folder to Chart...", kAppCmdMatchChartFolder, 0, 0, 0},
+      {"-", 0, 0, 0, 0},
+      {"Save 3D LUT Test Image...", kAppCmdLUTTestImage, 0, 0, 0},
+      {"Timing Test", kAppCmdTimingTest, 0, 0, 0}}},
+    {kAppMenuEdit, "Edit", true,
+     {{"Undo", kAppCmdUndo, 'Z', kCmd, 0},
+      {"Redo", kAppCmdRedo, 'Z', kCmdShift, 0},
+      {"-", 0, 0, 0, 0},
+      {"Cut", kAppCmdCut, 'X', kCmd, 0},
+      {"Copy", kAppCmdCopy, 'C', kCmd, 0},
+      {"Paste", kAppCmdPaste, 'V', kCmd, 0},
+      {"Clear", kAppCmdClear, 0, 0, 0}}},
+    {kAppMenuView, "View", true,
+     {{"Large Image", kAppCmdLayout1, 0, 0, 0},
+      {"Image and Analysis", kAppCmdLayout2, 0, 0, 0},
+      {"Float Image Pane", kAppCmdFloatImagePane, 'F', kCmdShift, 0},
+      {"-", 0, 0, 0, 0},
+      {"Primary Preview LUT", kAppCmdPrimaryLUTItem, 0, 0, kPrimaryLUTMenuID},
+      {"Secondary Preview LUT", kAppCmdSecondaryLUTItem, 0, 0, kSecondaryLUTMenuID},
+      {"External Preview LUT", kAppCmdExternalLUTItem, 0, 0, kExternalLUTMenuID}}},
+    {kAppMenuSettings, "Settings", true,
+     {{"Reset All", kAppCmdResetAll, 'R', kCmdShiftOption, 0},
+      {"-", 0, 0, 0, 0},
+      {"Load Settings...", kAppCmdLoadSettings, 'O', kCmdShiftOption, 0},
+      {"Save Settings...", kAppCmdSaveSettings, 'S', kCmdShiftOption, 0},
+      {"-", 0, 0, 0, 0},
+      {"Save as User Preset...", kAppCmdSaveUserPreset, 'P', kCmdShiftOption, 0},
+      {"-", 0, 0, 0, 0},
+      {"Load ASC CDL...", kAppCmdLoadCDL, 0, 0, 0},
+      {"Save ASC CDL...", kAppCmdSaveCDL, 0, 0, 0},
+      {"-", 0, 0, 0, 0},
+      {"Input Settings...", kAppCmdInputSettings, 0, 0, 0}}},
+    {kAppMenuReference, "Reference", true,
+     {{"Save Result as Reference Image...", kAppCmdSaveReferenceImage, 'R', kCmdOption, 0}}},
+    {kAppMenuHelp, "Help", true, {{"Velmora 3 UI Help", kAppCmdHelp, '?', kCmd, 0}}},
+};
 
 // The menus switched as a whole with the session, and the submenus that go
 // with each.
+// with each; whether each is enabled is CommandsCtx().menus.sessionEnabled.
 struct SessionMenu {
   int32_t id;
-  std::vector<int32_t> submenus;
-  bool enabled;
+  std::initializer_list<int32_t> submenus;
 };
-std::vector<SessionMenu> gSessionMenus = {
-    {kAppMenuFile, {kAppMenuExport, kAppMenu3dlFlavours}, false},
-    {kAppMenuEdit, {}, false},
-    {kAppMenuView, {kPrimaryLUTMenuID, kSecondaryLUTMenuID, kExternalLUTMenuID}, false},
-    {kAppMenuSettings, {}, false},
-    {kAppMenuReference, {}, false},
-    {kAppMenuHelp, {}, false},
+constexpr SessionMenu kSessionMenus[] = {
+    {kAppMenuFile, {kAppMenuExport, kAppMenu3dlFlavours}},
+    {kAppMenuEdit, {}},
+    {kAppMenuView, {kPrimaryLUTMenuID, kSecondaryLUTMenuID, kExternalLUTMenuID}},
+    {kAppMenuSettings, {}},
+    {kAppMenuReference, {}},
+    {kAppMenuHelp, {}},
 };
+static_assert(std::size(kSessionMenus) == std::size(CommandsContext::Menus{}.sessionEnabled));
 
-TKHandlerRef gAppHandler = 0;
+bool& SessionMenuEnabled(size_t index) { return CommandsCtx().menus.sessionEnabled[index]; }
 
 // The strip along the top of the main display that shows the menu bar,
 // above the main window (which leaves that strip free), as a screen's menu
 // bar does. It never keeps the keyboard: the main window gets it back.
 constexpr intptr_t kMenuBarWindowMark = 0x4D424152;  // 'MBAR'
-TKWindow* gMenuBarWindow = nullptr;
-
 TKWindow* MenuBarWindow() {
-  if (gMenuBarWindow && TKWindowExists(gMenuBarWindow) && TKGetWindowRefCon(gMenuBarWindow) == kMenuBarWindowMark)
-    return gMenuBarWindow;
+  TKWindow*& bar = CommandsCtx().menus.menuBarWindow;
+  if (bar && TKWindowExists(bar) && TKGetWindowRefCon(bar) == kMenuBarWindowMark) return bar;
   // Along the top of the part of the display windows may take, where the
   // main window leaves the strip free.
   const TKRect display = TKGetDisplayUsableBounds(TKGetMainDisplay());
-  gMenuBarWindow = TKCreateWindow(kTKWindowBorderless,
-                                  TKRect{display.top, display.left, display.top + TKMenuBarHeight(), display.right},
-                                  "Velmora Menu Bar");
-  if (!gMenuBarWindow) return nullptr;
-  TKSetWindowRefCon(gMenuBarWindow, kMenuBarWindowMark);
-  TKSetWindowShowsMenuBar(gMenuBarWindow, true);
-  TKInstallWindowHandler(gMenuBarWindow, [](TKEvent& e) -> QVStatus {
+  bar = TKCreateWindow(kTKWindowBorderless,
+                       TKRect{display.top, display.left, display.top + TKMenuBarHeight(), display.right},
+                       "Velmora Menu Bar");
+  if (!bar) return nullptr;
+  TKSetWindowRefCon(bar, kMenuBarWindowMark);
+  TKSetWindowShowsMenuBar(bar, true);
+  TKInstallWindowHandler(bar, [](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventWindowActivated && UIMainWindow() && TKIsWindowVisible(UIMainWindow()))
       TKPostCall([] {
         if (UIMainWindow() && TKIsWindowVisible(UIMainWindow())) TKSelectWindow(UIMainWindow());
       });
     return kQVErrNotHandled;
   });
-  return gMenuBarWindow;
+  return bar;
 }
 
 // The strip shows while a session is open, without taking the keyboard.
@@ -182,21 +180,23 @@ void ShowMenuBarWindow(bool shown) {
   if (key && key != bar) TKSelectWindow(key);
 }
 
-// The session menu a menu belongs to (itself or as a submenu), or null.
-SessionMenu* SessionMenuOf(TKMenu* menu) {
+// The index of the session menu a menu belongs to (itself or as a
+// submenu), or -1.
+int32_t SessionMenuOf(TKMenu* menu) {
   const int32_t id = TKGetMenuID(menu);
-  for (SessionMenu& s : gSessionMenus) {
-    if (TKGetMenu(s.id) != nullptr && s.id == id && TKGetMenu(id) == menu) return &s;
+  for (size_t i = 0; i < std::size(kSessionMenus); ++i) {
+    const SessionMenu& s = kSessionMenus[i];
+    if (TKGetMenu(s.id) != nullptr && s.id == id && TKGetMenu(id) == menu) return int32_t(i);
     for (int32_t sub : s.submenus)
-      if (sub == id && TKGetMenu(id) == menu) return &s;
+      if (sub == id && TKGetMenu(id) == menu) return int32_t(i);
   }
-  return nullptr;
+  return -1;
 }
 
 bool OurMenu(TKMenu* menu) {
   if (!menu) return false;
   const int32_t id = TKGetMenuID(menu);
-  for (const MenuLayout& layout : MenuLayouts())
+  for (const MenuLayout& layout : kMenuLayouts)
     if (layout.id == id) return TKGetMenu(id) == menu;
   return false;
 }
@@ -204,7 +204,7 @@ bool OurMenu(TKMenu* menu) {
 // Whether the item should be enabled now.
 bool ItemEnabled(TKMenu* menu, int32_t item) {
   if (TKGetMenuItemText(menu, item) == "-") return false;
-  if (const SessionMenu* s = SessionMenuOf(menu); s && !s->enabled) return false;
+  if (const int32_t s = SessionMenuOf(menu); s >= 0 && !SessionMenuEnabled(size_t(s))) return false;
   const uint32_t command = TKGetMenuItemCommand(menu, item);
   switch (command) {
     case kAppCmdCut:
@@ -245,8 +245,8 @@ QVStatus UpdateCommandItem(TKEvent& e) {
 // while an exchange is attached, the secondary preview shows again and the
 // video output gets going with the current frame.
 void AppActivated() {
-  if (gMenuBarWindow && TKWindowExists(gMenuBarWindow) && TKIsWindowVisible(gMenuBarWindow))
-    TKInvalidateWindow(gMenuBarWindow);
+  TKWindow* bar = CommandsCtx().menus.menuBarWindow;
+  if (bar && TKWindowExists(bar) && TKIsWindowVisible(bar)) TKInvalidateWindow(bar);
   if (!gUIComm.block) return;
   UIServiceHooks& hooks = UIHooks();
   const uint32_t device = gPrefsSettings.externalPreviewDevice;
@@ -274,7 +274,7 @@ void BuildMenuBarAndTakeCommands() {
 
 void BuildMenuBar() {
   TKClearMenuBar();
-  for (const MenuLayout& layout : MenuLayouts()) {
+  for (const MenuLayout& layout : kMenuLayouts) {
     if (TKMenu* old = TKGetMenu(layout.id)) TKDisposeMenu(old);
     TKMenu* menu = TKCreateMenu(layout.id, layout.title);
     for (const MenuItemLayout& it : layout.items) {
@@ -296,11 +296,12 @@ void BuildMenuBar() {
     QVIgnoreStatus(CheckMenuItemByCommand(menu, m.base + uint32_t(gPrefsSettings.lutIndex[m.which])));
   }
   // The LUT menus were made before the View menu; hang them on it again.
-  for (const MenuLayout& layout : MenuLayouts()) {
+  for (const MenuLayout& layout : kMenuLayouts) {
     if (!layout.inBar) continue;
     TKMenu* menu = TKGetMenu(layout.id);
     for (size_t i = 0; i < layout.items.size(); ++i)
-      if (layout.items[i].submenu) TKSetMenuItemSubmenu(menu, int32_t(i + 1), TKGetMenu(layout.items[i].submenu));
+      if (const MenuItemLayout& it = layout.items.begin()[i]; it.submenu)
+        TKSetMenuItemSubmenu(menu, int32_t(i + 1), TKGetMenu(it.submenu));
     TKInsertMenuInBar(menu);
   }
   HandleMenuEnableItems();
@@ -308,12 +309,12 @@ void BuildMenuBar() {
 }
 
 void HandleMenuEnableItems() {
-  for (const MenuLayout& layout : MenuLayouts())
+  for (const MenuLayout& layout : kMenuLayouts)
     if (TKMenu* menu = TKGetMenu(layout.id)) UpdateMenu(menu);
 }
 
 void EnableSessionMenus(bool enable) {
-  for (SessionMenu& s : gSessionMenus) s.enabled = enable;
+  for (bool& enabled : CommandsCtx().menus.sessionEnabled) enabled = enable;
   HandleMenuEnableItems();
   if (!TKGetMenuBarMenus().empty()) ShowMenuBarWindow(enable);
 }
@@ -328,8 +329,8 @@ TKWindow* AppMenuBarWindow() { return MenuBarWindow(); }
 
 bool AppMenuEnabled(int32_t menuID) {
   if (!TKGetMenu(menuID)) return false;
-  for (const SessionMenu& s : gSessionMenus)
-    if (s.id == menuID) return s.enabled;
+  for (size_t i = 0; i < std::size(kSessionMenus); ++i)
+    if (kSessionMenus[i].id == menuID) return SessionMenuEnabled(i);
   return true;
 }
 
@@ -358,8 +359,9 @@ QVStatus HandleApplicationEvents(TKEvent& e) {
 
 void InstallAppCommands() {
   UIRemoveShellCommands();
-  if (gAppHandler) TKRemoveHandler(gAppHandler);
-  gAppHandler = TKInstallAppHandler(HandleApplicationEvents);
+  TKHandlerRef& handler = CommandsCtx().menus.appHandler;
+  if (handler) TKRemoveHandler(handler);
+  handler = TKInstallAppHandler(HandleApplicationEvents);
 }
 
 void InstallAppCommandHooks() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/commands/app_commands.h"
+#include "app/commands/commands_context.h"
 #include "app/window/preferences_dialog.h"
 #include "settings/prefs.h"
 #include "support/alerts.h"
@@ -35,20 +36,16 @@ const AppCommandServices kAbsent = {
     nullptr,              nullptr,         preferencesAbsent, noVideoOutput,
 };
 
-// What the commands reach before anything else is put in force: the
-// absent services, but the Preferences dialog, which needs no subsystem.
-AppCommandServices Reset() {
+}  // namespace
+
+AppCommandServices AppInitialServices() {
   AppCommandServices services = kAbsent;
   services.runPreferencesDialog = runPreferences;
   return services;
 }
 
-AppCommandServices gServices = Reset();
-
-}  // namespace
-
-AppCommandServices& AppServices() { return gServices; }
-void AppResetServices() { gServices = Reset(); }
+AppCommandServices& AppServices() { return CommandsCtx().services; }
+void AppResetServices() { CommandsCtx().services = AppInitialServices(); }
 const AppCommandServices& AppAbsentServices() { return kAbsent; }
 
 QVStatus AppServiceNotAvailable(const char* feature) {

@@ -2,6 +2,7 @@
 #include "app/commands/media_services.h"
 
 #include "app/commands/app_commands.h"
+#include "app/commands/commands_context.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/reference_images.h"
 #include "app/state/service_hooks.h"
@@ -51,11 +52,9 @@ void ClipPlayback(void* clip, bool playing) {
   QVMediaWorkerRequest(kQVMediaWorkerBeginPrefetch, ref);
 }
 
-void (*gOtherPlaybackWork)() = nullptr;
-
 void PlaybackWork() {
   TransportMediaPlaybackTick();
-  if (gOtherPlaybackWork) gOtherPlaybackWork();
+  if (const auto other = CommandsCtx().otherPlaybackWork) other();
 }
 
 // A saved reference image joins the gallery, which is stored at once.
@@ -120,7 +119,7 @@ QVStatus MediaLoadReferenceFile(const char* path) {
 void MediaInstallServices() {
   UIServiceHooks& hooks = UIHooks();
   hooks.mediaInitialize = StartMedia;
-  if (hooks.deferredPlaybackWork != PlaybackWork) gOtherPlaybackWork = hooks.deferredPlaybackWork;
+  if (hooks.deferredPlaybackWork != PlaybackWork) CommandsCtx().otherPlaybackWork = hooks.deferredPlaybackWork;
   hooks.deferredPlaybackWork = PlaybackWork;
   ViewsHooks& views = ViewsHooksInForce();
   views.clipPosition = ClipPosition;

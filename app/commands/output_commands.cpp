@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "app/commands/app_commands.h"
+#include "app/commands/commands_context.h"
 #include "app/library/reference_images.h"
 #include "app/state/ui_state.h"
 #include "app/views/central_update.h"
@@ -44,9 +45,6 @@ struct AppOutputJob {
   int64_t failedFrame;  // the frame the correction could not be applied to, -1 none
   QVStatus failure;
 };
-
-OutputDialogChoice gLastMovie{kQVOutputMovie, kQVCodecJPEG};
-OutputDialogChoice gLastSequence{kQVOutputDPXSequence, kQVCodecJPEG};
 
 struct Extension {
   uint32_t format;
@@ -137,7 +135,7 @@ QVStatus StartOutputJobCommand(uint32_t commandID, const VL_SettingsStruct* sett
     return kQVErrParam;
   }
   const bool movie = commandID == kAppCmdRenderMovie;
-  OutputDialogChoice& last = movie ? gLastMovie : gLastSequence;
+  OutputDialogChoice& last = movie ? CommandsCtx().output.lastMovie : CommandsCtx().output.lastSequence;
   OutputDialogChoice choice = last;
   if (!RunOutputDialog(movie, &choice)) return kQVErrCancelled;
   last = choice;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/commands/commands_context.h"
 #include "app/state/shell_links.h"
 #include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
@@ -45,18 +46,15 @@ QVStatus UIShellCommand(uint32_t command) {
   }
 }
 
-namespace {
-TKHandlerRef gShellHandler = 0;
-}  // namespace
-
 void UIRemoveShellCommands() {
-  if (gShellHandler) TKRemoveHandler(gShellHandler);
-  gShellHandler = 0;
+  TKHandlerRef& handler = CommandsCtx().shellHandler;
+  if (handler) TKRemoveHandler(handler);
+  handler = 0;
 }
 
 void UIInstallShellCommands() {
   UIRemoveShellCommands();
-  gShellHandler = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
+  CommandsCtx().shellHandler = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventCommand) return UIShellCommand(e.command);
     if (e.kind == kTKEventUpdateCommand && (e.command == kUICommandUndo || e.command == kUICommandRedo)) {
       UndoBufferUpdateMenu(gUndoBuffer);

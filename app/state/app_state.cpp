@@ -7,7 +7,7 @@
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
 
-UIAppState gUIState;
+constinit UIAppState gUIState;
 
 void UIResetState(uint32_t undoDepth) {
   UIAppState& s = gUIState;
@@ -17,9 +17,15 @@ void UIResetState(uint32_t undoDepth) {
   for (TKImage* picture : {s.resultPicture, s.sourcePicture, s.referencePicture, s.splitPicture, s.splitMaskPicture,
                            s.secondaryPicture})
     TKImageDispose(picture);
+  const UIExchangeLink exchange = s.exchange;
+  const UIInterfaceColorTables interfaceColors = s.interfaceColors;
+  const UIHookTables hooks = s.hooks;
   UIContextHolder contexts[kUIContextCount];
   for (int slot = 0; slot < kUIContextCount; ++slot) contexts[slot] = s.contexts[slot];
   s = UIAppState{};
+  s.exchange = exchange;
+  s.interfaceColors = interfaceColors;
+  s.hooks = hooks;
   for (int slot = 0; slot < kUIContextCount; ++slot) s.contexts[slot] = contexts[slot];
   VL_SetDefaultControlValues(&s.settings, kVLMaskAll);
   VL_SetDefaultControlValues(&s.defaultSettings, kVLMaskAll);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/state/app_state.h"
 #include "support/colors.h"
 
-QVRGBColor gInterfaceColors[kUIInterfaceColorCount];
-QVRGBColor gInterfaceAccentColors[kUIAccentColorCount];
+QVRGBColor (&gInterfaceColors)[kUIInterfaceColorCount] = gUIState.interfaceColors.greys;
+QVRGBColor (&gInterfaceAccentColors)[kUIAccentColorCount] = gUIState.interfaceColors.accents;
 
 namespace {
 

@@ -22,8 +22,9 @@ enum : int {
   kUIColorPaneBackground = 39,
 };
 
-extern QVRGBColor gInterfaceColors[kUIInterfaceColorCount];
-extern QVRGBColor gInterfaceAccentColors[kUIAccentColorCount];
+// The tables in force, in the application state (app_state.h).
+extern QVRGBColor (&gInterfaceColors)[kUIInterfaceColorCount];
+extern QVRGBColor (&gInterfaceAccentColors)[kUIAccentColorCount];
 
 // Fills gInterfaceColors with its greys at full brightness.
 void InitInterfaceColors();

@@ -82,8 +82,53 @@ struct UIServiceHooks {
   QVStatus (*openSurfaceEditor)();
 };
 
-// The hooks in force; callers replace entries before start-up. Until the
-// shell puts its least behaviour in force (UIResetHooks) each does nothing.
+// Every hook doing nothing (or answering "none", "ready"): the table in
+// force as the program starts, and the one the shell's least behaviour
+// starts from.
+inline constexpr UIServiceHooks kUIQuietHooks = {
+    .syncControls = [](const VL_SettingsStruct*, VLSettingsSectionMask, const VL_SettingsStruct*) {},
+    .endEditing = [] {},
+    .applyInputLinearization = [](FBFrameStruct*, const uint32_t*) {},
+    .setHelpTagsShown = [](bool) {},
+    .redrawImagePanes = [](bool) {},
+    .setPaneImages = [] {},
+    .setPanesPixelAspect = [](float) {},
+    .reloadPreviewFrame = [] {},
+    .openSecondaryPreview = [](int32_t) {},
+    .updateSecondaryPreview = [](bool) {},
+    .startVideoOutput = [](uint32_t) {},
+    .stopVideoOutput = [](uint32_t) {},
+    .updateVideoOutputFrame = [](uint32_t) {},
+    .externalPreviewAvailable = [] { return false; },
+    .openExternalPreview = [] {},
+    .closeExternalPreview = [] {},
+    .stopPreviewPlayback = [] {},
+    .playingTransports = [] { return int32_t(0); },
+    .pauseTransports = [] {},
+    .deferredPlaybackWork = [] {},
+    .addProjectFootage = [](uint32_t, const CCFootageRecord*) {},
+    .loadGallery = [] {},
+    .saveGallery = [] {},
+    .xmlInitialize = []() -> QVStatus { return kQVNoErr; },
+    .xmlTerminate = [] {},
+    .mediaInitialize = []() -> QVStatus { return kQVNoErr; },
+    .surfaceStart = [](int32_t) {},
+    .surfaceStop = [] {},
+    .initInterfaceColors = [] {},
+    .applyInterfaceLook = [](int32_t, int32_t) {},
+    .buildMainWindow = []() -> QVStatus { return kQVNoErr; },
+    .showMainWindow = [](bool) {},
+    .buildMenuBar = [] {},
+    .enableExchangeMenus = [](bool) {},
+    .idleControls = [] {},
+    .selectTabNamed = [](const char*) { return false; },
+    .showSecondaryPreview = [](bool) {},
+    .openSurfaceEditor = []() -> QVStatus { return kQVNoErr; },
+};
+
+// The hooks in force, in the application state; callers replace entries
+// before start-up. Until the shell puts its least behaviour in force
+// (UIResetHooks) each does nothing.
 UIServiceHooks& UIHooks();
 // Every hook doing nothing (or answering "none", "ready"): the table the
 // shell's least behaviour starts from.

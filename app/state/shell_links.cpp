@@ -1,20 +1,6 @@
 #include "app/state/shell_links.h"
 
-namespace {
+#include "app/state/app_state.h"
 
-void drawNothing(bool) {}
-void stateNothing(uint32_t) {}
-void nothing() {}
-bool impossible() { return false; }
-QVStatus unavailable() { return kQVErrParam; }
-QVStatus noSource(const FBFrameStruct*, const uint32_t*) { return kQVErrUnimplemented; }
-
-const UIShellLinks kQuiet = {drawNothing, drawNothing, stateNothing, drawNothing,
-                             impossible,  unavailable, nothing,      nothing, noSource};
-
-UIShellLinks gLinks = kQuiet;
-
-}  // namespace
-
-UIShellLinks& UIShell() { return gLinks; }
-const UIShellLinks& UIShellQuietLinks() { return kQuiet; }
+UIShellLinks& UIShell() { return gUIState.hooks.shell; }
+const UIShellLinks& UIShellQuietLinks() { return kUIShellQuietLinks; }

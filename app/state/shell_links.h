@@ -25,7 +25,21 @@ struct UIShellLinks {
   QVStatus (*importSourceFrame)(const FBFrameStruct* frame, const uint32_t* linearization);
 };
 
-// The links in force.
+// The links as they start, before the shell puts its own in force: every
+// entry does nothing or refuses.
+inline constexpr UIShellLinks kUIShellQuietLinks = {
+    .reprocess = [](bool) {},
+    .finishExchange = [](bool) {},
+    .setExchangeState = [](uint32_t) {},
+    .detachExchange = [](bool) {},
+    .canRelinearizeSourceFrame = [] { return false; },
+    .relinearizeSourceFrame = []() -> QVStatus { return kQVErrParam; },
+    .quitApplication = [] {},
+    .installPaneHooks = [] {},
+    .importSourceFrame = [](const FBFrameStruct*, const uint32_t*) -> QVStatus { return kQVErrUnimplemented; },
+};
+
+// The links in force, in the application state.
 UIShellLinks& UIShell();
 // The links as they start, before the shell puts its own in force: every
 // entry does nothing or refuses.

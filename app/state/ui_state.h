@@ -1,8 +1,8 @@
 // The grading application's exchange state: the attached block, keeping
-// alive between exchanges and the exchange timer. The correction, the
-// frames, the pictures and the edit flags live in the state object
-// (app/state/app_state.h); the names here that refer into it are kept for
-// the code that reads them by those names.
+// alive between exchanges and the exchange timer. Like the correction, the
+// frames, the pictures and the edit flags, all of it lives in the state
+// object (app/state/app_state.h); the names here refer into it, for the
+// code that reads them by those names.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,10 @@ struct TKTimer;
 
 // The attached block (block null while no exchange is attached) and the
 // segment it came from.
-extern CCView gUIComm;
-extern int32_t gUICommSegment;
+extern CCView& gUIComm;
+extern int32_t& gUICommSegment;
 // Set once the first block was attached; playback steps only while set.
-extern bool gUICommAttached;
+extern bool& gUICommAttached;
 // Set by the first frame imported whole; until then Cut, Copy, Paste and
 // the timing test are refused.
 extern bool& gImageLoaded;
@@ -40,15 +40,15 @@ extern FBFrameStruct*& gUIArrivedFrame;
 
 // Keep-alive: the clock time (TKNow) until which the application waits for
 // the next exchange, and the host process of the last one.
-extern double gKeepAliveDeadline;
-extern PLProcessSerial gUIHostProcess;
+extern double& gKeepAliveDeadline;
+extern PLProcessSerial& gUIHostProcess;
 // Set when an exchange ended without being finished (its host ended or
 // withdrew it, or the application could not go on): the program's exit
 // status is then 1.
-extern bool gUIExchangeUnfinished;
+extern bool& gUIExchangeUnfinished;
 
 // The exchange timer.
-extern TKTimer* gUICommTimer;
+extern TKTimer*& gUICommTimer;
 // Whether an edit should reprocess at once or after the drag (set by controls).
 extern bool& gDragInProgress;
 extern bool& gReprocessDeferred;

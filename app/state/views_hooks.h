@@ -63,7 +63,34 @@ struct ViewsHooks {
   void (*surfaceShowTimecode)(const char* text);
 };
 
-// The hooks in force; the parts above replace entries as they start.
+// The table as it starts: every entry does nothing, or answers "none".
+inline constexpr ViewsHooks kViewsQuietHooks = {
+    .drawLumaRangeControl = [] {},
+    .drawColorMatchGroup = [](bool) {},
+    .drawAnalysisPanes = [](bool) {},
+    .outputExternalPreviewFrame = [] {},
+    .updateVideoOutputFrame = [](uint32_t) {},
+    .updateSecondaryPreview = [](bool) {},
+    .toggleHostVideoPreview = [] {},
+    .hostFrameTimes = [](int32_t*, int32_t*, int32_t*) { return false; },
+    .hostLoadFrameAt = [](int32_t) -> QVStatus { return kQVErrUnimplemented; },
+    .setCorrectionTabsEnabled = [](bool) {},
+    .setPaneTabGroupsActive = [](bool) {},
+    .showPaneLayoutControls = [](bool) {},
+    .reloadHostFrame = [] {},
+    .reloadReferenceSlot = [](int32_t) {},
+    .clipPosition = [](void*, int64_t*, int64_t*) { return false; },
+    .clipSetPosition = [](void*, int64_t) {},
+    .clipReloadFrame = [](void*) { return false; },
+    .clipPlayback = [](void*, bool) {},
+    .hostTimecodeFormat = [](int32_t* rate100, int32_t* mode, int32_t* drop, int32_t* field,
+                             int32_t* perFoot) { *rate100 = *mode = *drop = *field = *perFoot = 0; },
+    .surfaceTransportState = [](int16_t) {},
+    .surfaceShowTimecode = [](const char*) {},
+};
+
+// The hooks in force, in the application state; the parts above replace
+// entries as they start.
 ViewsHooks& ViewsHooksInForce();
 // Every hook back to doing nothing.
 void ViewsResetHooks();

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
+#include "app/surfaces/surfaces_context.h"
 #include "core/settings_record.h"
 
-SurfacePageDefinition gSurfacePages[kSurfacePageCount];
-SurfaceControlDefinition gSurfaceControls[kSurfacePageCount][kSurfaceControlsPerPage];
-int32_t gSurfaceCurrentPage = 0;
 
 namespace {
 
@@ -68,24 +66,24 @@ constexpr ColorName kColors[] = {
 }  // namespace
 
 SurfacePageDefinition* SurfacePageHeader(int32_t page) {
-  return page >= 1 && page <= kSurfacePageCount ? &gSurfacePages[page - 1] : nullptr;
+  return page >= 1 && page <= kSurfacePageCount ? &SurfacesCtx().definitions.pages[page - 1] : nullptr;
 }
 
 SurfaceControlDefinition* SurfacePageControls(int32_t page) {
-  return page >= 1 && page <= kSurfacePageCount ? gSurfaceControls[page - 1] : nullptr;
+  return page >= 1 && page <= kSurfacePageCount ? SurfacesCtx().definitions.controls[page - 1] : nullptr;
 }
 
 void SurfaceClearDefinitions() {
-  for (SurfacePageDefinition& p : gSurfacePages) {
+  for (SurfacePageDefinition& p : SurfacesCtx().definitions.pages) {
     p = SurfacePageDefinition{};
     for (uint32_t& c : p.trackballColor) c = kSurfaceBlack;
   }
-  for (auto& page : gSurfaceControls)
+  for (auto& page : SurfacesCtx().definitions.controls)
     for (SurfaceControlDefinition& d : page) {
       d = SurfaceControlDefinition{};
       d.targetControl = d.target1 = d.target2 = kSurfaceNoTarget;
     }
-  gSurfaceCurrentPage = 0;
+  SurfacesCtx().definitions.currentPage = 0;
 }
 
 const char* SurfaceControlIDName(int32_t id) {

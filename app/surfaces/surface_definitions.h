@@ -51,11 +51,8 @@ static_assert(offsetof(SurfaceControlDefinition, scaleX) == 12);
 static_assert(offsetof(SurfaceControlDefinition, target1) == 20);
 static_assert(offsetof(SurfaceControlDefinition, updateLEDs) == 28);
 
-// The definitions in memory: page n (1 to 7) is entry n - 1.
-extern SurfacePageDefinition gSurfacePages[kSurfacePageCount];
-extern SurfaceControlDefinition gSurfaceControls[kSurfacePageCount][kSurfaceControlsPerPage];
-// The page shown on the surface: 1 to 7, 0 before any page was shown.
-extern int32_t gSurfaceCurrentPage;
+// The definitions in memory are SurfacesCtx().definitions: pages, controls
+// and the page shown on the surface (surfaces_context.h).
 
 // Page n's header and first control definition; null outside 1 to 7.
 SurfacePageDefinition* SurfacePageHeader(int32_t page);

@@ -120,6 +120,9 @@ struct Table {
 };
 
 const Table& TheTable() {
+  // Stays global: built once on first use from constant names alone (the
+  // rows' texts are joined from parts), never written after; a cache of a
+  // pure function.
   static const Table table;
   return table;
 }

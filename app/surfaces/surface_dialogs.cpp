@@ -7,6 +7,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/state/interface_colors.h"
 #include "app/surfaces/surface_dialog_forms.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/fourcc.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_event.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr uint32_t kCommandOK = QVFourCC("VLok");
 constexpr uint32_t kCommandCancel = QVFourCC("VLn!");
 constexpr int32_t kMenuID = 0;  // the dialogs' menus are not looked up by id
-
-void (*gOpenedHook)(SurfaceDialog*) = nullptr;
 
 const char* const kRotationTexts[kSurfaceRotationItems] = {
     "None", "-", "Adjust Control", "-", "Select Left Pane", "Select Right Pane", "Select Settings Pane", "-",
@@ -175,7 +174,7 @@ bool Run(SurfaceDialog& d) {
     }
     return kQVErrNotHandled;
   });
-  if (gOpenedHook) gOpenedHook(&d);
+  if (SurfacesCtx().dialogs.openedHook) SurfacesCtx().dialogs.openedHook(&d);
   return TKRunModal(d.window) == 1;
 }
 
@@ -206,7 +205,7 @@ SurfaceControlDefinition* EntryFrom(SurfaceControlDefinition* table, int32_t con
 
 }  // namespace
 
-void SetSurfaceDialogOpenedHook(void (*hook)(SurfaceDialog*)) { gOpenedHook = hook; }
+void SetSurfaceDialogOpenedHook(void (*hook)(SurfaceDialog*)) { SurfacesCtx().dialogs.openedHook = hook; }
 
 void SurfaceDialogEnableRotationFields(const SurfaceRotationFields& f) {
   const bool on = TKGetControlValue(f.action) == kSurfaceRotationAdjust;

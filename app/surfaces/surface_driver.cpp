@@ -3,10 +3,7 @@
 #include <cstring>
 
 #include "app/surfaces/surface_driver_route.h"
-
-namespace {
-SurfaceDriverSender gSender = SurfaceRouteSend;
-}  // namespace
+#include "app/surfaces/surfaces_context.h"
 
 const SurfaceDriverParam* SurfaceDriverEvent::Find(uint32_t keyword) const {
   for (const SurfaceDriverParam& p : params)
@@ -29,8 +26,8 @@ void SurfaceDriverEvent::AddBytes(uint32_t keyword, uint32_t type, const void* b
   params.push_back({keyword, type, std::string(static_cast<const char*>(bytes), count)});
 }
 
-void SurfaceDriverSetSender(SurfaceDriverSender sender) { gSender = sender; }
+void SurfaceDriverSetSender(SurfaceDriverSender sender) { SurfacesCtx().driver.sender = sender; }
 
 QVStatus SurfaceDriverSend(const SurfaceDriverEvent& event, SurfaceDriverEvent* reply) {
-  return gSender ? gSender(event, reply) : QVStatus(-1);
+  return SurfacesCtx().driver.sender ? SurfacesCtx().driver.sender(event, reply) : QVStatus(-1);
 }

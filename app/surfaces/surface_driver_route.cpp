@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/surfaces/surface_link.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/message_route.h"
 #include "platform/processes.h"
 
@@ -57,19 +58,16 @@ const char* ProgramName() {
 // The driver's process, looked for at most once a second while it is not
 // running (the lights of a start-up would otherwise search the process
 // table dozens of times).
-PLProcessSerial gDriver = 0;
-std::string gDriverName;
-std::chrono::steady_clock::time_point gLastSearch{};
-
 PLProcessSerial Driver() {
+  SurfacesContext::Driver& d = SurfacesCtx().driver;
   const std::string name = ProgramName();
-  if (name == gDriverName && gDriver != 0 && PLProcessIsAlive(gDriver)) return gDriver;
+  if (name == d.name && d.process != 0 && PLProcessIsAlive(d.process)) return d.process;
   const auto now = std::chrono::steady_clock::now();
-  if (name == gDriverName && gDriver == 0 && now - gLastSearch < std::chrono::seconds(1)) return 0;
-  gLastSearch = now;
-  gDriverName = name;
-  gDriver = PLFindProcess(name.c_str(), nullptr);
-  return gDriver;
+  if (name == d.name && d.process == 0 && now - d.lastSearch < std::chrono::seconds(1)) return 0;
+  d.lastSearch = now;
+  d.name = name;
+  d.process = PLFindProcess(name.c_str(), nullptr);
+  return d.process;
 }
 
 QVStatus Handle(const PLMessage& message, PLDescriptor*, void* refcon) {
@@ -135,7 +133,7 @@ QVStatus SurfaceRouteSend(const SurfaceDriverEvent& event, SurfaceDriverEvent* r
   PLReply answer;
   const QVStatus status =
       PLRouteSend(driver, event.eventClass, event.eventID, direct, reply ? &answer : nullptr, kReplySeconds);
-  if (status == kPLErrNoProcess) gDriver = 0;
+  if (status == kPLErrNoProcess) SurfacesCtx().driver.process = 0;
   if (status != kQVNoErr || !reply) return status;
   if (answer.type != kSurfaceRouteDescriptorType || !SurfaceRouteUnpack(answer.data.data(), answer.data.size(), reply))
     return kPLErrConnection;

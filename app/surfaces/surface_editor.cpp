@@ -12,6 +12,7 @@
 #include "app/surfaces/surface_file.h"
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_pictures.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/file_ref.h"
 #include "platform/folders.h"
 #include "platform/fourcc.h"
@@ -29,9 +30,6 @@ constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr TKControlID kPictureID{QVFourCC("HIiv"), 1};
 constexpr int32_t kButtonBand = 48;
 
-int32_t gEditorPage = 1;
-SurfaceEditor* gOpenEditor = nullptr;
-void (*gOpenedHook)(SurfaceEditor*) = nullptr;
 
 void DrawPicture(SurfaceEditor& e, TKContext* ctx) {
   const TKRect r = TKGetControlBounds(e.picture);
@@ -61,15 +59,15 @@ void PlaceWindow(TKWindow* w) {
 
 }  // namespace
 
-int32_t SurfaceEditorPage() { return gEditorPage; }
+int32_t SurfaceEditorPage() { return SurfacesCtx().editor.page; }
 
-void SetSurfaceEditorOpenedHook(void (*hook)(SurfaceEditor*)) { gOpenedHook = hook; }
+void SetSurfaceEditorOpenedHook(void (*hook)(SurfaceEditor*)) { SurfacesCtx().editor.openedHook = hook; }
 
 void SurfaceEditorDraw(bool active) {
-  SurfaceEditor* e = gOpenEditor;
+  SurfaceEditor* e = SurfacesCtx().editor.open;
   if (!e || !e->overlay) return;
   e->overlayActive = active;
-  const SurfacePageDefinition* header = SurfacePageHeader(gEditorPage);
+  const SurfacePageDefinition* header = SurfacePageHeader(SurfacesCtx().editor.page);
   uint32_t colors[4] = {kSurfaceBlack, kSurfaceBlack, kSurfaceBlack, kSurfaceBlack};
   const char* lines[4] = {"", "", "", ""};
   std::string text[4];
@@ -81,7 +79,7 @@ void SurfaceEditorDraw(bool active) {
       lines[i] = text[i].c_str();
     }
   }
-  SurfaceEditorDrawOverlay(e->overlay, gEditorPage, colors, lines, active);
+  SurfaceEditorDrawOverlay(e->overlay, SurfacesCtx().editor.page, colors, lines, active);
   if (e->picture) TKDrawControl(e->picture);
 }
 
@@ -89,12 +87,12 @@ void SurfaceEditorClick(TKPoint where) {
   const SurfaceKeyEntry* key = SurfaceEditorKeyAt(SurfaceEditorCachedImage("KnobwellKey.png"), where.x, where.y);
   if (!key) return;
   const int32_t id = int32_t(key->controlID);
-  SurfaceControlDefinition* table = SurfacePageControls(gEditorPage);
+  SurfaceControlDefinition* table = SurfacePageControls(SurfacesCtx().editor.page);
   switch (key->target) {
     case kSurfaceTargetButton:
       if (id >= kSurfacePageS1 && id <= kSurfacePageS7) {
-        gEditorPage = id - (kSurfacePageS1 - 1);
-        WithDialog([] { SurfacePageDefinitionDialog(SurfacePageHeader(gEditorPage)); });
+        SurfacesCtx().editor.page = id - (kSurfacePageS1 - 1);
+        WithDialog([] { SurfacePageDefinitionDialog(SurfacePageHeader(SurfacesCtx().editor.page)); });
       } else if (id == kSurfacePageS8) {
         TKBeep();
       } else {
@@ -106,7 +104,7 @@ void SurfaceEditorClick(TKPoint where) {
     case kSurfaceTargetKnobPush: WithDialog([&] { SurfaceKnobLEDDefinitionDialog(table, id, nullptr); }); break;
     case kSurfaceTargetTrackball: WithDialog([&] { SurfaceTrackballDefinitionDialog(table, id, nullptr); }); break;
     case kSurfaceTargetPageDisplay:
-      WithDialog([] { SurfacePageDefinitionDialog(SurfacePageHeader(gEditorPage)); });
+      WithDialog([] { SurfacePageDefinitionDialog(SurfacePageHeader(SurfacesCtx().editor.page)); });
       break;
     default: break;
   }
@@ -155,10 +153,11 @@ QVStatus SurfaceEditorOpen() {
     return kQVNoErr;
   });
 
-  gEditorPage = gSurfaceCurrentPage >= 1 && gSurfaceCurrentPage <= kSurfacePageCount ? gSurfaceCurrentPage : 1;
-  gOpenEditor = &e;
+  const int32_t current = SurfacesCtx().definitions.currentPage;
+  SurfacesCtx().editor.page = current >= 1 && current <= kSurfacePageCount ? current : 1;
+  SurfacesCtx().editor.open = &e;
   SurfaceEditorDraw(true);
-  if (gOpenedHook) gOpenedHook(&e);
+  if (SurfacesCtx().editor.openedHook) SurfacesCtx().editor.openedHook(&e);
   TKRunModal(e.window);
 
   QVStatus status = kQVNoErr;
@@ -176,10 +175,11 @@ QVStatus SurfaceEditorOpen() {
   const TKRect bounds = TKGetWindowBounds(e.window);
   gPrefsSettings.surfaceDefWindowH = bounds.left;
   gPrefsSettings.surfaceDefWindowV = bounds.top;
-  gOpenEditor = nullptr;
+  SurfacesCtx().editor.open = nullptr;
   TKDisposeWindow(e.window);
   TKImageDispose(e.overhead);
   TKImageDispose(e.overlay);
-  SurfaceShowPageHeader(gSurfaceCurrentPage >= 1 ? gSurfaceCurrentPage : gEditorPage);
+  const int32_t shown = SurfacesCtx().definitions.currentPage;
+  SurfaceShowPageHeader(shown >= 1 ? shown : SurfacesCtx().editor.page);
   return status;
 }

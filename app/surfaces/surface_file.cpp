@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/surfaces/surface_text.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/file_contents.h"
 #include "platform/fourcc.h"
 #include "support/files.h"
@@ -56,7 +57,7 @@ QVStatus WriteText(FILE* stream, const char* name, const char* latin1, size_t le
 }
 
 QVStatus WritePage(FILE* stream, int32_t page) {
-  SurfacePageDefinition& p = gSurfacePages[page - 1];
+  SurfacePageDefinition& p = SurfacesCtx().definitions.pages[page - 1];
   QVFirstFailure f;
   if (XMLWriteOpenTag(stream, "page", nullptr) < 0) f.Note(kQVErrIO);
   f.Note(XMLWriteLongElement(stream, "pageindex", page));
@@ -66,7 +67,7 @@ QVStatus WritePage(FILE* stream, int32_t page) {
   for (int k = 0; k < 4; ++k) f.Note(XMLWriteTextElement(stream, kColorElements[k], SurfaceColorName(p.trackballColor[k])));
   if (XMLWriteCloseTag(stream, "display") < 0) f.Note(kQVErrIO);
   if (XMLWriteOpenTag(stream, "pagecontrols", nullptr) < 0) f.Note(kQVErrIO);
-  f.Note(SurfaceWriteControlDefinition(stream, gSurfaceControls[page - 1], kSurfaceControlsPerPage));
+  f.Note(SurfaceWriteControlDefinition(stream, SurfacesCtx().definitions.controls[page - 1], kSurfaceControlsPerPage));
   if (XMLWriteCloseTag(stream, "pagecontrols") < 0) f.Note(kQVErrIO);
   if (XMLWriteCloseTag(stream, "page") < 0) f.Note(kQVErrIO);
   return f.status;
@@ -114,7 +115,7 @@ void ReadControl(const XMLTree* control, SurfaceControlDefinition& d) {
 void ReadPage(const XMLTree* page) {
   const int32_t index = XMLTreeGetElementLong(page, "pageindex");
   if (index < 1 || index > kSurfacePageCount) return;
-  SurfacePageDefinition& p = gSurfacePages[index - 1];
+  SurfacePageDefinition& p = SurfacesCtx().definitions.pages[index - 1];
   bool found = false;
   const XMLTree* display = XMLTreeFindElement(page, "display", &found);
   if (display) {
@@ -136,7 +137,7 @@ void ReadPage(const XMLTree* page) {
   if (!controls) return;
   int32_t entry = 0;
   ForEachChildNamed(controls, "control", [&](const XMLTree* control) {
-    if (entry < kSurfaceControlsPerPage) ReadControl(control, gSurfaceControls[index - 1][entry++]);
+    if (entry < kSurfaceControlsPerPage) ReadControl(control, SurfacesCtx().definitions.controls[index - 1][entry++]);
   });
 }
 

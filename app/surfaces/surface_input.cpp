@@ -15,6 +15,7 @@
 #include "app/state/views_hooks.h"
 #include "app/surfaces/surface_jog.h"
 #include "app/surfaces/surface_lights.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
 #include "app/views/rapid_preview.h"
@@ -25,7 +26,6 @@
 #include "core/settings_record.h"
 #include "platform/ui/toolkit.h"
 
-SurfaceInputState gSurfaceInput;
 
 const int32_t kSurfaceShuttleSpeeds[25] = {-500, -400, -300, -200, -100, -50, -40, -30, -20, -10, -5, -1, 0,
                                            1,    5,    10,   20,   30,   40,   50,  100, 200, 300, 400, 500};
@@ -37,7 +37,7 @@ constexpr int32_t kLimiterTabItem = 8;
 constexpr double kWipeStep = 0.005;
 constexpr int32_t kLimiterEnableOffset = int32_t(offsetof(VL_SettingsStruct, limiter_enable));
 
-SurfaceInputState& S() { return gSurfaceInput; }
+SurfaceInputState& S() { return SurfacesCtx().input; }
 
 uint32_t* WordAt(int32_t offset) {
   if (offset < 0 || offset + 4 > kVLSettingsByteCount || offset % 4 != 0) return nullptr;
@@ -363,7 +363,7 @@ void SurfaceHandleInput(int16_t code, int32_t value) {
   if (code == kSurfaceAnnounceID && value == 1) S().ready = 1;
   S().surfacePane = VisiblePane();
   if (!S().ready) return;
-  if (SurfaceControlDefinition* page = SurfacePageControls(gSurfaceCurrentPage))
+  if (SurfaceControlDefinition* page = SurfacePageControls(SurfacesCtx().definitions.currentPage))
     if (SurfaceApplyControlDelta(page, kSurfaceControlsPerPage, code, value)) return;
   if (code <= kSurfaceButtonN8) BuiltIn(code, value);
 }
@@ -405,8 +405,8 @@ void SurfaceShuttleTimer() {
     if (held != next) SurfaceSetTransportLEDs(2);
   } else if (speed != 0) {
     SurfaceJogAdd(S().surfacePane, speed);
-  } else if (gJogFrames == 0) {
-    gJogStepPending = 0;
+  } else if (SurfacesCtx().jog.frames == 0) {
+    SurfacesCtx().jog.stepPending = 0;
   }
 }
 

@@ -40,7 +40,7 @@ struct SurfaceInputState {
   int32_t lastTab[3] = {};    // left pane, right pane, settings tab group
   TKControl* surfacePane = nullptr;
 };
-extern SurfaceInputState gSurfaceInput;
+// The state in force is SurfacesCtx().input (surfaces_context.h).
 
 // Shuttle speeds by ring position + 12.
 extern const int32_t kSurfaceShuttleSpeeds[25];

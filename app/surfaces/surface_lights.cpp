@@ -6,6 +6,7 @@
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/surfaces/surface_link.h"
+#include "app/surfaces/surfaces_context.h"
 #include "core/settings_record.h"
 #include "platform/ui/ui_services.h"
 #include "settings/prefs.h"
@@ -142,7 +143,7 @@ void SurfaceSendControlValues(const SurfaceControlDefinition* first, int32_t cou
 }
 
 void SurfaceRefreshPage() {
-  if (SurfaceControlDefinition* controls = SurfacePageControls(gSurfaceCurrentPage))
+  if (SurfaceControlDefinition* controls = SurfacePageControls(SurfacesCtx().definitions.currentPage))
     SurfaceSendControlValues(controls, kSurfaceControlsPerPage);
 }
 
@@ -158,7 +159,7 @@ void SurfaceShowPageHeader(int32_t page) {
   SurfaceWriteDisplayLine(2, 1, p->rightLine1, 1);
   SurfaceWriteDisplayLine(2, 2, p->rightLine2, 1);
   for (int32_t k = 0; k < 4; ++k) SurfaceSetTrackballColorWord(k, p->trackballColor[k]);
-  gSurfaceCurrentPage = page;
+  SurfacesCtx().definitions.currentPage = page;
 }
 
 void SurfaceLightPageLED(int32_t page) {

@@ -17,6 +17,7 @@
 
 #include "app/surfaces/surface_driver_route.h"
 #include "app/surfaces/surface_midi.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/ui/ui_loop.h"
 #include "support/alerts.h"
 
@@ -31,20 +32,7 @@ constexpr int32_t kMaxQueuedMessages = 4096;
 // (20 ticks of 1/60 second).
 constexpr double kCloseGrace = 20.0 / 60.0;
 
-struct Link {
-  int32_t mode = 0;
-  bool connected = false;
-  SurfaceLinkStatus status{};
-  int socket = -1;
-  std::thread reader;
-  std::atomic<bool> readerDone{true};
-  SurfaceInputCallback callback = nullptr;
-};
-Link gLink;
-// Bumped by every connect and disconnect: messages a reader posted for an
-// earlier connection are dropped when they arrive.
-std::atomic<uint32_t> gGeneration{0};
-std::atomic<int32_t> gQueued{0};
+SurfaceLinkState& Link() { return SurfacesCtx().link; }
 
 void Alert(const char* format, const char* address) {
   char message[300];
@@ -63,18 +51,20 @@ bool ReadByte(int fd, uint8_t* byte) {
 }
 
 // The reader thread: each message that starts with one of the surface's
-// status bytes crosses to the main thread as a 'JRMd' event.
-void ReadSocket(int fd, uint32_t generation) {
+// status bytes crosses to the main thread as a 'JRMd' event. The thread
+// touches only the link's queued count and done flag; the link outlives it
+// (closing or disposing it joins the thread).
+void ReadSocket(int fd, uint32_t generation, SurfaceLinkState* link) {
   SurfaceMIDIFramer framer;
   uint8_t byte = 0;
   while (ReadByte(fd, &byte)) {
     if (!framer.Push(byte)) continue;
-    if (gQueued.load() >= kMaxQueuedMessages) continue;
-    ++gQueued;
+    if (link->queued.load() >= kMaxQueuedMessages) continue;
+    ++link->queued;
     const uint8_t* m = framer.message;
     TKPostCall([generation, m0 = m[0], m1 = m[1], m2 = m[2]] {
-      --gQueued;
-      if (generation != gGeneration.load()) return;
+      --Link().queued;
+      if (generation != Link().generation.load()) return;
       SurfaceDriverEvent event;
       event.eventClass = kSurfaceDriverClass;
       event.eventID = QVFourCC("JRMd");
@@ -84,7 +74,7 @@ void ReadSocket(int fd, uint32_t generation) {
       QVIgnoreStatus(SurfaceLinkHandleEvent(event, 1008));
     });
   }
-  gLink.readerDone = true;
+  link->readerDone = true;
 }
 
 // Opens a TCP connection without blocking longer than the time-out; the
@@ -136,36 +126,37 @@ int OpenConnection(const char* address, uint16_t port) {
 }
 
 void CloseNetwork() {
-  const bool wasConnected = gLink.connected;
-  gLink.connected = false;
-  ++gGeneration;
-  if (gLink.socket >= 0) {
+  SurfaceLinkState& link = Link();
+  const bool wasConnected = link.connected;
+  link.connected = false;
+  ++link.generation;
+  if (link.socket >= 0) {
     // Our side ends first so the messages sent last still arrive; a peer that
     // does not close its side in the grace time is cut off.
-    shutdown(gLink.socket, SHUT_WR);
+    shutdown(link.socket, SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wasConnected ? kCloseGrace : 0);
-    while (!gLink.readerDone && std::chrono::steady_clock::now() < deadline)
+    while (!link.readerDone && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    shutdown(gLink.socket, SHUT_RDWR);
+    shutdown(link.socket, SHUT_RDWR);
   }
-  if (gLink.reader.joinable()) gLink.reader.join();
-  if (gLink.socket >= 0) close(gLink.socket);
-  gLink.socket = -1;
+  if (link.reader.joinable()) link.reader.join();
+  if (link.socket >= 0) close(link.socket);
+  link.socket = -1;
 }
 
 QVStatus Callback(int16_t code, int32_t value) {
-  if (gLink.connected && gLink.callback) gLink.callback(code, value, 0);
+  if (Link().connected && Link().callback) Link().callback(code, value, 0);
   return kQVNoErr;
 }
 
-bool HasStatus() { return gLink.connected && gLink.status.words[0] == 1; }
+bool HasStatus() { return Link().connected && Link().status.words[0] == 1; }
 
 void TakeStatus(const std::string& record) {
   uint32_t words[7];
   std::memcpy(words, record.data(), sizeof words);
-  for (int i = 0; i < 3; ++i) gLink.status.words[i] = uint16_t(words[i]);
-  for (int i = 0; i < 4; ++i) gLink.status.bytes[i] = uint8_t(words[3 + i]);
-  gLink.connected = true;
+  for (int i = 0; i < 3; ++i) Link().status.words[i] = uint16_t(words[i]);
+  for (int i = 0; i < 4; ++i) Link().status.bytes[i] = uint8_t(words[3 + i]);
+  Link().connected = true;
 }
 
 struct HandlerRow {
@@ -179,59 +170,64 @@ constexpr HandlerRow kHandlers[] = {
     {kSurfaceDriverClass, QVFourCC("JCen"), 1006}, {QVFourCC("aevt"), QVFourCC("ansr"), 1007},
     {kSurfaceDriverClass, QVFourCC("JRMd"), 1008},
 };
-bool gHandlersInstalled = false;
-
 }  // namespace
 
+SurfaceLinkState::~SurfaceLinkState() {
+  if (socket >= 0) shutdown(socket, SHUT_RDWR);
+  if (reader.joinable()) reader.join();
+  if (socket >= 0) close(socket);
+}
+
 void SurfaceLinkConnect(int32_t mode, const char* address, uint16_t port) {
-  if (gLink.mode == kSurfaceLinkNetwork) CloseNetwork();
-  gLink.mode = mode;
-  gLink.connected = false;
-  gLink.status = SurfaceLinkStatus{};
-  gLink.status.words[0] = 1;
-  gLink.status.words[1] = 8;
+  SurfaceLinkState& link = Link();
+  if (link.mode == kSurfaceLinkNetwork) CloseNetwork();
+  link.mode = mode;
+  link.connected = false;
+  link.status = SurfaceLinkStatus{};
+  link.status.words[0] = 1;
+  link.status.words[1] = 8;
   if (mode != kSurfaceLinkNetwork) {
-    gHandlersInstalled = true;
+    link.handlersInstalled = true;
     SurfaceRouteInstallHandlers();
     SurfaceLinkRequestStatus();
     return;
   }
   const int fd = OpenConnection(address, port);
   if (fd < 0) return;
-  gLink.socket = fd;
-  gLink.readerDone = false;
+  link.socket = fd;
+  link.readerDone = false;
   try {
-    gLink.reader = std::thread(ReadSocket, fd, gGeneration.load());
+    link.reader = std::thread(ReadSocket, fd, link.generation.load(), &link);
   } catch (...) {
-    gLink.readerDone = true;
+    link.readerDone = true;
     CloseNetwork();
     Alert("Unable to connect to control surface IP address \"%s\"\n", address);
     return;
   }
-  gHandlersInstalled = true;
+  link.handlersInstalled = true;
   SurfaceRouteInstallHandlers();
   // Not connected yet, so this request goes nowhere, as it always has.
   SurfaceLinkRequestStatus();
-  gLink.connected = true;
+  link.connected = true;
 }
 
 void SurfaceLinkDisconnect() {
-  if (gLink.mode == kSurfaceLinkNetwork) CloseNetwork();
+  if (Link().mode == kSurfaceLinkNetwork) CloseNetwork();
 }
 
-bool SurfaceLinkIsConnected() { return gLink.connected; }
-void SurfaceLinkSetCallback(SurfaceInputCallback callback) { gLink.callback = callback; }
-SurfaceInputCallback SurfaceLinkGetCallback() { return gLink.callback; }
-const SurfaceLinkStatus& SurfaceLinkGetStatus() { return gLink.status; }
-bool SurfaceLinkHasSocket() { return gLink.socket >= 0 || gLink.reader.joinable(); }
+bool SurfaceLinkIsConnected() { return Link().connected; }
+void SurfaceLinkSetCallback(SurfaceInputCallback callback) { Link().callback = callback; }
+SurfaceInputCallback SurfaceLinkGetCallback() { return Link().callback; }
+const SurfaceLinkStatus& SurfaceLinkGetStatus() { return Link().status; }
+bool SurfaceLinkHasSocket() { return Link().socket >= 0 || Link().reader.joinable(); }
 
 void SurfaceLinkWriteRaw(const void* bytes, size_t count) {
-  if (!gLink.connected || !bytes) return;
-  if (gLink.mode == kSurfaceLinkNetwork) {
-    if (gLink.socket < 0) return;
+  if (!Link().connected || !bytes) return;
+  if (Link().mode == kSurfaceLinkNetwork) {
+    if (Link().socket < 0) return;
     const char* p = static_cast<const char*>(bytes);
     while (count > 0) {
-      const ssize_t n = send(gLink.socket, p, count, MSG_NOSIGNAL);
+      const ssize_t n = send(Link().socket, p, count, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       p += n;
@@ -248,7 +244,7 @@ void SurfaceLinkWriteRaw(const void* bytes, size_t count) {
 }
 
 void SurfaceLinkSetLight(uint8_t light, uint8_t on) {
-  if (!gLink.connected) return;
+  if (!Link().connected) return;
   SurfaceDriverEvent e;
   e.eventClass = kSurfaceDriverClass;
   e.eventID = QVFourCC("JStL");
@@ -258,7 +254,7 @@ void SurfaceLinkSetLight(uint8_t light, uint8_t on) {
 }
 
 void SurfaceLinkRequestStatus() {
-  if (gLink.mode == kSurfaceLinkNetwork) {
+  if (Link().mode == kSurfaceLinkNetwork) {
     static const uint8_t kRequest[5] = {0xF0, 0x15, 0x25, 0x03, 0xF7};
     SurfaceLinkWriteRaw(kRequest, sizeof kRequest);
     return;
@@ -299,14 +295,14 @@ void SurfaceLinkWriteLCD(const uint8_t* text1, int16_t justification1, const uin
 }
 
 void SurfaceLinkHandleMIDI(const uint8_t* bytes, size_t count) {
-  if (!gLink.connected || !gLink.callback) return;
+  if (!Link().connected || !Link().callback) return;
   int16_t code = 0;
   int32_t value = 0;
-  if (SurfaceDecodeMIDI(bytes, count, &code, &value)) gLink.callback(code, value, 0);
+  if (SurfaceDecodeMIDI(bytes, count, &code, &value)) Link().callback(code, value, 0);
 }
 
 int32_t SurfaceLinkHandlerConstant(uint32_t eventClass, uint32_t eventID) {
-  if (!gHandlersInstalled) return 0;
+  if (!Link().handlersInstalled) return 0;
   for (const HandlerRow& r : kHandlers)
     if (r.eventClass == eventClass && r.eventID == eventID) return r.constant;
   return 0;

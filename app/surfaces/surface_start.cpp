@@ -15,6 +15,7 @@
 #include "app/surfaces/surface_jog.h"
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_link.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
 #include "platform/folders.h"
@@ -28,23 +29,26 @@ namespace {
 constexpr int32_t kNoSurface = 1;
 constexpr const char* kVersionLine = "Velmora 3.0.14(309)";
 
-TKTimer* gPollTimer = nullptr;
-TKTimer* gShuttleTimer = nullptr;
-
 void BlockingWait(int32_t ticks) { std::this_thread::sleep_for(std::chrono::milliseconds(ticks * 1000 / 60)); }
-SurfaceTickWait gWait = BlockingWait;
+// Waits the ticks the way a test asked for, or blocking.
+void Wait(int32_t ticks) {
+  const SurfaceTickWait wait = SurfacesCtx().start.wait;
+  (wait ? wait : BlockingWait)(ticks);
+}
 
 int32_t Kind() { return gPrefsSettings.controlSurfaceMode; }
 
 void InstallTimers() {
-  if (!gPollTimer) gPollTimer = TKInstallTimer(0.5, 0.02, [](TKTimer*) { SurfacePollTimer(); });
-  if (!gShuttleTimer) gShuttleTimer = TKInstallTimer(0.5, 0.1, [](TKTimer*) { SurfaceShuttleTimer(); });
+  SurfacesContext::Start& start = SurfacesCtx().start;
+  if (!start.pollTimer) start.pollTimer = TKInstallTimer(0.5, 0.02, [](TKTimer*) { SurfacePollTimer(); });
+  if (!start.shuttleTimer) start.shuttleTimer = TKInstallTimer(0.5, 0.1, [](TKTimer*) { SurfaceShuttleTimer(); });
 }
 
 void RemoveTimers() {
-  if (gPollTimer) TKRemoveTimer(gPollTimer);
-  if (gShuttleTimer) TKRemoveTimer(gShuttleTimer);
-  gPollTimer = gShuttleTimer = nullptr;
+  SurfacesContext::Start& start = SurfacesCtx().start;
+  if (start.pollTimer) TKRemoveTimer(start.pollTimer);
+  if (start.shuttleTimer) TKRemoveTimer(start.shuttleTimer);
+  start.pollTimer = start.shuttleTimer = nullptr;
 }
 
 void ReadPreferencesDefinitions() {
@@ -57,14 +61,11 @@ void ReadPreferencesDefinitions() {
 
 // --- the application's hooks ----------------------------------------------------
 
-UIServiceHooks gOtherSurfaces;  // the hooks in force before ours (the USB panel's)
-void (*gOtherPlaybackWork)() = nullptr;
-
 bool IsMIDIKind(int32_t mode) { return mode == 3 || mode == 4; }
 
 void StartHook(int32_t mode) {
   if (!IsMIDIKind(mode)) {
-    if (gOtherSurfaces.surfaceStart) gOtherSurfaces.surfaceStart(mode);
+    if (SurfacesCtx().start.otherStart) SurfacesCtx().start.otherStart(mode);
     return;
   }
   SurfaceConnect();
@@ -74,11 +75,11 @@ void StartHook(int32_t mode) {
 void StopHook() {
   if (SurfaceIsConnected()) SurfaceResetDisplays();
   SurfaceDisconnect();
-  if (gOtherSurfaces.surfaceStop) gOtherSurfaces.surfaceStop();
+  if (SurfacesCtx().start.otherStop) SurfacesCtx().start.otherStop();
 }
 
 void PlaybackWork() {
-  if (gOtherPlaybackWork) gOtherPlaybackWork();
+  if (SurfacesCtx().start.otherPlaybackWork) SurfacesCtx().start.otherPlaybackWork();
   SurfaceJogPlaybackTick();
 }
 
@@ -102,7 +103,7 @@ void SurfaceStart() {
   if (Kind() == kNoSurface) return;
   static const uint8_t kGreeting[9] = {0xF0, 0x15, 0x25, 0x02, 0x01, 0x01, 0x00, 0x00, 0xF7};
   SurfaceLinkWriteRaw(kGreeting, sizeof kGreeting);
-  gWait(15);
+  Wait(15);
   static const uint8_t kMaker[9] = {8, 'Q', 'u', 'o', 'r', 'v', 'a', 'n', 'e'}, kEmpty[1] = {0};
   SurfaceLinkWriteLCD(kMaker, 1, kEmpty, 1);
   SurfaceSetTransportLEDs(2);
@@ -112,7 +113,7 @@ void SurfaceStart() {
   SurfaceWriteDisplayLine(2, 2, "", 1);
   for (int32_t light : kSurfaceStartLights) {
     SurfaceSetLight(light, true);
-    gWait(4);
+    Wait(4);
     SurfaceSetLight(light, false);
   }
   SurfaceSetTrackballColor(0, 1, 1);
@@ -120,7 +121,7 @@ void SurfaceStart() {
   SurfaceSetTrackballColor(2, 0, 1);
   SurfaceSetTrackballColor(3, 1, 1);
   SurfaceLinkSetCallback(SurfaceInputCallbackProc);
-  gWait(60);
+  Wait(60);
   InstallTimers();
   ReadPreferencesDefinitions();
   SurfaceSetBankLEDs(1);
@@ -155,15 +156,19 @@ void SurfaceDisconnect() {
   SurfaceInputReset();
 }
 
-void SurfaceSetTickWait(SurfaceTickWait wait) { gWait = wait ? wait : BlockingWait; }
-int32_t SurfaceTimerCount() { return (gPollTimer ? 1 : 0) + (gShuttleTimer ? 1 : 0); }
+void SurfaceSetTickWait(SurfaceTickWait wait) { SurfacesCtx().start.wait = wait; }
+int32_t SurfaceTimerCount() {
+  const SurfacesContext::Start& start = SurfacesCtx().start;
+  return (start.pollTimer ? 1 : 0) + (start.shuttleTimer ? 1 : 0);
+}
 
 void SurfaceInstall() {
   UIServiceHooks& hooks = UIHooks();
   if (hooks.surfaceStart != StartHook) {
-    gOtherSurfaces.surfaceStart = hooks.surfaceStart;
-    gOtherSurfaces.surfaceStop = hooks.surfaceStop;
-    gOtherPlaybackWork = hooks.deferredPlaybackWork;
+    SurfacesContext::Start& start = SurfacesCtx().start;
+    start.otherStart = hooks.surfaceStart;
+    start.otherStop = hooks.surfaceStop;
+    start.otherPlaybackWork = hooks.deferredPlaybackWork;
   }
   hooks.surfaceStart = StartHook;
   hooks.surfaceStop = StopHook;
@@ -187,6 +192,7 @@ QVStatus SurfaceLoadDefinitionsCommand(const char* path) {
   // It always answers 0; a file it cannot use leaves the definitions as they were.
   QVIgnoreStatus(SurfaceReadDefinitions(path));
   // A running surface shows the definitions it now has.
-  if (SurfaceIsConnected()) SurfaceShowPageHeader(gSurfaceCurrentPage >= 1 ? gSurfaceCurrentPage : 1);
+  const int32_t current = SurfacesCtx().definitions.currentPage;
+  if (SurfaceIsConnected()) SurfaceShowPageHeader(current >= 1 ? current : 1);
   return kQVNoErr;
 }

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "platform/hid_device.h"
 #include "platform/ui/ui_loop.h"
 
-TangentPanel* gTangentPanel = nullptr;
 
 namespace {
 
@@ -23,90 +23,67 @@ constexpr int32_t kClickWindowTicks = 14;  // the click acts on the tick that pa
 constexpr int32_t kSplashTicks = 65;       // 1/60 s each
 constexpr uint32_t kBankedCode = 0x200;
 
-// The device, its reader and the callbacks of the open link. Every field
-// except stopReader is touched on the main thread only.
-struct Link {
-  std::unique_ptr<PLHidTransport> transport;
-  std::thread reader;
-  std::atomic<bool> stopReader{false};
-  uint64_t generation = 0;  // reports posted for an older link are dropped
-  uint8_t previous[kTangentButtonBytes] = {};
-  void* refcon = nullptr;
-  TangentButtonProc button = nullptr;
-  TangentEncoderProc encoder = nullptr;
+using Clicks = SurfacesContext::Tangent::Clicks;
 
-  Link() = default;
-  Link(const Link&) = delete;
-  Link& operator=(const Link&) = delete;
-  // A program that ends with the panel still open stops the reader first.
-  ~Link() {
-    stopReader = true;
-    if (reader.joinable()) reader.join();
-  }
-};
-Link gLink;
-
-struct Clicks {
-  int32_t pending = -1;
-  int32_t releases = 0;
-  int32_t ticks = 0;
-};
-Clicks gClicks;
-
-TangentDispatchProc gDispatch = nullptr;
+// The device, its reader and the callbacks of the open link.
+TangentLinkState& Link() { return SurfacesCtx().tangent.link; }
+Clicks& TheClicks() { return SurfacesCtx().tangent.clicks; }
 
 void Dispatch(TangentPanel* panel, uint32_t code, int32_t value) {
-  if (gDispatch)
-    gDispatch(panel, code, value);
+  if (const TangentDispatchProc dispatch = SurfacesCtx().tangent.dispatch)
+    dispatch(panel, code, value);
   else
     TangentDispatchControl(panel, code, value);
 }
 
-TKTimer* gFastTimer = nullptr;
-TKTimer* gWheelTimer = nullptr;
-
 // Frames per shuttle tick; nothing on the panel sets it, so the shuttle
 // timer never moves the clip.
-int32_t gShuttleSpeed = 0;
+constexpr int32_t kShuttleSpeed = 0;
 
-void ReaderLoop(PLHidTransport* transport, uint64_t generation) {
+// The reader thread: it sees only the transport and its stop flag; what it
+// reads crosses to the main thread, which checks the link is still the one.
+void ReaderLoop(PLHidTransport* transport, const std::atomic<bool>* stop, uint64_t generation) {
   std::vector<uint8_t> buffer(kTangentInputReportSize);
-  while (!gLink.stopReader.load()) {
+  while (!stop->load()) {
     const int32_t n = transport->ReadReport(buffer.data(), buffer.size(), kReadWaitMs);
     if (n == 0) continue;
     if (n < 0) {
       // The device went away: the main thread closes it; the application
       // carries on without the panel's input.
       TKPostCall([generation] {
-        if (gLink.generation != generation || !gLink.transport) return;
-        gLink.stopReader = true;
-        if (gLink.reader.joinable()) gLink.reader.join();
-        gLink.transport.reset();
+        TangentLinkState& link = Link();
+        if (link.generation != generation || !link.transport) return;
+        link.stopReader = true;
+        if (link.reader.joinable()) link.reader.join();
+        link.transport.reset();
       });
       return;
     }
-    if (gLink.stopReader.load()) return;
+    if (stop->load()) return;
     std::vector<uint8_t> report(buffer.begin(), buffer.begin() + n);
     TKPostCall([generation, report = std::move(report)] {
-      if (gLink.generation != generation || !gLink.transport) return;
+      const TangentLinkState& link = Link();
+      if (link.generation != generation || !link.transport) return;
       TangentHandleInputReport(report.data(), report.size());
     });
   }
 }
 
 void CloseLink() {
-  ++gLink.generation;
-  gLink.stopReader = true;
-  if (gLink.reader.joinable()) gLink.reader.join();
-  gLink.transport.reset();
-  gLink.button = nullptr;
-  gLink.encoder = nullptr;
-  gLink.refcon = nullptr;
+  TangentLinkState& link = Link();
+  ++link.generation;
+  link.stopReader = true;
+  if (link.reader.joinable()) link.reader.join();
+  link.transport.reset();
+  link.button = nullptr;
+  link.encoder = nullptr;
+  link.refcon = nullptr;
 }
 
 void SendReport(const uint8_t* data, size_t length) {
   // The panel answers nothing worth acting on; a failed write is dropped.
-  if (gLink.transport && length) (void)gLink.transport->WriteReport(data, length);
+  const TangentLinkState& link = Link();
+  if (link.transport && length) (void)link.transport->WriteReport(data, length);
 }
 
 void BlankAllLines() {
@@ -116,16 +93,17 @@ void BlankAllLines() {
 }
 
 void RemoveTimers() {
-  if (gFastTimer) TKRemoveTimer(gFastTimer);
-  if (gWheelTimer) TKRemoveTimer(gWheelTimer);
-  gFastTimer = nullptr;
-  gWheelTimer = nullptr;
+  SurfacesContext::Tangent& t = SurfacesCtx().tangent;
+  if (t.fastTimer) TKRemoveTimer(t.fastTimer);
+  if (t.wheelTimer) TKRemoveTimer(t.wheelTimer);
+  t.fastTimer = nullptr;
+  t.wheelTimer = nullptr;
 }
 
 void DispatchClick(TangentPanel* panel) {
-  const int32_t button = gClicks.pending;
-  const int32_t releases = gClicks.releases;
-  gClicks = Clicks{};
+  const int32_t button = TheClicks().pending;
+  const int32_t releases = TheClicks().releases;
+  TheClicks() = Clicks{};
   if (button < 0 || button >= kTangentButtonCount) return;
   uint32_t code = kTangentButtonCodes[button];
   if (releases != 1) code += kBankedCode;
@@ -134,7 +112,7 @@ void DispatchClick(TangentPanel* panel) {
 
 }  // namespace
 
-void TangentSetDispatchProc(TangentDispatchProc proc) { gDispatch = proc; }
+void TangentSetDispatchProc(TangentDispatchProc proc) { SurfacesCtx().tangent.dispatch = proc; }
 
 void TangentPanelInit(TangentPanel* panel) {
   if (panel) std::memset(panel, 0, sizeof *panel);
@@ -144,13 +122,14 @@ bool TangentOpenHIDDevice(void* refcon, TangentButtonProc button, TangentEncoder
   CloseLink();
   std::unique_ptr<PLHidTransport> transport = PLOpenHidDevice(kTangentVendorID, kTangentProductID);
   if (!transport) return false;
-  gLink.transport = std::move(transport);
-  gLink.refcon = refcon;
-  gLink.button = button;
-  gLink.encoder = encoder;
-  std::memset(gLink.previous, 0, sizeof gLink.previous);
-  gLink.stopReader = false;
-  gLink.reader = std::thread(ReaderLoop, gLink.transport.get(), gLink.generation);
+  TangentLinkState& link = Link();
+  link.transport = std::move(transport);
+  link.refcon = refcon;
+  link.button = button;
+  link.encoder = encoder;
+  std::memset(link.previous, 0, sizeof link.previous);
+  link.stopReader = false;
+  link.reader = std::thread(ReaderLoop, link.transport.get(), &link.stopReader, link.generation);
   return true;
 }
 
@@ -176,8 +155,9 @@ void TangentStartPanel(TangentPanel* panel, bool splash) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kSplashTicks * 1000 / 60));
   }
   RemoveTimers();
-  gFastTimer = TKInstallTimer(kTimersFirstFire, kFastInterval, [panel](TKTimer*) { TangentFastTimer(panel); });
-  gWheelTimer = TKInstallTimer(kTimersFirstFire, kWheelInterval, [panel](TKTimer*) { TangentWheelTimer(panel); });
+  SurfacesCtx().tangent.fastTimer =
+      TKInstallTimer(kTimersFirstFire, kFastInterval, [panel](TKTimer*) { TangentFastTimer(panel); });
+  SurfacesCtx().tangent.wheelTimer = TKInstallTimer(kTimersFirstFire, kWheelInterval, [panel](TKTimer*) { TangentWheelTimer(panel); });
   TangentShowFirstPage(panel);
   panel->displaysActive = 1;
 }
@@ -193,7 +173,7 @@ void TangentShutdownPanel(TangentPanel* panel) {
   if (panel->open && panel->displaysActive) TangentStopDisplays(panel);
   // The device is closed as well, so a restart opens it afresh.
   CloseLink();
-  gClicks = Clicks{};
+  TheClicks() = Clicks{};
   panel->open = 0;
 }
 
@@ -214,13 +194,14 @@ void TangentWriteField(int32_t display, int32_t line, int32_t column, const char
 void TangentButtonCallback(void* panel, int32_t index, int32_t state) {
   if (state != 0) return;  // a press does nothing; buttons act on release
   auto* p = static_cast<TangentPanel*>(panel);
-  if (index != gClicks.pending) {
-    if (gClicks.pending >= 0) DispatchClick(p);
-    gClicks.pending = index;
-    gClicks.releases = 0;
-    gClicks.ticks = 0;
+  if (index != TheClicks().pending) {
+    if (TheClicks().pending >= 0) DispatchClick(p);
+    Clicks& clicks = TheClicks();
+    clicks.pending = index;
+    clicks.releases = 0;
+    clicks.ticks = 0;
   }
-  ++gClicks.releases;
+  ++TheClicks().releases;
 }
 
 void TangentEncoderCallback(void* panel, int32_t index, int32_t count) {
@@ -229,18 +210,20 @@ void TangentEncoderCallback(void* panel, int32_t index, int32_t count) {
 }
 
 void TangentHandleInputReport(const uint8_t* report, size_t length) {
-  TangentDecodeInputReport(report, length, gLink.previous, gLink.button, gLink.encoder, gLink.refcon);
+  TangentLinkState& link = Link();
+  TangentDecodeInputReport(report, length, link.previous, link.button, link.encoder, link.refcon);
 }
 
 void TangentClickWindowTick(TangentPanel* panel) {
-  if (gClicks.pending < 0) return;
-  if (++gClicks.ticks > kClickWindowTicks) DispatchClick(panel);
+  Clicks& clicks = TheClicks();
+  if (clicks.pending < 0) return;
+  if (++clicks.ticks > kClickWindowTicks) DispatchClick(panel);
 }
 
 void TangentFastTimer(TangentPanel* panel) { TangentRepeatTimer(panel); }
 
 void TangentWheelTimer(TangentPanel*) {
-  if (gShuttleSpeed == 0) return;
+  if (kShuttleSpeed == 0) return;
 }
 
 bool TangentStartLivePanel(bool splash) {
@@ -253,15 +236,15 @@ bool TangentStartLivePanel(bool splash) {
     delete panel;
     return false;
   }
-  gTangentPanel = panel;
+  SurfacesCtx().tangent.panel = panel;
   TangentStartPanel(panel, splash);
   return true;
 }
 
 void TangentStopLivePanel() {
-  TangentPanel* panel = gTangentPanel;
+  TangentPanel* panel = SurfacesCtx().tangent.panel;
   if (!panel) return;
-  gTangentPanel = nullptr;
+  SurfacesCtx().tangent.panel = nullptr;
   TangentStopDisplays(panel);
   TangentClosePanel(panel);
   CloseLink();
@@ -269,9 +252,9 @@ void TangentStopLivePanel() {
 }
 
 void TangentQuitLivePanel() {
-  TangentPanel* panel = gTangentPanel;
+  TangentPanel* panel = SurfacesCtx().tangent.panel;
   if (!panel) return;
-  gTangentPanel = nullptr;
+  SurfacesCtx().tangent.panel = nullptr;
   TangentStopDisplays(panel);
   TangentShutdownPanel(panel);
   delete panel;

@@ -16,8 +16,8 @@ struct TangentPanel {
   uint8_t spare;
 };
 
-// The live panel, null when none runs; edits test it before refreshing.
-extern TangentPanel* gTangentPanel;
+// The live panel is SurfacesCtx().tangent.panel (surfaces_context.h), null
+// when none runs; edits test it before refreshing.
 
 void TangentPanelInit(TangentPanel* panel);
 // Opens the device and starts its reader; the callbacks get refcon.

@@ -16,6 +16,7 @@
 #include "app/controls/value_slider.h"
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
@@ -38,25 +39,7 @@ constexpr uint32_t kNoMatch = 0xFFFFFFFF;
 // Settings tab of each mode (modes 8 and 9 have none of their own).
 constexpr int32_t kModeSettingsTab[kTangentModeCount] = {0, 1, 2, 3, 5, 7, 8, 0, 0};
 
-struct MappingState {
-  int32_t mode = 1;
-  int32_t page = 1;
-  TKControl* lastLevels = nullptr;
-  int32_t lastLevelsPage = 1;
-  bool changed = false;
-  bool levelsChanged = false;
-  bool updatePending = false;
-  bool levelsPending = false;
-  int32_t idleTicks = 0;
-  int32_t changeCount = 0;
-  bool dragOpen = false;
-  int32_t undoIdle = 0;
-  int32_t rememberedTab[3] = {0, 0, 0};
-};
-MappingState gState;
-
-bool gDefaultsBuilt = false;
-VL_SettingsStruct gDefaults;
+TangentMappingState& State() { return SurfacesCtx().tangent.mapping; }
 
 uint8_t* WorkingBytes() { return reinterpret_cast<uint8_t*>(&gUISettings); }
 
@@ -88,24 +71,25 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void BuildDefaults() {
-  if (gDefaultsBuilt) return;
-  std::memset(&gDefaults, 0, sizeof gDefaults);
-  VL_SetDefaultControlValues(&gDefaults, kVLMaskAll);
-  gDefaultsBuilt = true;
+  SurfacesContext::Tangent& t = SurfacesCtx().tangent;
+  if (t.defaultsBuilt) return;
+  std::memset(&t.defaults, 0, sizeof t.defaults);
+  VL_SetDefaultControlValues(&t.defaults, kVLMaskAll);
+  t.defaultsBuilt = true;
 }
 
 void BeginUndo() {
-  if (!gState.dragOpen) {
+  if (!State().dragOpen) {
     UndoBufferPush(gUndoBuffer, &gUISettings);
-    gState.dragOpen = true;
+    State().dragOpen = true;
   }
-  gState.undoIdle = 0;
+  State().undoIdle = 0;
 }
 
 void CloseUndo() {
-  if (!gState.dragOpen) return;
+  if (!State().dragOpen) return;
   UndoBufferStore(gUndoBuffer, &gUISettings);
-  gState.dragOpen = false;
+  State().dragOpen = false;
 }
 
 void SyncAll() { SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply); }
@@ -115,7 +99,7 @@ void Reprocess() { UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true)
 // Sets the entry's fields to their defaults; whether any was written.
 bool ResetFields(const TangentMapEntry& e) {
   bool wrote = false;
-  const auto* defaults = reinterpret_cast<const uint8_t*>(&gDefaults);
+  const auto* defaults = reinterpret_cast<const uint8_t*>(&SurfacesCtx().tangent.defaults);
   for (const uint32_t f : {e.value, e.value2}) {
     if (!ValidField(f)) continue;
     std::memcpy(WorkingBytes() + f, defaults + f, 4);
@@ -123,7 +107,7 @@ bool ResetFields(const TangentMapEntry& e) {
   }
   if (wrote) {
     SyncAll();
-    gState.changed = true;
+    State().changed = true;
   }
   return wrote;
 }
@@ -205,7 +189,7 @@ void WriteLayout(int32_t mode, int32_t page) {
 }
 
 void ShowAll(TangentPanel* panel) {
-  const TangentMapPage* map = TangentMapTable(gState.mode, gState.page);
+  const TangentMapPage* map = TangentMapTable(State().mode, State().page);
   if (map) TangentShowPageValues(panel, map->entries, kTangentAllCodes);
 }
 
@@ -213,14 +197,14 @@ void ShowAll(TangentPanel* panel) {
 bool SwitchTo(TangentPanel* panel, int32_t mode, int32_t page) {
   if (!TangentPageUsable(mode, page)) return false;
   WriteLayout(mode, page);
-  gState.mode = mode;
-  gState.page = page;
+  State().mode = mode;
+  State().page = page;
   ShowAll(panel);
   return true;
 }
 
 void StepMode(TangentPanel* panel, int32_t step) {
-  int32_t next = gState.mode + step;
+  int32_t next = State().mode + step;
   if (next <= 0) {
     next = 1;
     for (int32_t m = kTangentModeCount; m >= 1; --m)
@@ -231,17 +215,17 @@ void StepMode(TangentPanel* panel, int32_t step) {
   } else if (next > kTangentModeCount) {
     next = 1;
   }
-  if (next == gState.mode) return;
-  gState.page = 1;
+  if (next == State().mode) return;
+  State().page = 1;
   SwitchTo(panel, next, 1);
 }
 
 void StepPage(TangentPanel* panel, int32_t step) {
-  int32_t next = gState.page + step;
+  int32_t next = State().page + step;
   if (next <= 0) {
     next = 1;
     for (int32_t p = kTangentPageCount; p >= 1; --p)
-      if (TangentPageUsable(gState.mode, p)) {
+      if (TangentPageUsable(State().mode, p)) {
         next = p;
         break;
       }
@@ -250,8 +234,8 @@ void StepPage(TangentPanel* panel, int32_t step) {
   }
   // The first usable page from next upward, wrapping; six tries at most.
   for (int32_t tries = 0; tries < kTangentPageCount; ++tries) {
-    if (TangentPageUsable(gState.mode, next)) {
-      if (next != gState.page) SwitchTo(panel, gState.mode, next);
+    if (TangentPageUsable(State().mode, next)) {
+      if (next != State().page) SwitchTo(panel, State().mode, next);
       return;
     }
     next = next >= kTangentPageCount ? 1 : next + 1;
@@ -277,7 +261,7 @@ void ApplySlider(const TangentMapEntry& e, TKControl* control, int32_t count) {
     VFUpdateValueText(slider, raw);
     VFWriteControlValue(slider, raw, false);
   }
-  gState.changed = true;
+  State().changed = true;
 }
 
 // Check boxes and popups keep the address of their word in 'ofst'.
@@ -315,7 +299,7 @@ void ToggleCheck(TKControl* control) {
   } else {
     return;
   }
-  gState.changed = true;
+  State().changed = true;
 }
 
 void CycleChoice(TKControl* control) {
@@ -332,7 +316,7 @@ void CycleChoice(TKControl* control) {
     EnableEnclosingTabs(control, 1, true);
     UndoBufferStore(gUndoBuffer, &gUISettings);
   }
-  gState.changed = true;
+  State().changed = true;
 }
 
 void StepTabs(uint32_t which, float scale, int32_t count) {
@@ -346,10 +330,10 @@ void ToggleTabs(uint32_t which) {
   if (!group) return;
   const int32_t current = TabGroupGetCurrent(group);
   if (current != 0) {
-    gState.rememberedTab[which] = current;
+    State().rememberedTab[which] = current;
     TabGroupSelect(group, 0);
   } else {
-    SelectClamped(group, gState.rememberedTab[which]);
+    SelectClamped(group, State().rememberedTab[which]);
   }
 }
 
@@ -362,7 +346,7 @@ void MoveSplitLine(int32_t count) {
   ImagePaneSetSplitLine(pane, Clamp01(x1 + d), y1, Clamp01(x2 + d), y2);
   GetVisibleSplitLine(pane, &x1, &y1, &x2, &y2);
   if (gSplitMaskGWorld) BuildSplitViewMask(gSplitMaskGWorld, x1, y1, x2, y2);
-  gState.changed = true;
+  State().changed = true;
 }
 
 void SavedSlot(float scale, bool store) {
@@ -372,7 +356,7 @@ void SavedSlot(float scale, bool store) {
     gLastSavedSettingsSlot = slot;
   else
     TKBeep();
-  if (!store) gState.changed = true;
+  if (!store) State().changed = true;
 }
 
 // Off, then preview modes 1-3, then off again; a step out of 1-3 turns the
@@ -401,7 +385,7 @@ void CyclePreview(const TangentMapEntry& e) {
     if (popup) VFSetControlValue32(popup, 1);
   }
   if (popup) EnableEnclosingTabs(popup, 1, true);
-  gState.changed = true;
+  State().changed = true;
 }
 
 // Grey at the same relative place between the new ends; with the old ends
@@ -470,10 +454,10 @@ void LevelsPoint(const TangentMapEntry& e, TKControl* control, int32_t count) {
     }
   }
   if (control) EnableEnclosingTabs(control, 1, true);
-  gState.changed = true;
-  gState.levelsChanged = true;
-  gState.lastLevels = control;
-  gState.lastLevelsPage = gState.page;
+  State().changed = true;
+  State().levelsChanged = true;
+  State().lastLevels = control;
+  State().lastLevelsPage = State().page;
 }
 
 void ResetAll() {
@@ -510,12 +494,12 @@ void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, 
     case kTangentKindTrackball:
       BeginUndo();
       HueWheelNudge(control, e.scale * float(count), e.scale2 * float(count), false);
-      gState.changed = true;
+      State().changed = true;
       break;
     case kTangentKindRing:
       BeginUndo();
       HueWheelRotate(control, e.scale * float(count), true);
-      gState.changed = true;
+      State().changed = true;
       break;
     case kTangentKindSetCheck: SetCheck(control, e.scale); break;
     case kTangentKindToggleCheck: ToggleCheck(control); break;
@@ -527,9 +511,9 @@ void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, 
     case kTangentKindStepSettings: StepTabs(2, e.scale, count); break;
     case kTangentKindSettingsTab: SelectClamped(WindowCtx().main.correctionTabs, RoundHalfAway(e.scale)); break;
     case kTangentKindModeTab:
-      SelectClamped(WindowCtx().main.correctionTabs, gState.mode >= 1 && gState.mode <= kTangentModeCount
-                                                         ? kModeSettingsTab[gState.mode - 1]
-                                                         : 0);
+      SelectClamped(WindowCtx().main.correctionTabs, State().mode >= 1 && State().mode <= kTangentModeCount
+                                         ? kModeSettingsTab[State().mode - 1]
+                                         : 0);
       break;
     case kTangentKindToggleAnalysis: ToggleTabs(0); break;
     case kTangentKindToggleImageMode: ToggleTabs(1); break;
@@ -538,19 +522,19 @@ void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, 
     case kTangentKindStepMode: StepMode(panel, RoundHalfAway(e.scale)); break;
     case kTangentKindSelectMode: {
       const int32_t m = RoundHalfAway(e.scale);
-      gState.page = 1;
+      State().page = 1;
       SwitchTo(panel, m, 1);
       break;
     }
     case kTangentKindStepPage: StepPage(panel, RoundHalfAway(e.scale)); break;
-    case kTangentKindSelectPage: SwitchTo(panel, gState.mode, RoundHalfAway(e.scale)); break;
+    case kTangentKindSelectPage: SwitchTo(panel, State().mode, RoundHalfAway(e.scale)); break;
     case kTangentKindNestedTab: SelectClamped(NestedTabGroup(), RoundHalfAway(e.scale)); break;
-    case kTangentKindNestedTabByPage: SelectClamped(NestedTabGroup(), gState.page - 1); break;
+    case kTangentKindNestedTabByPage: SelectClamped(NestedTabGroup(), State().page - 1); break;
     case kTangentKindSecondLevelTab: {
       TKControl* nested = NestedTabGroup();
       SelectClamped(nested, RoundHalfAway(e.scale));
       TKControl* pane = nested ? TabGroupGetPane(nested, 0) : nullptr;
-      SelectClamped(pane ? FindTabGroupControl(pane) : nullptr, gState.page - 1);
+      SelectClamped(pane ? FindTabGroupControl(pane) : nullptr, State().page - 1);
       break;
     }
     case kTangentKindStoreSlot: SavedSlot(e.scale, true); break;
@@ -613,14 +597,14 @@ void FieldText(const TangentMapEntry& e, char* out, size_t size) {
 
 }  // namespace
 
-int32_t TangentCurrentMode() { return gState.mode; }
-int32_t TangentCurrentPage() { return gState.page; }
+int32_t TangentCurrentMode() { return State().mode; }
+int32_t TangentCurrentPage() { return State().page; }
 
-void TangentResetMappingState() { gState = MappingState{}; }
+void TangentResetMappingState() { State() = TangentMappingState{}; }
 
 void TangentDispatchControl(TangentPanel* panel, uint32_t code, int32_t value) {
   if (DispatchTransport(code, value)) return;
-  const TangentMapPage* map = TangentMapTable(gState.mode, gState.page);
+  const TangentMapPage* map = TangentMapTable(State().mode, State().page);
   if (map && (map->enabled & 0xFF) != 0) TangentApplyControl(panel, map->entries, kTangentEntriesPerPage, code, value);
 }
 
@@ -668,41 +652,42 @@ void TangentShowPageValues(TangentPanel*, const TangentMapEntry* entries, uint32
 }
 
 void TangentRepeatTimer(TangentPanel* panel) {
+  TangentMappingState& state = State();
   bool runUpdate = false;
-  if (gState.changed) {
-    gState.updatePending = true;
-    gState.levelsPending = gState.levelsPending || gState.levelsChanged;
-    gState.changed = false;
-    gState.levelsChanged = false;
-    ++gState.changeCount;
-    gState.idleTicks = 0;
-    if (gState.changeCount < kUpdateBatchTicks)
-      gState.idleTicks = 1;
+  if (state.changed) {
+    state.updatePending = true;
+    state.levelsPending = state.levelsPending || state.levelsChanged;
+    state.changed = false;
+    state.levelsChanged = false;
+    ++state.changeCount;
+    state.idleTicks = 0;
+    if (state.changeCount < kUpdateBatchTicks)
+      state.idleTicks = 1;
     else
       runUpdate = true;
-  } else if (gState.updatePending) {
+  } else if (state.updatePending) {
     runUpdate = true;
   }
   if (runUpdate) {
     Reprocess();
-    if (gState.levelsPending && gState.lastLevels)
-      UpdateLevelsHistograms(gState.lastLevels, gState.lastLevelsPage, false, true);
-    gState.updatePending = false;
-    gState.levelsPending = false;
-    gState.changeCount = 0;
-    gState.idleTicks = 0;
+    if (state.levelsPending && state.lastLevels)
+      UpdateLevelsHistograms(state.lastLevels, state.lastLevelsPage, false, true);
+    state.updatePending = false;
+    state.levelsPending = false;
+    state.changeCount = 0;
+    state.idleTicks = 0;
   }
   TangentClickWindowTick(panel);
-  if (gState.dragOpen && ++gState.undoIdle >= kUndoIdleTicks) {
+  if (state.dragOpen && ++state.undoIdle >= kUndoIdleTicks) {
     UndoBufferStore(gUndoBuffer, &gUISettings);
-    gState.dragOpen = false;
-    gState.undoIdle = 0;
+    state.dragOpen = false;
+    state.undoIdle = 0;
   }
 }
 
 void TangentRefreshValue(TangentPanel* panel, TKControl* control) {
   if (!control) return;
-  const TangentMapPage* map = TangentMapTable(gState.mode, gState.page);
+  const TangentMapPage* map = TangentMapTable(State().mode, State().page);
   if (!map) return;
   for (int32_t i = 0; i < kTangentEntriesPerPage; ++i) {
     const TangentMapEntry& e = map->entries[i];
@@ -717,10 +702,10 @@ void TangentRefreshValue(TangentPanel* panel, TKControl* control) {
 void TangentRefreshPage(TangentPanel* panel) { ShowAll(panel); }
 
 void TangentShowFirstPage(TangentPanel* panel) {
-  gState.page = 1;
+  State().page = 1;
   if (TangentPageUsable(1, 1)) {
     WriteLayout(1, 1);
-    gState.mode = 1;
+    State().mode = 1;
     ShowAll(panel);
   }
 }
@@ -728,9 +713,9 @@ void TangentShowFirstPage(TangentPanel* panel) {
 void TangentInstallRefreshHooks() {
   VFServices& services = VFGetServices();
   services.tangentRefreshValue = [](TKControl* control) {
-    if (gTangentPanel) TangentRefreshValue(gTangentPanel, control);
+    if (SurfacesCtx().tangent.panel) TangentRefreshValue(SurfacesCtx().tangent.panel, control);
   };
   services.tangentRefreshPage = [] {
-    if (gTangentPanel) TangentRefreshPage(gTangentPanel);
+    if (SurfacesCtx().tangent.panel) TangentRefreshPage(SurfacesCtx().tangent.panel);
   };
 }

@@ -4,6 +4,7 @@
 #include "app/surfaces/tangent_start.h"
 
 #include "app/state/service_hooks.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/surfaces/tangent_mapping.h"
 
@@ -11,37 +12,33 @@ namespace {
 
 constexpr int32_t kUSBPanelKind = 2;
 
-void (*gOtherStart)(int32_t mode) = nullptr;
-void (*gOtherStop)() = nullptr;
 // The first start after launch or after a stop shows the splash; a later
-// start (the next exchange retrying a missing panel) does not.
-bool gStartedSinceStop = false;
-
-// Installing twice over another surface's hooks chains them both ways;
-// a call that comes round again stops here.
-bool gInStart = false, gInStop = false;
-
+// start (the next exchange retrying a missing panel) does not. Installing
+// twice over another surface's hooks chains them both ways; a call that
+// comes round again stops here.
 void StartHook(int32_t mode) {
-  if (gInStart) return;
+  SurfacesContext::Tangent& t = SurfacesCtx().tangent;
+  if (t.inStart) return;
   if (mode != kUSBPanelKind) {
-    gInStart = true;
-    if (gOtherStart) gOtherStart(mode);
-    gInStart = false;
+    t.inStart = true;
+    if (t.otherStart) t.otherStart(mode);
+    t.inStart = false;
     return;
   }
-  if (gTangentPanel) return;
-  const bool splash = !gStartedSinceStop;
-  gStartedSinceStop = true;
+  if (t.panel) return;
+  const bool splash = !t.startedSinceStop;
+  t.startedSinceStop = true;
   TangentStartLivePanel(splash);
 }
 
 void StopHook() {
-  if (gInStop) return;
+  if (SurfacesCtx().tangent.inStop) return;
   TangentStopLivePanel();
-  gStartedSinceStop = false;
-  gInStop = true;
-  if (gOtherStop) gOtherStop();
-  gInStop = false;
+  SurfacesContext::Tangent& t = SurfacesCtx().tangent;
+  t.startedSinceStop = false;
+  t.inStop = true;
+  if (t.otherStop) t.otherStop();
+  t.inStop = false;
 }
 
 }  // namespace
@@ -49,8 +46,8 @@ void StopHook() {
 void TangentInstall() {
   UIServiceHooks& hooks = UIHooks();
   if (hooks.surfaceStart != StartHook) {
-    gOtherStart = hooks.surfaceStart;
-    gOtherStop = hooks.surfaceStop;
+    SurfacesCtx().tangent.otherStart = hooks.surfaceStart;
+    SurfacesCtx().tangent.otherStop = hooks.surfaceStop;
   }
   hooks.surfaceStart = StartHook;
   hooks.surfaceStop = StopHook;

@@ -214,7 +214,7 @@ void BuildLimiting(PageBuilder& b) {
 }
 
 // Pages that exist: modes 1-5 pages 1-4, mode 6 pages 1-6, mode 7 page 1.
-bool PageExists(int32_t mode, int32_t page) {
+constexpr bool PageExists(int32_t mode, int32_t page) {
   if (mode >= 1 && mode <= 5) return page >= 1 && page <= 4;
   if (mode == 6) return page >= 1 && page <= 6;
   if (mode == 7) return page == 1;
@@ -251,7 +251,7 @@ struct MapTables {
 };
 
 // Knob labels of display 0, 1 and 2 per (mode, page).
-const char* const kKnobLabels[7][6][3] = {
+constexpr const char* kKnobLabels[7][6][3] = {
     {{"  Mst Hue |  Mst Sat | Mst Ctrst", " Mst Gain | Mst Gamma|  Mst Ped ", "  Mst Vib |Mst Bright|Mst Cn Ctr"},
      {"  Hi Hue  |  Hi Sat  | Hi Ctrst ", " Hi Gain  | Hi Gamma |  Hi Ped  ", "  Hi Vib  | Hi Bright| Hi Cn Ctr"},
      {"  Mid Hue |  Mid Sat | Mid Ctrst", " Mid Gain | Mid Gamma|  Mid Ped ", "  Mid Vib |Mid Bright|Mid Cn Ctr"},
@@ -281,9 +281,9 @@ const char* const kKnobLabels[7][6][3] = {
     {{" Clip Knee|Clip White| Clip Max ", " Luma Hard|Chroma Min|Chroma Max", "Limit Meth| Video Sys|          "}},
 };
 
-const char* const kValueLine = "          |          |          ";
-const char* const kSeparatorLine = "__________+__________+__________";
-const char* const kButtonLabels[3][2] = {
+constexpr const char* kValueLine = "          |          |          ";
+constexpr const char* kSeparatorLine = "__________+__________+__________";
+constexpr const char* kButtonLabels[3][2] = {
     {"  Select  |  Select  |  Select  ", "   HSL    |   RGB    |   CMY    "},
     {"  Select  |  Select  |  Select  ", "   YCbCr  |  Levels  | Secondary"},
     {"  Select  |   Undo   |  Toggle  ", " Limiting |   Redo   |  Preview "},
@@ -291,7 +291,7 @@ const char* const kButtonLabels[3][2] = {
 
 struct LayoutTables {
   std::array<TangentLayoutPage, kTangentModeCount * kTangentPageCount> pages{};
-  LayoutTables() {
+  constexpr LayoutTables() {
     for (int32_t mode = 1; mode <= kTangentModeCount; ++mode) {
       for (int32_t page = 1; page <= kTangentPageCount; ++page) {
         TangentLayoutPage& p = pages[size_t((mode - 1) * kTangentPageCount + page - 1)];
@@ -310,13 +310,16 @@ struct LayoutTables {
 }  // namespace
 
 const TangentMapPage* TangentMapTable(int32_t mode, int32_t page) {
+  // Stays global: built once on first use from the constant field names of
+  // the settings record (looked up by name, which is not a constant
+  // expression), never written after; a cache of a pure function.
   static const MapTables tables;
   if (mode < 1 || mode > kTangentModeCount || page < 1 || page > kTangentPageCount) return nullptr;
   return &tables.pages[size_t((mode - 1) * kTangentPageCount + page - 1)];
 }
 
 const TangentLayoutPage* TangentLayoutTable(int32_t mode, int32_t page) {
-  static const LayoutTables tables;
+  static constexpr LayoutTables tables;
   if (mode < 1 || mode > kTangentModeCount || page < 1 || page > kTangentPageCount) return nullptr;
   return &tables.pages[size_t((mode - 1) * kTangentPageCount + page - 1)];
 }

@@ -7,7 +7,11 @@
 
 #include "app/state/app_state.h"
 #include "app/state/folder_context.h"
+#include "app/state/interface_colors.h"
+#include "app/state/service_hooks.h"
+#include "app/state/shell_links.h"
 #include "app/state/ui_state.h"
+#include "app/state/views_hooks.h"
 #include "app/state/undo_ring.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
@@ -91,6 +95,47 @@ TEST(AppState, AFolderRecordIsMadeOnceKeptOverAResetAndFreshAfterDisposal) {
   EXPECT_EQ(CountingRecord::alive, 0);
   EXPECT_EQ(UIContextRecord<CountingRecord>(kUIContextShell).value, 7);
   UIDisposeContexts();
+}
+
+}  // namespace
+
+namespace {
+
+void idleSomething() {}
+void quitSomehow() {}
+void reloadSomething() {}
+
+// What start-up sets once (the exchange's link, the interface colours and
+// the hook tables) outlives a reset of the working state: the fixtures and
+// the shell reset it after installing them.
+TEST(AppState, AResetKeepsTheExchangeLinkTheInterfaceColoursAndTheHooks) {
+  UIResetState(0);
+  const UIAppState before = gUIState;
+  gUICommSegment = 12;
+  gUICommAttached = gUIExchangeUnfinished = true;
+  gKeepAliveDeadline = 5.5;
+  gUIHostProcess = 9;
+  gInterfaceColors[3] = {1, 2, 3};
+  gInterfaceAccentColors[4] = {4, 5, 6};
+  UIHooks().idleControls = idleSomething;
+  UIShell().quitApplication = quitSomehow;
+  ViewsHooksInForce().reloadHostFrame = reloadSomething;
+
+  UIResetState(0);
+  EXPECT_EQ(gUICommSegment, 12);
+  EXPECT_TRUE(gUICommAttached && gUIExchangeUnfinished);
+  EXPECT_EQ(gKeepAliveDeadline, 5.5);
+  EXPECT_EQ(gUIHostProcess, 9u);
+  EXPECT_EQ(gInterfaceColors[3].green, 2);
+  EXPECT_EQ(gInterfaceAccentColors[4].blue, 6);
+  EXPECT_EQ(UIHooks().idleControls, &idleSomething);
+  EXPECT_EQ(UIShell().quitApplication, &quitSomehow);
+  EXPECT_EQ(ViewsHooksInForce().reloadHostFrame, &reloadSomething);
+  EXPECT_EQ(UIHooks().endEditing, UIQuietHooks().endEditing) << "the entries nobody set stay quiet";
+
+  gUIState.exchange = before.exchange;
+  gUIState.interfaceColors = before.interfaceColors;
+  gUIState.hooks = before.hooks;
 }
 
 }  // namespace

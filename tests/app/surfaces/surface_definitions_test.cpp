@@ -1,4 +1,5 @@
 #include "app/surfaces/surface_definitions.h"
+#include "app/surfaces/surfaces_context.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ TEST(SurfaceTables, PagesAreNumberedFromOne) {
   SurfaceClearDefinitions();
   EXPECT_EQ(nullptr, SurfacePageHeader(0));
   EXPECT_EQ(nullptr, SurfacePageControls(8));
-  EXPECT_EQ(&gSurfacePages[6], SurfacePageHeader(7));
-  EXPECT_EQ(&gSurfaceControls[2][0], SurfacePageControls(3));
+  EXPECT_EQ(&SurfacesCtx().definitions.pages[6], SurfacePageHeader(7));
+  EXPECT_EQ(&SurfacesCtx().definitions.controls[2][0], SurfacePageControls(3));
   EXPECT_EQ(kSurfaceNoTarget, SurfacePageControls(1)[69].target2);
   EXPECT_EQ(kSurfaceBlack, SurfacePageHeader(4)->trackballColor[3]);
-  EXPECT_EQ(0, gSurfaceCurrentPage);
+  EXPECT_EQ(0, SurfacesCtx().definitions.currentPage);
 }

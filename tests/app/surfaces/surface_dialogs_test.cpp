@@ -17,6 +17,7 @@
 #include "app/surfaces/surface_editor.h"
 #include "app/surfaces/surface_file.h"
 #include "app/surfaces/surface_pictures.h"
+#include "app/surfaces/surfaces_context.h"
 #include "core/settings_record.h"
 #include "platform/alert_script.h"
 #include "platform/folders.h"
@@ -204,7 +205,7 @@ SurfaceEditor* gEditor = nullptr;
 int32_t gBeeps = 0;
 
 TEST_F(SurfaceDialogsTest, EditorEditsAPageAndSavesTheFile) {
-  gSurfaceCurrentPage = 1;
+  SurfacesCtx().definitions.currentPage = 1;
   SurfacePageDefinition* first = SurfacePageHeader(1);
   std::strcpy(first->leftLine1, "HSL MASTER");
   std::strcpy(first->leftLine2, "Hue  Sat  Gain");

@@ -18,6 +18,7 @@
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_link.h"
 #include "app/surfaces/surface_start.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/window/window_context.h"
 #include "tests/app/window/main_window_fixture.h"
 #include "tests/scratch_folder.h"
@@ -85,14 +86,14 @@ class SurfaceEndToEnd : public MainWindowTest {
   // button that recalls slot 2 and one that flips secondary A's invert box.
   void WriteDefinitions() {
     SurfaceClearDefinitions();
-    SurfacePageDefinition& one = gSurfacePages[0];
+    SurfacePageDefinition& one = SurfacesCtx().definitions.pages[0];
     one.active = 1;
     std::strcpy(one.leftLine1, "Primary");
     one.trackballColor[0] = kSurfaceRed;
-    gSurfacePages[1].active = 1;
-    std::strcpy(gSurfacePages[1].leftLine1, "Second");
+    SurfacesCtx().definitions.pages[1].active = 1;
+    std::strcpy(SurfacesCtx().definitions.pages[1].leftLine1, "Second");
     const int32_t sat = Offset("hsl_master_saturation"), invert = Offset("secondary_a_invert");
-    SurfaceControlDefinition* c = gSurfaceControls[0];
+    SurfaceControlDefinition* c = SurfacesCtx().definitions.controls[0];
     c[0] = {88, kSurfaceActionAdjustSlider, sat, 1.0f, 0, sat, kSurfaceNoTarget, 0, {}};
     c[1] = {89, kSurfaceActionSelectSettingsPane, kSurfaceNoTarget, 1.0f, 0, kSurfaceNoTarget, kSurfaceNoTarget, 0, {}};
     c[2] = {513, kSurfaceActionRestoreSettings, kSurfaceNoTarget, 2.0f, 0, kSurfaceNoTarget, kSurfaceNoTarget, 1, {}};
@@ -137,7 +138,7 @@ TEST_F(SurfaceEndToEnd, KnobsAndButtonsEditTheCorrectionAndTheSurfaceShowsIt) {
   EXPECT_EQ("display left 1 |" + Centred("Quorvane") + "|", greeting[1]);
   EXPECT_EQ("display right 1 |" + Centred("Velmora 3.0.14(309)") + "|", greeting[3]);
   EXPECT_EQ("light A 0 lit", greeting[5]);
-  EXPECT_EQ(1, gSurfaceCurrentPage);
+  EXPECT_EQ(1, SurfacesCtx().definitions.currentPage);
 
   // Nothing counts before the surface announces itself.
   const float before = FieldFloat("hsl_master_saturation");
@@ -164,11 +165,11 @@ TEST_F(SurfaceEndToEnd, KnobsAndButtonsEditTheCorrectionAndTheSurfaceShowsIt) {
   // Page buttons show another page's header.
   FakeSurfaceClearLog(f);
   ASSERT_TRUE(FakeSurfaceSend(f, "page_s2", 0));
-  EXPECT_TRUE(Pump([] { return gSurfaceCurrentPage == 2; }));
+  EXPECT_TRUE(Pump([] { return SurfacesCtx().definitions.currentPage == 2; }));
   EXPECT_TRUE(FakeSurfaceWaitFor(f, "display left 1 |" + Centred("Second") + "|", 5));
   EXPECT_TRUE(FakeSurfaceWaitFor(f, "light A 1 lit", 1));
   ASSERT_TRUE(FakeSurfaceSend(f, "page_s1", 0));
-  EXPECT_TRUE(Pump([] { return gSurfaceCurrentPage == 1; }));
+  EXPECT_TRUE(Pump([] { return SurfacesCtx().definitions.currentPage == 1; }));
 
   // A single click of button_n1 recalls slot 2 and lights its button.
   const float stored = FieldFloat("hsl_master_saturation");
@@ -204,7 +205,7 @@ TEST_F(SurfaceEndToEnd, AFloodOfMessagesIsHandledInOrder) {
   FakeSurface* f = fake.get();
   ASSERT_TRUE(FakeSurfaceAnnounce(f));
   TKControl* slider = VFGetValueSlider(gSettingsControls[Offset("hsl_master_saturation") / 4])->slider;
-  ASSERT_TRUE(Pump([] { return gSurfaceInput.ready != 0; }));
+  ASSERT_TRUE(Pump([] { return SurfacesCtx().input.ready != 0; }));
   // Turns one way and the other, in pairs: each pair nets one step of the
   // slider (the step adds one half before it is cut toward zero), so the
   // knob shows that every message arrived.
@@ -213,7 +214,7 @@ TEST_F(SurfaceEndToEnd, AFloodOfMessagesIsHandledInOrder) {
   for (int i = 0; i < 1500; ++i) turns.insert(turns.end(), {0xB6, 0x03, 0x01, 0xB6, 0x03, 0x7F});
   ASSERT_TRUE(FakeSurfaceSendBytes(f, turns));
   ASSERT_TRUE(FakeSurfaceSend(f, "page_s2", 0));
-  ASSERT_TRUE(Pump([] { return gSurfaceCurrentPage == 2; }, 10));
+  ASSERT_TRUE(Pump([] { return SurfacesCtx().definitions.currentPage == 2; }, 10));
   EXPECT_EQ(raw + 1500, TKGetControlValue(slider));
 }
 

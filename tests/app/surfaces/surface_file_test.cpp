@@ -10,6 +10,7 @@
 #include "app/surfaces/surface_defaults.h"
 #include "app/surfaces/surface_start.h"
 #include "app/surfaces/surface_text.h"
+#include "app/surfaces/surfaces_context.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "tests/scratch_folder.h"
@@ -44,18 +45,18 @@ SurfaceControlDefinition Control(int32_t id, int32_t action, int32_t target, flo
 // Two pages of mappings, an inactive one among them, with accented text.
 void FillSample() {
   SurfaceClearDefinitions();
-  SurfacePageDefinition& p = gSurfacePages[0];
+  SurfacePageDefinition& p = SurfacesCtx().definitions.pages[0];
   p.active = 1;
   std::strcpy(p.leftLine1, "Primaire \xE9t\xE9");  // "Primaire été" in Windows Latin-1
   std::strcpy(p.rightLine2, "A&B <x> \"q\" \x80");
   p.trackballColor[0] = kSurfaceRed;
   p.trackballColor[1] = kSurfaceCyan;
-  gSurfaceControls[0][0] = Control(88, kSurfaceActionAdjustSlider, 180, 1.0f, 0.0f, false);
-  gSurfaceControls[0][1] = Control(513, kSurfaceActionToggleControl, 33376, 0.0f, 2.5f, true);
-  gSurfaceControls[0][3] = Control(541, kSurfaceActionRestoreSettings, kSurfaceNoTarget, 2.6f, 0.0f, false);
-  gSurfacePages[1].active = 0;
-  std::strcpy(gSurfacePages[1].leftLine1, "Off");
-  gSurfaceControls[1][0] = Control(94, kSurfaceActionAdjustHueAngle, 816, -0.25f, 0.125f, false);
+  SurfacesCtx().definitions.controls[0][0] = Control(88, kSurfaceActionAdjustSlider, 180, 1.0f, 0.0f, false);
+  SurfacesCtx().definitions.controls[0][1] = Control(513, kSurfaceActionToggleControl, 33376, 0.0f, 2.5f, true);
+  SurfacesCtx().definitions.controls[0][3] = Control(541, kSurfaceActionRestoreSettings, kSurfaceNoTarget, 2.6f, 0.0f, false);
+  SurfacesCtx().definitions.pages[1].active = 0;
+  std::strcpy(SurfacesCtx().definitions.pages[1].leftLine1, "Off");
+  SurfacesCtx().definitions.controls[1][0] = Control(94, kSurfaceActionAdjustHueAngle, 816, -0.25f, 0.125f, false);
 }
 
 }  // namespace
@@ -66,10 +67,10 @@ TEST(SurfaceFile, WrittenReadAndWrittenAgainIsTheSame) {
   SurfaceClearDefinitions();
   ASSERT_TRUE(Read(first));
   EXPECT_EQ(first, WriteToText());
-  EXPECT_EQ(0, gSurfacePages[1].active);
-  EXPECT_EQ(1, gSurfacePages[0].active);
-  EXPECT_STREQ("Primaire \xE9t\xE9", gSurfacePages[0].leftLine1);
-  EXPECT_EQ(kSurfaceCyan, gSurfacePages[0].trackballColor[1]);
+  EXPECT_EQ(0, SurfacesCtx().definitions.pages[1].active);
+  EXPECT_EQ(1, SurfacesCtx().definitions.pages[0].active);
+  EXPECT_STREQ("Primaire \xE9t\xE9", SurfacesCtx().definitions.pages[0].leftLine1);
+  EXPECT_EQ(kSurfaceCyan, SurfacesCtx().definitions.pages[0].trackballColor[1]);
 }
 
 TEST(SurfaceFile, TheTextIsTheFormat) {
@@ -90,7 +91,7 @@ TEST(SurfaceFile, TheTextIsTheFormat) {
                                          "\t\t\t\t<scaley>2.500000</scaley>\n"
                                          "\t\t\t\t<updateleds>TRUE</updateleds>\n"));
   // An id without a name, and no targets.
-  gSurfaceControls[0][3].controlID = 300;
+  SurfacesCtx().definitions.controls[0][3].controlID = 300;
   EXPECT_NE(std::string::npos, WriteToText().find("<controlid>UNKNOWN!!!!!!</controlid>\n"
                                          "\t\t\t\t<action>restore_settings</action>\n"
                                          "\t\t\t\t<scalex>2.600000</scalex>\n"));
@@ -113,7 +114,7 @@ TEST(SurfaceFile, NumbersAreWrittenTheSameInEveryLocale) {
 
 TEST(SurfaceFile, ReadingFollowsTheFileAndKeepsWhatItDoesNotMention) {
   FillSample();
-  for (int i = 0; i < 10; ++i) gSurfaceControls[2][i] = Control(100 + i, kSurfaceActionNone, 16, 1, 1, false);
+  for (int i = 0; i < 10; ++i) SurfacesCtx().definitions.controls[2][i] = Control(100 + i, kSurfaceActionNone, 16, 1, 1, false);
   const std::string file =
       "<knobwellsettings><page><pageindex>3</pageindex><pagecontrols>"
       "<control><controlid>wheel</controlid><action>adjust_slider</action><target1>rgb_master_gain</target1>"
@@ -123,7 +124,7 @@ TEST(SurfaceFile, ReadingFollowsTheFileAndKeepsWhatItDoesNotMention) {
       "<control><controlid>ring</controlid></control>"
       "</pagecontrols></page></knobwellsettings>";
   ASSERT_TRUE(Read(file));
-  const SurfaceControlDefinition* c = gSurfaceControls[2];
+  const SurfaceControlDefinition* c = SurfacesCtx().definitions.controls[2];
   EXPECT_EQ(24, c[0].controlID);
   EXPECT_EQ(kSurfaceActionAdjustSlider, c[0].action);
   EXPECT_EQ(180, c[0].target1);
@@ -140,7 +141,7 @@ TEST(SurfaceFile, ReadingFollowsTheFileAndKeepsWhatItDoesNotMention) {
   EXPECT_EQ(103, c[3].controlID);  // entries 4 to 10 as they were
   EXPECT_EQ(109, c[9].controlID);
   // No display: the page is read but does not become active.
-  EXPECT_EQ(0, gSurfacePages[2].active);
+  EXPECT_EQ(0, SurfacesCtx().definitions.pages[2].active);
 }
 
 TEST(SurfaceFile, DisplayLinesTurnOnlyTheFiveEntitiesOfTheWriter) {
@@ -153,8 +154,8 @@ TEST(SurfaceFile, DisplayLinesTurnOnlyTheFiveEntitiesOfTheWriter) {
       "<leftline2>&lt;&Tilde;1&gt;&nbsp;!</leftline2>"
       "</display></page></knobwellsettings>";
   ASSERT_TRUE(Read(file));
-  EXPECT_STREQ(gSurfacePages[0].leftLine1, "Toms & \"x\"");
-  EXPECT_STREQ(gSurfacePages[0].leftLine2, "<~1>!");
+  EXPECT_STREQ(SurfacesCtx().definitions.pages[0].leftLine1, "Toms & \"x\"");
+  EXPECT_STREQ(SurfacesCtx().definitions.pages[0].leftLine2, "<~1>!");
 }
 
 TEST(SurfaceFile, HostileFilesChangeNothingOrOnlyWhatFits) {
@@ -190,10 +191,10 @@ TEST(SurfaceFile, HostileFilesChangeNothingOrOnlyWhatFits) {
   for (int i = 0; i < 200; ++i) many += "<control><controlid>wheel</controlid><action>none</action></control>";
   many += "</pagecontrols></page></knobwellsettings>";
   ASSERT_TRUE(Read(many));
-  EXPECT_EQ(std::string(25, 'x'), gSurfacePages[6].leftLine1);
-  EXPECT_EQ(std::string(25, '\xE9'), gSurfacePages[6].rightLine1);
-  EXPECT_EQ(24, gSurfaceControls[6][69].controlID);
-  EXPECT_EQ(0, gSurfaceControls[0][4].controlID);  // the next page's table is untouched
+  EXPECT_EQ(std::string(25, 'x'), SurfacesCtx().definitions.pages[6].leftLine1);
+  EXPECT_EQ(std::string(25, '\xE9'), SurfacesCtx().definitions.pages[6].rightLine1);
+  EXPECT_EQ(24, SurfacesCtx().definitions.controls[6][69].controlID);
+  EXPECT_EQ(0, SurfacesCtx().definitions.controls[0][4].controlID);  // the next page's table is untouched
 }
 
 TEST(SurfaceFile, AFileWrittenToDiskReadsBackAndAFailedWriteSaysWhy) {
@@ -229,8 +230,8 @@ TEST(SurfaceFile, TheShippedDefinitionsNameOnlyKnownControlsAndFields) {
   SurfaceSetDefaultDefinitions();
   const std::string text = WriteToText();
   EXPECT_EQ(std::string::npos, text.find("UNKNOWN")) << text;
-  EXPECT_EQ(1, gSurfacePages[0].active);
-  EXPECT_EQ(0, gSurfacePages[2].active);
+  EXPECT_EQ(1, SurfacesCtx().definitions.pages[0].active);
+  EXPECT_EQ(0, SurfacesCtx().definitions.pages[2].active);
   SurfaceClearDefinitions();
   ASSERT_TRUE(Read(text));
   EXPECT_EQ(text, WriteToText());

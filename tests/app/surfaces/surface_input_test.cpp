@@ -9,6 +9,7 @@
 #include "app/surfaces/surface_jog.h"
 #include "app/surfaces/surface_lights.h"
 #include "app/surfaces/surface_start.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "app/window/window_context.h"
@@ -43,8 +44,8 @@ class SurfaceInput : public MainWindowTest {
     SurfaceInputReset();
     SurfaceClearDefinitions();
     gLastSavedSettingsSlot = 0;
-    gSurfacePages[0].active = 1;
-    gSurfaceCurrentPage = 1;
+    SurfacesCtx().definitions.pages[0].active = 1;
+    SurfacesCtx().definitions.currentPage = 1;
     SurfaceHandleInput(kSurfaceAnnounceID, 1);
   }
   void TearDown() override {
@@ -55,7 +56,7 @@ class SurfaceInput : public MainWindowTest {
   }
   static void Define(int32_t i, const char* control, int32_t action, const char* field, float sx, float sy = 0) {
     const int32_t target = field ? Offset(field) : kSurfaceNoTarget;
-    gSurfaceControls[0][i] = {SurfaceControlIDFromName(control), action, target, sx, sy, target, kSurfaceNoTarget, 0, {}};
+    SurfacesCtx().definitions.controls[0][i] = {SurfaceControlIDFromName(control), action, target, sx, sy, target, kSurfaceNoTarget, 0, {}};
   }
   static void Ticks(int n) {
     for (int i = 0; i < n; ++i) SurfacePollTimer();
@@ -149,7 +150,7 @@ TEST_F(SurfaceInput, SingleAndDoubleClicks) {
   EXPECT_EQ(1, gLastSavedSettingsSlot);
   Ticks(15);
   EXPECT_EQ(4, gLastSavedSettingsSlot);
-  EXPECT_EQ(-1, gSurfaceInput.pendingCode);
+  EXPECT_EQ(-1, SurfacesCtx().input.pendingCode);
   gLastSavedSettingsSlot = 0;
 }
 
@@ -199,7 +200,7 @@ TEST_F(SurfaceInput, KnobsStepTheTabGroups) {
 TEST_F(SurfaceInput, SlotsPagesShuttleAndBank) {
   Define(0, "navbutton1_sglclk", kSurfaceActionRestoreSettings, nullptr, 2.6f);
   Define(1, "navbutton2_sglclk", kSurfaceActionSaveSettings, nullptr, 3.0f);
-  gSurfaceControls[0][0].updateLEDs = 1;
+  SurfacesCtx().definitions.controls[0][0].updateLEDs = 1;
   const float original = FieldFloat("hsl_master_gain");
   SurfaceHandleInput(116, 0);
   Ticks(15);
@@ -219,17 +220,17 @@ TEST_F(SurfaceInput, SlotsPagesShuttleAndBank) {
   EXPECT_EQ(3, gLastSavedSettingsSlot);
 
   // Pages: value 1 does nothing; an inactive page beeps and keeps the current one.
-  gSurfacePages[1].active = 1;
+  SurfacesCtx().definitions.pages[1].active = 1;
   SurfaceHandleInput(75, 1);
-  EXPECT_EQ(1, gSurfaceCurrentPage);
+  EXPECT_EQ(1, SurfacesCtx().definitions.currentPage);
   SurfaceHandleInput(75, 0);
-  EXPECT_EQ(2, gSurfaceCurrentPage);
+  EXPECT_EQ(2, SurfacesCtx().definitions.currentPage);
   SurfaceHandleInput(76, 0);
-  EXPECT_EQ(2, gSurfaceCurrentPage);
+  EXPECT_EQ(2, SurfacesCtx().definitions.currentPage);
 
   for (auto [ring, speed] : {std::pair{20, 500}, {-20, -500}, {0, 0}, {1, 1}, {-12, -500}, {5, 30}}) {
     SurfaceHandleInput(26, ring);
-    EXPECT_EQ(speed, gSurfaceInput.shuttleSpeed) << ring;
+    EXPECT_EQ(speed, SurfacesCtx().input.shuttleSpeed) << ring;
   }
   FakeDriver::Clear();
   SurfaceHandleInput(42, 1);  // button_mp3
@@ -267,7 +268,7 @@ TEST_F(SurfaceInput, TwoPressesOfTheResetButtonResetTheWholeCorrection) {
   SurfaceHandleInput(81, 1);
   TKRunPending();
   TKAdvanceClock(0.3);
-  EXPECT_EQ(0, gSurfaceInput.resetWindowOpen);
+  EXPECT_EQ(0, SurfacesCtx().input.resetWindowOpen);
   SurfaceHandleInput(81, 0);
   SurfaceHandleInput(81, 1);
   TKAdvanceClock(0.3);
@@ -275,12 +276,12 @@ TEST_F(SurfaceInput, TwoPressesOfTheResetButtonResetTheWholeCorrection) {
   EXPECT_EQ(0.5f, gUISettings.hsl[0].gain);
   SurfaceHandleInput(81, 1);
   TKAdvanceClock(0.3);
-  EXPECT_EQ(nullptr, gSurfaceInput.resetWindowTimer);
+  EXPECT_EQ(nullptr, SurfacesCtx().input.resetWindowTimer);
 }
 
 TEST_F(SurfaceInput, TogglesAndValuesWriteTheirBoxesAndLights) {
   const int32_t limiter = Offset("limiter_enable");
-  gSurfaceControls[0][0] = {541, kSurfaceActionToggleControl, limiter, 0, 0, limiter, kSurfaceNoTarget, 1, {}};
+  SurfacesCtx().definitions.controls[0][0] = {541, kSurfaceActionToggleControl, limiter, 0, 0, limiter, kSurfaceNoTarget, 1, {}};
   gUISettings.limiter_enable = 0;
   FakeDriver::Clear();
   SurfaceHandleInput(82, 0);
@@ -301,7 +302,7 @@ TEST(SurfaceInputAlone, TransportButtonsWithoutAPaneDoNothing) {
   SurfaceHandleInput(3, 1);
   SurfaceHandleInput(2, 1);
   SurfaceHandleInput(24, 5);
-  EXPECT_EQ(nullptr, gSurfaceInput.surfacePane);
+  EXPECT_EQ(nullptr, SurfacesCtx().input.surfacePane);
   SurfaceInputReset();
 }
 
@@ -309,7 +310,7 @@ TEST_F(SurfaceInput, PlayAndStopDriveTheVisiblePanesTransportAndItsLights) {
   FakeDriver::Clear();
   ASSERT_TRUE(SurfaceIsConnected());
   SurfaceHandleInput(3, 1);
-  ASSERT_NE(nullptr, gSurfaceInput.surfacePane);
+  ASSERT_NE(nullptr, SurfacesCtx().input.surfacePane);
   EXPECT_EQ(1, TransportPlayingCount());
   const std::vector<std::pair<int32_t, int32_t>> playing = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 0}};
   EXPECT_EQ(playing, FakeDriver::Lights());
@@ -350,15 +351,15 @@ TEST_F(SurfaceInput, TheShuttleTimerMovesThePlayingClipOrJogs) {
   SurfaceHandleInput(26, 3);  // 10 frames a tick
   SurfaceShuttleTimer();
   SurfaceShuttleTimer();
-  EXPECT_EQ(1, gJogStepPending);
-  EXPECT_EQ(20, gJogFrames);
+  EXPECT_EQ(1, SurfacesCtx().jog.stepPending);
+  EXPECT_EQ(20, SurfacesCtx().jog.frames);
   EXPECT_EQ(0, hostTime) << "the jog moves the clip on the playback step, not here";
   SurfaceHandleInput(26, 0);
   SurfaceShuttleTimer();
-  EXPECT_EQ(1, gJogStepPending) << "frames still wait";
-  gJogFrames = 0;
+  EXPECT_EQ(1, SurfacesCtx().jog.stepPending) << "frames still wait";
+  SurfacesCtx().jog.frames = 0;
   SurfaceShuttleTimer();
-  EXPECT_EQ(0, gJogStepPending);
+  EXPECT_EQ(0, SurfacesCtx().jog.stepPending);
 }
 
 // While the rapid preview's movie is up, the ring sets the movie's rate (a
@@ -377,10 +378,10 @@ TEST_F(SurfaceInput, TheRingSetsThePlayingPreviewMoviesRate) {
     SurfaceHandleInput(26, ring);
     EXPECT_NEAR(rate, RPGetRate(), 1.0 / 65536) << ring;
   }
-  EXPECT_EQ(0, gSurfaceInput.shuttleSpeed);
+  EXPECT_EQ(0, SurfacesCtx().input.shuttleSpeed);
   gPreviewPlaying = false;
   RPDisposeMovie();
   SurfaceHandleInput(26, 2);
-  EXPECT_EQ(5, gSurfaceInput.shuttleSpeed) << "without the movie the ring shuttles the clip";
+  EXPECT_EQ(5, SurfacesCtx().input.shuttleSpeed) << "without the movie the ring shuttles the clip";
   TKImageDispose(picture);
 }

@@ -8,6 +8,7 @@
 
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
+#include "app/surfaces/surfaces_context.h"
 #include "settings/prefs.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
 
@@ -76,7 +77,7 @@ TEST_F(SurfaceLights, LightsAndTrackballs) {
 }
 
 TEST_F(SurfaceLights, PageHeader) {
-  SurfacePageDefinition& p = gSurfacePages[1];
+  SurfacePageDefinition& p = SurfacesCtx().definitions.pages[1];
   p.active = 1;
   std::strcpy(p.leftLine1, "Two");
   p.trackballColor[0] = kSurfaceGreen;
@@ -84,7 +85,7 @@ TEST_F(SurfaceLights, PageHeader) {
   p.trackballColor[2] = kSurfaceBlue;
   p.trackballColor[3] = kSurfaceRed;
   SurfaceShowPageHeader(2);
-  EXPECT_EQ(2, gSurfaceCurrentPage);
+  EXPECT_EQ(2, SurfacesCtx().definitions.currentPage);
   const auto w = FakeDriver::RawWrites();
   ASSERT_EQ(7u + 4u + 3u, w.size());
   for (int k = 0; k < 7; ++k) EXPECT_EQ(SurfaceLightMessage(k, k == 1), w[size_t(k)]);
@@ -99,15 +100,15 @@ TEST_F(SurfaceLights, PageHeader) {
   SurfaceShowPageHeader(0);
   SurfaceShowPageHeader(8);
   EXPECT_TRUE(FakeDriver::RawWrites().empty());
-  EXPECT_EQ(2, gSurfaceCurrentPage);
+  EXPECT_EQ(2, SurfacesCtx().definitions.currentPage);
 }
 
 TEST_F(SurfaceLights, ButtonLightsFollowTheirTargets) {
-  gSurfaceCurrentPage = 0;
+  SurfacesCtx().definitions.currentPage = 0;
   SurfaceRefreshPage();
   EXPECT_TRUE(FakeDriver::RawWrites().empty());
 
-  SurfaceControlDefinition* d = gSurfaceControls[0];
+  SurfaceControlDefinition* d = SurfacesCtx().definitions.controls[0];
   const int32_t limiterEnable = int32_t(VL_FindSettingsField("limiter_enable")->offset);
   const int32_t clipMethod = int32_t(VL_FindSettingsField("limiter_clip_method")->offset);
   d[0] = {513, kSurfaceActionToggleControl, limiterEnable, 0, 0, limiterEnable, kSurfaceNoTarget, 0, {}};
@@ -119,7 +120,7 @@ TEST_F(SurfaceLights, ButtonLightsFollowTheirTargets) {
   SetWord(limiterEnable, 1);
   SetWord(clipMethod, 2);
   gLastSavedSettingsSlot = 3;
-  gSurfaceCurrentPage = 1;
+  SurfacesCtx().definitions.currentPage = 1;
   SurfaceRefreshPage();
   const auto w = FakeDriver::RawWrites();
   ASSERT_EQ(3u, w.size());
@@ -137,7 +138,7 @@ TEST_F(SurfaceLights, ButtonLightsFollowTheirTargets) {
   EXPECT_EQ(SurfaceLightMessage(9, false), dark[1]);
   EXPECT_EQ(SurfaceLightMessage(8, false), dark[2]);
   gLastSavedSettingsSlot = 0;
-  gSurfaceCurrentPage = 0;
+  SurfacesCtx().definitions.currentPage = 0;
 }
 
 TEST_F(SurfaceLights, DriverLightsAndTimecode) {

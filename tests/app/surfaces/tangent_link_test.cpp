@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "app/surfaces/tangent_start.h"
@@ -80,9 +81,9 @@ class TangentLinkTest : public ::testing::Test {
 
 TEST_F(TangentLinkTest, OpeningSendsTheTwelveGlyphsAndStartUpWritesSplashAndFirstPage) {
   ASSERT_TRUE(TangentStartLivePanel(true));
-  ASSERT_NE(gTangentPanel, nullptr);
-  EXPECT_TRUE(gTangentPanel->open);
-  EXPECT_TRUE(gTangentPanel->displaysActive);
+  ASSERT_NE(SurfacesCtx().tangent.panel, nullptr);
+  EXPECT_TRUE(SurfacesCtx().tangent.panel->open);
+  EXPECT_TRUE(SurfacesCtx().tangent.panel->displaysActive);
   const auto reports = device->TakeOutput();
   ASSERT_GE(reports.size(), 12u + 15 + 3 + 15);
   for (int32_t i = 0; i < 12; ++i) {
@@ -116,7 +117,7 @@ TEST_F(TangentLinkTest, OpeningSendsTheTwelveGlyphsAndStartUpWritesSplashAndFirs
 TEST_F(TangentLinkTest, ClicksActAfterTheWindowAndDoubleClicksAreBanked) {
   ASSERT_TRUE(TangentStartLivePanel(false));
   TangentSetDispatchProc(RecordCode);
-  TangentPanel* panel = gTangentPanel;
+  TangentPanel* panel = SurfacesCtx().tangent.panel;
   auto releases = [&](int32_t button, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       TangentButtonCallback(panel, button, 1);
@@ -203,13 +204,13 @@ TEST_F(TangentLinkTest, HostileReportsAndAVanishingDeviceLeaveTheApplicationRunn
   // The application goes on; writes to the missing device are dropped.
   TangentWriteDisplayLine(0, 0, "still here", kTangentJustifyCentre);
   TKRunFor(0.2);
-  ASSERT_NE(gTangentPanel, nullptr);
+  ASSERT_NE(SurfacesCtx().tangent.panel, nullptr);
 }
 
 TEST_F(TangentLinkTest, AMissingDeviceLeavesNoPanelAndRestartsLeakNothing) {
   device->present = false;
   EXPECT_FALSE(TangentStartLivePanel(true));
-  EXPECT_EQ(gTangentPanel, nullptr);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, nullptr);
   device->present = true;
   for (int32_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(TangentStartLivePanel(i == 0));
@@ -219,19 +220,19 @@ TEST_F(TangentLinkTest, AMissingDeviceLeavesNoPanelAndRestartsLeakNothing) {
   device->TakeOutput();
   // Stopping blanks the 15 lines and closes the device.
   TangentStopLivePanel();
-  EXPECT_EQ(gTangentPanel, nullptr);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, nullptr);
   EXPECT_EQ(device->OpenTransports(), 0);
   const auto texts = Texts(device->TakeOutput());
   ASSERT_EQ(texts.size(), 15u);
   EXPECT_EQ(texts[14], "2 4 0: " + std::string(32, ' '));
   // Shutdown of a panel whose displays were stopped closes without writing.
   ASSERT_TRUE(TangentStartLivePanel(false));
-  TangentStopDisplays(gTangentPanel);
+  TangentStopDisplays(SurfacesCtx().tangent.panel);
   device->TakeOutput();
-  TangentShutdownPanel(gTangentPanel);
+  TangentShutdownPanel(SurfacesCtx().tangent.panel);
   EXPECT_TRUE(device->TakeOutput().empty());
   EXPECT_EQ(device->OpenTransports(), 0);
-  EXPECT_FALSE(gTangentPanel->open);
+  EXPECT_FALSE(SurfacesCtx().tangent.panel->open);
 }
 
 int32_t gOtherMode = 0;
@@ -246,9 +247,9 @@ TEST_F(TangentLinkTest, SurfaceKindTwoStartsThePanelOnTheApplicationHooks) {
   gOtherStops = 0;
   UIHooks().surfaceStart(3);
   EXPECT_EQ(gOtherMode, 3) << "other kinds go to the hooks before";
-  EXPECT_EQ(gTangentPanel, nullptr);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, nullptr);
   UIHooks().surfaceStart(2);
-  ASSERT_NE(gTangentPanel, nullptr);
+  ASSERT_NE(SurfacesCtx().tangent.panel, nullptr);
   auto splash = [&] {
     for (const std::string& t : Texts(device->TakeOutput()))
       if (t.find("Quorvane") != std::string::npos) return true;
@@ -257,20 +258,20 @@ TEST_F(TangentLinkTest, SurfaceKindTwoStartsThePanelOnTheApplicationHooks) {
   EXPECT_TRUE(splash());
   // A second start while it runs changes nothing; after a failed start the
   // next one comes without the splash.
-  TangentPanel* live = gTangentPanel;
+  TangentPanel* live = SurfacesCtx().tangent.panel;
   UIHooks().surfaceStart(2);
-  EXPECT_EQ(gTangentPanel, live);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, live);
   UIHooks().surfaceStop();
-  EXPECT_EQ(gTangentPanel, nullptr);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, nullptr);
   EXPECT_EQ(gOtherStops, 1);
   EXPECT_EQ(device->OpenTransports(), 0);
   device->present = false;
   UIHooks().surfaceStart(2);
-  EXPECT_EQ(gTangentPanel, nullptr);
+  EXPECT_EQ(SurfacesCtx().tangent.panel, nullptr);
   device->present = true;
   device->TakeOutput();
   UIHooks().surfaceStart(2);
-  ASSERT_NE(gTangentPanel, nullptr);
+  ASSERT_NE(SurfacesCtx().tangent.panel, nullptr);
   EXPECT_FALSE(splash());
   UIHooks().surfaceStop();
   UIHooks() = saved;

@@ -10,6 +10,7 @@
 
 #include "app/controls/levels_control.h"
 #include "app/controls/value_slider.h"
+#include "app/surfaces/surfaces_context.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "app/views/transport_bar.h"
@@ -58,9 +59,9 @@ class TangentMappingTest : public MainWindowTest {
     return v;
   }
 
-  void Code(uint32_t code, int32_t value = 0) { TangentDispatchControl(gTangentPanel, code, value); }
+  void Code(uint32_t code, int32_t value = 0) { TangentDispatchControl(SurfacesCtx().tangent.panel, code, value); }
   void Ticks(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) TangentRepeatTimer(gTangentPanel);
+    for (int32_t i = 0; i < n; ++i) TangentRepeatTimer(SurfacesCtx().tangent.panel);
   }
   void Mode(uint32_t selectCode) {
     Code(selectCode);

@@ -1,0 +1,3 @@
+#include "app/commands/commands_context.h"
+
+CommandsContext& CommandsCtx() { return UIContextRecord<CommandsContext>(kUIContextCommands); }

@@ -1,0 +1,45 @@
+// What the commands remember between calls: the menus switched with the
+// session, the menu bar strip and the handlers put in force, the services
+// the commands reach, the output dialog's last choices, and the playback
+// work chained behind the media's. One record, held by the application state
+// (see folder_context.h).
+#pragma once
+
+#include <cstdint>
+
+#include "app/commands/app_commands.h"
+#include "app/state/folder_context.h"
+#include "app/window/output_dialog.h"
+#include "media/output_job.h"
+#include "platform/ui/ui_event.h"
+
+struct TKWindow;
+
+struct CommandsContext {
+  struct Menus {
+    // Whether each session menu (File, Edit, View, Settings, Reference,
+    // Help, in that order) is enabled.
+    bool sessionEnabled[6] = {};
+    TKHandlerRef appHandler = 0;
+    // The strip along the top of the main display that shows the menu bar.
+    TKWindow* menuBarWindow = nullptr;
+  } menus;
+
+  // The services in force; the absent ones but the Preferences dialog until
+  // the subsystems put theirs in force.
+  AppCommandServices services = AppInitialServices();
+
+  // What the output dialog offered last, for a movie and for a sequence.
+  struct Output {
+    OutputDialogChoice lastMovie{kQVOutputMovie, kQVCodecJPEG};
+    OutputDialogChoice lastSequence{kQVOutputDPXSequence, kQVCodecJPEG};
+  } output;
+
+  // The playback work in force before the media's, run after it.
+  void (*otherPlaybackWork)() = nullptr;
+
+  // The handler of the shell's own commands (undo, redo and the rest).
+  TKHandlerRef shellHandler = 0;
+};
+
+CommandsContext& CommandsCtx();

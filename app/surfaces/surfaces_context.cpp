@@ -1,0 +1,3 @@
+#include "app/surfaces/surfaces_context.h"
+
+SurfacesContext& SurfacesCtx() { return UIContextRecord<SurfacesContext>(kUIContextSurfaces); }
