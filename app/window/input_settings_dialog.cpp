@@ -9,6 +9,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/state/interface_colors.h"
 #include "app/window/input_settings_dialog_internal.h"
+#include "app/window/window_context.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_event.h"
 #include "platform/ui/ui_menu.h"
@@ -43,8 +44,6 @@ const Preset kPresets[7] = {
     {0, 1023, 95, 0, 1023, 685, true, 1.7, true},      // 5 log to linear
     {0, 4095, 64, 0, 4095, 4040, false, 0, false},     // 6 logarithmic 12-bit code
 };
-
-void (*gOpenedHook)(InputSettingsDialog*) = nullptr;
 
 const Preset& PresetFor(int32_t type) { return kPresets[type >= 1 && type <= 6 ? type : 0]; }
 
@@ -136,7 +135,9 @@ void InstallReadoutHandlers(const InputSettingsSlider& s) {
 
 }  // namespace
 
-void SetInputSettingsDialogOpenedHook(void (*hook)(InputSettingsDialog*)) { gOpenedHook = hook; }
+void SetInputSettingsDialogOpenedHook(void (*hook)(InputSettingsDialog*)) {
+  WindowCtx().hooks.inputSettingsOpened = hook;
+}
 
 double InputSettingsSliderValue(const InputSettingsSlider& s) { return TKGetControlValue(s.slider) / s.scale; }
 
@@ -243,7 +244,7 @@ QVStatus RunInputSettingsDialog(InputLinearization* record) {
     TKEndModal(d.window, 1);
     return kQVNoErr;
   });
-  if (gOpenedHook) gOpenedHook(&d);
+  if (void (*opened)(InputSettingsDialog*) = WindowCtx().hooks.inputSettingsOpened) opened(&d);
   const int32_t result = TKRunModal(d.window);
   InputSettingsDialogDispose(&d);
   return result == 1 ? kQVNoErr : kQVErrCancelled;

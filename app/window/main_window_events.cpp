@@ -26,9 +26,6 @@ constexpr uint32_t kModifierKeys = kTKModCommand | kTKModShift | kTKModOption | 
 constexpr uint32_t kSlotKeys[8] = {kTKKeyCodeF1, kTKKeyCodeF2, kTKKeyCodeF3, kTKKeyCodeF4,
                                    kTKKeyCodeF5, kTKKeyCodeF6, kTKKeyCodeF7, kTKKeyCodeF8};
 
-MainWindowSurfaceHook gSurfaceSelectPage = nullptr;
-MainWindowCommandHandler gCommandHandler = nullptr;
-
 // The transport bar of the pane the keys drive: the large view's when it
 // shows, else the current image view's; null when neither shows.
 TKControl* TransportTarget() {
@@ -46,7 +43,7 @@ QVStatus SlotKey(uint32_t keyCode, uint32_t modifiers) {
     if (kSlotKeys[i] != keyCode) continue;
     const bool store = (modifiers & kTKModShift) != 0;
     if (SavedSettingsSlot(i + 1, store)) {
-      if (gSurfaceSelectPage) gSurfaceSelectPage(i + 1, store);
+      if (MainWindowSurfaceHook hook = WindowCtx().hooks.surfaceSelectPage) hook(i + 1, store);
     } else {
       TKBeep();
     }
@@ -109,8 +106,9 @@ QVStatus MouseDown(const TKEvent& e) {
 
 QVStatus ControlHit(const TKEvent& e) {
   const uint32_t command = e.control ? TKGetControlCommand(e.control) : 0;
-  if (!gCommandHandler || !command) return kQVErrNotHandled;
-  return gCommandHandler(command, e.control);
+  const MainWindowCommandHandler handler = WindowCtx().hooks.commandHandler;
+  if (!handler || !command) return kQVErrNotHandled;
+  return handler(command, e.control);
 }
 
 }  // namespace
@@ -123,9 +121,9 @@ bool MainWindowMayDiscardCorrection() {
                              1, "Discard", "Keep Grading");
 }
 
-void SetMainWindowCommandHandler(MainWindowCommandHandler handler) { gCommandHandler = handler; }
+void SetMainWindowCommandHandler(MainWindowCommandHandler handler) { WindowCtx().hooks.commandHandler = handler; }
 
-void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook) { gSurfaceSelectPage = hook; }
+void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook) { WindowCtx().hooks.surfaceSelectPage = hook; }
 
 QVStatus HandleMainWindowEvents(TKEvent& e) {
   switch (e.kind) {

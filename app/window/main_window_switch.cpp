@@ -33,10 +33,8 @@ constexpr uint32_t kSecondaryGroupBit = 1u << kVLMaskBitSecondary;
 constexpr uint32_t kGeometryItemBit = 0x1000;
 constexpr int32_t kGeometryPreviewWord = 2;
 
-MainWindowGalleryHooks gGallery;
-
 void ShowGallery(bool shown) {
-  if (gGallery.show) gGallery.show(shown);
+  if (void (*show)(bool) = WindowCtx().hooks.gallery.show) show(shown);
 }
 
 // The split views: the mask from the visible split line, the result (or the
@@ -70,7 +68,7 @@ void ShowLumaRanges() {
 
 }  // namespace
 
-MainWindowGalleryHooks& MainWindowGallery() { return gGallery; }
+MainWindowGalleryHooks& MainWindowGallery() { return WindowCtx().hooks.gallery; }
 
 void ImageViewModeSwitchProc(int32_t oldIndex, int32_t newIndex) {
   if (newIndex < kImageViewResult || newIndex > kImageViewLumaRanges) return;

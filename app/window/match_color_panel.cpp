@@ -32,9 +32,6 @@ constexpr int32_t kHSLModesMenu = 160;
 // there); the HSL tab's depends on its sub-tab.
 constexpr int32_t kTabMenus[] = {kHSLModesMenu, 162, 163, 164, 165, 0, 0, 167, 0};
 
-// The panel's button, for the tab switches.
-TKControl* gMatchButton = nullptr;
-
 const float* TripleAt(uint32_t offset) {
   return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(&gUISettings) + offset);
 }
@@ -146,7 +143,7 @@ QVStatus CreateMatchColorPanel(TKWindow* window, TKRect* frame, TKControl* paren
   QVIgnoreStatus(SetControlHelpTag(source, kVFHelpStringList, 9, 9));
   QVIgnoreStatus(SetControlHelpTag(target, kVFHelpStringList, 10, 10));
   QVIgnoreStatus(SetControlHelpTag(popup, kVFHelpStringList, 7, 7));
-  gMatchButton = button;
+  WindowCtx().tabs.matchButton = button;
   if (out) *out = target;
   *frame = TKRectOffset(f, 0, 113);
   return kQVNoErr;
@@ -171,10 +168,11 @@ void RebuildMatchColorPopup(TKControl* anyPanelControl, bool active, int32_t men
 }
 
 void SetMatchColorMode(int32_t correctionTab) {
-  if (!gMatchButton || !TKIsControlAlive(gMatchButton)) return;
+  const WindowContext::CorrectionTabs& tabs = WindowCtx().tabs;
+  if (!tabs.matchButton || !TKIsControlAlive(tabs.matchButton)) return;
   int32_t menuID = 0;
   if (correctionTab >= 0 && correctionTab < int32_t(sizeof kTabMenus / sizeof kTabMenus[0]))
     menuID = kTabMenus[correctionTab];
-  if (correctionTab == 0 && WindowCtx().tabs.hslSubTabIndex != 0) menuID = 0;
-  RebuildMatchColorPopup(gMatchButton, menuID != 0, menuID);
+  if (correctionTab == 0 && tabs.hslSubTabIndex != 0) menuID = 0;
+  RebuildMatchColorPopup(tabs.matchButton, menuID != 0, menuID);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "app/window/window_context.h"
 #include "media/output_job.h"
 #include "platform/fourcc.h"
 #include "platform/ui/toolkit.h"
@@ -22,8 +23,6 @@ const Item kSequenceFormats[] = {
     {"DPX Sequence", kQVOutputDPXSequence}, {"JPEG Sequence", kQVOutputJPEGSequence}, {"TIFF Sequence", kQVOutputTIFFSequence}};
 const Item kCodecs[] = {{"Motion JPEG", kQVCodecJPEG}, {"ProRes 422", kQVCodecProRes422}, {"H.264", kQVCodecH264}};
 
-void (*gOpenedHook)(OutputDialog*) = nullptr;
-
 // The popup's menu with the items; the 1-based item holding code (1 when none does).
 TKMenu* FillMenu(int32_t id, const Item* items, size_t count, uint32_t code, int32_t* value) {
   TKMenu* menu = TKCreateMenu(id, "");
@@ -42,7 +41,7 @@ uint32_t CodeOf(TKControl* popup, const Item* items, size_t count) {
 
 }  // namespace
 
-void SetOutputDialogOpenedHook(void (*hook)(OutputDialog*)) { gOpenedHook = hook; }
+void SetOutputDialogOpenedHook(void (*hook)(OutputDialog*)) { WindowCtx().hooks.outputOpened = hook; }
 
 bool RunOutputDialog(bool movie, OutputDialogChoice* choice) {
   const Item* formats = movie ? kMovieFormats : kSequenceFormats;
@@ -70,7 +69,7 @@ bool RunOutputDialog(bool movie, OutputDialogChoice* choice) {
     return kQVNoErr;
   });
   TKShowWindow(d.window);
-  if (gOpenedHook) gOpenedHook(&d);
+  if (void (*opened)(OutputDialog*) = WindowCtx().hooks.outputOpened) opened(&d);
   const bool ok = TKRunModal(d.window) == 1;
   if (ok) {
     choice->format = CodeOf(d.format, formats, formatCount);

@@ -37,19 +37,23 @@ struct AnalysisDisplays {
 };
 constexpr AnalysisDisplays kAnalysisDisplays;
 
+// The frames sampling reads, as they are when asked (they are made anew).
+FBFrameStruct* ResultFrame() { return gResultFrame; }
+FBFrameStruct* SourceFrame() { return gSourceFrame; }
+
 // One image view: the pane it puts in place, the frame sampling reads, and
 // whether it shows the split line, uses the preview LUT and is the main image.
 struct ImageViewItem {
   ImagePaneMask pane;
-  FBFrameStruct** frame;
+  FBFrameStruct* (*frame)();
   bool splitLine;
   bool previewLUT;
   bool mainImage;
 };
-const ImageViewItem kImageViewItems[6] = {
-    {kPaneResult, &gResultFrame, false, true, true},     {kPaneSource, &gSourceFrame, false, true, true},
-    {kPaneReference, nullptr, false, true, false},       {kPaneSplitSource, &gResultFrame, true, true, true},
-    {kPaneSplitRef, &gResultFrame, true, true, true},    {kPaneLumaRanges, &gResultFrame, false, false, true},
+constexpr ImageViewItem kImageViewItems[6] = {
+    {kPaneResult, ResultFrame, false, true, true},     {kPaneSource, SourceFrame, false, true, true},
+    {kPaneReference, nullptr, false, true, false},     {kPaneSplitSource, ResultFrame, true, true, true},
+    {kPaneSplitRef, ResultFrame, true, true, true},    {kPaneLumaRanges, ResultFrame, false, false, true},
 };
 
 }  // namespace
@@ -200,7 +204,7 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
 void SetMainWindowPanePictures() {
   SetViewPanePictures();
   for (const ImageViewItem& item : kImageViewItems)
-    ImagePaneSetFrameBuffer(GetViewPane(item.pane), item.frame ? *item.frame : nullptr);
+    ImagePaneSetFrameBuffer(GetViewPane(item.pane), item.frame ? item.frame() : nullptr);
   ImagePaneSetFrameBuffer(GetLayoutImagePane(1), gResultFrame);
 }
 

@@ -20,6 +20,7 @@
 #include "app/window/preferences_dialog_internal.h"
 #include "app/window/shell_window.h"
 #include "app/window/video_output_modes.h"
+#include "app/window/window_context.h"
 #include "platform/prefs_store.h"
 #include "platform/ui/toolkit.h"
 #include "settings/file_panels.h"
@@ -44,14 +45,6 @@ constexpr TKRect kOKRect{kPrefsWindowHeight - 33, kPrefsWindowWidth - 83, kPrefs
                          kPrefsWindowWidth - 13};
 constexpr TKRect kCancelRect{kOKRect.top, kOKRect.left - 80, kOKRect.bottom, kOKRect.left - 10};
 
-// Each popup and check box has an ID number of its own in the window, which
-// also finds its label.
-int32_t gNextID = 0;
-
-PreferencesDialog* gOpen = nullptr;
-PrefsSettings* gEdited = nullptr;
-void (*gOpenedHook)(PreferencesDialog*) = nullptr;
-
 int32_t clampItem(TKControl* popup, int32_t value) {
   const int32_t count = TKCountMenuItems(TKGetControlMenu(popup));
   return std::clamp(value, 1, std::max(1, count));
@@ -60,7 +53,7 @@ int32_t clampItem(TKControl* popup, int32_t value) {
 TKControl* popup(TKWindow* w, TKControl* pane, int32_t left, int32_t right, int32_t* top, const char* label,
                  int32_t menuID, int32_t value) {
   TKRect frame{*top, left, *top + 34, right};
-  TKControl* p = VFCreatePopup(w, &frame, label, menuID, pane, nullptr, 0, ++gNextID, nullptr, false);
+  TKControl* p = VFCreatePopup(w, &frame, label, menuID, pane, nullptr, 0, ++WindowCtx().prefs.nextID, nullptr, false);
   TKSetControlMaximum(p, std::max(1, TKCountMenuItems(TKGetMenu(menuID))));
   TKSetControlValue(p, clampItem(p, value));
   *top = frame.top;
@@ -70,7 +63,7 @@ TKControl* popup(TKWindow* w, TKControl* pane, int32_t left, int32_t right, int3
 TKControl* checkBox(TKWindow* w, TKControl* pane, int32_t left, int32_t right, int32_t* top, const char* title,
                     int32_t value) {
   TKRect frame{*top, left, *top + 18, right};
-  TKControl* box = VFCreateCheckBox(w, &frame, title, pane, nullptr, 0, ++gNextID, nullptr, false);
+  TKControl* box = VFCreateCheckBox(w, &frame, title, pane, nullptr, 0, ++WindowCtx().prefs.nextID, nullptr, false);
   TKSetControlValue(box, value != 0 ? 1 : 0);
   *top = frame.top;
   return box;
@@ -96,7 +89,8 @@ void applyLook(PreferencesDialog* d, const PrefsSettings& p) {
 }
 
 void lookSliderMoved(TKControl*, uint32_t, bool) {
-  if (gOpen && gEdited) applyLook(gOpen, *gEdited);
+  const WindowContext::Preferences& prefs = WindowCtx().prefs;
+  if (prefs.open && prefs.edited) applyLook(prefs.open, *prefs.edited);
 }
 
 TKControl* lookSlider(TKWindow* w, TKControl* pane, int32_t* top, const char* label, double min, double max,
@@ -126,7 +120,7 @@ void buildGeneral(PreferencesDialog* d, TKControl* pane, PrefsSettings* p) {
                           p->settingsPaneDefault);
 
   // The sliders' Option-click and "Default" values.
-  static PrefsSettings defaults;
+  PrefsSettings& defaults = WindowCtx().prefs.sliderDefaults;
   defaults.uiBrightness = kPrefsDefaultBrightness;
   defaults.uiSaturation = kPrefsDefaultSaturation;
   top += 10;
@@ -349,7 +343,7 @@ void PreferencesSurfaceInterfaceChanged(PreferencesDialog* d) {
 
 QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {
   *d = PreferencesDialog{};
-  gNextID = 2000;
+  WindowCtx().prefs.nextID = 2000;
   PreferencesMenusCreate();
   const TKRect bounds = placement(*p);
   TKWindow* w = TKCreateWindow(kTKWindowModal, bounds, "Preferences");
@@ -376,26 +370,32 @@ QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {
 }
 
 void PreferencesDialogDispose(PreferencesDialog* d) {
-  if (gOpen == d) gOpen = nullptr;
+  if (WindowCtx().prefs.open == d) WindowCtx().prefs.open = nullptr;
   TKDisposeWindow(d->window);
   PreferencesMenusDispose();
   *d = PreferencesDialog{};
 }
 
-void SetPreferencesDialogOpenedHook(void (*hook)(PreferencesDialog*)) { gOpenedHook = hook; }
+void SetPreferencesDialogOpenedHook(void (*hook)(PreferencesDialog*)) {
+  WindowCtx().hooks.preferencesOpened = hook;
+}
 
 bool PreferencesDialogSelectTab(const char* name) {
-  if (!gOpen || !name) return false;
+  PreferencesDialog* open = WindowCtx().prefs.open;
+  if (!open || !name) return false;
   for (int32_t i = 0; i < kPrefsTabCount; ++i) {
     if (std::strcmp(kTabs[i].name, name) == 0) {
-      TabGroupSelect(gOpen->tabs, i);
+      TabGroupSelect(open->tabs, i);
       return true;
     }
   }
   return false;
 }
 
-TKWindow* PreferencesDialogWindow() { return gOpen ? gOpen->window : nullptr; }
+TKWindow* PreferencesDialogWindow() {
+  PreferencesDialog* open = WindowCtx().prefs.open;
+  return open ? open->window : nullptr;
+}
 
 bool RunPreferencesDialog(PrefsSettings* prefs, int32_t* lastTab) {
   if (!prefs) return false;
@@ -413,11 +413,11 @@ bool RunPreferencesDialog(PrefsSettings* prefs, int32_t* lastTab) {
     QVErrorAlert("Velmora 3 UI", message, 1);
     return false;
   }
-  gOpen = &d;
-  gEdited = prefs;
+  WindowCtx().prefs.open = &d;
+  WindowCtx().prefs.edited = prefs;
   TKInstallWindowHandler(d.window, [&d, prefs](TKEvent& e) { return handle(&d, prefs, e); });
   TKShowWindow(d.window);
-  if (gOpenedHook) gOpenedHook(&d);
+  if (void (*opened)(PreferencesDialog*) = WindowCtx().hooks.preferencesOpened) opened(&d);
   const bool ok = TKRunModal(d.window) == 1;
 
   if (ok) {
@@ -447,7 +447,7 @@ bool RunPreferencesDialog(PrefsSettings* prefs, int32_t* lastTab) {
       UIHooks().surfaceStart(prefs->controlSurfaceMode);
   }
   PreferencesDialogDispose(&d);
-  gEdited = nullptr;
+  WindowCtx().prefs.edited = nullptr;
   UIReportSaveFailure(PLPrefsDomainPath(kPFDomain), PFSavePreferences(prefs));
   if (lastTab) *lastTab = tab;
 

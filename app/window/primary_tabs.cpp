@@ -1,6 +1,7 @@
 #include "app/window/primary_tabs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -39,16 +40,20 @@ constexpr int32_t kWheelGap = 10;
 VFSliderRow HSLRow(const char* label, size_t field) {
   return VFTableSliderRow(label, uint32_t(field), uint32_t(offsetof(VL_SettingsStruct, hsl) + field));
 }
-const VFSliderRow kHSLColumns[2][6] = {
-    {HSLRow("Hue", offsetof(VL_HSLControls, hue)),
-     VFSaturationSliderRow("Saturation", offsetof(VL_HSLControls, saturation),
-                           offsetof(VL_SettingsStruct, hsl[0].saturation)),
-     HSLRow("Vibrance", offsetof(VL_HSLControls, vibrance)), HSLRow("Brightness", offsetof(VL_HSLControls, brightness)),
-     HSLRow("Contrast", offsetof(VL_HSLControls, contrast)),
-     HSLRow("Contrast Center", offsetof(VL_HSLControls, contrastCenter))},
-    {HSLRow("RGB Gain", offsetof(VL_HSLControls, gain)), HSLRow("Gamma", offsetof(VL_HSLControls, gamma)),
-     HSLRow("Pedestal", offsetof(VL_HSLControls, pedestal)), {}, {}, {}},
-};
+// The two columns of an HSL range, looked up in the range table when the tab
+// is built.
+using HSLColumns = std::array<std::array<VFSliderRow, 6>, 2>;
+HSLColumns HSLColumnRows() {
+  return {{{HSLRow("Hue", offsetof(VL_HSLControls, hue)),
+            VFSaturationSliderRow("Saturation", offsetof(VL_HSLControls, saturation),
+                                  offsetof(VL_SettingsStruct, hsl[0].saturation)),
+            HSLRow("Vibrance", offsetof(VL_HSLControls, vibrance)),
+            HSLRow("Brightness", offsetof(VL_HSLControls, brightness)),
+            HSLRow("Contrast", offsetof(VL_HSLControls, contrast)),
+            HSLRow("Contrast Center", offsetof(VL_HSLControls, contrastCenter))},
+           {HSLRow("RGB Gain", offsetof(VL_HSLControls, gain)), HSLRow("Gamma", offsetof(VL_HSLControls, gamma)),
+            HSLRow("Pedestal", offsetof(VL_HSLControls, pedestal)), VFSliderRow{}, VFSliderRow{}, VFSliderRow{}}}};
+}
 constexpr int kHSLColumnCount[2] = {6, 3};
 
 // A triple in slider order, spanning the RGB master range's own fields in
@@ -56,11 +61,11 @@ constexpr int kHSLColumnCount[2] = {6, 3};
 VFSliderRow TripleRow(const char* label, size_t field) {
   return VFTableSliderRow(label, uint32_t(field), uint32_t(offsetof(VL_SettingsStruct, rgb) + 4 + field));
 }
-const VFSliderRow kTriple[3] = {
-    TripleRow("Gamma", offsetof(VL_ChannelControls, gamma)),
-    TripleRow("Pedestal", offsetof(VL_ChannelControls, ped)),
-    TripleRow("Gain", offsetof(VL_ChannelControls, gain)),
-};
+std::array<VFSliderRow, 3> TripleRows() {
+  return {TripleRow("Gamma", offsetof(VL_ChannelControls, gamma)),
+          TripleRow("Pedestal", offsetof(VL_ChannelControls, ped)),
+          TripleRow("Gain", offsetof(VL_ChannelControls, gain))};
+}
 static_assert(offsetof(VL_PrimaryControls, gain) == 4 && offsetof(VL_PrimaryControls, channel) == 16);
 static_assert(sizeof(VL_ChannelControls) == 12 && sizeof(VL_PrimaryControls) == 52 && sizeof(VL_HSLControls) == 40);
 
@@ -124,19 +129,20 @@ void BuildPrimaryTab(TKWindow* window, TKControl* tabs, const TKRect& bounds, co
   if (!group) return;
   const int32_t column = PrimaryColumnWidth(TKRectWidth(bounds));
   const TKRect top = FirstSlider(bounds, column);
+  const std::array<VFSliderRow, 3> triple = TripleRows();
   for (int32_t i = 0; i < 4; ++i) {
     TKControl* pane = TabGroupGetPane(group, i);
     const uint32_t range = m.firstRange + uint32_t(i) * sizeof(VL_PrimaryControls);
     char label[64];
     VFBeginTabChain();
     TKRect frame = top;
-    for (const VFSliderRow& s : kTriple) {
+    for (const VFSliderRow& s : triple) {
       std::snprintf(label, sizeof label, "Master %s", s.label);
       VFCreateCorrectionSlider(window, &frame, label, s, pane, range + offsetof(VL_PrimaryControls, gain) + s.at);
     }
     frame = TKRectOffset(top, column + kPrimaryColumnGap, 0);
     for (int k = 0; k < 3; ++k)
-      for (const VFSliderRow& s : kTriple) {
+      for (const VFSliderRow& s : triple) {
         std::snprintf(label, sizeof label, "%s %s", m.channels[k], s.label);
         VFCreateCorrectionSlider(window, &frame, label, s, pane,
                range + offsetof(VL_PrimaryControls, channel) + uint32_t(k) * sizeof(VL_ChannelControls) + s.at);
@@ -205,6 +211,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   if (ranges) {
     const int32_t column = HSLColumnWidth(TKRectWidth(bounds));
     const TKRect top = FirstSlider(inner, column);
+    const HSLColumns columns = HSLColumnRows();
     for (int32_t i = 0; i < 4; ++i) {
       TKControl* pane = TabGroupGetPane(ranges, i);
       const uint32_t range = offsetof(VL_SettingsStruct, hsl) + uint32_t(i) * sizeof(VL_HSLControls);
@@ -212,7 +219,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
       for (int c = 0; c < 2; ++c) {
         TKRect frame = TKRectOffset(top, c * (column + kPrimaryColumnGap), 0);
         for (int k = 0; k < kHSLColumnCount[c]; ++k) {
-          const VFSliderRow& s = kHSLColumns[c][k];
+          const VFSliderRow& s = columns[c][k];
           VFCreateCorrectionSlider(window, &frame, s.label, s, pane, range + s.at);
         }
       }

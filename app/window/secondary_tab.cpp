@@ -4,6 +4,7 @@
 #include "app/window/secondary_tab.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
@@ -36,14 +37,14 @@ constexpr VFSliderRow kKeySliders[] = {
 VFSliderRow CorrectionRow(const char* label, size_t field, size_t hslField) {
   return VFTableSliderRow(label, uint32_t(field), uint32_t(offsetof(VL_SettingsStruct, hsl) + hslField));
 }
-const VFSliderRow kCorrectionSliders[] = {
-    CorrectionRow("Hue", offsetof(VL_SecondaryControls, hue), offsetof(VL_HSLControls, hue)),
-    VFSaturationSliderRow("Saturation", offsetof(VL_SecondaryControls, saturation),
-                          offsetof(VL_SettingsStruct, hsl[0].saturation)),
-    CorrectionRow("Gain", offsetof(VL_SecondaryControls, gain), offsetof(VL_HSLControls, gain)),
-    CorrectionRow("Gamma", offsetof(VL_SecondaryControls, gamma), offsetof(VL_HSLControls, gamma)),
-    CorrectionRow("Pedestal", offsetof(VL_SecondaryControls, ped), offsetof(VL_HSLControls, pedestal)),
-};
+std::array<VFSliderRow, 5> CorrectionSliders() {
+  return {CorrectionRow("Hue", offsetof(VL_SecondaryControls, hue), offsetof(VL_HSLControls, hue)),
+          VFSaturationSliderRow("Saturation", offsetof(VL_SecondaryControls, saturation),
+                                offsetof(VL_SettingsStruct, hsl[0].saturation)),
+          CorrectionRow("Gain", offsetof(VL_SecondaryControls, gain), offsetof(VL_HSLControls, gain)),
+          CorrectionRow("Gamma", offsetof(VL_SecondaryControls, gamma), offsetof(VL_HSLControls, gamma)),
+          CorrectionRow("Pedestal", offsetof(VL_SecondaryControls, ped), offsetof(VL_HSLControls, pedestal))};
+}
 
 constexpr const char* kSampleLabels[] = {"Sample 1", "Sample 2", "Sample 3", "Sample 4"};
 
@@ -115,7 +116,8 @@ void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, c
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
 
   frame = TKRectOffset(l.first, l.step, 0);
-  Sliders(window, pane, &frame, block, kCorrectionSliders, std::size(kCorrectionSliders));
+  const std::array<VFSliderRow, 5> corrections = CorrectionSliders();
+  Sliders(window, pane, &frame, block, corrections.data(), corrections.size());
 
   CreateHueWheel(window, l.wheel, "Hue Offset", pane, &gUISettings,
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_huewheel)),

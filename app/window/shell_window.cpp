@@ -7,12 +7,10 @@
 #include "app/state/ui_state.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
-
-TKWindow* gWindow = nullptr;
-void (*gForget)() = nullptr;
 
 constexpr int32_t kWidth = 1000;
 constexpr int32_t kHeight = 680;
@@ -33,30 +31,33 @@ QVStatus modifiersChanged(TKEvent& e) {
 }  // namespace
 
 QVStatus UIBuildMainWindow() {
-  if (gWindow) return kQVNoErr;
+  WindowContext::ShellWindow& shell = WindowCtx().shell;
+  if (shell.window) return kQVNoErr;
   const TKRect display = TKGetDisplayBounds(TKGetMainDisplay());
   const int32_t width = std::min(kWidth, TKRectWidth(display) - 40);
   const int32_t height = std::min(kHeight, TKRectHeight(display) - 80);
-  gWindow = TKCreateWindow(kTKWindowPlain, TKMakeRect(display.left + 20, display.top + 40, width, height), "Velmora 3");
-  if (!gWindow) return kQVErrMemory;
-  TKSetWindowContentColor(gWindow, TKColor{0.2, 0.2, 0.21, 1});
+  TKWindow* window =
+      TKCreateWindow(kTKWindowPlain, TKMakeRect(display.left + 20, display.top + 40, width, height), "Velmora 3");
+  shell.window = window;
+  if (!window) return kQVErrMemory;
+  TKSetWindowContentColor(window, TKColor{0.2, 0.2, 0.21, 1});
   const TKRect paneBounds = TKMakeRect(8, 8, width - 16, height - kButtonBar - 8);
   for (ImagePaneMask bit : kViewPanes) {
     TKControl* pane = nullptr;
-    if (QVStatus status = CreateImagePane(gWindow, paneBounds, &pane)) return status;
+    if (QVStatus status = CreateImagePane(window, paneBounds, &pane)) return status;
     SetViewPane(bit, pane);
   }
   ImagePaneSetRole(GetViewPane(kPaneResult), 1);
   UIShell().installPaneHooks();
-  TKInstallWindowHandler(gWindow, modifiersChanged);
+  TKInstallWindowHandler(window, modifiersChanged);
   SetViewPanePictures();
   SetImageViewMode(gImageViewMode);
-  TKControl* cancel = TKNewPushButton(gWindow, TKMakeRect(width - 196, height - 38, 88, 24), "Cancel", kUICommandCancel);
-  TKControl* ok = TKNewPushButton(gWindow, TKMakeRect(width - 100, height - 38, 88, 24), "OK", kUICommandOK);
-  TKSetDefaultButton(gWindow, ok);
-  TKSetCancelButton(gWindow, cancel);
+  TKControl* cancel = TKNewPushButton(window, TKMakeRect(width - 196, height - 38, 88, 24), "Cancel", kUICommandCancel);
+  TKControl* ok = TKNewPushButton(window, TKMakeRect(width - 100, height - 38, 88, 24), "OK", kUICommandOK);
+  TKSetDefaultButton(window, ok);
+  TKSetCancelButton(window, cancel);
   // Closing the window leaves the exchange as Cancel does.
-  TKInstallWindowHandler(gWindow, [](TKEvent& e) -> QVStatus {
+  TKInstallWindowHandler(window, [](TKEvent& e) -> QVStatus {
     if (e.kind != kTKEventWindowClose) return kQVErrNotHandled;
     // The window's Cancel command is always answered.
     QVIgnoreStatus(TKSendCommand(kUICommandCancel));
@@ -66,29 +67,32 @@ QVStatus UIBuildMainWindow() {
 }
 
 void UIShowMainWindow(bool shown) {
-  if (!gWindow) return;
+  TKWindow* window = WindowCtx().shell.window;
+  if (!window) return;
   if (shown) {
-    TKShowWindow(gWindow);
-    TKSelectWindow(gWindow);
+    TKShowWindow(window);
+    TKSelectWindow(window);
   } else {
-    TKHideWindow(gWindow);
+    TKHideWindow(window);
   }
 }
 
-TKWindow* UIMainWindow() { return gWindow; }
+TKWindow* UIMainWindow() { return WindowCtx().shell.window; }
 
 void UIDisposeMainWindow() {
-  if (void (*forget)() = gForget) {
-    gForget = nullptr;
+  WindowContext::ShellWindow& shell = WindowCtx().shell;
+  if (void (*forget)() = shell.forget) {
+    shell.forget = nullptr;
     forget();
   }
-  if (gWindow) TKDisposeWindow(gWindow);
-  gWindow = nullptr;
+  if (shell.window) TKDisposeWindow(shell.window);
+  shell.window = nullptr;
   ClearViewPanes();
 }
 
 void UIAdoptMainWindow(TKWindow* window, void (*forget)()) {
-  if (gWindow) return;
-  gWindow = window;
-  gForget = forget;
+  WindowContext::ShellWindow& shell = WindowCtx().shell;
+  if (shell.window) return;
+  shell.window = window;
+  shell.forget = forget;
 }

@@ -1,22 +1,23 @@
 #include "app/window/shortcut_keys.h"
 
+#include "app/window/window_context.h"
+
 namespace {
 
 constexpr int32_t kShift = 0x200;
-
-UIShortcutServices gServices = {};
 
 bool Call(bool (*test)()) { return test && test(); }
 
 // The tab group nested in item `item` of `group`, or null.
 TKControl* Nested(TKControl* group, int32_t item) {
-  if (!group || !gServices.tabPane || !gServices.nestedGroup) return nullptr;
-  TKControl* pane = gServices.tabPane(group, item);
-  return pane ? gServices.nestedGroup(pane) : nullptr;
+  const UIShortcutServices& services = UIShortcuts();
+  if (!group || !services.tabPane || !services.nestedGroup) return nullptr;
+  TKControl* pane = services.tabPane(group, item);
+  return pane ? services.nestedGroup(pane) : nullptr;
 }
 
 void Select(TKControl* group, int32_t item) {
-  if (group && gServices.selectTab) gServices.selectTab(group, item);
+  if (group && UIShortcuts().selectTab) UIShortcuts().selectTab(group, item);
 }
 
 }  // namespace
@@ -54,12 +55,13 @@ const ShortcutRecord kAnalysisShortcuts[] = {
     {'W', kShift, -1, 2, -1, -1},  {0, 0, 0, 0, 0, 0},
 };
 
-UIShortcutServices& UIShortcuts() { return gServices; }
+UIShortcutServices& UIShortcuts() { return WindowCtx().hooks.shortcuts; }
 
 int32_t HandleShortcutKey(uint32_t key, uint32_t modifiers, int32_t currentSelection, TKControl* tabControl,
                           const ShortcutRecord* table) {
-  if (!table || Call(gServices.textBeingEdited) || Call(gServices.fullScreenPreview) ||
-      Call(gServices.galleryCommentBeingEdited))
+  const UIShortcutServices& services = UIShortcuts();
+  if (!table || Call(services.textBeingEdited) || Call(services.fullScreenPreview) ||
+      Call(services.galleryCommentBeingEdited))
     return 0;
   const ShortcutRecord* match = nullptr;
   for (const ShortcutRecord* r = table; r->key != 0; ++r) {

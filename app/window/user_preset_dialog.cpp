@@ -10,6 +10,7 @@
 #include "app/library/gallery_presets.h"
 #include "app/state/interface_colors.h"
 #include "app/state/save_failure.h"
+#include "app/window/window_context.h"
 #include "platform/fourcc.h"
 #include "platform/ui/toolkit.h"
 #include "settings/preset_file.h"
@@ -24,8 +25,6 @@ constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr TKControlID kNameFieldID{QVFourCC("Pnam"), 1};
 constexpr const char* kAlertTitle = "Velmora 3 UI";
 constexpr int32_t kWidth = 360, kHeight = 120;
-
-void (*gOpenedHook)(TKWindow*, TKControl*) = nullptr;
 
 // The window moved to its stored place, kept on the display that holds most of it.
 void Place(TKWindow* w) {
@@ -69,7 +68,7 @@ bool AskName(std::string* name) {
   // The field is there and focusable; a refusal leaves the focus where it was.
   QVIgnoreStatus(TKSetKeyboardFocus(w, field));
   TKSetEditSelection(field, 0, 1 << 20);
-  if (gOpenedHook) gOpenedHook(w, field);
+  if (void (*opened)(TKWindow*, TKControl*) = WindowCtx().hooks.userPresetOpened) opened(w, field);
   TKRunModal(w);
   const TKRect b = TKGetWindowBounds(w);
   gPrefsSettings.presetNameWindowH = b.left;
@@ -80,7 +79,9 @@ bool AskName(std::string* name) {
 
 }  // namespace
 
-void SetUserPresetDialogOpenedHook(void (*hook)(TKWindow*, TKControl*)) { gOpenedHook = hook; }
+void SetUserPresetDialogOpenedHook(void (*hook)(TKWindow*, TKControl*)) {
+  WindowCtx().hooks.userPresetOpened = hook;
+}
 
 QVStatus SaveUserPreset(const VL_SettingsStruct* settings) {
   if (!settings) return kQVErrParam;

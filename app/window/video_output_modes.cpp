@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/views/preview_outputs.h"
+#include "app/window/window_context.h"
 #include "platform/ui/toolkit.h"
 #include "platform/video_output.h"
 
@@ -18,16 +19,15 @@ constexpr int32_t kRate50 = 50 << 16;
 constexpr int32_t kMaxModes = 64;
 constexpr uint32_t kRawType = QVFourCC("raw ");
 
-std::vector<VideoOutputModeRecord> gModes;
-
 void record(const VideoOutputModeRecord& mode) {
-  for (VideoOutputModeRecord& m : gModes) {
+  std::vector<VideoOutputModeRecord>& modes = WindowCtx().videoOutputModes;
+  for (VideoOutputModeRecord& m : modes) {
     if (m.id == mode.id) {
       m = mode;
       return;
     }
   }
-  gModes.push_back(mode);
+  modes.push_back(mode);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ int32_t FillVideoOutputModeMenu(TKMenu* menu, uint32_t device) {
 }
 
 const VideoOutputModeRecord* FindVideoOutputMode(uint32_t id) {
-  for (const VideoOutputModeRecord& m : gModes)
+  for (const VideoOutputModeRecord& m : WindowCtx().videoOutputModes)
     if (m.id == id) return &m;
   return nullptr;
 }

@@ -71,6 +71,7 @@ struct WindowContext {
     // slider takes one, a hue-offset wheel three, a levels control seven.
     // Building the main window starts them at 1.
     int32_t nextValueControlID = 1;
+    // The Reset buttons' size, measured in the interface font at start-up.
     VFResetButtonMetrics resetButton;
     // The primary tabs' range groups and the HSL tab's "Controls" / "Hue
     // Offsets" sub-tabs with the one last selected.
@@ -96,7 +97,8 @@ struct WindowContext {
   struct Preferences {
     PreferencesDialog* open = nullptr;
     PrefsSettings* edited = nullptr;
-    // Each popup and check box has an ID number of its own in the window.
+    // Each popup and check box has an ID number of its own in the window,
+    // which also finds its label.
     int32_t nextID = 0;
     // The look sliders' Option-click and "Default" values.
     PrefsSettings sliderDefaults;
@@ -120,4 +122,5 @@ struct WindowContext {
   std::vector<VideoOutputModeRecord> videoOutputModes;
 };
 
+// The window's record in the application state, made on first use.
 WindowContext& WindowCtx();

@@ -10,6 +10,7 @@
 #include "app/window/main_window_geometry.h"
 #include "app/window/main_window_tabs.h"
 #include "app/window/secondary_tab.h"
+#include "app/state/folder_context.h"
 #include "app/window/window_context.h"
 #include "main_window_fixture.h"
 
@@ -161,6 +162,45 @@ TEST_F(MainWindowTest, IsTheShellsMainWindowUntilDisposed) {
   Build();
   EXPECT_NE(UIMainWindow(), nullptr);
   EXPECT_NE(WindowCtx().main.correctionTabs, nullptr);
+}
+
+// A fresh application is a fresh window record: nothing the last one chose
+// or made is left over, and its window comes out as the first one did.
+TEST_F(MainWindowTest, AFreshContextStartsTheWindowAfresh) {
+  Build();
+  const int32_t controlIDs = WindowCtx().tabs.nextValueControlID;
+  ASSERT_TRUE(SelectMainWindowTab("Hue Offsets"));
+  ASSERT_TRUE(SelectMainWindowTab("C"));
+  TKInjectModifiers(kTKModShift);
+  TKRunPending();
+  SetMainWindowCommandHandler([](uint32_t, TKControl*) -> QVStatus { return kQVNoErr; });
+  const WindowContext& used = WindowCtx();
+  EXPECT_EQ(used.tabs.hslSubTabIndex, 1);
+  EXPECT_EQ(used.tabs.secondaryTabIndex, 2);
+  EXPECT_NE(used.main.imagePaneCursor, 0);
+  EXPECT_NE(used.hooks.commandHandler, nullptr);
+
+  TearDown();
+  UIDisposeContexts();
+  SetUp();
+  const WindowContext& fresh = WindowCtx();
+  EXPECT_EQ(UIMainWindow(), nullptr);
+  EXPECT_EQ(fresh.main.window, nullptr);
+  EXPECT_EQ(fresh.main.correctionTabs, nullptr);
+  EXPECT_EQ(fresh.panes.imageTabs, nullptr);
+  EXPECT_EQ(fresh.tabs.hslSubTabIndex, 0);
+  EXPECT_EQ(fresh.tabs.secondaryTabIndex, 0);
+  EXPECT_EQ(fresh.main.imagePaneCursor, 0);
+  EXPECT_EQ(fresh.hooks.commandHandler, nullptr);
+
+  Build();
+  ASSERT_NE(UIMainWindow(), nullptr);
+  EXPECT_EQ(fresh.main.window, UIMainWindow());
+  EXPECT_EQ(fresh.tabs.nextValueControlID, controlIDs);
+  // The shortcut keys reach the new window's tabs through the services
+  // installed anew.
+  Key('c');
+  EXPECT_EQ(TabGroupGetCurrent(fresh.main.correctionTabs), kCorrectionTabCurves);
 }
 
 }  // namespace
