@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/views/analysis_panes.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 #include "scope_test_frames.h"
 #include "settings/prefs.h"
@@ -46,7 +47,7 @@ std::vector<std::vector<uint8_t>> DrawAll(TKImage* source) {
   for (int32_t kind = kScopeLumaWFM; kind <= kScopeToneCurve; ++kind)
     for (int32_t zoom : {1, 10}) {
       if (kind != kScopeVectorscope && zoom != 1) continue;
-      gComboVectorscopeZoom = zoom;
+      ViewsCtx().analysis.comboVectorscopeZoom = zoom;
       Picture target(TKImageCreate(640, 400));
       DrawScopeByKind(kind, target.get(), nullptr, source);
       drawn.push_back(Pixels(target.get()));
@@ -54,7 +55,7 @@ std::vector<std::vector<uint8_t>> DrawAll(TKImage* source) {
   Picture combo(TKImageCreate(700, 500));
   DrawComboPane(combo.get(), nullptr, source);
   drawn.push_back(Pixels(combo.get()));
-  gComboVectorscopeZoom = 1;
+  ViewsCtx().analysis.comboVectorscopeZoom = 1;
   return drawn;
 }
 
