@@ -35,10 +35,8 @@ class AnalysisDisplay : public PaneTest {
     InstallAnalysisPanes();
   }
   void TearDown() override {
-    for (TKControl*& pane : ViewsCtx().analysis.panes) pane = nullptr;
     TKImageDispose(ViewsCtx().analysis.scopePicture);
-    ViewsCtx().analysis.scopePicture = nullptr;
-    ViewsCtx().analysis.vectorscopeZoom = ViewsCtx().analysis.comboVectorscopeZoom = 1;
+    ViewsCtx().analysis = ViewsContext::Analysis{};
     PaneTest::TearDown();
   }
 

@@ -56,7 +56,7 @@ TEST(ComboLayout, ColumnsWidenANarrowRightColumnAndHitTestFollowsTheDrawnSplit) 
 class AnalysisPanes : public ::testing::Test {
  protected:
   void SetUp() override { PFLoadDefaultPreferences(&gPrefsSettings); }
-  void TearDown() override { ViewsCtx().analysis.vectorscopeZoom = ViewsCtx().analysis.comboVectorscopeZoom = 1; }
+  void TearDown() override { ViewsCtx().analysis = ViewsContext::Analysis{}; }
 };
 
 TEST_F(AnalysisPanes, EveryScopeKindDrawsAndOthersDrawNothing) {

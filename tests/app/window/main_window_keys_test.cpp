@@ -45,7 +45,8 @@ TEST_F(MainWindowTest, EscapeIsTakenOnlyWhileAPreviewMovieRuns) {
     EXPECT_EQ(SendKey(kTKKeyEscape, c.modifiers), c.answer);
   }
   ShowPaneLayoutControls(true);
-  ViewsCtx().transport.previewPlaying = ViewsCtx().transport.rapidPreviewRendering = false;
+  ViewsCtx().transport.previewPlaying = false;
+  ViewsCtx().transport.rapidPreviewRendering = false;
 }
 
 // One Escape or a click on the close box never drops a grade unasked; the
