@@ -13,6 +13,7 @@
 #include "app/views/analysis_panes.h"
 #include "app/views/central_update.h"
 #include "app/views/pictures.h"
+#include "app/views/views_context.h"
 #include "bench/bench_corrections.h"
 #include "bench/bench_pool.h"
 #include "core/processing_tables.h"
@@ -33,7 +34,7 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
   if (combo) {
     // A combo pane of the size layout 2 gives it beside the image.
     PFLoadDefaultPreferences(&gPrefsSettings);
-    gScopePicture = TKImageCreate(comboWidth, comboHeight);
+    ViewsCtx().analysis.scopePicture = TKImageCreate(comboWidth, comboHeight);
     gPaneLayout = 2;
     gAnalysisPaneKind = kAnalysisCombo;
     InstallAnalysisPanes();
@@ -56,8 +57,8 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
   gResultGWorld = nullptr;
   gSourceFrame = gResultFrame = nullptr;
   if (combo) {
-    TKImageDispose(gScopePicture);
-    gScopePicture = nullptr;
+    TKImageDispose(ViewsCtx().analysis.scopePicture);
+    ViewsCtx().analysis.scopePicture = nullptr;
     ViewsResetHooks();
   }
 }
@@ -114,18 +115,18 @@ void BM_ComboDisplay(benchmark::State& state) {
   BenchRequire(ConvertFrameToPicture(frame, gResultGWorld), "ConvertFrameToPicture");
   gImageViewMode = kImageViewResult;
   PFLoadDefaultPreferences(&gPrefsSettings);
-  gScopePicture = TKImageCreate(int32_t(state.range(1)), int32_t(state.range(1)) * 9 / 16);
+  ViewsCtx().analysis.scopePicture = TKImageCreate(int32_t(state.range(1)), int32_t(state.range(1)) * 9 / 16);
   gAnalysisPaneKind = kAnalysisCombo;
   DrawAnalysisPanes(true);
   for (auto _ : state) {
     DrawAnalysisPanes(true);
-    benchmark::DoNotOptimize(TKImagePixels(gScopePicture));
+    benchmark::DoNotOptimize(TKImagePixels(ViewsCtx().analysis.scopePicture));
   }
   state.counters["threads"] = threads;
-  TKImageDispose(gScopePicture);
+  TKImageDispose(ViewsCtx().analysis.scopePicture);
   TKImageDispose(gResultGWorld);
   FBDisposeFrameBuffer(frame);
-  gScopePicture = gResultGWorld = nullptr;
+  ViewsCtx().analysis.scopePicture = gResultGWorld = nullptr;
   gResultFrame = nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/views/image_pane.h"
+#include "app/views/views_context.h"
 #include "platform/ui/toolkit.h"
 #include "settings/curve_files.h"
 
@@ -156,8 +157,9 @@ void CurveEditorTrackHover(TKControl* pane) {
       e->hover = hover;
       Redraw(e);
     }
-    if (gRequestedCursor == 0 || gRequestedCursor == kCurveCursorOverPoint || gRequestedCursor == kCurveCursorOverGraph)
-      gRequestedCursor = hover >= 0 ? kCurveCursorOverPoint : kCurveCursorOverGraph;
+    int32_t& cursor = ViewsCtx().imagePanes.requestedCursor;
+    if (cursor == 0 || cursor == kCurveCursorOverPoint || cursor == kCurveCursorOverGraph)
+      cursor = hover >= 0 ? kCurveCursorOverPoint : kCurveCursorOverGraph;
     CurveEditorDrawReadout(pane, true, float(x), float(y));
     e->readoutShowing = 1;
   } else if (e->readoutShowing) {
@@ -295,7 +297,7 @@ TKControl* CreateCurveEditor(TKWindow* window, const TKRect& bounds, const char*
   TKAddTrackingRegion(window, e->graph, e->regionID);
   const int32_t region = e->regionID;
   TKInstallWindowHandler(window, [region](TKEvent& ev) {
-    if (ev.kind == kTKEventMouseExited && ev.regionID == region) gRequestedCursor = 0;
+    if (ev.kind == kTKEventMouseExited && ev.regionID == region) ViewsCtx().imagePanes.requestedCursor = 0;
     return kQVErrNotHandled;
   });
   // A pane without its menu still edits the curve.

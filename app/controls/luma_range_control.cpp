@@ -22,6 +22,7 @@
 #include "app/state/views_hooks.h"
 #include "app/views/histogram.h"
 #include "app/views/image_pane.h"
+#include "app/views/views_context.h"
 #include "platform/ui/toolkit.h"
 #include "support/colors.h"
 
@@ -92,7 +93,7 @@ void Idle(TKControl* pane) {
   const TKPoint mouse = TKGetMouseLocationInWindow(r->window);
   if (!TKRectContains(r->graph, mouse)) return;
   r->picked = LumaRangePickAt(r, mouse);
-  gRequestedCursor = r->picked >= 0 ? kLumaRangePointCursor : 0;
+  ViewsCtx().imagePanes.requestedCursor = r->picked >= 0 ? kLumaRangePointCursor : 0;
 }
 
 void Refresh(TKControl* pane) {
@@ -249,7 +250,8 @@ TKControl* CreateLumaRangeControl(TKWindow* window, const TKRect& bounds, const 
   std::weak_ptr<LumaRangeControl> weak = record;
   TKInstallWindowHandler(window, [weak](TKEvent& e) -> QVStatus {
     std::shared_ptr<LumaRangeControl> live = weak.lock();
-    if (live && e.kind == kTKEventMouseExited && e.regionID == live->regionID) gRequestedCursor = 0;
+    if (live && e.kind == kTKEventMouseExited && e.regionID == live->regionID)
+      ViewsCtx().imagePanes.requestedCursor = 0;
     return kQVErrNotHandled;
   });
 

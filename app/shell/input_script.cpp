@@ -20,6 +20,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/job_list_window.h"
 #include "app/window/shell_window.h"
 #include "core/pixel_transfer.h"
@@ -230,7 +231,7 @@ bool run(const Step& s) {
     note("cancel-job " + cells + (JobListCancelSelected() ? " cancelled" : " not cancelled"));
     return true;
   }
-  if (s.verb == "wait-preview") return !gRapidPreviewRendering;
+  if (s.verb == "wait-preview") return !ViewsCtx().transport.rapidPreviewRendering;
   if (s.verb == "wait-preview-shown") return previewShown(s.args[0]);
   for (const auto& [name, command] : kNamedCommands) {
     if (s.verb == name) {

@@ -7,6 +7,8 @@
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
 
+// Stays global: the one root of the application's state. Constant
+// initialised, so every name bound into it is usable from the start.
 constinit UIAppState gUIState;
 
 void UIResetState(uint32_t undoDepth) {

@@ -20,6 +20,7 @@
 #include "app/views/image_pane.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
 #include "app/window/window_context.h"
@@ -276,7 +277,7 @@ void BuiltIn(int32_t code, int32_t value) {
     // While the rapid preview's movie is up the ring shuttles the movie, a
     // tenth of the clip's speed a step; otherwise the clip.
     const int32_t speed = SurfaceShuttleSpeedAt(value);
-    if (gPreviewPlaying && RPMovieExists())
+    if (ViewsCtx().transport.previewPlaying && RPMovieExists())
       RPSetRate(speed * 0.1);
     else
       S().shuttleSpeed = speed;

@@ -10,12 +10,10 @@
 #include "app/views/tone_curve.h"
 #include "app/views/transport_bar.h"
 #include "app/views/vectorscope.h"
+#include "app/views/views_context.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
-
-TKImage* gScopePicture = nullptr;
-TKControl* gAnalysisPanes[kScopeKindCount] = {};
 
 namespace {
 
@@ -25,7 +23,8 @@ namespace {
 TKImage* ScopeInputPicture() {
   if (gImageViewMode == kImageViewSource) return gSourceGWorld;
   if (gImageViewMode == kImageViewReference) return gReferenceGWorld;
-  if (gPreviewPlaying || gRapidPreviewRendering) return nullptr;
+  const ViewsContext::Transport& t = ViewsCtx().transport;
+  if (t.previewPlaying || t.rapidPreviewRendering) return nullptr;
   return gResultGWorld;
 }
 
@@ -37,21 +36,24 @@ TKRect LocalBounds(TKControl* pane) {
 }  // namespace
 
 void DrawAnalysisPanes(bool drawNow) {
-  if (!gScopePicture) return;
+  const ViewsContext::Analysis& a = ViewsCtx().analysis;
+  TKImage* const scopePicture = a.scopePicture;
+  if (!scopePicture) return;
   const ScopeKind* kind = ScopeKindOfPane(gAnalysisPaneKind);
   // A kind that fills the picture itself is spared a fill of every pixel
   // that it would only fill again.
   if (!kind || !kind->draw || !kind->clearsRect)
-    ScopeFillRect(gScopePicture, TKMakeRect(0, 0, TKImageWidth(gScopePicture), TKImageHeight(gScopePicture)),
+    ScopeFillRect(scopePicture, TKMakeRect(0, 0, TKImageWidth(scopePicture), TKImageHeight(scopePicture)),
                   kScopeBlackPixel);
   if (!kind || !kind->draw) return;  // the reference pane and the gallery are drawn elsewhere
-  kind->draw(*kind, gScopePicture, nullptr, ScopeInputPicture(), false);
-  if (TKControl* pane = gAnalysisPanes[kind->pane]) DrawOrInvalidateImagePane(pane, drawNow);
+  kind->draw(*kind, scopePicture, nullptr, ScopeInputPicture(), false);
+  if (TKControl* pane = a.panes[kind->pane]) DrawOrInvalidateImagePane(pane, drawNow);
 }
 
 QVStatus VectorscopeWheelZoom(TKControl*, int32_t, int32_t, int32_t axis, int32_t delta, uint32_t) {
   if (axis != 1) return kQVErrNotHandled;
-  gVectorscopeZoom = WheelZoomStep(gVectorscopeZoom, delta);
+  int32_t& zoom = ViewsCtx().analysis.vectorscopeZoom;
+  zoom = WheelZoomStep(zoom, delta);
   DrawAnalysisPanes(true);
   return kQVNoErr;
 }
@@ -61,21 +63,22 @@ QVStatus ComboWheelZoom(TKControl* pane, int32_t x, int32_t y, int32_t axis, int
   const int32_t quadrant = ComboQuadrantAt(LocalBounds(pane), x, y);
   const ScopeKind* kind = ScopeKindOfDisplay(gPrefsSettings.comboQuadrant[quadrant]);
   if (!kind || !kind->zooms) return kQVNoErr;
-  gComboVectorscopeZoom = WheelZoomStep(gComboVectorscopeZoom, delta);
+  int32_t& zoom = ViewsCtx().analysis.comboVectorscopeZoom;
+  zoom = WheelZoomStep(zoom, delta);
   DrawAnalysisPanes(true);
   return kQVNoErr;
 }
 
 void InstallAnalysisPanes() {
   ViewsHooksInForce().drawAnalysisPanes = DrawAnalysisPanes;
-  if (TKControl* combo = gAnalysisPanes[kAnalysisCombo]) {
+  if (TKControl* combo = ViewsCtx().analysis.panes[kAnalysisCombo]) {
     ImagePaneSetWheelProc(combo, ComboWheelZoom);
     ImagePaneSetClickProc(combo, [](TKControl* pane, int32_t x, int32_t y, uint32_t modifiers, int32_t kind) {
       // The menu's choice acts by itself; nothing to report from a click.
       QVIgnoreStatus(ShowComboQuadrantMenu(pane, x, y, modifiers, kind));
     });
   }
-  if (TKControl* vectorscope = gAnalysisPanes[kAnalysisVectorscope]) {
+  if (TKControl* vectorscope = ViewsCtx().analysis.panes[kAnalysisVectorscope]) {
     ImagePaneSetWheelProc(vectorscope, VectorscopeWheelZoom);
     ImagePaneSetClickProc(vectorscope, [](TKControl* pane, int32_t x, int32_t y, uint32_t modifiers, int32_t kind) {
       // The menu's choice acts by itself; nothing to report from a click.

@@ -8,12 +8,10 @@
 #include "app/state/view_state.h"
 #include "app/views/tone_curve.h"
 #include "app/views/vectorscope.h"
+#include "app/views/views_context.h"
 #include "app/views/waveform.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
-
-int32_t gVectorscopeZoom = 1;
-int32_t gComboVectorscopeZoom = 1;
 
 namespace {
 
@@ -63,10 +61,8 @@ void DrawWaveformKind(const ScopeKind& kind, TKImage* target, const TKRect* rect
 // A quadrant's vectorscope draws at the combo's zoom and leaves the pane's
 // zoom as it was.
 void DrawVectorscopeKind(const ScopeKind&, TKImage* target, const TKRect* rect, TKImage* picture, bool inCombo) {
-  const int32_t own = gVectorscopeZoom;
-  if (inCombo) gVectorscopeZoom = gComboVectorscopeZoom;
-  DrawVectorscopePane(target, rect, picture, gVectorscopeZoom);
-  gVectorscopeZoom = own;
+  const ViewsContext::Analysis& a = ViewsCtx().analysis;
+  DrawVectorscopePane(target, rect, picture, inCombo ? a.comboVectorscopeZoom : a.vectorscopeZoom);
 }
 
 void DrawHistogramsKind(const ScopeKind&, TKImage* target, const TKRect* rect, TKImage* picture, bool) {
@@ -127,7 +123,7 @@ int32_t WheelZoomStep(int32_t zoom, int32_t delta) {
 void ComboQuadrantMarkedItems(int32_t quadrant, int32_t* kindItem, int32_t* zoomItem) {
   const int32_t kind = gPrefsSettings.comboQuadrant[quadrant & 3];
   *kindItem = kind;
-  const int32_t zoomIndex = ZoomItemFor(gComboVectorscopeZoom);
+  const int32_t zoomIndex = ZoomItemFor(ViewsCtx().analysis.comboVectorscopeZoom);
   const ScopeKind* row = ScopeKindOfDisplay(kind);
   *zoomItem = row && row->zooms && zoomIndex ? zoomIndex + kComboFirstZoomItem - 1 : 0;
 }
@@ -136,7 +132,7 @@ bool ComboQuadrantChoose(int32_t quadrant, int32_t item) {
   int32_t& kind = gPrefsSettings.comboQuadrant[quadrant & 3];
   const ScopeKind* row = ScopeKindOfDisplay(kind);
   if (row && row->zooms && item >= kComboFirstZoomItem && item < kComboFirstZoomItem + 4) {
-    gComboVectorscopeZoom = kZoomItems[item - kComboFirstZoomItem];
+    ViewsCtx().analysis.comboVectorscopeZoom = kZoomItems[item - kComboFirstZoomItem];
     return true;
   }
   if (!ScopeKindOfDisplay(item)) return false;
@@ -144,10 +140,10 @@ bool ComboQuadrantChoose(int32_t quadrant, int32_t item) {
   return true;
 }
 
-int32_t VectorscopeZoomMarkedItem() { return ZoomItemFor(gVectorscopeZoom); }
+int32_t VectorscopeZoomMarkedItem() { return ZoomItemFor(ViewsCtx().analysis.vectorscopeZoom); }
 
 bool VectorscopeZoomChoose(int32_t item) {
   if (item < 1 || item > 4) return false;
-  gVectorscopeZoom = kZoomItems[item - 1];
+  ViewsCtx().analysis.vectorscopeZoom = kZoomItems[item - 1];
   return true;
 }

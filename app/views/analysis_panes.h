@@ -26,14 +26,13 @@ enum ScopeDisplayKind : int32_t {
   kScopeToneCurve = 10,
 };
 
-// The vectorscope pane's zoom and the zoom of a vectorscope in a combo quadrant.
-extern int32_t gVectorscopeZoom;
-extern int32_t gComboVectorscopeZoom;
+// The vectorscope pane's zoom and the zoom of a vectorscope in a combo
+// quadrant are ViewsCtx().analysis.vectorscopeZoom and comboVectorscopeZoom.
 
 // Draws one scope of `picture` (none: graticule only) into rect of target
 // (null: all of it) as a combo quadrant does; display numbers without a row
-// draw nothing. A vectorscope uses the combo zoom and leaves
-// gVectorscopeZoom as it was.
+// draw nothing. A vectorscope uses the combo zoom and leaves the pane's own
+// zoom as it was.
 void DrawScopeByKind(int32_t kind, TKImage* target, const TKRect* rect, TKImage* picture);
 
 // How the combo display splits a rect: the column widths, the row split and
@@ -69,7 +68,7 @@ constexpr int32_t kComboFirstZoomItem = kScopeDisplayCount + 2;
 void ComboQuadrantMarkedItems(int32_t quadrant, int32_t* kindItem, int32_t* zoomItem);
 // Applies a chosen item to a quadrant; true when something changed.
 bool ComboQuadrantChoose(int32_t quadrant, int32_t item);
-// The item whose zoom equals gVectorscopeZoom (0 when none), and choosing one.
+// The item whose zoom equals the vectorscope pane's (0 when none), and choosing one.
 int32_t VectorscopeZoomMarkedItem();
 bool VectorscopeZoomChoose(int32_t item);
 
@@ -78,11 +77,9 @@ struct TKMenu;
 
 // The one picture every analysis pane shows, and the pane of each
 // AnalysisPaneKind (none for Reference and Gallery, or before the main
-// window is built).
-extern TKImage* gScopePicture;
-extern TKControl* gAnalysisPanes[kScopeKindCount];
+// window is built), are ViewsCtx().analysis.scopePicture and panes.
 
-// Erases gScopePicture black and draws the scope of gAnalysisPaneKind from
+// Erases the scope picture black and draws the scope of gAnalysisPaneKind from
 // the picture of the current view into it, then draws (drawNow) or
 // invalidates that kind's pane.
 void DrawAnalysisPanes(bool drawNow);

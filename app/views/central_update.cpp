@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "app/state/app_state.h"
 #include "app/state/views_hooks.h"
 #include "app/views/histogram.h"
 #include "app/views/image_pane.h"
 #include "app/views/pictures.h"
+#include "app/views/views_context.h"
 #include "core/process_image.h"
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
@@ -14,10 +16,6 @@
 #include "settings/prefs.h"
 
 namespace {
-
-TKControl* gMaskPanes[kImagePaneMaskBits] = {};
-TKControl* gLayoutPanes[2] = {};     // layouts 1 and 3
-TKControl* gReferencePanes[2] = {};  // slots 1 and 2
 
 int32_t bitIndex(ImagePaneMask bit) {
   for (int32_t i = 0; i < kImagePaneMaskBits; ++i)
@@ -65,47 +63,52 @@ void showSuspended(bool drawNow) {
 
 void SetViewPane(ImagePaneMask bit, TKControl* pane) {
   const int32_t i = bitIndex(bit);
-  if (i >= 0) gMaskPanes[i] = pane;
+  if (i >= 0) ViewsCtx().panes.mask[i] = pane;
 }
 
 TKControl* GetViewPane(ImagePaneMask bit) {
   const int32_t i = bitIndex(bit);
-  return i >= 0 ? gMaskPanes[i] : nullptr;
+  return i >= 0 ? ViewsCtx().panes.mask[i] : nullptr;
 }
 
 void SetLayoutImagePane(int32_t layout, TKControl* pane) {
-  if (layout == 1 || layout == 3) gLayoutPanes[layout == 3] = pane;
+  if (layout == 1 || layout == 3) ViewsCtx().panes.layout[layout == 3] = pane;
 }
 
 TKControl* GetLayoutImagePane(int32_t layout) {
-  return layout == 1 || layout == 3 ? gLayoutPanes[layout == 3] : nullptr;
+  return layout == 1 || layout == 3 ? ViewsCtx().panes.layout[layout == 3] : nullptr;
 }
 
 void SetReferenceImagePane(int32_t slot, TKControl* pane) {
-  if (slot == 1 || slot == 2) gReferencePanes[slot - 1] = pane;
+  if (slot == 1 || slot == 2) ViewsCtx().panes.reference[slot - 1] = pane;
 }
 
-TKControl* GetReferenceImagePane(int32_t slot) { return slot == 1 || slot == 2 ? gReferencePanes[slot - 1] : nullptr; }
+TKControl* GetReferenceImagePane(int32_t slot) {
+  return slot == 1 || slot == 2 ? ViewsCtx().panes.reference[slot - 1] : nullptr;
+}
 
 void ClearViewPanes() {
-  for (TKControl*& pane : gMaskPanes) pane = nullptr;
-  gLayoutPanes[0] = gLayoutPanes[1] = nullptr;
-  gReferencePanes[0] = gReferencePanes[1] = nullptr;
+  ViewsCtx().panes = ViewsContext::Panes{};
   gCurrentImagePane = nullptr;
 }
 
 namespace {
 
+// Each pane's picture and the frame its readouts read, as members of the
+// application state.
 struct PanePicture {
   ImagePaneMask pane;
-  TKImage** picture;
-  FBFrameStruct** readout;
+  TKImage* UIAppState::*picture;
+  FBFrameStruct* UIAppState::*readout;
 };
-const PanePicture kPanePictures[] = {
-    {kPaneSource, &gSourceGWorld, &gSourceFrame},      {kPaneResult, &gResultGWorld, &gResultFrame},
-    {kPaneReference, &gReferenceGWorld, nullptr},      {kPaneSplitSource, &gSplitGWorld, nullptr},
-    {kPaneSplitRef, &gSplitGWorld, nullptr},           {kPaneLumaRanges, &gSplitGWorld, nullptr},
-    {kPaneReferenceAnalysis, &gReferenceGWorld, nullptr},
+constexpr PanePicture kPanePictures[] = {
+    {kPaneSource, &UIAppState::sourcePicture, &UIAppState::sourceFrame},
+    {kPaneResult, &UIAppState::resultPicture, &UIAppState::resultFrame},
+    {kPaneReference, &UIAppState::referencePicture, nullptr},
+    {kPaneSplitSource, &UIAppState::splitPicture, nullptr},
+    {kPaneSplitRef, &UIAppState::splitPicture, nullptr},
+    {kPaneLumaRanges, &UIAppState::splitPicture, nullptr},
+    {kPaneReferenceAnalysis, &UIAppState::referencePicture, nullptr},
 };
 
 // The view pane of each mode.
@@ -119,16 +122,16 @@ void SetViewPanePictures() {
     TKControl* pane = GetViewPane(p.pane);
     if (!pane) continue;
     // On failure the pane keeps drawing into its window.
-    QVIgnoreStatus(SetImagePaneImage(pane, *p.picture));
-    ImagePaneSetFrameBuffer(pane, p.readout ? *p.readout : nullptr);
+    QVIgnoreStatus(SetImagePaneImage(pane, gUIState.*p.picture));
+    ImagePaneSetFrameBuffer(pane, p.readout ? gUIState.*p.readout : nullptr);
   }
   // On failure the pane keeps drawing into its window.
   for (int32_t layout : {1, 3}) QVIgnoreStatus(SetImagePaneImage(GetLayoutImagePane(layout), gResultGWorld));
 }
 
 void SetViewPanesPixelAspect(float aspect) {
-  for (TKControl* pane : gMaskPanes) ImagePaneSetPixelAspect(pane, aspect);
-  for (TKControl* pane : gLayoutPanes) ImagePaneSetPixelAspect(pane, aspect);
+  for (TKControl* pane : ViewsCtx().panes.mask) ImagePaneSetPixelAspect(pane, aspect);
+  for (TKControl* pane : ViewsCtx().panes.layout) ImagePaneSetPixelAspect(pane, aspect);
 }
 
 TKControl* GetModeViewPane(ImageViewMode mode) {
@@ -212,7 +215,7 @@ void RedrawImagePanes(bool drawNow) {
 
 void InvalidateImagePanes(ImagePaneMask mask, bool drawNow) {
   for (int32_t i = 0; i < kImagePaneMaskBits; ++i)
-    if (mask & (ImagePaneMask(1) << i)) DrawOrInvalidateImagePane(gMaskPanes[i], drawNow);
+    if (mask & (ImagePaneMask(1) << i)) DrawOrInvalidateImagePane(ViewsCtx().panes.mask[i], drawNow);
 }
 
 QVStatus ProcessFrameWithSettings(FBFrameStruct* source, FBFrameStruct* result, const VL_SettingsStruct* settings) {
@@ -247,13 +250,14 @@ QVStatus ProcessFrameIntoGWorld(FBFrameStruct* source, FBFrameStruct* result, TK
 void ShowProcessedFrame(const FBFrameStruct* frame, TKImage* target, bool drawNow) {
   // A frame and its picture are made together at one size; without them the picture stays as it is.
   QVIgnoreStatus(ConvertFrameToPicture(frame, target));
+  TKControl* const* reference = ViewsCtx().panes.reference;
   if (drawNow) {
-    DrawOrInvalidateImagePane(gReferencePanes[0], true);
-    DrawOrInvalidateImagePane(gReferencePanes[1], true);
+    DrawOrInvalidateImagePane(reference[0], true);
+    DrawOrInvalidateImagePane(reference[1], true);
     DrawOrInvalidateImagePane(gCurrentImagePane, true);
   } else {
-    DrawOrInvalidateImagePane(gReferencePanes[0], false);
-    DrawOrInvalidateImagePane(gReferencePanes[1], false);
+    DrawOrInvalidateImagePane(reference[0], false);
+    DrawOrInvalidateImagePane(reference[1], false);
   }
   if (frame && frame == gResultFrame) feedOutputs(drawNow);
 }

@@ -2,19 +2,21 @@
 // sent to it after every redraw.
 #include "app/views/preview_outputs.h"
 #include "app/views/preview_outputs_internal.h"
+#include "app/views/views_context.h"
 #include "platform/external_preview.h"
 #include "settings/prefs.h"
 
 namespace {
 
-VUZerEConnection gConnection{0, 0};
-bool gCountKept = false;
-int32_t gStartCount = 0;  // the access count when the program first found the library
+// The connection, and the access count when the program first found the
+// library.
+ViewsContext::ExternalPreview& Feed() { return ViewsCtx().externalPreview; }
+VUZerEConnection& Connection() { return ViewsCtx().externalPreview.connection; }
 
 void closeConnection() {
   // A close the library refuses leaves nothing for us to do: the record is cleared.
-  QVIgnoreStatus(VUZerE_CloseGlowcastConnection(&gConnection));
-  gConnection = VUZerEConnection{0, 0};
+  QVIgnoreStatus(VUZerE_CloseGlowcastConnection(&Connection()));
+  Connection() = VUZerEConnection{0, 0};
 }
 
 VUZerEPicture pictureOf(TKImage* image) {
@@ -25,22 +27,22 @@ VUZerEPicture pictureOf(TKImage* image) {
 
 bool ExternalPreviewAvailable() {
   const bool available = VUZerE_IsGlowcastAvailable();
-  if (available && !gCountKept) {
-    gCountKept = true;
-    gStartCount = VUZerE_GetAccessCount();
+  if (available && !Feed().countKept) {
+    Feed().countKept = true;
+    Feed().startCount = VUZerE_GetAccessCount();
   }
   return available;
 }
 
-bool ExternalPreviewConnected() { return gConnection.connection != 0; }
+bool ExternalPreviewConnected() { return Connection().connection != 0; }
 
 void OpenExternalPreview() {
   // A connection kept over the last session gets its output back; otherwise
   // a new connection is opened.
   if (ExternalPreviewConnected())
     QVIgnoreStatus(VUZerE_OutputOn());  // an output that stays off shows nothing, as without the library
-  else if (VUZerE_OpenGlowcastConnection(&gConnection) != 0)
-    gConnection = VUZerEConnection{0, 0};
+  else if (VUZerE_OpenGlowcastConnection(&Connection()) != 0)
+    Connection() = VUZerEConnection{0, 0};
   OutputExternalPreviewFrame();
 }
 
@@ -49,7 +51,7 @@ void OpenExternalPreview() {
 // close; a device changed away closes it, so no frame reaches it after.
 void CloseExternalPreview() {
   if (!ExternalPreviewConnected()) return;
-  if (gConnection.word1 < 1 && gPrefsSettings.externalPreviewDevice == kPreviewDeviceExternal)
+  if (Connection().word1 < 1 && gPrefsSettings.externalPreviewDevice == kPreviewDeviceExternal)
     QVIgnoreStatus(VUZerE_OutputOff());  // the connection stays for the next session either way
   else
     closeConnection();
@@ -65,7 +67,7 @@ void OutputExternalPreviewFrame() {
   if (!ExternalPreviewConnected()) return;
   TKImage* picture = PreviewViewPicture();
   VUZerERect bounds{0, 0, 0, 0};
-  VUZerE_GetPreviewBounds(&gConnection, &bounds);
+  VUZerE_GetPreviewBounds(&Connection(), &bounds);
   const int32_t width = int32_t(bounds.right) - bounds.left, height = int32_t(bounds.bottom) - bounds.top;
   // No bounds given, or empty ones: no frame this time.
   if (!picture || width <= 0 || height <= 0) return;
@@ -74,11 +76,11 @@ void OutputExternalPreviewFrame() {
   VUZerEPicture source = pictureOf(picture);
   VUZerEPicture destination = pictureOf(temporary);
   // Each step the library refuses leaves the picture as the step before made it.
-  QVIgnoreStatus(VUZerE_DoImageScaling(&gConnection, &source, &destination));
+  QVIgnoreStatus(VUZerE_DoImageScaling(&Connection(), &source, &destination));
   QVIgnoreStatus(VUZerE_DisplayTestInstruments(source.pixels, source.height, source.width, source.rowBytes,
-                                               &gConnection, &destination));
-  QVIgnoreStatus(VUZerE_DisplayOverlays(&gConnection, &destination));
-  QVIgnoreStatus(VUZerE_OutputGWorld(&gConnection, &destination));
-  QVIgnoreStatus(VUZerE_SetLastOutput(&gConnection, 10));
+                                               &Connection(), &destination));
+  QVIgnoreStatus(VUZerE_DisplayOverlays(&Connection(), &destination));
+  QVIgnoreStatus(VUZerE_OutputGWorld(&Connection(), &destination));
+  QVIgnoreStatus(VUZerE_SetLastOutput(&Connection(), 10));
   TKImageDispose(temporary);
 }

@@ -6,6 +6,7 @@
 #include "app/views/histogram.h"
 #include "app/views/histogram_count.h"
 #include "app/views/scope_tables.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 
 namespace {
@@ -148,13 +149,12 @@ HistogramStatistics HistogramStatisticsOf(const uint32_t* counts, int32_t binCou
   return s;
 }
 
-namespace {
-LevelsHistogramRefresher gLevelsRefresher = nullptr;
-}  // namespace
-
-void SetLevelsHistogramRefresher(LevelsHistogramRefresher refresher) { gLevelsRefresher = refresher; }
+void SetLevelsHistogramRefresher(LevelsHistogramRefresher refresher) {
+  ViewsCtx().scopes.levelsRefresher = refresher;
+}
 
 void RefreshLevelsHistograms(int32_t channel, bool inputHistogram, bool redraw) {
-  if (channel < 1 || channel > 4 || !gLevelsRefresher) return;
-  gLevelsRefresher(channel, inputHistogram, redraw);
+  const LevelsHistogramRefresher refresher = ViewsCtx().scopes.levelsRefresher;
+  if (channel < 1 || channel > 4 || !refresher) return;
+  refresher(channel, inputHistogram, redraw);
 }

@@ -16,6 +16,7 @@
 #include "app/views/scope_inputs.h"
 #include "app/views/scope_labels.h"
 #include "app/views/scope_text.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 
 namespace {
@@ -99,9 +100,6 @@ void DrawStrips(TKImage* target, const TKRect& pane, const HistogramPaneLayout& 
   TKEndDrawing(ctx);
 }
 
-// The pane's black, frames and labels, drawn once for a size and kept.
-ScopeBackdrop gStrips;
-
 }  // namespace
 
 HistogramPaneLayout HistogramLayoutFor(const TKRect& rect, bool statistics, double fontSize, int32_t statisticsWidth) {
@@ -168,19 +166,21 @@ void DrawHistogramPane(TKImage* target, const TKRect* rect, TKImage* picture, bo
   const int32_t paneWidth = TKRectWidth(pane), paneHeight = TKRectHeight(pane);
   if (paneWidth <= 0 || paneHeight <= 0) return;
 
-  // The backdrop holds what the layout alone decides, drawn at the same
-  // place within the pane.
-  if (ScopeBackdropPrepare(&gStrips, paneWidth, paneHeight, {statistics, ScopeAccentKey(kScopeAccentFrame)}) &&
-      gStrips.image) {
+  // The backdrop holds what the layout alone decides (the pane's black,
+  // frames and labels), drawn once for a size and kept, at the same place
+  // within the pane.
+  ScopeBackdrop& strips = ViewsCtx().scopes.histogramStrips;
+  if (ScopeBackdropPrepare(&strips, paneWidth, paneHeight, {statistics, ScopeAccentKey(kScopeAccentFrame)}) &&
+      strips.image) {
     const TKRect local = TKMakeRect(0, 0, paneWidth, paneHeight);
-    ScopeFillRect(gStrips.image, local, kScopeBlackPixel);
-    DrawStrips(gStrips.image, local, HistogramLayoutFor(local, statistics, font.size, statisticsWidth));
-    ScopeBackdropNoteRuns(&gStrips, kScopeBlackPixel);
+    ScopeFillRect(strips.image, local, kScopeBlackPixel);
+    DrawStrips(strips.image, local, HistogramLayoutFor(local, statistics, font.size, statisticsWidth));
+    ScopeBackdropNoteRuns(&strips, kScopeBlackPixel);
   }
   ScopeBackdropCopyJob copy;
-  const bool copying = gStrips.image && ScopeBackdropPrepareCopy(&gStrips, target, pane.left, pane.top, &copy);
+  const bool copying = strips.image && ScopeBackdropPrepareCopy(&strips, target, pane.left, pane.top, &copy);
   copy.onlyChanges = true;
-  if (!gStrips.image) {
+  if (!strips.image) {
     ScopeFillRect(target, pane, kScopeBlackPixel);
     DrawStrips(target, pane, layout);
   }

@@ -6,6 +6,7 @@
 
 #include "app/views/central_update.h"
 #include "app/views/image_pane_internal.h"
+#include "app/views/views_context.h"
 #include "platform/fourcc.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_window.h"
@@ -16,12 +17,13 @@ constexpr uint32_t kPaneCreator = QVFourCC("QVc3");
 constexpr uint32_t kPaneRecordTag = QVFourCC("IPrc");
 
 // The first 300 panes in creation order.
-std::vector<TKControl*> gRegistry;
+std::vector<TKControl*>& Registry() { return ViewsCtx().imagePanes.registry; }
 
 // The record lives as long as the control's handler (and the floating
 // window's, when there is one) holds it; going, it leaves the registry.
 void freeRecord(ImagePaneRecord* r) {
-  gRegistry.erase(std::remove(gRegistry.begin(), gRegistry.end(), r->control), gRegistry.end());
+  std::vector<TKControl*>& registry = Registry();
+  registry.erase(std::remove(registry.begin(), registry.end(), r->control), registry.end());
   delete r;
 }
 
@@ -42,8 +44,6 @@ void timerFired(TKControl* pane, const std::weak_ptr<ImagePaneRecord>& weak, TKT
 }
 
 }  // namespace
-
-int32_t gRequestedCursor = 0;
 
 ImagePaneRecord* ImagePaneRecordOf(TKControl* pane) {
   if (!pane || !TKIsControlAlive(pane)) return nullptr;
@@ -81,7 +81,7 @@ QVStatus CreateImagePane(TKWindow* window, const TKRect& bounds, TKControl** out
     TKDisposeControl(pane);
     return status;
   }
-  if (int32_t(gRegistry.size()) < kImagePaneMaxRegistered) gRegistry.push_back(pane);
+  if (int32_t(Registry().size()) < kImagePaneMaxRegistered) Registry().push_back(pane);
   std::weak_ptr<ImagePaneRecord> weak = owner;
   r->handler = TKInstallControlHandler(
       pane, [pane, owner](TKEvent& e) { return ImagePaneControlEventHandler(pane, e); });
@@ -90,10 +90,11 @@ QVStatus CreateImagePane(TKWindow* window, const TKRect& bounds, TKControl** out
   return kQVNoErr;
 }
 
-int32_t ImagePaneRegisteredCount() { return int32_t(gRegistry.size()); }
+int32_t ImagePaneRegisteredCount() { return int32_t(Registry().size()); }
 
 TKControl* ImagePaneRegistered(int32_t index) {
-  return index >= 0 && index < int32_t(gRegistry.size()) ? gRegistry[size_t(index)] : nullptr;
+  const std::vector<TKControl*>& registry = Registry();
+  return index >= 0 && index < int32_t(registry.size()) ? registry[size_t(index)] : nullptr;
 }
 
 QVStatus SetImagePaneImage(TKControl* pane, TKImage* picture) {
@@ -286,12 +287,13 @@ void InstallRequestedCursor() {
       {kCursorPan, kTKCursorHand},
       {504, kTKCursorHand},  // over a point of the luma-range graph
   };
-  int32_t shown = gRequestedCursor < 128 ? gRequestedCursor : kTKCursorArrow;
-  if (TKCursorDefined(gRequestedCursor)) {
-    shown = gRequestedCursor;
+  const int32_t requested = ViewsCtx().imagePanes.requestedCursor;
+  int32_t shown = requested < 128 ? requested : kTKCursorArrow;
+  if (TKCursorDefined(requested)) {
+    shown = requested;
   } else {
     for (const CursorMap& m : kMap)
-      if (m.id == gRequestedCursor) shown = m.shown;
+      if (m.id == requested) shown = m.shown;
   }
   if (TKGetCursor() != shown) TKSetCursor(shown);
 }

@@ -120,7 +120,6 @@ void BuildSplitViewMask(TKImage* mask, float x1, float y1, float x2, float y2);
 // The pane's click action after a scrub.
 void ImagePaneClickAction(TKControl* pane);
 
-// The cursor the panes ask for (0 the arrow); the application's timer
-// installs it.
-extern int32_t gRequestedCursor;
+// Installs the cursor the panes ask for (ViewsCtx().imagePanes.requestedCursor,
+// 0 the arrow); the application's timer calls it.
 void InstallRequestedCursor();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/views/image_pane_internal.h"
+#include "app/views/views_context.h"
 #include "platform/input_state.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/ui_window.h"
@@ -105,7 +106,7 @@ void ImagePaneTimerFire(TKControl* pane) {
   if (!TKRectContains(r->viewRect, mouse)) {
     if (r->sampleDone && !r->splitDragging) *r->sampleDone = 0;
     // The cursor this pane asked for goes with the mouse.
-    if (r->cursorRequested && !r->splitDragging) gRequestedCursor = 0;
+    if (r->cursorRequested && !r->splitDragging) ViewsCtx().imagePanes.requestedCursor = 0;
     r->cursorRequested = false;
     return;
   }
@@ -123,6 +124,6 @@ void ImagePaneTimerFire(TKControl* pane) {
     ImagePaneViewFractions(r, mouse, &fx, &fy);
     if (int32_t handle = ImagePaneUpdateSplitHandles(r, fx, fy)) cursor = handle;
   }
-  gRequestedCursor = cursor;
+  ViewsCtx().imagePanes.requestedCursor = cursor;
   r->cursorRequested = true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/views_context.h"
 #include "media/job_list.h"
 #include "media/progress_protocol.h"
 #include "platform/ui/toolkit.h"
@@ -130,8 +131,11 @@ void DispatchPending(void*) { TKRunPending(); }
 
 void Wake(void*) { TKPostCall([] { QVProgressDrainEvents(); }); }
 
-// The job list's rows on a list control.
-TKControl* gJobList = nullptr;
+// The job list's rows on a list control: the one attached, while it lives.
+TKControl* LiveJobList() {
+  TKControl* list = ViewsCtx().jobList;
+  return list && TKIsControlAlive(list) ? list : nullptr;
+}
 
 std::string Cell(uint32_t id, uint32_t property) {
   QVJobItemData data;
@@ -153,26 +157,28 @@ std::vector<std::string> Cells(uint32_t id) {
 }
 
 void AddRow(void*, uint32_t id) {
-  if (!gJobList || !TKIsControlAlive(gJobList)) return;
+  TKControl* list = LiveJobList();
+  if (!list) return;
   for (int32_t row = 0;; ++row) {
-    const int32_t rowID = TKListRowID(gJobList, row);
+    const int32_t rowID = TKListRowID(list, row);
     if (rowID <= 0) break;
     if (uint32_t(rowID) == id) return;  // listed when the control came
   }
-  TKListAddRow(gJobList, int32_t(id), Cells(id));
+  TKListAddRow(list, int32_t(id), Cells(id));
 }
 
 void RemoveRow(void*, uint32_t id) {
-  if (!gJobList || !TKIsControlAlive(gJobList)) return;
+  TKControl* list = LiveJobList();
+  if (!list) return;
   // The list has no single-row removal: keep every other row.
   std::vector<uint32_t> ids;
   for (int32_t row = 0;; ++row) {
-    const int32_t rowID = TKListRowID(gJobList, row);
+    const int32_t rowID = TKListRowID(list, row);
     if (rowID <= 0) break;
     if (uint32_t(rowID) != id) ids.push_back(uint32_t(rowID));
   }
-  TKListRemoveAll(gJobList);
-  for (uint32_t keep : ids) TKListAddRow(gJobList, int32_t(keep), Cells(keep));
+  TKListRemoveAll(list);
+  for (uint32_t keep : ids) TKListAddRow(list, int32_t(keep), Cells(keep));
 }
 
 }  // namespace
@@ -184,7 +190,7 @@ void QVProgressInstallToolkitView() {
 }
 
 void QVJobListAttachControl(TKControl* list) {
-  gJobList = list;
+  ViewsCtx().jobList = list;
   TKListSetColumns(list, {{"Progress", 70, false, true, kQVJobPropertyProgress},
                           {"Task", 220, false, false, kQVJobPropertyTask},
                           {"Type", 120, false, false, kQVJobPropertyType},

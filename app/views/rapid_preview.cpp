@@ -19,6 +19,7 @@
 #include "app/views/pictures.h"
 #include "app/views/preview_outputs.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "core/frame_buffer.h"
 #include "core/task_pool.h"
 #include "media/movie_writer.h"
@@ -35,24 +36,9 @@ namespace {
 constexpr int32_t kLabelCorner = 3;  // top right, where the transport bar labels its pane
 
 // The render pass and the movie's place.
-struct RenderPass {
-  TKControl* bar = nullptr;
-  TKControl* pane = nullptr;     // the bar's pane, which renders
-  bool fullScreen = false;
-  bool savedHostTime = false;
-  int32_t startTime = 0;
-  // Where the movie plays: a pane whose picture is swapped for the play
-  // picture (given back afterwards), or the video output.
-  TKControl* playPane = nullptr;
-  TKImage* playPicture = nullptr;
-  TKImage* savedPicture = nullptr;
-  float savedAspect = 1;
-  TKWindow* fullScreenWindow = nullptr;
-  TKHandlerRef keyHandler = 0;
-  int32_t tick = 0;
-};
-RenderPass gPass;
-void (*gOtherPlaybackWork)() = nullptr;
+RapidPreviewPass& Pass() { return ViewsCtx().rapidPreview.pass; }
+// The rapid preview's flags, beside the transport bars'.
+ViewsContext::Transport& TransportState() { return ViewsCtx().transport; }
 
 bool isDevice(uint32_t code) { return code != kPreviewDeviceNone && code != kPreviewDeviceExternal; }
 
@@ -94,7 +80,7 @@ void redrawLinkedControls() {
 
 
 bool hostClip(int32_t* current, int32_t* step, int32_t* last) {
-  ImagePaneRecord* r = ImagePaneRecordOf(gPass.pane);
+  ImagePaneRecord* r = ImagePaneRecordOf(Pass().pane);
   return r && !r->clip && ViewsHooksInForce().hostFrameTimes(current, step, last);
 }
 
@@ -105,10 +91,10 @@ bool playInPane(TKControl* pane) {
   const int32_t w = TKRectWidth(r->viewRect), h = TKRectHeight(r->viewRect);
   TKImage* picture = w > 0 && h > 0 ? TKImageCreate(w, h) : nullptr;
   if (!picture) return false;
-  gPass.playPane = pane;
-  gPass.playPicture = picture;
-  gPass.savedPicture = ImagePaneGetImage(pane);
-  gPass.savedAspect = ImagePaneGetPixelAspect(pane);
+  Pass().playPane = pane;
+  Pass().playPicture = picture;
+  Pass().savedPicture = ImagePaneGetImage(pane);
+  Pass().savedAspect = ImagePaneGetPixelAspect(pane);
   QVIgnoreStatus(SetImagePaneImage(pane, picture));  // the pane keeps drawing into its window either way
   ImagePaneSetPixelAspect(pane, 1.0f);
   ImagePaneResetView(pane);
@@ -116,23 +102,25 @@ bool playInPane(TKControl* pane) {
 }
 
 void givePaneBack() {
-  if (gPass.playPane && TKIsControlAlive(gPass.playPane)) {
+  RapidPreviewPass& pass = Pass();
+  if (pass.playPane && TKIsControlAlive(pass.playPane)) {
     // A pane whose floating window will not open keeps drawing in its own.
-    QVIgnoreStatus(SetImagePaneImage(gPass.playPane, gPass.savedPicture));
-    ImagePaneSetPixelAspect(gPass.playPane, gPass.savedAspect);
+    QVIgnoreStatus(SetImagePaneImage(pass.playPane, pass.savedPicture));
+    ImagePaneSetPixelAspect(pass.playPane, pass.savedAspect);
   }
-  TKImageDispose(gPass.playPicture);
-  gPass.playPane = nullptr;
-  gPass.playPicture = nullptr;
-  gPass.savedPicture = nullptr;
+  TKImageDispose(pass.playPicture);
+  pass.playPane = nullptr;
+  pass.playPicture = nullptr;
+  pass.savedPicture = nullptr;
 }
 
 void closeFullScreen() {
-  if (gPass.keyHandler) TKRemoveHandler(gPass.keyHandler);
-  gPass.keyHandler = 0;
-  if (!gPass.fullScreenWindow) return;
-  TKDisposeWindow(gPass.fullScreenWindow);
-  gPass.fullScreenWindow = nullptr;
+  RapidPreviewPass& pass = Pass();
+  if (pass.keyHandler) TKRemoveHandler(pass.keyHandler);
+  pass.keyHandler = 0;
+  if (!pass.fullScreenWindow) return;
+  TKDisposeWindow(pass.fullScreenWindow);
+  pass.fullScreenWindow = nullptr;
   TKHideCursor(false);
   ViewsHooksInForce().showPaneLayoutControls(true);
 }
@@ -143,11 +131,11 @@ QVStatus FullScreenPreviewEventHandler(TKEvent& e) {
   constexpr uint32_t kModifierKeys = kTKModCommand | kTKModShift | kTKModOption | kTKModControl;
   if (e.kind != kTKEventKeyDown || (e.modifiers & kModifierKeys)) return kQVErrNotHandled;
   if (e.charCode == kTKKeyEscape) {
-    RapidPreviewStop(gPass.bar);
+    RapidPreviewStop(Pass().bar);
     return kQVNoErr;
   }
   if (TransportAction action = TransportKeyAction(e.charCode, e.keyCode)) {
-    action(gPass.bar);
+    action(Pass().bar);
     return kQVNoErr;
   }
   return kQVErrNotHandled;
@@ -166,8 +154,8 @@ TKControl* openFullScreen() {
   ImagePaneResetViewRect(pane, false);
   // A pane just made for the picture takes it: only a missing pane refuses.
   QVIgnoreStatus(SetImagePaneImage(pane, gResultGWorld));
-  gPass.fullScreenWindow = window;
-  gPass.keyHandler = TKInstallWindowHandler(window, FullScreenPreviewEventHandler);
+  Pass().fullScreenWindow = window;
+  Pass().keyHandler = TKInstallWindowHandler(window, FullScreenPreviewEventHandler);
   ViewsHooksInForce().showPaneLayoutControls(false);
   // The picture alone: black around it, no pointer over it.
   TKHideCursor(true);
@@ -179,7 +167,7 @@ TKControl* openFullScreen() {
 
 void playbackWork() {
   RapidPreviewTick();
-  if (gOtherPlaybackWork) gOtherPlaybackWork();
+  if (void (*work)() = ViewsCtx().rapidPreview.otherPlaybackWork) work();
 }
 
 }  // namespace
@@ -193,7 +181,7 @@ uint32_t RPCodecForDevice(uint32_t device, int32_t deviceCodec) {
 QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   TKControl* pane = TransportGetPane(bar);
   if (!pane) return kQVNoErr;
-  if (gRapidPreviewRendering || RPMovieExists()) RapidPreviewStop(gPass.bar);
+  if (TransportState().rapidPreviewRendering || RPMovieExists()) RapidPreviewStop(Pass().bar);
   ViewsHooks& hooks = ViewsHooksInForce();
   int32_t current = 0, step = 0, last = 0;
   int32_t rate100 = 0, mode = 0, drop = 0, field = 0, perFoot = 0;
@@ -213,19 +201,19 @@ QVStatus StartRapidPreview(TKControl* bar, bool fullScreen) {
   const QVStatus status = CreateRapidPreviewMovie(picture, codec, folder, rate100, kRPSoundRate,
                                                   (rate100 + 50) / 100, dropFrame, step != 0 ? current / step : 0);
   if (status != kQVNoErr) return status;
-  gPass = RenderPass{};
-  gPass.bar = bar;
-  gPass.pane = pane;
-  gPass.fullScreen = fullScreen;
+  Pass() = RapidPreviewPass{};
+  Pass().bar = bar;
+  Pass().pane = pane;
+  Pass().fullScreen = fullScreen;
   ImagePaneRecord* r = ImagePaneRecordOf(pane);
   if (r && !r->clip && hostFrames) {
-    gPass.savedHostTime = true;
-    gPass.startTime = current;
+    Pass().savedHostTime = true;
+    Pass().startTime = current;
   }
   label(pane, fullScreen ? "Preparing Full Screen Preview" : "Preparing Preview");
   hooks.setPaneTabGroupsActive(false);
   RenderRapidPreviewFrame(pane);
-  gRapidPreviewRendering = true;
+  TransportState().rapidPreviewRendering = true;
   redrawLinkedControls();
   return kQVNoErr;
 }
@@ -250,7 +238,7 @@ void RenderRapidPreviewFrame(TKControl* pane) {
 }
 
 void TransportRenderStep(TKControl* bar) {
-  if (!gRapidPreviewRendering || bar != gPass.bar) return;
+  if (!TransportState().rapidPreviewRendering || bar != Pass().bar) return;
   int32_t current = 0, step = 0, last = 0;
   if (!hostClip(&current, &step, &last)) return;  // a media clip waits for Play
   const int64_t next = int64_t(current) + step;
@@ -258,22 +246,22 @@ void TransportRenderStep(TKControl* bar) {
     // The frame is loaded first and appended after, so every frame from the
     // start to the last goes into the movie once.
     if (ShowHostFrameAt(int32_t(next))) {
-      RenderRapidPreviewFrame(gPass.pane);
-      TransportSyncPosition(gPass.pane);
+      RenderRapidPreviewFrame(Pass().pane);
+      TransportSyncPosition(Pass().pane);
     }
     return;
   }
-  gRapidPreviewRendering = false;
-  gPreviewPlaying = true;
+  TransportState().rapidPreviewRendering = false;
+  TransportState().previewPlaying = true;
   FinishRapidPreview(bar);
 }
 
 void FinishRapidPreview(TKControl* bar) {
-  if (bar != gPass.bar || !RPMovieExists()) return;
-  gRapidPreviewRendering = false;
-  gPreviewPlaying = true;
+  if (bar != Pass().bar || !RPMovieExists()) return;
+  TransportState().rapidPreviewRendering = false;
+  TransportState().previewPlaying = true;
   ViewsHooks& hooks = ViewsHooksInForce();
-  TKControl* fullScreenPane = gPass.fullScreen ? openFullScreen() : nullptr;
+  TKControl* fullScreenPane = Pass().fullScreen ? openFullScreen() : nullptr;
   hooks.setCorrectionTabsEnabled(false);
   if (RPFinishMovie() != kQVNoErr) {
     movieAlert(RPMoviePath() + " could not be finished or read back.");
@@ -283,48 +271,48 @@ void FinishRapidPreview(TKControl* bar) {
   const uint32_t device = gPrefsSettings.externalPreviewDevice;
   if (!isDevice(device) || fullScreenPane) {
     if (fullScreenPane) {
-      label(gPass.pane, "Preview");
+      label(Pass().pane, "Preview");
       playInPane(fullScreenPane);
     } else if (SecondaryPreviewPane()) {
-      label(gPass.pane, "Preview on Secondary Monitor");
+      label(Pass().pane, "Preview on Secondary Monitor");
       playInPane(SecondaryPreviewPane());
     } else {
-      label(gPass.pane, "Preview");
-      playInPane(gPass.pane);
+      label(Pass().pane, "Preview");
+      playInPane(Pass().pane);
     }
   } else {
-    label(gPass.pane, "Preview on External Monitor");
+    label(Pass().pane, "Preview on External Monitor");
     EraseGWorld(gResultGWorld, nullptr);
-    DrawImagePane(gPass.pane);
+    DrawImagePane(Pass().pane);
     int32_t w = 0, h = 0;
     VideoOutputSize(&w, &h);
     // The movie was finished just above; only a missing movie is refused.
     if (TKImage* output = VideoOutputPicture())
       QVIgnoreStatus(RPFitMovieBox(output, TKMakeRect(0, 0, w, h), nullptr, VideoOutputShowPicture));
   }
-  TransportSyncPosition(gPass.pane);
+  TransportSyncPosition(Pass().pane);
   redrawLinkedControls();
 }
 
 void RapidPreviewStop(TKControl* bar) {
-  if (!gRapidPreviewRendering && !RPMovieExists() && !gPreviewPlaying) return;
+  if (!TransportState().rapidPreviewRendering && !RPMovieExists() && !TransportState().previewPlaying) return;
   (void)bar;
   RPStop();
-  gRapidPreviewRendering = false;
-  gPreviewPlaying = false;
+  TransportState().rapidPreviewRendering = false;
+  TransportState().previewPlaying = false;
   givePaneBack();
   closeFullScreen();
   RPDisposeMovie();
   ViewsHooks& hooks = ViewsHooksInForce();
-  TKControl* pane = gPass.pane;
+  TKControl* pane = Pass().pane;
   if (pane && TKIsControlAlive(pane)) ImagePaneSetCornerLabel(pane, "", kLabelCorner);
   hooks.setCorrectionTabsEnabled(true);
   hooks.setPaneTabGroupsActive(true);
   // Back to the frame the preview started on; without a host the frame
   // stays as it is.
-  if (!gPass.savedHostTime || !ShowHostFrameAt(gPass.startTime)) ShowWorkingFrame();
+  if (!Pass().savedHostTime || !ShowHostFrameAt(Pass().startTime)) ShowWorkingFrame();
   redrawLinkedControls();
-  gPass = RenderPass{};
+  Pass() = RapidPreviewPass{};
   if (pane && TKIsControlAlive(pane)) TransportSyncPosition(pane);  // the clip's position again
 }
 
@@ -336,25 +324,27 @@ void RapidPreviewButton(TKControl* bar, bool on, bool optionKey) {
   }
 }
 
-TKControl* RapidPreviewBar() { return gRapidPreviewRendering || RPMovieExists() ? gPass.bar : nullptr; }
-TKWindow* RapidPreviewFullScreenWindow() { return gPass.fullScreenWindow; }
+TKControl* RapidPreviewBar() {
+  return TransportState().rapidPreviewRendering || RPMovieExists() ? Pass().bar : nullptr;
+}
+TKWindow* RapidPreviewFullScreenWindow() { return Pass().fullScreenWindow; }
 
 void RapidPreviewTick() {
-  if (gRapidPreviewRendering) {
-    TransportRenderStep(gPass.bar);
+  if (TransportState().rapidPreviewRendering) {
+    TransportRenderStep(Pass().bar);
     return;
   }
-  if (!gPreviewPlaying || (++gPass.tick % 2) != 0) return;
+  if (!TransportState().previewPlaying || (++Pass().tick % 2) != 0) return;
   const int64_t shown = RPGetMovieTime();
   RPMoviesTask();
   // The pane's readouts follow the movie's timecode.
-  if (RPGetMovieTime() != shown) TransportSyncPosition(gPass.pane);
+  if (RPGetMovieTime() != shown) TransportSyncPosition(Pass().pane);
 }
 
 void InstallRapidPreviewHooks() {
   UIServiceHooks& hooks = UIHooks();
   if (hooks.deferredPlaybackWork != playbackWork) {
-    gOtherPlaybackWork = hooks.deferredPlaybackWork;
+    ViewsCtx().rapidPreview.otherPlaybackWork = hooks.deferredPlaybackWork;
     hooks.deferredPlaybackWork = playbackWork;
   }
 }

@@ -8,6 +8,7 @@
 #include "app/views/image_pane.h"
 #include "app/views/pictures.h"
 #include "app/views/rapid_preview.h"
+#include "app/views/views_context.h"
 #include "media/movie_reader.h"
 #include "media/movie_writer.h"
 #include "platform/ui/toolkit.h"
@@ -23,33 +24,10 @@ const RateTiming kRates[] = {
     {2397, 23976, 1000}, {2398, 23976, 1000}, {6000, 600, 10},   {5994, 5994, 100},
 };
 
-// The one movie: its writer while frames are appended, then its reader and
-// the play state.
-struct RapidPreviewMovie {
-  QVMovieWriter* writer = nullptr;
-  QVMovie* reader = nullptr;
-  std::string path;
-  int32_t width = 0, height = 0;
-  int32_t timeScale = 0, frameDuration = 0;
-  int32_t framesPerSecond = 0;
-  bool dropFrame = false;
-  int32_t startFrame = 0;
-  int64_t frameCount = 0;
-  // Play state: the picture the frames go to, where, and who shows it.
-  TKImage* world = nullptr;
-  TKRect box{};
-  TKControl* pane = nullptr;
-  void (*present)() = nullptr;
-  TKImage* frame = nullptr;  // one decoded frame at the movie's size
-  double rate = 0;
-  double clockStart = 0;    // when the movie time below was current
-  double movieStart = 0;    // frames
-  int64_t shown = -1;
-  std::vector<RPShownFrame> shownLog;
-  double shownLogStart = 0;
-};
-RapidPreviewMovie gMovie;
-bool gExists = false;
+// The one movie (while it exists): its writer while frames are appended,
+// then its reader and the play state.
+RapidPreviewMovie& Movie() { return ViewsCtx().rapidPreview.movie; }
+bool& Exists() { return ViewsCtx().rapidPreview.movieExists; }
 
 constexpr size_t kShownLogLimit = 1 << 20;
 
@@ -58,53 +36,58 @@ void alert(const char* explanation) {
 }
 
 double framesPerClockSecond() {
-  return gMovie.frameDuration > 0 ? double(gMovie.timeScale) / gMovie.frameDuration : 0;
+  RapidPreviewMovie& movie = Movie();
+  return movie.frameDuration > 0 ? double(movie.timeScale) / movie.frameDuration : 0;
 }
 
 // The movie time (in frames) the clock has reached at `now`.
 double movieAt(double now) {
-  return gMovie.movieStart + (now - gMovie.clockStart) * gMovie.rate * framesPerClockSecond();
+  RapidPreviewMovie& movie = Movie();
+  return movie.movieStart + (now - movie.clockStart) * movie.rate * framesPerClockSecond();
 }
 
 // Shows frame n (the movie loops), chosen by the clock reading `decided`.
 void showFrame(int64_t n, double decided) {
-  if (!gMovie.reader || gMovie.frameCount <= 0 || !gMovie.frame || !gMovie.world) return;
-  n = ((n % gMovie.frameCount) + gMovie.frameCount) % gMovie.frameCount;
-  if (n == gMovie.shown) return;
-  if (!QVMovieDecodeFrame(gMovie.reader, n, TKImagePixels(gMovie.frame), uint32_t(TKImageRowBytes(gMovie.frame)),
-                          uint32_t(gMovie.width), uint32_t(gMovie.height)))
+  RapidPreviewMovie& movie = Movie();
+  if (!movie.reader || movie.frameCount <= 0 || !movie.frame || !movie.world) return;
+  n = ((n % movie.frameCount) + movie.frameCount) % movie.frameCount;
+  if (n == movie.shown) return;
+  if (!QVMovieDecodeFrame(movie.reader, n, TKImagePixels(movie.frame), uint32_t(TKImageRowBytes(movie.frame)),
+                          uint32_t(movie.width), uint32_t(movie.height)))
     return;
   // The reader gives each pixel as the word 'BGRA' read big-endian (bytes A,
   // R, G, B); the picture holds bytes B, G, R, A.
-  for (int32_t y = 0; y < gMovie.height; ++y) {
-    uint8_t* p = TKImagePixels(gMovie.frame) + size_t(y) * size_t(TKImageRowBytes(gMovie.frame));
-    for (int32_t x = 0; x < gMovie.width; ++x, p += 4) {
+  for (int32_t y = 0; y < movie.height; ++y) {
+    uint8_t* p = TKImagePixels(movie.frame) + size_t(y) * size_t(TKImageRowBytes(movie.frame));
+    for (int32_t x = 0; x < movie.width; ++x, p += 4) {
       std::swap(p[0], p[3]);
       std::swap(p[1], p[2]);
     }
   }
-  TKImageMarkDirty(gMovie.frame);
-  gMovie.shown = n;
-  QVIgnoreStatus(CopyGWorldRect(gMovie.frame, gMovie.world, TKMakeRect(0, 0, gMovie.width, gMovie.height), gMovie.box,
+  TKImageMarkDirty(movie.frame);
+  movie.shown = n;
+  QVIgnoreStatus(CopyGWorldRect(movie.frame, movie.world, TKMakeRect(0, 0, movie.width, movie.height), movie.box,
                                 kCopyModeDither));  // a copy between pictures always succeeds
-  if (gMovie.pane)
-    DrawImagePane(gMovie.pane);
-  else if (gMovie.present)
-    gMovie.present();
-  if (gMovie.shownLog.size() < kShownLogLimit) gMovie.shownLog.push_back({n, decided, TKNow()});
+  if (movie.pane)
+    DrawImagePane(movie.pane);
+  else if (movie.present)
+    movie.present();
+  if (movie.shownLog.size() < kShownLogLimit) movie.shownLog.push_back({n, decided, TKNow()});
 }
 
 // Holds the movie where the clock has it now, so a new rate starts from there.
 void rebase() {
+  RapidPreviewMovie& movie = Movie();
   const double now = TKNow();
-  gMovie.movieStart = gMovie.rate != 0 ? movieAt(now) : gMovie.movieStart;
-  gMovie.clockStart = now;
+  movie.movieStart = movie.rate != 0 ? movieAt(now) : movie.movieStart;
+  movie.clockStart = now;
 }
 
 void moveTo(double frame) {
-  gMovie.movieStart = frame;
-  gMovie.clockStart = TKNow();
-  showFrame(int64_t(std::floor(frame)), gMovie.clockStart);
+  RapidPreviewMovie& movie = Movie();
+  movie.movieStart = frame;
+  movie.clockStart = TKNow();
+  showFrame(int64_t(std::floor(frame)), movie.clockStart);
 }
 
 }  // namespace
@@ -150,46 +133,48 @@ QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, uint32_t codecType, const 
     settings.timecodeRate = rate100;
     settings.timecodeDrop = dropFrame;
     settings.fileMode = 0600;  // the graded frames are the user's alone
-    made = QVMovieWriterOpen(path.c_str(), &settings, &gMovie.writer) == QVMediaErr_NoErr;
+    made = QVMovieWriterOpen(path.c_str(), &settings, &Movie().writer) == QVMediaErr_NoErr;
   }
   if (!made) {
-    gMovie.writer = nullptr;
+    Movie().writer = nullptr;
     alert("Check the Velmora settings to make sure the Vurev Aviredu Cache folder points to a valid folder.");
     return kRPErrNoMovie;
   }
-  gMovie.path = path;
-  gMovie.width = width;
-  gMovie.height = height;
-  gMovie.timeScale = timeScale;
-  gMovie.frameDuration = frameDuration;
-  gMovie.framesPerSecond = framesPerSecond;
-  gMovie.dropFrame = dropFrame;
-  gMovie.startFrame = startFrame;
-  gExists = true;
+  Movie().path = path;
+  Movie().width = width;
+  Movie().height = height;
+  Movie().timeScale = timeScale;
+  Movie().frameDuration = frameDuration;
+  Movie().framesPerSecond = framesPerSecond;
+  Movie().dropFrame = dropFrame;
+  Movie().startFrame = startFrame;
+  Exists() = true;
   return kQVNoErr;
 }
 
 QVStatus RPAddFrame(TKImage* world) {
-  if (!gExists || !gMovie.writer) return kRPErrNoMovie;
-  if (!world || TKImageWidth(world) != gMovie.width || TKImageHeight(world) != gMovie.height) return kQVErrParam;
-  if (QVMovieWriterAddFrame(gMovie.writer, TKImagePixels(world), uint32_t(TKImageRowBytes(world)),
+  RapidPreviewMovie& movie = Movie();
+  if (!Exists() || !movie.writer) return kRPErrNoMovie;
+  if (!world || TKImageWidth(world) != movie.width || TKImageHeight(world) != movie.height) return kQVErrParam;
+  if (QVMovieWriterAddFrame(movie.writer, TKImagePixels(world), uint32_t(TKImageRowBytes(world)),
                             kQVMovieWriterBGRA8) != QVMediaErr_NoErr)
     return kQVErrIO;
-  ++gMovie.frameCount;
+  ++movie.frameCount;
   return kQVNoErr;
 }
 
 QVStatus RPFinishMovie() {
-  if (!gExists || !gMovie.writer) return kRPErrNoMovie;
-  QVMovieWriter* writer = gMovie.writer;
-  gMovie.writer = nullptr;
+  RapidPreviewMovie& movie = Movie();
+  if (!Exists() || !movie.writer) return kRPErrNoMovie;
+  QVMovieWriter* writer = movie.writer;
+  movie.writer = nullptr;
   if (QVMovieWriterFinish(writer) != QVMediaErr_NoErr) return kQVErrIO;
-  if (QVMovieOpen(gMovie.path.c_str(), &gMovie.reader) != kQVMovieOpened) {
-    gMovie.reader = nullptr;
+  if (QVMovieOpen(movie.path.c_str(), &movie.reader) != kQVMovieOpened) {
+    movie.reader = nullptr;
     return kQVErrIO;
   }
-  gMovie.frame = TKImageCreate(gMovie.width, gMovie.height);
-  return gMovie.frame ? kQVNoErr : kQVErrMemory;
+  movie.frame = TKImageCreate(movie.width, movie.height);
+  return movie.frame ? kQVNoErr : kQVErrMemory;
 }
 
 TKRect RPFitBox(int32_t naturalWidth, int32_t naturalHeight, const TKRect& rect) {
@@ -205,81 +190,85 @@ TKRect RPFitBox(int32_t naturalWidth, int32_t naturalHeight, const TKRect& rect)
 }
 
 QVStatus RPFitMovieBox(TKImage* world, const TKRect& rect, TKControl* pane, void (*present)()) {
-  if (!gExists || !gMovie.reader) return kRPErrNoMovie;
-  gMovie.world = world;
-  gMovie.box = RPFitBox(gMovie.width, gMovie.height, rect);
-  gMovie.pane = pane;
-  gMovie.present = present;
-  gMovie.shownLog.clear();
-  gMovie.shown = -1;
+  RapidPreviewMovie& movie = Movie();
+  if (!Exists() || !movie.reader) return kRPErrNoMovie;
+  movie.world = world;
+  movie.box = RPFitBox(movie.width, movie.height, rect);
+  movie.pane = pane;
+  movie.present = present;
+  movie.shownLog.clear();
+  movie.shown = -1;
   EraseGWorld(world, nullptr);
-  gMovie.movieStart = 0;
-  gMovie.clockStart = TKNow();
-  gMovie.shownLogStart = gMovie.clockStart;
-  gMovie.rate = 1.0;
-  showFrame(0, gMovie.clockStart);
+  movie.movieStart = 0;
+  movie.clockStart = TKNow();
+  movie.shownLogStart = movie.clockStart;
+  movie.rate = 1.0;
+  showFrame(0, movie.clockStart);
   return kQVNoErr;
 }
 
 void RPSetRate(double rate) {
-  if (!gExists) return;
+  if (!Exists()) return;
   rebase();
-  gMovie.rate = std::round(rate * 65536.0) / 65536.0;
+  Movie().rate = std::round(rate * 65536.0) / 65536.0;
 }
-double RPGetRate() { return gExists ? gMovie.rate : 0; }
+double RPGetRate() { return Exists() ? Movie().rate : 0; }
 void RPPlay() { RPSetRate(1.0); }
 void RPStop() { RPSetRate(0.0); }
 void RPStopMovie() { RPStop(); }
 
 bool RPTogglePlay() {
-  if (!gExists) return false;
-  RPSetRate(gMovie.rate <= 0 ? 1.0 : 0.0);
-  return gMovie.rate > 0;
+  if (!Exists()) return false;
+  RPSetRate(Movie().rate <= 0 ? 1.0 : 0.0);
+  return Movie().rate > 0;
 }
 
 void RPGoToBeginning() {
-  if (gExists) moveTo(0);
+  if (Exists()) moveTo(0);
 }
 void RPGoToEnd() {
-  if (gExists && gMovie.frameCount > 0) moveTo(double(gMovie.frameCount - 1));
+  if (Exists() && Movie().frameCount > 0) moveTo(double(Movie().frameCount - 1));
 }
 
 void RPStepFrames(int32_t n) {
-  if (!gExists || gMovie.frameCount <= 0) return;
+  RapidPreviewMovie& movie = Movie();
+  if (!Exists() || movie.frameCount <= 0) return;
   RPStop();
-  const int64_t now = gMovie.shown < 0 ? 0 : gMovie.shown;
-  const int64_t target = std::clamp<int64_t>(now + n, 0, gMovie.frameCount - 1);
+  const int64_t now = movie.shown < 0 ? 0 : movie.shown;
+  const int64_t target = std::clamp<int64_t>(now + n, 0, movie.frameCount - 1);
   moveTo(double(target));
 }
 
 void RPMoviesTask() {
-  if (!gExists || !gMovie.reader || gMovie.rate == 0) return;
+  if (!Exists() || !Movie().reader || Movie().rate == 0) return;
   // One reading of the clock chooses the frame; a slice that comes late
   // shows the frame due when it runs, passing over those whose time went by.
   const double now = TKNow();
   showFrame(int64_t(std::floor(movieAt(now))), now);
 }
 
-int64_t RPGetMovieTime() { return gMovie.shown < 0 ? 0 : gMovie.shown; }
+int64_t RPGetMovieTime() { return Movie().shown < 0 ? 0 : Movie().shown; }
 int64_t RPCurrentTimecodeFrame() {
+  RapidPreviewMovie& movie = Movie();
   // The movie's timecode track says where it counts from; until the movie
   // can be read, the clip's frame where the render began.
-  const QVMovieInfo* info = gMovie.reader ? QVMovieGetInfo(gMovie.reader) : nullptr;
-  const int64_t start = info && info->hasTimecodeTrack ? info->timecodeStart : gMovie.startFrame;
+  const QVMovieInfo* info = movie.reader ? QVMovieGetInfo(movie.reader) : nullptr;
+  const int64_t start = info && info->hasTimecodeTrack ? info->timecodeStart : movie.startFrame;
   return start + RPGetMovieTime();
 }
 
 void RPDisposeMovie() {
-  if (gMovie.writer) QVMovieWriterAbandon(gMovie.writer);
-  if (gMovie.reader) QVMovieClose(gMovie.reader);
-  TKImageDispose(gMovie.frame);
-  gMovie = RapidPreviewMovie{};
-  gExists = false;
+  RapidPreviewMovie& movie = Movie();
+  if (movie.writer) QVMovieWriterAbandon(movie.writer);
+  if (movie.reader) QVMovieClose(movie.reader);
+  TKImageDispose(movie.frame);
+  movie = RapidPreviewMovie{};
+  Exists() = false;
 }
 
-bool RPMovieExists() { return gExists; }
-bool RPMoviePlaying() { return gExists && gMovie.reader && gMovie.rate > 0; }
-int64_t RPFrameCount() { return gMovie.frameCount; }
-std::string RPMoviePath() { return gMovie.path; }
-const std::vector<RPShownFrame>& RPShownFrames() { return gMovie.shownLog; }
-double RPShownFramesStart() { return gMovie.shownLogStart; }
+bool RPMovieExists() { return Exists(); }
+bool RPMoviePlaying() { return Exists() && Movie().reader && Movie().rate > 0; }
+int64_t RPFrameCount() { return Movie().frameCount; }
+std::string RPMoviePath() { return Movie().path; }
+const std::vector<RPShownFrame>& RPShownFrames() { return Movie().shownLog; }
+double RPShownFramesStart() { return Movie().shownLogStart; }

@@ -1,5 +1,7 @@
 #include "app/views/scope_colors.h"
 
+#include "app/views/views_context.h"
+
 namespace {
 
 // The accent table at full saturation.
@@ -15,15 +17,14 @@ constexpr QVRGBColor kDefaultAccents[kScopeAccentCount] = {
     {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF},
 };
 
-const QVRGBColor* gAccents = nullptr;
-
 }  // namespace
 
-void ScopeSetAccentColors(const QVRGBColor* table) { gAccents = table; }
+void ScopeSetAccentColors(const QVRGBColor* table) { ViewsCtx().scopes.accents = table; }
 
 QVRGBColor ScopeAccentRGB(int32_t index) {
   if (index < 0 || index >= kScopeAccentCount) index = kScopeAccentFrame;
-  return (gAccents ? gAccents : kDefaultAccents)[index];
+  const QVRGBColor* accents = ViewsCtx().scopes.accents;
+  return (accents ? accents : kDefaultAccents)[index];
 }
 
 TKColor ScopeAccentColor(int32_t index) {

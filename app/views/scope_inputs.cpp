@@ -1,16 +1,14 @@
 #include "app/views/scope_inputs.h"
 
 #include "app/views/scope_tables.h"
+#include "app/views/views_context.h"
 
-namespace {
+void ScopeSetUpdatesSuspendedQuery(bool (*query)()) { ViewsCtx().scopes.updatesSuspendedQuery = query; }
 
-bool (*gUpdatesSuspendedQuery)() = nullptr;
-
-}  // namespace
-
-void ScopeSetUpdatesSuspendedQuery(bool (*query)()) { gUpdatesSuspendedQuery = query; }
-
-bool ScopeUpdatesSuspended() { return gUpdatesSuspendedQuery && gUpdatesSuspendedQuery(); }
+bool ScopeUpdatesSuspended() {
+  bool (*query)() = ViewsCtx().scopes.updatesSuspendedQuery;
+  return query && query();
+}
 
 int32_t ScopeMatrixForVideoSystem(int32_t videoSystem) {
   switch (videoSystem) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "app/views/views_context.h"
+
 namespace {
 
 // 65536 x 0.872 x the Cb coefficients and 65536 x 1.23 x the Cr coefficients.
@@ -20,36 +22,40 @@ constexpr double kLumaWeights[3][3] = {
 
 int32_t ValidMatrix(int32_t matrix) { return matrix >= 0 && matrix <= 2 ? matrix : kScopeMatrix601; }
 
-struct DifferenceBlock {
-  int32_t matrix = -1;
-  int32_t tables[6 * 256];
-};
-
-DifferenceBlock gDifference;
+// std::lround of a value from 0 up, at compile time: halves away from zero.
+// The fraction x - trunc(x) of a double is exact, so the halves are found
+// as lround finds them.
+constexpr int64_t RoundedUp(double x) {
+  const int64_t whole = int64_t(x);
+  return x - double(whole) >= 0.5 ? whole + 1 : whole;
+}
 
 struct LumaBlocks {
   uint8_t tables[3][3 * 256];
-  LumaBlocks() {
-    for (int m = 0; m < 3; ++m)
-      for (int c = 0; c < 3; ++c)
-        for (int v = 0; v < 256; ++v) tables[m][c * 256 + v] = uint8_t(std::lround(v * kLumaWeights[m][c]));
-  }
 };
+constexpr LumaBlocks BuildLumaBlocks() {
+  LumaBlocks blocks{};
+  for (int m = 0; m < 3; ++m)
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v) blocks.tables[m][c * 256 + v] = uint8_t(RoundedUp(v * kLumaWeights[m][c]));
+  return blocks;
+}
+constexpr LumaBlocks kLumaBlocks = BuildLumaBlocks();
 
 }  // namespace
 
 const int32_t* BuildRGBtoYCbCrTables(int32_t matrix) {
   matrix = ValidMatrix(matrix);
-  if (gDifference.matrix != matrix) {
+  ScopeDifferenceBlock& block = ViewsCtx().scopes.difference;
+  if (block.matrix != matrix) {
     for (int k = 0; k < 6; ++k)
       for (int v = 0; v < 256; ++v)
-        gDifference.tables[k * 256 + v] = int32_t(std::lround(kDifferenceConstants[matrix][k] * v));
-    gDifference.matrix = matrix;
+        block.tables[k * 256 + v] = int32_t(std::lround(kDifferenceConstants[matrix][k] * v));
+    block.matrix = matrix;
   }
-  return gDifference.tables;
+  return block.tables;
 }
 
 const uint8_t* ScopeLumaTables(int32_t matrix) {
-  static const LumaBlocks blocks;
-  return blocks.tables[ValidMatrix(matrix)];
+  return kLumaBlocks.tables[ValidMatrix(matrix)];
 }

@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "app/views/scope_backdrop.h"
+#include "app/views/views_context.h"
 
 namespace {
 
-// The pixels a line of text gave over black: offsets from the whole-pixel
-// part of its position, and the pixel written there.
-struct Stamp {
-  struct Dot {
-    int32_t dx, dy;
-    uint32_t pixel;
-  };
-  std::vector<Dot> dots;
-  bool usable = false;  // false: the text reached the scratch's edge
-};
+using Stamp = ScopeTextStamp;
 
 // Remembered lines and measurements stop growing here and start again.
 constexpr size_t kMostRemembered = 4096;
-
-std::unordered_map<std::string, Stamp> gStamps;
-std::unordered_map<std::string, TKTextMetrics> gMetrics;
 
 // Appends the bytes of a value to a key.
 template <class T>
@@ -89,11 +78,12 @@ Stamp MakeStamp(const TKFont& font, TKColor color, const char* utf8, double fx, 
 TKTextMetrics ScopeMeasureText(const TKFont& font, const char* utf8) {
   if (!utf8) return TKMeasureText(font, utf8);
   std::string key = FontKey(font, utf8);
-  auto found = gMetrics.find(key);
-  if (found != gMetrics.end()) return found->second;
-  if (gMetrics.size() >= kMostRemembered) gMetrics.clear();
+  std::unordered_map<std::string, TKTextMetrics>& metrics = ViewsCtx().scopes.textMetrics;
+  auto found = metrics.find(key);
+  if (found != metrics.end()) return found->second;
+  if (metrics.size() >= kMostRemembered) metrics.clear();
   const TKTextMetrics m = TKMeasureText(font, utf8);
-  gMetrics.emplace(std::move(key), m);
+  metrics.emplace(std::move(key), m);
   return m;
 }
 
@@ -108,10 +98,11 @@ void ScopeDrawText(TKImage* target, const TKRect& clip, const TKFont& font, TKCo
   Put(&key, color);
   Put(&key, fx);
   Put(&key, fy);
-  auto found = gStamps.find(key);
-  if (found == gStamps.end()) {
-    if (gStamps.size() >= kMostRemembered) gStamps.clear();
-    found = gStamps.emplace(std::move(key), MakeStamp(font, color, utf8, fx, fy)).first;
+  std::unordered_map<std::string, Stamp>& stamps = ViewsCtx().scopes.textStamps;
+  auto found = stamps.find(key);
+  if (found == stamps.end()) {
+    if (stamps.size() >= kMostRemembered) stamps.clear();
+    found = stamps.emplace(std::move(key), MakeStamp(font, color, utf8, fx, fy)).first;
   }
   const Stamp& stamp = found->second;
   if (!stamp.usable) return DrawThroughContext(target, clip, font, color, utf8, x, y);
@@ -135,6 +126,6 @@ void ScopeDrawText(TKImage* target, const TKRect& clip, const TKFont& font, TKCo
 }
 
 void ScopeForgetText() {
-  gStamps.clear();
-  gMetrics.clear();
+  ViewsCtx().scopes.textStamps.clear();
+  ViewsCtx().scopes.textMetrics.clear();
 }

@@ -6,6 +6,7 @@
 #include "app/views/pictures.h"
 #include "app/views/preview_outputs.h"
 #include "app/views/preview_outputs_internal.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 #include "core/tonal_preview.h"
 #include "platform/ui/toolkit.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-TKWindow* gSecondaryWindow = nullptr;
-TKControl* gSecondaryPane = nullptr;
+// The borderless window and its image pane, while one is open.
+ViewsContext::SecondaryPreview& Secondary() { return ViewsCtx().secondaryPreview; }
 
 bool sameSize(const FBFrameStruct* frame, TKImage* picture) {
   return frame && picture && int32_t(frame->width) == TKImageWidth(picture) &&
@@ -30,14 +31,14 @@ void convertInto(const FBFrameStruct* frame) {
 }  // namespace
 
 void UpdateSecondaryPreview(bool drawNow) {
-  if (!gSecondaryGWorld || !gSecondaryPane) return;
+  if (!gSecondaryGWorld || !Secondary().pane) return;
   // A new exchange may bring frames of another size: the picture follows.
   if (gResultGWorld && (TKImageWidth(gResultGWorld) != TKImageWidth(gSecondaryGWorld) ||
                         TKImageHeight(gResultGWorld) != TKImageHeight(gSecondaryGWorld))) {
     TKImage* resized = TKImageCreate(TKImageWidth(gResultGWorld), TKImageHeight(gResultGWorld));
     if (!resized) return;
     // A pane whose floating window will not open keeps drawing in its own.
-    QVIgnoreStatus(SetImagePaneImage(gSecondaryPane, resized));
+    QVIgnoreStatus(SetImagePaneImage(Secondary().pane, resized));
     TKImageDispose(gSecondaryGWorld);
     gSecondaryGWorld = resized;
   }
@@ -73,7 +74,7 @@ void UpdateSecondaryPreview(bool drawNow) {
   } else if (gImageViewMode == kImageViewSplitRef) {
     CopyWithSplitMask(gReferenceGWorld, gSecondaryGWorld, gSplitMaskGWorld);
   }
-  DrawOrInvalidateImagePane(gSecondaryPane, drawNow);
+  DrawOrInvalidateImagePane(Secondary().pane, drawNow);
 }
 
 void OpenSecondaryPreviewWindow(int32_t display) {
@@ -105,32 +106,32 @@ void OpenSecondaryPreviewWindow(int32_t display) {
   ImagePaneSetPixelAspect(pane, ImagePaneGetPixelAspect(GetViewPane(kPaneResult)));
   ImagePaneSetLUT(pane, gPrefsSettings.lut[kPFLUTSecondary]);
   ImagePaneSetLUTIndexRef(pane, &gPrefsSettings.lutIndex[kPFLUTSecondary]);
-  gSecondaryWindow = window;
-  gSecondaryPane = pane;
+  Secondary().window = window;
+  Secondary().pane = pane;
   TKShowWindow(window);
   UpdateSecondaryPreview(true);
 }
 
 void CloseSecondaryPreviewWindow() {
-  if (gSecondaryWindow) {
-    TKHideWindow(gSecondaryWindow);
+  if (Secondary().window) {
+    TKHideWindow(Secondary().window);
     // Taking the picture away opens no window and cannot fail.
-    if (gSecondaryPane) QVIgnoreStatus(SetImagePaneImage(gSecondaryPane, nullptr));
-    TKDisposeWindow(gSecondaryWindow);
+    if (Secondary().pane) QVIgnoreStatus(SetImagePaneImage(Secondary().pane, nullptr));
+    TKDisposeWindow(Secondary().window);
   }
-  gSecondaryWindow = nullptr;
-  gSecondaryPane = nullptr;
+  Secondary().window = nullptr;
+  Secondary().pane = nullptr;
   TKImageDispose(gSecondaryGWorld);
   gSecondaryGWorld = nullptr;
 }
 
 void ShowSecondaryPreviewWindow(bool shown) {
-  if (!gSecondaryWindow) return;
+  if (!Secondary().window) return;
   if (shown)
-    TKShowWindow(gSecondaryWindow);
+    TKShowWindow(Secondary().window);
   else
-    TKHideWindow(gSecondaryWindow);
+    TKHideWindow(Secondary().window);
 }
 
-TKWindow* SecondaryPreviewWindow() { return gSecondaryWindow; }
-TKControl* SecondaryPreviewPane() { return gSecondaryPane; }
+TKWindow* SecondaryPreviewWindow() { return Secondary().window; }
+TKControl* SecondaryPreviewPane() { return Secondary().pane; }

@@ -8,6 +8,7 @@
 #include "app/views/scope_backdrop.h"
 #include "app/views/scope_colors.h"
 #include "app/views/scope_inputs.h"
+#include "app/views/views_context.h"
 #include "core/frame_buffer.h"
 #include "core/process_image.h"
 #include "core/task_pool.h"
@@ -18,16 +19,7 @@ const int32_t kPlaneAccents[4] = {kScopeAccentRed, kScopeAccentGreen, kScopeAcce
 
 // The grey ramp from 0 to 1 across a plot of one width and the frame the
 // processing writes from it, kept between draws of that width.
-struct Ramp {
-  FBFrameStruct* ramp = nullptr;
-  FBFrameStruct* output = nullptr;
-  int32_t width = 0;
-  ~Ramp() {
-    FBDisposeFrameBuffer(ramp);
-    FBDisposeFrameBuffer(output);
-  }
-};
-Ramp gRamp;
+ToneCurveRamp& Ramp() { return ViewsCtx().scopes.toneCurveRamp; }
 
 float* Plane(FBFrameStruct* frame, uint32_t plane) {
   return reinterpret_cast<float*>(frame->baseAddr + size_t(plane) * frame->planeBytes);
@@ -35,17 +27,18 @@ float* Plane(FBFrameStruct* frame, uint32_t plane) {
 
 // Makes the kept ramp `width` wide; false when there is no memory for it.
 bool PrepareRamp(int32_t width) {
-  if (gRamp.width == width && gRamp.ramp && gRamp.output) return true;
-  FBDisposeFrameBuffer(gRamp.ramp);
-  FBDisposeFrameBuffer(gRamp.output);
-  gRamp.ramp = gRamp.output = nullptr;
-  gRamp.width = 0;
-  if (FBCreateRGBFrameBuffer(uint32_t(width), 1, &gRamp.ramp, kFBPixFormatPlanarFloat) != kQVNoErr ||
-      FBCreateRGBFrameBuffer(uint32_t(width), 1, &gRamp.output, kFBPixFormatPlanarFloat) != kQVNoErr)
+  ToneCurveRamp& r = Ramp();
+  if (r.width == width && r.ramp && r.output) return true;
+  FBDisposeFrameBuffer(r.ramp);
+  FBDisposeFrameBuffer(r.output);
+  r.ramp = r.output = nullptr;
+  r.width = 0;
+  if (FBCreateRGBFrameBuffer(uint32_t(width), 1, &r.ramp, kFBPixFormatPlanarFloat) != kQVNoErr ||
+      FBCreateRGBFrameBuffer(uint32_t(width), 1, &r.output, kFBPixFormatPlanarFloat) != kQVNoErr)
     return false;
   for (uint32_t plane = 0; plane < 4; ++plane)
-    for (int32_t i = 0; i < width; ++i) Plane(gRamp.ramp, plane)[i] = float(i) / float(width - 1);
-  gRamp.width = width;
+    for (int32_t i = 0; i < width; ++i) Plane(r.ramp, plane)[i] = float(i) / float(width - 1);
+  r.width = width;
   return true;
 }
 
@@ -73,23 +66,24 @@ void DrawScale(TKContext* ctx, const TKRect& plot) {
 
 // The area's black with the plot's frame, grid and scale, kept between
 // draws; each draw stores only the pixels of it the target holds otherwise.
-ScopeBackdrop gScale;
+ScopeBackdrop& Scale() { return ViewsCtx().scopes.toneCurveScale; }
 
 // Makes sure the kept backdrop shows the scale of an area this size; false
 // when there is no memory for it.
 bool PrepareBackdrop(const TKRect& area, const TKRect& plot) {
+  ScopeBackdrop& scale = Scale();
   const int32_t w = TKRectWidth(area), h = TKRectHeight(area);
-  if (ScopeBackdropPrepare(&gScale, w, h, {ScopeAccentKey(kScopeAccentFrame), ScopeAccentKey(kScopeAccentGrid)}) &&
-      gScale.image) {
-    ScopeFillRect(gScale.image, TKMakeRect(0, 0, w, h), kScopeBlackPixel);
-    TKContext* ctx = TKBeginDrawing(gScale.image);
+  if (ScopeBackdropPrepare(&scale, w, h, {ScopeAccentKey(kScopeAccentFrame), ScopeAccentKey(kScopeAccentGrid)}) &&
+      scale.image) {
+    ScopeFillRect(scale.image, TKMakeRect(0, 0, w, h), kScopeBlackPixel);
+    TKContext* ctx = TKBeginDrawing(scale.image);
     if (ctx) {
       DrawScale(ctx, TKRectOffset(plot, -area.left, -area.top));
       TKEndDrawing(ctx);
     }
-    ScopeBackdropNoteRuns(&gScale, kScopeBlackPixel);
+    ScopeBackdropNoteRuns(&scale, kScopeBlackPixel);
   }
-  return gScale.image != nullptr;
+  return scale.image != nullptr;
 }
 
 // The curves' pixels: column i of the plot (target column left + i) is
@@ -112,8 +106,9 @@ bool TraceCurves(TKImage* target, const TKRect& area, const TKRect& plot, TKImag
                  CurvePixels* curves) {
   const int32_t width = TKRectWidth(plot), height = TKRectHeight(plot);
   if (!picture || ScopeUpdatesSuspended() || width < 2 || !PrepareRamp(width)) return false;
-  FBFrameStruct* values = gRamp.ramp;
-  if (pictureIsResult && ProcessImage(gRamp.ramp, gRamp.output, 0, 0) == kQVNoErr) values = gRamp.output;
+  const ToneCurveRamp& ramp = Ramp();
+  FBFrameStruct* values = ramp.ramp;
+  if (pictureIsResult && ProcessImage(ramp.ramp, ramp.output, 0, 0) == kQVNoErr) values = ramp.output;
   // Within the area and the target.
   const int32_t top = std::max(area.top, 0), bottom = std::min(area.bottom, TKImageHeight(target));
   const int32_t left = std::max(area.left, 0), right = std::min(area.right, TKImageWidth(target));
@@ -189,7 +184,7 @@ void DrawToneCurvePane(TKImage* target, const TKRect* rect, TKImage* picture, bo
     // Each run of rows gets the backdrop and then the curves' pixels there,
     // in one pass of the task pool.
     ScopeBackdropCopyJob copy;
-    if (ScopeBackdropPrepareCopy(&gScale, target, area.left, area.top, &copy)) {
+    if (ScopeBackdropPrepareCopy(&Scale(), target, area.left, area.top, &copy)) {
       copy.onlyChanges = true;
       const int32_t firstRow = std::max(area.top, 0);
       VLMPShareRuns(uint32_t(copy.rows), kScopeBackdropRowRun, ScopeBackdropCopyParts(copy), &gVLMPMaster,

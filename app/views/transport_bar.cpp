@@ -21,6 +21,7 @@
 #include "app/views/image_pane.h"
 #include "app/views/image_pane_internal.h"
 #include "app/views/rapid_preview.h"
+#include "app/views/views_context.h"
 #include "media/frame_cache.h"
 #include "media/movie_timing.h"
 #include "media/timecode_text.h"
@@ -28,33 +29,15 @@
 #include "platform/ui/toolkit.h"
 #include "support/alerts.h"
 
-bool gPreviewPlaying = false;
-bool gRapidPreviewRendering = false;
-
 namespace {
 
 constexpr uint32_t kSigTransport = QVFourCC("VFtb");
 constexpr uint32_t kCreator = QVFourCC("QVc3");
 constexpr uint32_t kPropBar = QVFourCC("trbr");
 
-struct TransportRecord {
-  TKControl* bar = nullptr;
-  TKControl* pane = nullptr;
-  uint32_t parts = 0;
-  char timecode[64] = "00:00:00;00";
-  // Media playback keeps the clip's time: the frame due at a moment is the
-  // one the clip had when playing began plus the frames its rate fits into
-  // the time since. Frames that could not be shown in time are dropped and
-  // counted.
-  double playStart = 0;        // clock time playing began
-  int64_t playStartFrame = 0;  // the clip's frame then
-  int64_t dropped = 0;         // frames skipped since
-};
-
-// Bars live as long as the program, like their windows' controls.
-std::deque<std::unique_ptr<TransportRecord>> gBars;
-TKControl* gPlaying[kTransportMaxPlaying] = {};
-int32_t gPlayingCount = 0;
+// The bars (they live as long as the program, like their windows'
+// controls), the ones playing and the rapid preview's flags.
+ViewsContext::Transport& TransportState() { return ViewsCtx().transport; }
 
 TransportRecord* RecordOf(TKControl* bar) {
   TransportRecord* r = nullptr;
@@ -66,7 +49,7 @@ TransportRecord* RecordOf(TKControl* bar) {
 
 int32_t SlotOf(TKControl* bar) {
   for (int32_t i = 0; i < kTransportMaxPlaying; ++i)
-    if (bar && gPlaying[i] == bar) return i;
+    if (bar && TransportState().playing[i] == bar) return i;
   return -1;
 }
 
@@ -90,7 +73,7 @@ void DrawBarNow(TKControl* bar) {
 
 // The bar's rapid preview movie is built and shown: the bar's actions move
 // the movie, and its pane's readouts show the movie's timecode.
-bool PlaysPreviewMovie(TKControl* bar) { return bar && gPreviewPlaying && RapidPreviewBar() == bar; }
+bool PlaysPreviewMovie(TKControl* bar) { return bar && TransportState().previewPlaying && RapidPreviewBar() == bar; }
 bool ShowsPreviewMovie(TKControl* pane) {
   TKControl* bar = RapidPreviewBar();
   return pane && PlaysPreviewMovie(bar) && TransportGetPane(bar) == pane;
@@ -138,8 +121,8 @@ QVStatus MoveClip(TransportRecord* r, int32_t where, int64_t delta) {
 void Unlist(TKControl* bar) {
   const int32_t slot = SlotOf(bar);
   if (slot < 0) return;
-  gPlaying[slot] = nullptr;
-  --gPlayingCount;
+  TransportState().playing[slot] = nullptr;
+  --TransportState().playingCount;
 }
 
 // The media worker prefetches the frames after a media clip's frame while
@@ -420,8 +403,8 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
     }
     return kQVErrNotHandled;
   });
-  gBars.push_back(std::make_unique<TransportRecord>());
-  TransportRecord* r = gBars.back().get();
+  TransportState().bars.push_back(std::make_unique<TransportRecord>());
+  TransportRecord* r = TransportState().bars.back().get();
   r->bar = bar;
   r->parts = parts;
   // A made control takes a property; only a missing one refuses.
@@ -443,11 +426,11 @@ uint32_t TransportGetParts(TKControl* bar) {
   return r ? r->parts : 0;
 }
 bool TransportIsPlaying(TKControl* bar) { return SlotOf(bar) >= 0; }
-int32_t TransportPlayingCount() { return gPlayingCount; }
+int32_t TransportPlayingCount() { return TransportState().playingCount; }
 
 int32_t TransportHostPlayingCount() {
   int32_t count = 0;
-  for (TKControl* bar : gPlaying) {
+  for (TKControl* bar : TransportState().playing) {
     TransportRecord* r = RecordOf(bar);
     count += r && !MediaClip(r->pane);
   }
@@ -455,7 +438,7 @@ int32_t TransportHostPlayingCount() {
 }
 
 void TransportPauseAll() {
-  for (TKControl*& bar : gPlaying) {
+  for (TKControl*& bar : TransportState().playing) {
     if (!bar) continue;
     TKControl* was = bar;
     bar = nullptr;
@@ -464,14 +447,14 @@ void TransportPauseAll() {
       DrawBarNow(was);
     }
   }
-  gPlayingCount = 0;
+  TransportState().playingCount = 0;
 }
 
 void StopAllPreviewPlayback() {
   // Every listed bar stops and shows it; the list is then empty. A rapid
   // preview that renders or plays ends too, and its movie goes with it.
   TKControl* previewBar = RapidPreviewBar();
-  if (gPlayingCount > 0 || previewBar) SurfaceState(2);
+  if (TransportState().playingCount > 0 || previewBar) SurfaceState(2);
   TransportPauseAll();
   if (previewBar) TransportStop(previewBar);
 }
@@ -493,7 +476,7 @@ namespace {
 // Play and pause on the bar of a rapid preview: Play during the render
 // plays what is rendered so far.
 void PreviewPlay(TKControl* bar, bool play) {
-  if (play && gRapidPreviewRendering)
+  if (play && TransportState().rapidPreviewRendering)
     FinishRapidPreview(bar);
   else if (play)
     RPPlay();
@@ -514,10 +497,10 @@ void TransportPlay(TKControl* bar) {
   }
   if (SlotOf(bar) < 0) {
     int32_t slot = 0;
-    while (slot < kTransportMaxPlaying && gPlaying[slot]) ++slot;
+    while (slot < kTransportMaxPlaying && TransportState().playing[slot]) ++slot;
     if (slot == kTransportMaxPlaying) return;  // ten play already: this one does not
-    gPlaying[slot] = bar;
-    ++gPlayingCount;
+    TransportState().playing[slot] = bar;
+    ++TransportState().playingCount;
     r->playStart = TKNow();
     r->playStartFrame = 0;
     r->dropped = 0;
@@ -551,7 +534,7 @@ void TransportTogglePlay(TKControl* bar) {
   TransportRecord* r = RecordOf(bar);
   if (!r || !r->pane) return;
   if (RapidPreviewBar() == bar) {
-    PreviewPlay(bar, gRapidPreviewRendering || !RPMoviePlaying());
+    PreviewPlay(bar, TransportState().rapidPreviewRendering || !RPMoviePlaying());
     return;
   }
   if (SlotOf(bar) >= 0) {
@@ -560,7 +543,7 @@ void TransportTogglePlay(TKControl* bar) {
   }
   // The exchange's clip plays in one bar at a time: its frames come one by
   // one from the plug-in.
-  if (gPlayingCount > 0 && !MediaClip(r->pane)) {
+  if (TransportState().playingCount > 0 && !MediaClip(r->pane)) {
     SurfaceState(2);
     DrawBarNow(bar);
     return;
@@ -599,9 +582,9 @@ TransportAction TransportKeyAction(uint32_t charCode, uint32_t keyCode) {
 
 namespace {
 
-// The last unreadable frame named to the user, so that a frame tried again
-// (a stop, a step back and forth) is named once in a row, not at each try.
-std::string gLastUnreadable;
+// The last unreadable frame named to the user (TransportState().lastUnreadable),
+// so that a frame tried again (a stop, a step back and forth) is named once
+// in a row, not at each try.
 
 // A media clip's frame that cannot be read is named with its file and why,
 // rather than the pane keeping the previous picture without a word; a clip
@@ -610,8 +593,8 @@ void ReportUnreadableFrame(TKControl* pane, QVMediaFileRef* ref) {
   char failure[1280] = {};
   if (QVMediaGetFrameFailure(ref, failure, sizeof failure) != QVMediaErr_NoErr || !failure[0]) return;
   if (TKControl* bar = ImagePaneGetLinkedControl(pane); bar && SlotOf(bar) >= 0) TransportPause(bar);
-  if (gLastUnreadable == failure) return;
-  gLastUnreadable = failure;
+  if (TransportState().lastUnreadable == failure) return;
+  TransportState().lastUnreadable = failure;
   QVErrorAlert("Velmora 3 UI", (std::string("This frame cannot be shown. ") + failure).c_str(), 1);
 }
 
@@ -624,7 +607,7 @@ bool TransportLoadFrame(TKControl* pane) {
   bool loaded = false;
   if (QVMediaFileRef* ref = MediaClip(pane)) {
     loaded = hooks.clipReloadFrame(p->clip);
-    if (loaded) gLastUnreadable.clear();
+    if (loaded) TransportState().lastUnreadable.clear();
     else ReportUnreadableFrame(pane, ref);
   } else {
     int32_t current = 0, step = 0, last = 0;
@@ -687,7 +670,7 @@ void RedrawTransportBar(TKControl* pane, bool drawNow) {
 
 void TransportMediaPlaybackTick() {
   const double now = TKNow();
-  for (TKControl* bar : gPlaying) {
+  for (TKControl* bar : TransportState().playing) {
     TransportRecord* r = RecordOf(bar);
     if (!r) continue;
     QVMediaFileRef* ref = MediaClip(r->pane);

@@ -29,9 +29,8 @@ constexpr QVStatus kTransportStepClamped = -2015;
 // Bars that play at once.
 constexpr int32_t kTransportMaxPlaying = 10;
 
-// The preview movie plays, or a rapid preview renders (Escape stops them).
-extern bool gPreviewPlaying;
-extern bool gRapidPreviewRendering;
+// Whether the preview movie plays, or a rapid preview renders (Escape stops
+// them): ViewsCtx().transport.previewPlaying and rapidPreviewRendering.
 
 // Creates a bar in window over bounds with control ID ('VFtb', idNumber).
 QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNumber, uint32_t parts,

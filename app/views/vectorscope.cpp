@@ -13,6 +13,7 @@
 #include "app/views/scope_inputs.h"
 #include "app/views/scope_tables.h"
 #include "app/views/vectorscope_internal.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 #include "support/colors.h"
 
@@ -291,7 +292,7 @@ void PlotTrace(const VectorscopeParams& p, const TKRect& rect, const Vectorscope
   }
   uint32_t next[256];
   BuildBrightenTable(float(p.saturation) / 65536.0f, next);
-  static HitTables tables;
+  HitTables tables;  // filled afresh for this draw's saturation
   const int32_t w = TKRectWidth(rect), h = TKRectHeight(rect);
   if (!backdrop.image || TKImageWidth(backdrop.image) != w || TKImageHeight(backdrop.image) != h ||
       !BuildHitTables(next, &tables)) {
@@ -302,7 +303,7 @@ void PlotTrace(const VectorscopeParams& p, const TKRect& rect, const Vectorscope
   // Main thread only; zero between draws. At most kMaxCountGrids grids: the
   // sum of their capped counts must fit a byte.
   constexpr int32_t kMaxCountGrids = 36;
-  static std::vector<uint8_t> counts;
+  std::vector<uint8_t>& counts = ViewsCtx().scopes.vectorscopeCounts;
   const uint32_t grids =
       uint32_t(std::clamp(plan.sampledRows / 16, 1, std::min(int32_t(gNumProcessors), kMaxCountGrids)));
   const size_t gridBytes = size_t(w) * size_t(h);
@@ -322,8 +323,6 @@ void PlotTrace(const VectorscopeParams& p, const TKRect& rect, const Vectorscope
 bool SourceUsable(const VectorscopeParams& p) {
   return p.pixels && p.width > 0 && p.height > 0 && p.rowBytes / 4 >= p.width;
 }
-
-ScopeBackdrop gGraticule;
 
 }  // namespace
 
@@ -362,13 +361,14 @@ int32_t DrawVectorscope(const VectorscopeParams* params) {
   if (w <= 0 || h <= 0) return 0;
   VectorscopeScales scales = VectorscopeComputeScales(w, h, p.whiteLevel, p.blackLevel, p.targets75 != 0);
 
-  if (ScopeBackdropPrepare(&gGraticule, w, h,
+  ScopeBackdrop& graticule = ViewsCtx().scopes.vectorscopeGraticule;
+  if (ScopeBackdropPrepare(&graticule, w, h,
                            {p.matrix, p.zoom, p.targets75, p.whiteLevel, p.blackLevel, p.saturation}) &&
-      gGraticule.image)
-    VectorscopeDrawGraticule(gGraticule.image, p, scales);
+      graticule.image)
+    VectorscopeDrawGraticule(graticule.image, p, scales);
   if ((p.flags & kVSFlagTrace) && SourceUsable(p) && scales.xs != 0)
-    PlotTrace(p, rect, scales, gGraticule);
+    PlotTrace(p, rect, scales, graticule);
   else
-    ScopeBackdropCopy(&gGraticule, p.target, rect.left, rect.top);
+    ScopeBackdropCopy(&graticule, p.target, rect.left, rect.top);
   return 0;
 }

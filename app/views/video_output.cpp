@@ -10,21 +10,14 @@
 #include "app/views/pictures.h"
 #include "app/views/preview_outputs.h"
 #include "app/views/preview_outputs_internal.h"
+#include "app/views/views_context.h"
 #include "platform/video_output.h"
 #include "settings/prefs.h"
 
 namespace {
 
-struct VideoOutput {
-  const PLVideoDeviceKind* kind = nullptr;
-  PLVideoDevice* device = nullptr;
-  uint32_t code = 0;
-  TKImage* staging = nullptr;  // a 32-bit picture of the output's size
-  int32_t width = 0, height = 0;
-  size_t frameBytes = 0;       // staging row bytes x height
-  bool hostPreviewToggled = false;
-};
-VideoOutput gVideo;
+// The device in use.
+VideoOutputState& Video() { return ViewsCtx().videoOutput; }
 
 constexpr double kRetryTicks = 25;
 
@@ -33,9 +26,10 @@ void waitTicks(double ticks) { std::this_thread::sleep_for(std::chrono::duration
 bool isDevice(uint32_t code) { return code != kPreviewDeviceNone && code != kPreviewDeviceExternal; }
 
 void closeDevice() {
-  if (gVideo.kind && gVideo.device) gVideo.kind->close(gVideo.device);
-  gVideo.kind = nullptr;
-  gVideo.device = nullptr;
+  VideoOutputState& video = Video();
+  if (video.kind && video.device) video.kind->close(video.device);
+  video.kind = nullptr;
+  video.device = nullptr;
 }
 
 }  // namespace
@@ -55,14 +49,15 @@ TKColor PreviewPaneBackground() {
 }
 
 void StartVideoOutput(uint32_t device) {
+  VideoOutputState& video = Video();
   if (!isDevice(device)) return;
-  if (gVideo.device) StopVideoOutput(gVideo.code);
+  if (video.device) StopVideoOutput(video.code);
   const PLVideoDeviceKind* kind = PLVideoFindDevice(device);
   PLVideoDevice* instance = nullptr;
   if (!kind || kind->open(&instance) != kQVNoErr || !instance) return;
-  gVideo.kind = kind;
-  gVideo.device = instance;
-  gVideo.code = device;
+  video.kind = kind;
+  video.device = instance;
+  video.code = device;
   if (kind->setDisplayMode(instance, gPrefsSettings.externalPreviewMode) != kQVNoErr) {
     closeDevice();
     return;
@@ -74,68 +69,72 @@ void StartVideoOutput(uint32_t device) {
       return;
     }
   }
-  kind->size(instance, &gVideo.width, &gVideo.height);
-  gVideo.staging = gVideo.width > 0 && gVideo.height > 0 ? TKImageCreate(gVideo.width, gVideo.height) : nullptr;
-  if (!gVideo.staging) {
+  kind->size(instance, &video.width, &video.height);
+  video.staging = video.width > 0 && video.height > 0 ? TKImageCreate(video.width, video.height) : nullptr;
+  if (!video.staging) {
     kind->end(instance);
     closeDevice();
-    gVideo.width = gVideo.height = 0;
+    video.width = video.height = 0;
     return;
   }
-  gVideo.frameBytes = size_t(TKImageRowBytes(gVideo.staging)) * size_t(gVideo.height);
+  video.frameBytes = size_t(TKImageRowBytes(video.staging)) * size_t(video.height);
 }
 
 void StopVideoOutput(uint32_t device) {
-  if (!isDevice(device) || !gVideo.device) return;
-  gVideo.kind->end(gVideo.device);
+  VideoOutputState& video = Video();
+  if (!isDevice(device) || !video.device) return;
+  video.kind->end(video.device);
   closeDevice();
-  TKImageDispose(gVideo.staging);
-  gVideo.staging = nullptr;
-  gVideo.width = gVideo.height = 0;
-  gVideo.frameBytes = 0;
-  if (gVideo.hostPreviewToggled) {
-    gVideo.hostPreviewToggled = false;
+  TKImageDispose(video.staging);
+  video.staging = nullptr;
+  video.width = video.height = 0;
+  video.frameBytes = 0;
+  if (video.hostPreviewToggled) {
+    video.hostPreviewToggled = false;
     ViewsHooksInForce().toggleHostVideoPreview();
   }
   waitTicks(kRetryTicks);
 }
 
 void UpdateVideoOutputFrame(uint32_t device) {
-  if (!isDevice(device) || !gVideo.device || gVideo.width <= 0 || gVideo.height <= 0 || !gVideo.staging) return;
+  VideoOutputState& video = Video();
+  if (!isDevice(device) || !video.device || video.width <= 0 || video.height <= 0 || !video.staging) return;
   TKImage* picture = PreviewViewPicture();
   TKImage* temporary = nullptr;
   if (!picture) {
-    temporary = TKImageCreate(gVideo.width, gVideo.height);
+    temporary = TKImageCreate(video.width, video.height);
     if (!temporary) return;  // that frame is skipped
     const TKColor background = PreviewPaneBackground();
     EraseGWorldRect(temporary, nullptr, &background);
     picture = temporary;
   }
-  if (TKImageWidth(picture) == gVideo.width && TKImageHeight(picture) == gVideo.height &&
+  if (TKImageWidth(picture) == video.width && TKImageHeight(picture) == video.height &&
       gPrefsSettings.previewImageScaling == 1 && gPrefsSettings.previewAspectConversion == 1 &&
-      TKImageRowBytes(picture) == TKImageRowBytes(gVideo.staging)) {
+      TKImageRowBytes(picture) == TKImageRowBytes(video.staging)) {
     // Same size, nothing to convert: straight to the output, without the LUT.
-    QVIgnoreStatus(gVideo.kind->showFrame(gVideo.device, TKImagePixels(picture), TKImageRowBytes(picture)));
+    QVIgnoreStatus(video.kind->showFrame(video.device, TKImagePixels(picture), TKImageRowBytes(picture)));
   } else {
-    ConvertGWorldForVideoOutput(picture, gVideo.staging, true, false, gPrefsSettings.lut[kPFLUTExternal]);
+    ConvertGWorldForVideoOutput(picture, video.staging, true, false, gPrefsSettings.lut[kPFLUTExternal]);
     VideoOutputShowPicture();
   }
   TKImageDispose(temporary);
 }
 
 void VideoOutputShowPicture() {
-  if (!gVideo.device || !gVideo.staging) return;
+  VideoOutputState& video = Video();
+  if (!video.device || !video.staging) return;
   // A device that drops a frame shows the next one; nothing more follows.
-  QVIgnoreStatus(gVideo.kind->showFrame(gVideo.device, TKImagePixels(gVideo.staging), TKImageRowBytes(gVideo.staging)));
+  QVIgnoreStatus(video.kind->showFrame(video.device, TKImagePixels(video.staging), TKImageRowBytes(video.staging)));
 }
 
-bool VideoOutputIsOpen() { return gVideo.device != nullptr; }
+bool VideoOutputIsOpen() { return Video().device != nullptr; }
 
 void VideoOutputSize(int32_t* width, int32_t* height) {
-  *width = gVideo.device ? gVideo.width : 0;
-  *height = gVideo.device ? gVideo.height : 0;
+  VideoOutputState& video = Video();
+  *width = video.device ? video.width : 0;
+  *height = video.device ? video.height : 0;
 }
 
-TKImage* VideoOutputPicture() { return gVideo.staging; }
+TKImage* VideoOutputPicture() { return Video().staging; }
 
-void VideoOutputNoteHostPreviewToggled() { gVideo.hostPreviewToggled = true; }
+void VideoOutputNoteHostPreviewToggled() { Video().hostPreviewToggled = true; }

@@ -21,6 +21,7 @@
 #include "app/views/scope_inputs.h"
 #include "app/views/scope_phosphor.h"
 #include "app/views/scope_tables.h"
+#include "app/views/views_context.h"
 #include "app/views/waveform_internal.h"
 #include "core/task_pool.h"
 
@@ -202,7 +203,9 @@ inline int32_t Codes(const Sampler& s, const uint8_t* px, int32_t out[2]) {
 // still takes its codes in rising order.
 constexpr int32_t kStripColumns = 32;
 
-struct Strip {
+}  // namespace
+
+struct WaveformStrip {
   const uint8_t* pixels;  // source
   size_t rowBytes;
   int32_t firstRow, endRow, rowStep;
@@ -212,6 +215,12 @@ struct Strip {
   int32_t count[kCodeCount][kStripColumns];
   int32_t rgb[3][256][kStripColumns];  // the overlay's channels by code value
 };
+
+void WaveformStripFree::operator()(WaveformStrip* strip) const { delete strip; }
+
+namespace {
+
+using Strip = WaveformStrip;
 
 template <Channel kChannel, bool kChroma>
 void CountStrip(const Sampler& sampler, Strip& strip) {
@@ -348,10 +357,7 @@ struct TraceJob {
 };
 
 // Counting strips, one per task, kept between draws with zero counts.
-std::vector<std::unique_ptr<Strip>>& CountingStrips() {
-  static std::vector<std::unique_ptr<Strip>> strips;
-  return strips;
-}
+std::vector<WaveformStripPtr>& CountingStrips() { return ViewsCtx().scopes.waveformStrips; }
 
 void TraceStrip(const Sampler& s, const Tracer& tracer, const StripJob& job, const Ink inks[6], Strip& strip) {
   const WaveformParams& p = *s.p;
@@ -392,6 +398,8 @@ void TraceStrip(const Sampler& s, const Tracer& tracer, const StripJob& job, con
 }
 
 void DrawTrace(const WaveformParams& p, const WaveformScale& scale, const WaveformLayout& layout) {
+  // Stays global: a table built once, on the first trace, from nothing but
+  // the constant phosphor table (a cache of a pure function; 64 KB).
   static const ClimbTable climb;
   TKImage* target = p.target;
   // Writes stay inside the trace area and the target.
@@ -437,8 +445,8 @@ void DrawTrace(const WaveformParams& p, const WaveformScale& scale, const Wavefo
   }
   if (job.strips.empty()) return;
   const uint32_t parts = uint32_t(std::min<size_t>(gNumProcessors, job.strips.size()));
-  std::vector<std::unique_ptr<Strip>>& strips = CountingStrips();
-  while (strips.size() < std::max(parts, 1u)) strips.push_back(std::make_unique<Strip>());
+  std::vector<WaveformStripPtr>& strips = CountingStrips();
+  while (strips.size() < std::max(parts, 1u)) strips.push_back(WaveformStripPtr(new Strip()));
   VLMPShareRuns(uint32_t(job.strips.size()), 1, parts, &gVLMPMaster, [&](uint32_t part, uint32_t first, uint32_t) {
     TraceStrip(*job.s, *job.tracer, job.strips[first], job.inks, *strips[part]);
   });
@@ -447,8 +455,6 @@ void DrawTrace(const WaveformParams& p, const WaveformScale& scale, const Wavefo
 bool SourceUsable(const WaveformParams& p) {
   return p.pixels && p.width > 0 && p.height > 0 && p.rowBytes / 4 >= p.width;
 }
-
-ScopeBackdrop gGraticule;
 
 }  // namespace
 
@@ -461,14 +467,15 @@ int32_t DrawWaveformMonitor(const WaveformParams* params) {
   WaveformScale scale = WaveformComputeScale(p);
 
   uint32_t graticuleFlags = p.flags & (kWFMFlagChroma | kWFMFlagIRE);
-  if (ScopeBackdropPrepare(&gGraticule, w, h,
+  ScopeBackdrop& graticule = ViewsCtx().scopes.waveformGraticule;
+  if (ScopeBackdropPrepare(&graticule, w, h,
                            {graticuleFlags, p.traceMode, p.videoSystem, p.lineStep, p.whiteLevel, p.blackLevel,
                             p.setupOffset, p.brightness}) &&
-      gGraticule.image) {
+      graticule.image) {
     TKRect local = TKMakeRect(0, 0, w, h);
-    WaveformDrawGraticule(gGraticule.image, local, p, scale, WaveformComputeLayout(local, p.traceMode));
+    WaveformDrawGraticule(graticule.image, local, p, scale, WaveformComputeLayout(local, p.traceMode));
   }
-  ScopeBackdropCopy(&gGraticule, p.target, rect.left, rect.top);
+  ScopeBackdropCopy(&graticule, p.target, rect.left, rect.top);
 
   WaveformLayout layout = WaveformComputeLayout(rect, p.traceMode);
   if ((p.flags & kWFMFlagTrace) && SourceUsable(p) && layout.panelWidth >= 1 && p.whiteLevel != p.blackLevel)

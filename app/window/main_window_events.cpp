@@ -11,6 +11,7 @@
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/main_window.h"
 #include "app/window/pane_selectors.h"
 #include "app/window/shortcut_keys.h"
@@ -67,7 +68,9 @@ QVStatus KeyDown(const TKEvent& e) {
   const uint32_t modifiers = e.modifiers & kModifierKeys;
   // Escape belongs to a running preview (its full-screen window ends it),
   // with or without a pane in view, so it never reaches the Cancel button.
-  if (e.charCode == kTKKeyEscape && !modifiers && (gPreviewPlaying || gRapidPreviewRendering)) return kQVNoErr;
+  const ViewsContext::Transport& transport = ViewsCtx().transport;
+  if (e.charCode == kTKKeyEscape && !modifiers && (transport.previewPlaying || transport.rapidPreviewRendering))
+    return kQVNoErr;
   if ((e.charCode == kTKKeyEscape && !modifiers) || (e.charCode == '.' && modifiers == kTKModCommand))
     return CancelKey(e);
   TKControl* bar = TransportTarget();

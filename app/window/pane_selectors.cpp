@@ -9,6 +9,7 @@
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_geometry.h"
@@ -164,11 +165,11 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
   }
 
   // One scope picture for every display, the size of a pane's view area.
-  if (gScopePicture) TKImageDispose(gScopePicture);
+  if (ViewsCtx().analysis.scopePicture) TKImageDispose(ViewsCtx().analysis.scopePicture);
   const TKRect view = TKRectInset(geometry.analysisPane, 2, 2);
-  gScopePicture = TKImageCreate(std::max(1, TKRectWidth(view)), std::max(1, TKRectHeight(view)));
-  if (gScopePicture) {
-    TKContext* ctx = TKBeginDrawing(gScopePicture);
+  ViewsCtx().analysis.scopePicture = TKImageCreate(std::max(1, TKRectWidth(view)), std::max(1, TKRectHeight(view)));
+  if (ViewsCtx().analysis.scopePicture) {
+    TKContext* ctx = TKBeginDrawing(ViewsCtx().analysis.scopePicture);
     TKClear(ctx, TKColor{0, 0, 0, 1});
     TKEndDrawing(ctx);
   }
@@ -180,8 +181,8 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
     QVIgnoreStatus(TKEmbedControl(pane, TabGroupGetPane(group, kind.pane)));
     // Without a scope picture the panes stay empty.
     // On failure the pane keeps drawing into its window.
-    if (gScopePicture) QVIgnoreStatus(SetImagePaneImage(pane, gScopePicture));
-    gAnalysisPanes[kind.pane] = pane;
+    if (ViewsCtx().analysis.scopePicture) QVIgnoreStatus(SetImagePaneImage(pane, ViewsCtx().analysis.scopePicture));
+    ViewsCtx().analysis.panes[kind.pane] = pane;
     SetViewPane(kind.viewPane, pane);
     return kQVNoErr;
   };
@@ -211,7 +212,7 @@ void SetMainWindowPanePictures() {
 void ForgetPaneSelectors() {
   ForgetGalleryPane();
   WindowCtx().panes = WindowContext::PaneSelectors{};
-  for (TKControl*& pane : gAnalysisPanes) pane = nullptr;
-  if (gScopePicture) TKImageDispose(gScopePicture);
-  gScopePicture = nullptr;
+  for (TKControl*& pane : ViewsCtx().analysis.panes) pane = nullptr;
+  if (ViewsCtx().analysis.scopePicture) TKImageDispose(ViewsCtx().analysis.scopePicture);
+  ViewsCtx().analysis.scopePicture = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/special_setters.h"
 #include "app/views/image_pane.h"
+#include "app/views/views_context.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/window_context.h"
 #include "platform/prefs_store.h"
@@ -635,23 +636,23 @@ TEST_F(CurvesTabTest, HoverPicksThePointAndShowsTheReadout) {
   SetPoints(kVLCurveMaster, {{0, 0}, {0.5f, 0.25f}, {1, 1}});
   Resync();
   CurveEditor* e = Record(0);
-  gRequestedCursor = 0;
+  ViewsCtx().imagePanes.requestedCursor = 0;
   TKInjectMouseMove(window, At(0, 0.5, 0.25));
   TKRunFor(0.2);
   EXPECT_EQ(e->hover, 1);
-  EXPECT_EQ(gRequestedCursor, kCurveCursorOverPoint);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, kCurveCursorOverPoint);
   EXPECT_TRUE(e->readoutShown);
   EXPECT_NEAR(e->readoutX, 0.5, Pixel(0));
   TKInjectMouseMove(window, At(0, 0.2, 0.8));
   TKRunFor(0.2);
   EXPECT_EQ(e->hover, -1);
-  EXPECT_EQ(gRequestedCursor, kCurveCursorOverGraph);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, kCurveCursorOverGraph);
   EXPECT_NEAR(e->readoutY, 0.8, Pixel(0));
   // Leaving the graph: the cursor goes back, the readout clears (no selection).
   const TKRect b = TKGetControlBounds(editors[0]);
   TKInjectMouseMove(window, TKPoint{b.left + 5, b.bottom + 70});
   TKRunFor(0.2);
-  EXPECT_EQ(gRequestedCursor, 0);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, 0);
   EXPECT_FALSE(e->readoutShown);
   TKRenderWindow(window);  // the readout strip draws
 }

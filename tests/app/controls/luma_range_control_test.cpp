@@ -6,6 +6,7 @@
 
 #include "app/controls/luma_range_weights.h"
 #include "app/views/image_pane.h"
+#include "app/views/views_context.h"
 #include "tests/app/controls/levels_window.h"
 
 namespace {
@@ -124,14 +125,14 @@ TEST_F(LumaRangeTest, HoveringAPointAsksForItsCursor) {
     TKInjectMouseMove(big, c.where);
     TKRunFor(0.25);
     EXPECT_EQ(r->picked, c.picked);
-    EXPECT_EQ(gRequestedCursor, c.cursor);
+    EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, c.cursor);
   }
   TKInjectMouseMove(big, At(r->shadow[0], r->shadow[1]));
   TKRunFor(0.25);
-  ASSERT_EQ(gRequestedCursor, kLumaRangePointCursor);
+  ASSERT_EQ(ViewsCtx().imagePanes.requestedCursor, kLumaRangePointCursor);
   TKInjectMouseMove(big, TKPoint{Record()->bounds.right + 40, Record()->bounds.bottom + 40});
   TKRunFor(0.25);
-  EXPECT_EQ(gRequestedCursor, 0) << "leaving the graph gives the arrow back";
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, 0) << "leaving the graph gives the arrow back";
 }
 
 TEST_F(LumaRangeTest, TheSynchroniserRebindsThePoints) {

@@ -12,6 +12,7 @@
 #include "app/surfaces/surfaces_context.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/window_context.h"
 #include "platform/ui/ui_services.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
@@ -373,13 +374,13 @@ TEST_F(SurfaceInput, TheRingSetsThePlayingPreviewMoviesRate) {
   for (int i = 0; i < 4; ++i) ASSERT_EQ(kQVNoErr, RPAddFrame(picture));
   ASSERT_EQ(kQVNoErr, RPFinishMovie());
   ASSERT_EQ(kQVNoErr, RPFitMovieBox(picture, TKMakeRect(0, 0, 16, 16), nullptr, nullptr));
-  gPreviewPlaying = true;
+  ViewsCtx().transport.previewPlaying = true;
   for (auto [ring, rate] : {std::pair{2, 0.5}, {12, 50.0}, {-1, -0.1}, {0, 0.0}, {-20, -50.0}}) {
     SurfaceHandleInput(26, ring);
     EXPECT_NEAR(rate, RPGetRate(), 1.0 / 65536) << ring;
   }
   EXPECT_EQ(0, SurfacesCtx().input.shuttleSpeed);
-  gPreviewPlaying = false;
+  ViewsCtx().transport.previewPlaying = false;
   RPDisposeMovie();
   SurfaceHandleInput(26, 2);
   EXPECT_EQ(5, SurfacesCtx().input.shuttleSpeed) << "without the movie the ring shuttles the clip";

@@ -12,6 +12,7 @@
 
 #include "app/views/analysis_panes.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "pane_fixture.h"
 #include "scope_test_frames.h"
 #include "platform/prefs_store.h"
@@ -26,25 +27,24 @@ class AnalysisDisplay : public PaneTest {
   void SetUp() override {
     PaneTest::SetUp();
     PFLoadDefaultPreferences(&gPrefsSettings);
-    gScopePicture = TKImageCreate(500, 400);
+    ViewsCtx().analysis.scopePicture = TKImageCreate(500, 400);
     for (int32_t kind : {int32_t(kAnalysisCombo), int32_t(kAnalysisVectorscope)}) {
-      ASSERT_EQ(CreateImagePane(window, TKMakeRect(0, 0, 500, 400), &gAnalysisPanes[kind]), kQVNoErr);
-      EXPECT_EQ(kQVNoErr, SetImagePaneImage(gAnalysisPanes[kind], gScopePicture));
+      ASSERT_EQ(CreateImagePane(window, TKMakeRect(0, 0, 500, 400), &ViewsCtx().analysis.panes[kind]), kQVNoErr);
+      EXPECT_EQ(kQVNoErr, SetImagePaneImage(ViewsCtx().analysis.panes[kind], ViewsCtx().analysis.scopePicture));
     }
     InstallAnalysisPanes();
   }
   void TearDown() override {
-    for (TKControl*& pane : gAnalysisPanes) pane = nullptr;
-    TKImageDispose(gScopePicture);
-    gScopePicture = nullptr;
-    gVectorscopeZoom = gComboVectorscopeZoom = 1;
+    TKImageDispose(ViewsCtx().analysis.scopePicture);
+    ViewsCtx().analysis = ViewsContext::Analysis{};
     PaneTest::TearDown();
   }
 
   int64_t LitPixels() {
+    TKImage* scopePicture = ViewsCtx().analysis.scopePicture;
     int64_t lit = 0;
-    for (int32_t y = 0; y < TKImageHeight(gScopePicture); ++y)
-      for (int32_t x = 0; x < TKImageWidth(gScopePicture); ++x) lit += (TKImageGetPixel(gScopePicture, x, y) & 0xFFFFFFu) != 0;
+    for (int32_t y = 0; y < TKImageHeight(scopePicture); ++y)
+      for (int32_t x = 0; x < TKImageWidth(scopePicture); ++x) lit += (TKImageGetPixel(scopePicture, x, y) & 0xFFFFFFu) != 0;
     return lit;
   }
 };
@@ -72,16 +72,17 @@ TEST_F(AnalysisDisplay, EveryKindDrawsTheSamePictureOverAnyOldPicture) {
     for (int32_t x = 0; x < TKImageWidth(gResultGWorld); ++x)
       SetPixel(gResultGWorld, x, y, uint8_t(x * 3), uint8_t(y * 2), uint8_t(x + y));
   auto drawOver = [&](uint32_t old) {
-    const int32_t width = TKImageWidth(gScopePicture), height = TKImageHeight(gScopePicture);
+    TKImage* scopePicture = ViewsCtx().analysis.scopePicture;
+    const int32_t width = TKImageWidth(scopePicture), height = TKImageHeight(scopePicture);
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x)
-        std::memcpy(TKImagePixels(gScopePicture) + size_t(y) * size_t(TKImageRowBytes(gScopePicture)) + size_t(x) * 4,
+        std::memcpy(TKImagePixels(scopePicture) + size_t(y) * size_t(TKImageRowBytes(scopePicture)) + size_t(x) * 4,
                     &old, 4);
-    TKImageMarkDirty(gScopePicture);
+    TKImageMarkDirty(scopePicture);
     ViewsHooksInForce().drawAnalysisPanes(true);
     std::vector<uint32_t> pixels;
     for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x) pixels.push_back(TKImageGetPixel(gScopePicture, x, y));
+      for (int32_t x = 0; x < width; ++x) pixels.push_back(TKImageGetPixel(scopePicture, x, y));
     return pixels;
   };
   for (int32_t kind = kAnalysisCombo; kind <= kAnalysisGallery; ++kind) {
@@ -107,7 +108,7 @@ TEST_F(AnalysisDisplay, WhileThePreviewPlaysOrRendersTheResultScopesShowNoTrace)
   const int64_t graticule = LitPixels();
   PFLoadDefaultPreferences(&gPrefsSettings);
   ASSERT_GT(withTrace, graticule);
-  for (bool* flag : {&gPreviewPlaying, &gRapidPreviewRendering}) {
+  for (bool* flag : {&ViewsCtx().transport.previewPlaying, &ViewsCtx().transport.rapidPreviewRendering}) {
     *flag = true;
     ViewsHooksInForce().drawAnalysisPanes(true);
     EXPECT_EQ(LitPixels(), graticule);
@@ -124,21 +125,21 @@ TEST_F(AnalysisDisplay, WheelZoomsOnlyOverAVectorscopeAndOnlyOnTheFirstAxis) {
   gAnalysisPaneKind = kAnalysisCombo;
   gPrefsSettings.comboQuadrant[0] = kScopeHistograms;
   gPrefsSettings.comboQuadrant[1] = kScopeVectorscope;
-  TKControl* combo = gAnalysisPanes[kAnalysisCombo];
+  TKControl* combo = ViewsCtx().analysis.panes[kAnalysisCombo];
   EXPECT_EQ(ComboWheelZoom(combo, 20, 20, 1, 1, 0), kQVNoErr);  // over the histograms
-  EXPECT_EQ(gComboVectorscopeZoom, 1);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 1);
   EXPECT_EQ(ComboWheelZoom(combo, 400, 20, 1, 1, 0), kQVNoErr);  // over the vectorscope
-  EXPECT_EQ(gComboVectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 2);
   EXPECT_EQ(ComboWheelZoom(combo, 400, 20, 2, 1, 0), kQVErrNotHandled);
-  EXPECT_EQ(gComboVectorscopeZoom, 2);
-  EXPECT_EQ(gVectorscopeZoom, 1);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 1);
 
-  TKControl* vectorscope = gAnalysisPanes[kAnalysisVectorscope];
+  TKControl* vectorscope = ViewsCtx().analysis.panes[kAnalysisVectorscope];
   EXPECT_EQ(VectorscopeWheelZoom(vectorscope, 5, 5, 1, -1, 0), kQVNoErr);
-  EXPECT_EQ(gVectorscopeZoom, 1);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 1);
   EXPECT_EQ(VectorscopeWheelZoom(vectorscope, 5, 5, 1, 3, 0), kQVNoErr);
-  EXPECT_EQ(gVectorscopeZoom, 2);
-  EXPECT_EQ(gComboVectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 2);
 }
 
 // The menus save the preferences: into a scratch folder of the test's own.
@@ -151,7 +152,7 @@ class AnalysisMenus : public AnalysisDisplay {
     AnalysisDisplay::SetUp();
     gAnalysisPaneKind = kAnalysisCombo;
     // The window shows one pane at a time: the combo pane to start with.
-    TKSetControlVisible(gAnalysisPanes[kAnalysisVectorscope], false);
+    TKSetControlVisible(ViewsCtx().analysis.panes[kAnalysisVectorscope], false);
   }
   void TearDown() override {
     AnalysisDisplay::TearDown();
@@ -186,8 +187,8 @@ class AnalysisMenus : public AnalysisDisplay {
 TEST_F(AnalysisMenus, QuadrantMenuChangesTheKindUnderTheMouseAndSavesIt) {
   gPrefsSettings.comboQuadrant[1] = kScopeVectorscope;
   // Only contextual clicks open a menu.
-  EXPECT_EQ(ShowComboQuadrantMenu(gAnalysisPanes[kAnalysisCombo], 400, 20, 0, 1), kQVErrNotHandled);
-  EXPECT_EQ(ShowVectorscopeZoomMenu(gAnalysisPanes[kAnalysisVectorscope], 40, 20, 0, 1), kQVErrNotHandled);
+  EXPECT_EQ(ShowComboQuadrantMenu(ViewsCtx().analysis.panes[kAnalysisCombo], 400, 20, 0, 1), kQVErrNotHandled);
+  EXPECT_EQ(ShowVectorscopeZoomMenu(ViewsCtx().analysis.panes[kAnalysisVectorscope], 40, 20, 0, 1), kQVErrNotHandled);
 
   // Escape chooses nothing: no change, nothing saved.
   ContextClick(TKPoint{350, 20}, {kTKKeyEscape});
@@ -230,32 +231,32 @@ TEST_F(AnalysisMenus, ZoomItemsSetTheZoomOfTheirOwnPane) {
   TKMenu* menu = TKCreateMenu(999, "");
   for (int32_t i = 0; i < 15; ++i) TKAppendMenuItem(menu, "x", 0);
   ComboQuadrantMenuCommand(2, 14, menu, 1);
-  EXPECT_EQ(gComboVectorscopeZoom, 5);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 5);
   ComboQuadrantMenuCommand(1, 0, menu, 1);
   for (int32_t item = 1; item <= 15; ++item)
     EXPECT_EQ(TKIsMenuItemChecked(menu, item), item == kScopeVectorscope || item == 14) << item;
   ComboQuadrantMenuCommand(2, 0, menu, 1);  // nothing chosen
   ComboQuadrantMenuCommand(2, 13, menu, 0);  // a luma quadrant has no zooms
-  EXPECT_EQ(gComboVectorscopeZoom, 5);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 5);
   EXPECT_EQ(gPrefsSettings.comboQuadrant[0], kScopeLumaWFM);
-  EXPECT_EQ(gVectorscopeZoom, 1);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 1);
   TKDisposeMenu(menu);
 
   // The vectorscope pane's own menu: the current zoom under the mouse, one
   // item down is zoom 2; the combo's zoom stays.
-  TKSetControlVisible(gAnalysisPanes[kAnalysisCombo], false);
-  TKSetControlVisible(gAnalysisPanes[kAnalysisVectorscope], true);
+  TKSetControlVisible(ViewsCtx().analysis.panes[kAnalysisCombo], false);
+  TKSetControlVisible(ViewsCtx().analysis.panes[kAnalysisVectorscope], true);
   ContextClick(TKPoint{100, 100}, {kTKKeyDown, kTKKeyReturn});
   TKMenu* zoomMenu = TKGetMenu(204);
   ASSERT_NE(zoomMenu, nullptr);
   EXPECT_EQ(TKCountMenuItems(zoomMenu), 4);
-  EXPECT_EQ(gVectorscopeZoom, 2);
-  EXPECT_EQ(gComboVectorscopeZoom, 5);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 5);
   VectorscopeZoomMenuCommand(1, 0, zoomMenu, 0);
   EXPECT_TRUE(TKIsMenuItemChecked(zoomMenu, 2));
   EXPECT_FALSE(TKIsMenuItemChecked(zoomMenu, 1));
   VectorscopeZoomMenuCommand(2, 4, zoomMenu, 0);
-  EXPECT_EQ(gVectorscopeZoom, 10);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 10);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/ui/ui_draw.h"
 #include "app/views/vectorscope.h"
+#include "app/views/views_context.h"
 #include "scope_test_frames.h"
 #include "settings/prefs.h"
 
@@ -55,7 +56,7 @@ TEST(ComboLayout, ColumnsWidenANarrowRightColumnAndHitTestFollowsTheDrawnSplit) 
 class AnalysisPanes : public ::testing::Test {
  protected:
   void SetUp() override { PFLoadDefaultPreferences(&gPrefsSettings); }
-  void TearDown() override { gVectorscopeZoom = gComboVectorscopeZoom = 1; }
+  void TearDown() override { ViewsCtx().analysis = ViewsContext::Analysis{}; }
 };
 
 TEST_F(AnalysisPanes, EveryScopeKindDrawsAndOthersDrawNothing) {
@@ -74,10 +75,10 @@ TEST_F(AnalysisPanes, EveryScopeKindDrawsAndOthersDrawNothing) {
 
 TEST_F(AnalysisPanes, CombosVectorscopeUsesItsOwnZoomAndLeavesThePanesZoom) {
   Picture a(TKImageCreate(300, 300)), b(TKImageCreate(300, 300));
-  gVectorscopeZoom = 1;
-  gComboVectorscopeZoom = 5;
+  ViewsCtx().analysis.vectorscopeZoom = 1;
+  ViewsCtx().analysis.comboVectorscopeZoom = 5;
   DrawScopeByKind(kScopeVectorscope, a.get(), nullptr, nullptr);
-  EXPECT_EQ(gVectorscopeZoom, 1);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 1);
   DrawVectorscopePane(b.get(), nullptr, nullptr, 5);
   EXPECT_EQ(std::memcmp(TKImagePixels(a.get()), TKImagePixels(b.get()), size_t(TKImageRowBytes(a.get())) * 300), 0);
 }
@@ -85,7 +86,7 @@ TEST_F(AnalysisPanes, CombosVectorscopeUsesItsOwnZoomAndLeavesThePanesZoom) {
 TEST_F(AnalysisPanes, ComboMenuScriptedChoicesMarkAndChangeKindsAndZooms) {
   gPrefsSettings.comboQuadrant[1] = kScopeVectorscope;
   gPrefsSettings.comboQuadrant[2] = kScopeToneCurve;
-  gComboVectorscopeZoom = 2;
+  ViewsCtx().analysis.comboVectorscopeZoom = 2;
   int32_t kindItem = 0, zoomItem = 0;
   ComboQuadrantMarkedItems(1, &kindItem, &zoomItem);
   EXPECT_EQ(kindItem, kScopeVectorscope);
@@ -95,19 +96,19 @@ TEST_F(AnalysisPanes, ComboMenuScriptedChoicesMarkAndChangeKindsAndZooms) {
   EXPECT_EQ(zoomItem, 0);
 
   EXPECT_TRUE(ComboQuadrantChoose(1, 15));  // zoom 10 on the vectorscope quadrant
-  EXPECT_EQ(gComboVectorscopeZoom, 10);
+  EXPECT_EQ(ViewsCtx().analysis.comboVectorscopeZoom, 10);
   EXPECT_EQ(gPrefsSettings.comboQuadrant[1], kScopeVectorscope);
   EXPECT_FALSE(ComboQuadrantChoose(2, 13));  // a zoom item means nothing to a tone curve
   EXPECT_EQ(gPrefsSettings.comboQuadrant[2], kScopeToneCurve);
   EXPECT_TRUE(ComboQuadrantChoose(2, kScopeRGBWFM));
   EXPECT_EQ(gPrefsSettings.comboQuadrant[2], kScopeRGBWFM);
 
-  gVectorscopeZoom = 5;
+  ViewsCtx().analysis.vectorscopeZoom = 5;
   EXPECT_EQ(VectorscopeZoomMarkedItem(), 3);
   EXPECT_TRUE(VectorscopeZoomChoose(2));
-  EXPECT_EQ(gVectorscopeZoom, 2);
+  EXPECT_EQ(ViewsCtx().analysis.vectorscopeZoom, 2);
   EXPECT_FALSE(VectorscopeZoomChoose(5));
-  gVectorscopeZoom = 7;  // set by the wheel: no menu item matches
+  ViewsCtx().analysis.vectorscopeZoom = 7;  // set by the wheel: no menu item matches
   EXPECT_EQ(VectorscopeZoomMarkedItem(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/views/views_context.h"
 #include "platform/input_state.h"
 #include "tests/app/views/pane_fixture.h"
 
@@ -214,12 +215,12 @@ TEST_F(ImagePaneTest, TheTimerSamplesUnderTheMouseOnlyInTheForeground) {
   TKRunFor(0.35);
   EXPECT_EQ(done, 1);
   EXPECT_GT(rgb[0], 0.95f) << "the right edge of the frame is red";
-  EXPECT_EQ(gRequestedCursor, 500);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, 500);
   // Out of the view the sample is over.
   TKInjectMouseMove(window, TKPoint{399, 299});
   TKRunFor(0.25);
   EXPECT_EQ(done, 0);
-  EXPECT_EQ(gRequestedCursor, 0);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, 0);
   // In the background nothing is sampled.
   static const PLInputHooks background{nullptr, nullptr, [] { return false; }, nullptr};
   PLSetInputHooks(&background);
@@ -268,7 +269,7 @@ TEST_F(ImagePaneTest, DraggingASplitEndAlongTheTopMovesTheMaskAndKeepsTheEndOnTh
   TKInjectMouseMove(window, TKPoint{x, r->viewRect.top + 1});
   TKRunFor(0.3);
   ASSERT_TRUE(r->splitEnd1Hot);
-  EXPECT_EQ(gRequestedCursor, 507);
+  EXPECT_EQ(ViewsCtx().imagePanes.requestedCursor, 507);
   TKInjectMouseDown(window, TKPoint{x, r->viewRect.top + 1});
   TKInjectMouseDrag(window, TKPoint{x + 99, r->viewRect.top + 40});
   TKInjectMouseUp(window, TKPoint{x + 99, r->viewRect.top + 40});

@@ -12,6 +12,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "media/movie_reader.h"
 #include "platform/alert_script.h"
 #include "platform/ui/ui_headless.h"
@@ -74,7 +75,7 @@ class RapidPreviewTest : public PaneTest {
     UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
     EXPECT_EQ(StartRapidPreview(bar, fullScreen), kQVNoErr);
     int ticks = 0;
-    while (gRapidPreviewRendering && ticks < 100) {
+    while (ViewsCtx().transport.rapidPreviewRendering && ticks < 100) {
       RapidPreviewTick();
       ++ticks;
     }
@@ -114,7 +115,7 @@ TEST(RapidPreviewTiming, TheMovieBoxIsCentredAndNeverEnlarged) {
 TEST_F(RapidPreviewTest, EveryFrameFromTheStartGoesIntoTheMovieOnceInOrderWithTheClipsTimecode) {
   const int ticks = renderFrom(2, false);
   EXPECT_EQ(ticks, kFrames - 2) << "one frame a tick, and one tick to finish";
-  EXPECT_TRUE(gPreviewPlaying);
+  EXPECT_TRUE(ViewsCtx().transport.previewPlaying);
   ASSERT_EQ(RPFrameCount(), kFrames - 2);
 
   QVMovie* movie = nullptr;
@@ -311,12 +312,12 @@ TEST_F(RapidPreviewTest, PlayDuringTheRenderPlaysWhatIsRenderedAndStopGivesThePa
   RapidPreviewTick();
   RapidPreviewTick();
   FinishRapidPreview(bar);
-  EXPECT_FALSE(gRapidPreviewRendering);
+  EXPECT_FALSE(ViewsCtx().transport.rapidPreviewRendering);
   EXPECT_EQ(RPFrameCount(), 3);
   EXPECT_TRUE(RPMoviePlaying());
   RapidPreviewStop(bar);
   EXPECT_FALSE(RPMovieExists());
-  EXPECT_FALSE(gPreviewPlaying);
+  EXPECT_FALSE(ViewsCtx().transport.previewPlaying);
   EXPECT_EQ(ImagePaneGetImage(GetViewPane(kPaneResult)), before);
   EXPECT_EQ(gClip.current, 0) << "the clip is back where the preview began";
 }
@@ -345,13 +346,13 @@ TEST_F(RapidPreviewTest, TheBarsButtonOrStopEndsItRenderingOrPlaying) {
     UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
     TKImage* before = ImagePaneGetImage(pane);
     RapidPreviewButton(bar, true, false);
-    ASSERT_TRUE(gRapidPreviewRendering);
+    ASSERT_TRUE(ViewsCtx().transport.rapidPreviewRendering);
     for (int i = 0; i < (c.playing ? 10 : 1); ++i) RapidPreviewTick();
     ASSERT_EQ(RPMoviePlaying(), c.playing);
     ASSERT_EQ(RapidPreviewBar(), bar);
     c.end(bar);
-    EXPECT_FALSE(gRapidPreviewRendering);
-    EXPECT_FALSE(gPreviewPlaying);
+    EXPECT_FALSE(ViewsCtx().transport.rapidPreviewRendering);
+    EXPECT_FALSE(ViewsCtx().transport.previewPlaying);
     EXPECT_FALSE(RPMovieExists());
     EXPECT_EQ(RapidPreviewBar(), nullptr);
     EXPECT_EQ(ImagePaneGetImage(pane), before);
@@ -384,7 +385,7 @@ TEST_F(RapidPreviewTest, TheReadoutShowsTheMoviesTimecodeWhileItRendersPlaysAndS
   ASSERT_EQ(StartRapidPreview(bar, false), kQVNoErr);
   RapidPreviewTick();
   EXPECT_STREQ(TransportGetTimecodeText(bar), "00:00:00:03") << "the frame the render loaded";
-  while (gRapidPreviewRendering) RapidPreviewTick();
+  while (ViewsCtx().transport.rapidPreviewRendering) RapidPreviewTick();
   ASSERT_TRUE(RPMoviePlaying());
   EXPECT_STREQ(TransportGetTimecodeText(bar), "00:00:00:02") << "the movie's first frame";
 
@@ -468,7 +469,7 @@ TEST_F(RapidPreviewTest, ACacheFolderThatCannotTakeTheMovieIsSaidAndNothingStart
   unsetenv("VELMORA_TEMP");
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, "Unable to create Vurev Aviredu movie.");
-  EXPECT_FALSE(gRapidPreviewRendering);
+  EXPECT_FALSE(ViewsCtx().transport.rapidPreviewRendering);
   EXPECT_FALSE(RPMovieExists());
 }
 

@@ -2,14 +2,17 @@
 // they must give the very pixels they give on the caller alone, for the
 // vectorscope (its dots counted by each task in a grid of its own, their sub-pixel
 // offsets carried across the parts' rows), every waveform kind and the
-// histograms.
+// histograms. What they keep between draws (backdrops, counting grids and
+// strips) lives in the views' record and changes no picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "app/state/folder_context.h"
 #include "app/views/analysis_panes.h"
+#include "app/views/views_context.h"
 #include "core/task_pool.h"
 #include "scope_test_frames.h"
 #include "settings/prefs.h"
@@ -46,7 +49,7 @@ std::vector<std::vector<uint8_t>> DrawAll(TKImage* source) {
   for (int32_t kind = kScopeLumaWFM; kind <= kScopeToneCurve; ++kind)
     for (int32_t zoom : {1, 10}) {
       if (kind != kScopeVectorscope && zoom != 1) continue;
-      gComboVectorscopeZoom = zoom;
+      ViewsCtx().analysis.comboVectorscopeZoom = zoom;
       Picture target(TKImageCreate(640, 400));
       DrawScopeByKind(kind, target.get(), nullptr, source);
       drawn.push_back(Pixels(target.get()));
@@ -54,7 +57,7 @@ std::vector<std::vector<uint8_t>> DrawAll(TKImage* source) {
   Picture combo(TKImageCreate(700, 500));
   DrawComboPane(combo.get(), nullptr, source);
   drawn.push_back(Pixels(combo.get()));
-  gComboVectorscopeZoom = 1;
+  ViewsCtx().analysis.comboVectorscopeZoom = 1;
   return drawn;
 }
 
@@ -78,6 +81,25 @@ TEST(ScopeParts, FourTasksDrawTheSamePixelsAsOne) {
       EXPECT_TRUE(aloneSmall[i] == sharedSmall[i]) << "small drawing " << i << " colour " << colour;
     }
   }
+}
+
+// A fresh views record (a fresh application) draws the very pixels a used
+// one draws: the counting strips and grids it makes start at zero, as the
+// used ones are left after every draw.
+TEST(ScopeParts, AFreshViewsRecordDrawsTheSamePixelsAsAUsedOne) {
+  PFLoadDefaultPreferences(&gPrefsSettings);
+  Picture source = NoisyGradient(900, 700);
+  VLMPStopProcessPool();
+  VLMPSetProcessorCountOverride(4);
+  VLMPStartProcessPool();
+  DrawAll(source.get());
+  const auto used = DrawAll(source.get());
+  UIDisposeContexts();
+  const auto fresh = DrawAll(source.get());
+  VLMPStopProcessPool();
+  VLMPSetProcessorCountOverride(0);
+  ASSERT_EQ(used.size(), fresh.size());
+  for (size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i] == fresh[i]) << "drawing " << i;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/controls/curve_editor.h"
 #include "app/views/image_pane.h"
 #include "app/views/pictures.h"
+#include "app/views/views_context.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/window_context.h"
 #include "main_window_fixture.h"
@@ -120,11 +121,11 @@ TEST_F(ControlPicturesTest, DrawnCursorsAreDefinedAndShownForTheirIds) {
                         {509, kTKCursorCrosshair},  // no drawn cursor: the nearest the toolkit has
                         {0, kTKCursorArrow}};
   for (const Case& c : cases) {
-    gRequestedCursor = c.requested;
+    ViewsCtx().imagePanes.requestedCursor = c.requested;
     InstallRequestedCursor();
     EXPECT_EQ(TKGetCursor(), c.shown) << c.requested;
   }
-  gRequestedCursor = 0;
+  ViewsCtx().imagePanes.requestedCursor = 0;
 }
 
 TEST_F(ControlPicturesTest, CurveEyedropperButtonsShowTheirIcons) {

@@ -4,6 +4,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "app/window/window_context.h"
 #include "main_window_fixture.h"
 #include "tests/scratch_folder.h"
@@ -33,7 +34,7 @@ class FullScreenPreview : public MainWindowTest {
   void PreviewFullScreen(TKControl* bar) {
     hostTime = 80;
     ASSERT_EQ(StartRapidPreview(bar, true), kQVNoErr);
-    for (int i = 0; i < 20 && gRapidPreviewRendering; ++i) RapidPreviewTick();
+    for (int i = 0; i < 20 && ViewsCtx().transport.rapidPreviewRendering; ++i) RapidPreviewTick();
     ASSERT_NE(RapidPreviewFullScreenWindow(), nullptr);
   }
 

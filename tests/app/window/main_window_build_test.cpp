@@ -6,6 +6,7 @@
 
 #include "app/controls/color_swatch.h"
 #include "app/controls/curve_editor.h"
+#include "app/views/views_context.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window_geometry.h"
 #include "app/window/main_window_tabs.h"
@@ -75,10 +76,10 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
   EXPECT_EQ(gCurrentImagePane, GetViewPane(kPaneResult));
   EXPECT_TRUE(TKIsControlVisible(gCurrentImagePane));
   // The analysis displays share the scope picture; the reference pane has its own.
-  ASSERT_NE(gScopePicture, nullptr);
+  ASSERT_NE(ViewsCtx().analysis.scopePicture, nullptr);
   for (int32_t kind : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
-    ASSERT_NE(gAnalysisPanes[kind], nullptr) << kind;
-    EXPECT_EQ(ImagePaneGetImage(gAnalysisPanes[kind]), gScopePicture) << kind;
+    ASSERT_NE(ViewsCtx().analysis.panes[kind], nullptr) << kind;
+    EXPECT_EQ(ImagePaneGetImage(ViewsCtx().analysis.panes[kind]), ViewsCtx().analysis.scopePicture) << kind;
   }
   ASSERT_NE(GetViewPane(kPaneReferenceAnalysis), nullptr);
   EXPECT_EQ(ImagePaneGetImage(GetViewPane(kPaneReferenceAnalysis)), gReferenceGWorld);
@@ -224,7 +225,7 @@ TEST_F(MainWindowTest, NewPicturesReachEveryPane) {
                          {GetViewPane(kPaneSplitRef), gSplitGWorld},         {GetViewPane(kPaneLumaRanges), gSplitGWorld},
                          {GetViewPane(kPaneReferenceAnalysis), gReferenceGWorld},
                          {WindowCtx().main.largeImagePane, gResultGWorld},
-                         {gAnalysisPanes[kAnalysisCombo], gScopePicture}};
+                         {ViewsCtx().analysis.panes[kAnalysisCombo], ViewsCtx().analysis.scopePicture}};
   for (const Shown& s : shown) EXPECT_EQ(ImagePaneGetImage(s.pane), s.picture);
 }
 

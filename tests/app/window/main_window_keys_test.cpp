@@ -5,6 +5,7 @@
 #include "app/state/command_ids.h"
 #include "app/state/ui_state.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "main_window_fixture.h"
 #include "platform/alert_script.h"
 
@@ -38,13 +39,14 @@ TEST_F(MainWindowTest, EscapeIsTakenOnlyWhileAPreviewMovieRuns) {
   // An Escape not taken would be the window's Cancel, which drops the grade.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gPreviewPlaying = c.playing;
-    gRapidPreviewRendering = c.rendering;
+    ViewsCtx().transport.previewPlaying = c.playing;
+    ViewsCtx().transport.rapidPreviewRendering = c.rendering;
     ShowPaneLayoutControls(!c.fullScreen);
     EXPECT_EQ(SendKey(kTKKeyEscape, c.modifiers), c.answer);
   }
   ShowPaneLayoutControls(true);
-  gPreviewPlaying = gRapidPreviewRendering = false;
+  ViewsCtx().transport.previewPlaying = false;
+  ViewsCtx().transport.rapidPreviewRendering = false;
 }
 
 // One Escape or a click on the close box never drops a grade unasked; the

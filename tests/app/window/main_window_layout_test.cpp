@@ -10,6 +10,7 @@
 #include "app/controls/tab_group.h"
 #include "app/views/histogram.h"
 #include "app/views/scope_labels.h"
+#include "app/views/views_context.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -173,8 +174,9 @@ TEST_F(MainWindowLayoutTest, ComboHistogramKeepsItsReadoutsOnEveryScreen) {
     SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
     TKSetHeadlessDisplays({TKMakeRect(0, 0, s.width, s.height)});
     Build();
-    ASSERT_NE(gScopePicture, nullptr);
-    const TKRect pane = TKMakeRect(0, 0, TKImageWidth(gScopePicture), TKImageHeight(gScopePicture));
+    TKImage* scopePicture = ViewsCtx().analysis.scopePicture;
+    ASSERT_NE(scopePicture, nullptr);
+    const TKRect pane = TKMakeRect(0, 0, TKImageWidth(scopePicture), TKImageHeight(scopePicture));
     const ComboLayout combo = ComboLayoutForRect(pane);
     for (const TKRect& quadrant : combo.quadrant) {
       TKFont font;

@@ -8,6 +8,7 @@
 #include "app/views/image_pane_internal.h"
 #include "app/views/pictures.h"
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 
 #include "app/window/correction_tabs.h"
 #include "app/window/window_context.h"
@@ -174,8 +175,8 @@ TEST_F(MainWindowTest, GalleryWindowFollowsTheAnalysisSelector) {
   EXPECT_EQ(gAnalysisPaneKind, kAnalysisGallery);
   TabGroupSelect(WindowCtx().panes.analysisTabs, kAnalysisYCWFM);
   EXPECT_EQ(galleryShown, 0);
-  EXPECT_TRUE(TKIsControlVisible(gAnalysisPanes[kAnalysisYCWFM]));
-  EXPECT_FALSE(TKIsControlVisible(gAnalysisPanes[kAnalysisVectorscope]));
+  EXPECT_TRUE(TKIsControlVisible(ViewsCtx().analysis.panes[kAnalysisYCWFM]));
+  EXPECT_FALSE(TKIsControlVisible(ViewsCtx().analysis.panes[kAnalysisVectorscope]));
 }
 
 TEST_F(MainWindowTest, LeavingTheSecondaryTabTurnsEveryPreviewOff) {
