@@ -85,7 +85,7 @@ void BuildRGBTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
 void BuildYCbCrTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 void BuildCMYTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
-// The Levels tab's four channel sub-tabs (also gVFTabGroups.levelsChannels).
+// The Levels tab's four channel sub-tabs (also ControlsCtx().tabGroups.levelsChannels).
 extern TKControl* gLevelsChannelTabs;
 void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds);
 // inner is R moved another 98 px right and 4 px down; the Reset buttons of

@@ -28,7 +28,7 @@ constexpr int kMainWindowBackgroundColor = 40;
 constexpr int32_t kVideoSystemMenuID = 151;
 constexpr int32_t kLimitMethodMenuID = 152;
 
-// The nine-item correction tab group (also gVFTabGroups.correction).
+// The nine-item correction tab group (also ControlsCtx().tabGroups.correction).
 extern TKControl* gCorrectionTabs;
 // The correction tabs, in order (the first selected).
 extern const VFTabEntry kCorrectionTabEntries[9];

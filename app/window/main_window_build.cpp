@@ -8,6 +8,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/control_pictures.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
@@ -90,7 +91,7 @@ QVStatus BuildCorrectionTabs(const MainWindowGeometry& g) {
   TabGroupSetSwitchProc(tabs, CorrectionTabSwitchProc);
   TabGroupSetEnableProc(tabs, CorrectionTabEnableProc);
   gCorrectionTabs = tabs;
-  gVFTabGroups.correction = tabs;
+  ControlsCtx().tabGroups.correction = tabs;
   gCorrectionTab = kCorrectionTabHSL;
 
   BuildHSLTab(gWindow, tabs, g.content);
@@ -155,9 +156,10 @@ void ForgetMainWindow() {
   gWindow = nullptr;
   gCorrectionTabs = gLargeImagePane = gLargeImageFrame = gPicturePane = nullptr;
   ForgetPaneSelectors();
-  gVFTabGroups = VFMainTabGroups{};
+  ControlsContext& controls = ControlsCtx();
+  controls.tabGroups = VFMainTabGroups{};
   gLevelsChannelTabs = gSecondaryTabs = gCurveSetTabs = nullptr;
-  std::memset(gSettingsControls, 0, sizeof gSettingsControls);
+  std::memset(controls.bound.settingsControls, 0, sizeof controls.bound.settingsControls);
 }
 
 }  // namespace

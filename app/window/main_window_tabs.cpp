@@ -4,6 +4,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/labels.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
@@ -49,7 +50,7 @@ TKControl* Slider(TKWindow* window, TKRect* frame, TKControl* pane, const LimitS
 
 TKControl* Popup(TKWindow* window, TKRect* frame, TKControl* pane, const char* label, int32_t menuID, uint32_t offset) {
   TKControl* popup = VFCreatePopup(window, frame, label, menuID, pane, &gUISettings, offset, gNextValueControlID++,
-                                   gSettingsControls, true);
+                                   ControlsCtx().bound.settingsControls, true);
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
   return popup;
 }
@@ -79,7 +80,7 @@ void BuildLumaRangeTab(TKWindow* window, TKControl* correctionTabs, const MainWi
   TKControl* pane = TabGroupGetPane(correctionTabs, kCorrectionTabLumaRange);
   VFBeginTabChain();
   CreateLumaRangeControl(window, g.lumaRange, "Luma Ranges", pane, &gUISettings, 0, SETTINGS_OFFSET(lumaRanges),
-                         gNextValueControlID++, gSettingsControls);
+                         gNextValueControlID++, ControlsCtx().bound.settingsControls);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLumaRangesMask);
 }
@@ -91,7 +92,7 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   // Column 1: soft clip with its levels indented under it, then the hard clip.
   TKRect frame = g.limitingFirst;
   VFCreateCheckBox(window, &frame, "Soft Clip Enable", pane, &gUISettings,
-                   SETTINGS_OFFSET(limiter.limiter_softclip_enable), gNextValueControlID++, gSettingsControls, true);
+                   SETTINGS_OFFSET(limiter.limiter_softclip_enable), gNextValueControlID++, ControlsCtx().bound.settingsControls, true);
   frame = TKRectOffset(frame, kSoftClipIndent, 0);
   for (const LimitSlider& s : kSoftClipSliders) Slider(window, &frame, pane, s);
   frame = TKRectOffset(frame, -kSoftClipIndent, 0);
@@ -105,7 +106,7 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   frame.top += 4;
   frame.bottom = frame.top + 20;
   VFCreateCheckBox(window, &frame, "Preview Out of Limit Chroma", pane, &gUISettings, SETTINGS_OFFSET(limiter_preview),
-                   gNextValueControlID++, gSettingsControls, true);
+                   gNextValueControlID++, ControlsCtx().bound.settingsControls, true);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLimiterMask);
 }

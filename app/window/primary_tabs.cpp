@@ -6,6 +6,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
@@ -76,7 +77,7 @@ struct PrimaryModel {
   uint32_t tabEnable;       // the tab's enable word
   uint32_t firstRange;      // the master range's enable word
   int maskBit;              // the master range's section bit; the others follow
-  int syncIndex;            // in gVFTabGroups.ranges
+  int syncIndex;            // in ControlsCtx().tabGroups.ranges
   const char* channels[3];
   TKControl** group;
 };
@@ -116,7 +117,7 @@ TKControl* MakeRangeGroup(TKWindow* window, TKControl* parent, const TKRect& bou
   if (parent) QVIgnoreStatus(TKEmbedControl(group, parent));
   TabGroupSetEnableProc(group, CorrectionTabEnableProc);
   for (int32_t i = 0; i < 4; ++i) TabGroupBindItemCheck(group, i, Word(firstRange + uint32_t(i) * stride));
-  gVFTabGroups.ranges[syncIndex] = group;
+  ControlsCtx().tabGroups.ranges[syncIndex] = group;
   return group;
 }
 
@@ -198,7 +199,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   TabGroupBindItemCheck(sub, 0, &gUISettings.hslControlsEnable);
   TabGroupBindItemCheck(sub, 1, &gUISettings.hueOffsetEnable);
   gHSLSubTabs = sub;
-  gVFTabGroups.hslSubTabs = sub;
+  ControlsCtx().tabGroups.hslSubTabs = sub;
   gHSLSubTabIndex = 0;
 
   // "Controls": the four ranges.
@@ -233,7 +234,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
     const uint32_t slot = offsetof(VL_SettingsStruct, hueOffsets.wheel) + uint32_t(kWheels[k].index) * sizeof(VL_HueWheelControls);
     const TKRect r = TKMakeRect(bounds.left + kWheelLeft + k * (side + kWheelGap), bounds.top + kWheelTop, side, side);
     CreateHueWheel(window, r, kWheels[k].label, offsets, &gUISettings, slot, slot + offsetof(VL_HueWheelControls, tintangle),
-                   slot + offsetof(VL_HueWheelControls, strength), gNextValueControlID, gSettingsControls);
+                   slot + offsetof(VL_HueWheelControls, strength), gNextValueControlID, ControlsCtx().bound.settingsControls);
     gNextValueControlID += 3;
   }
   VFCloseTabChain();

@@ -3,7 +3,7 @@
 // to one range record of the working settings and a Reset button for that
 // range; the HSL tab puts its ranges under "Controls" beside "Hue Offsets"
 // with four hue-offset wheels. The builders are declared in
-// correction_tabs.h; the groups they make are kept here and in gVFTabGroups.
+// correction_tabs.h; the groups they make are kept here and in ControlsCtx().tabGroups.
 #pragma once
 
 #include <cstdint>

@@ -15,5 +15,5 @@ constexpr int32_t kVFPreviewStyleMenuID = 153;
 // The menu, made the first time it is asked for.
 TKMenu* VFPreviewStyleMenu();
 
-// The six-item group of the tab (also gVFTabGroups.secondaries).
+// The six-item group of the tab (also ControlsCtx().tabGroups.secondaries).
 extern TKControl* gSecondaryTabs;

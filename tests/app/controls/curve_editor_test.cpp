@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/special_setters.h"
@@ -138,7 +139,7 @@ const std::set<uint32_t> kRGBEnables = {VF_OFFSET(curvesEnable), VF_OFFSET(rgbCu
 
 TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   ASSERT_NE(gCurveSetTabs, nullptr);
-  EXPECT_EQ(gVFTabGroups.curvesSubTabs, gCurveSetTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.curvesSubTabs, gCurveSetTabs);
   EXPECT_EQ(TabGroupGetCount(gCurveSetTabs), 2);
   for (int i = 0; i < 7; ++i) {
     ASSERT_NE(editors[i], nullptr) << i;
@@ -162,7 +163,7 @@ TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 1), 1);
   EXPECT_EQ(TabGroupGetItemCheck(gCurveSetTabs, 0), 0);
 
-  const VFCurvesTabControls& t = gCurvesTabControls;
+  const VFCurvesTabControls& t = ControlsCtx().curves.tabControls;
   ASSERT_NE(t.saveButton, nullptr);
   ASSERT_NE(t.loadButton, nullptr);
   EXPECT_EQ(TKGetControlCommand(t.saveButton), kVFCommandSaveCurves);
@@ -582,14 +583,14 @@ TEST_F(CurvesTabTest, ContextMenuLoadsAndSavesTheRGBCurves) {
 
 TEST_F(CurvesTabTest, AMapCurveDisablesTheEyedroppersAndSave) {
   TKRenderWindow(window);
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
   VL_CurveControls& green = gUISettings.rgbCurves[kVLCurveGreen];
   green.modeFlags = kVLCurveModeMap;
   for (int j = 0; j < kVLCurveMapCount; ++j) green.map[j] = std::sqrt(float(j) / 1023.0f);
   Resync();
   TKRenderWindow(window);
-  EXPECT_FALSE(TKIsControlEnabled(gCurvesTabControls.saveButton));
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.loadButton));
+  EXPECT_FALSE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.loadButton));
   const VL_SettingsStruct before = gUISettings;
   ClickAt(kVLCurveGreen, 0.5, 0.5);
   EXPECT_TRUE(ChangedWords(before, gUISettings).empty());
@@ -597,7 +598,7 @@ TEST_F(CurvesTabTest, AMapCurveDisablesTheEyedroppersAndSave) {
   green.spline = {2, {0, 1}, {0, 1}};
   Resync();
   TKRenderWindow(window);
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
 }
 
 TEST_F(CurvesTabTest, EditsOfOtherControlsStayTheirOwnUndoSteps) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/color_swatch.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window_geometry.h"
@@ -45,7 +46,7 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
 
   EXPECT_EQ(ItemNames(gCorrectionTabs), (std::vector<std::string>{"HSL", "RGB", "CMY", "YCbCr", "Curves", "Levels",
                                                                   "Luma Range", "Secondary", "Limiting"}));
-  EXPECT_EQ(gVFTabGroups.correction, gCorrectionTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.correction, gCorrectionTabs);
   const TKRect tabs = TKGetControlBounds(gCorrectionTabs);
   EXPECT_EQ(tabs.top, g.correctionTabs.top);
   EXPECT_EQ(tabs.bottom, g.correctionTabs.bottom);
@@ -142,9 +143,9 @@ TEST_F(MainWindowTest, IsTheShellsMainWindowUntilDisposed) {
   ASSERT_NE(window, nullptr);
   // The sub-tab groups are kept where the drawing and switching code finds them.
   EXPECT_NE(gLevelsChannelTabs, nullptr);
-  EXPECT_EQ(gLevelsChannelTabs, gVFTabGroups.levelsChannels);
-  EXPECT_EQ(gSecondaryTabs, gVFTabGroups.secondaries);
-  EXPECT_EQ(gCurveSetTabs, gVFTabGroups.curvesSubTabs);
+  EXPECT_EQ(gLevelsChannelTabs, ControlsCtx().tabGroups.levelsChannels);
+  EXPECT_EQ(gSecondaryTabs, ControlsCtx().tabGroups.secondaries);
+  EXPECT_EQ(gCurveSetTabs, ControlsCtx().tabGroups.curvesSubTabs);
   // Building again keeps the one window.
   ASSERT_EQ(BuildMainWindow(), kQVNoErr);
   EXPECT_EQ(UIMainWindow(), window);

@@ -10,6 +10,7 @@
 
 #include "app/commands/app_commands.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/hue_wheel.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/primary_tabs.h"
@@ -31,7 +32,7 @@ class PrimaryTabsTest : public CorrectionWindowTest {
     const TKRect group = TKMakeRect(10, 10, 980, 540);
     ASSERT_EQ(CreateTabGroup(window, group, 9, kMain, true, &mainTabs), kQVNoErr);
     TabGroupSetEnableProc(mainTabs, CorrectionTabEnableProc);
-    gVFTabGroups.correction = mainTabs;
+    ControlsCtx().tabGroups.correction = mainTabs;
     content = TKRect{group.top + 4, group.left + 98, group.bottom, group.right};
     // Every primary tab and range starts switched off, so that an edit
     // shows which enable words it switches on.
@@ -133,7 +134,7 @@ TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
     SCOPED_TRACE(m.name);
     TKControl* group = *m.group;
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(gVFTabGroups.ranges[m.syncIndex], group);
+    EXPECT_EQ(ControlsCtx().tabGroups.ranges[m.syncIndex], group);
     const uint32_t fields = m.stride / 4 - 1;
     for (int32_t r = 0; r < 4; ++r) {
       TKControl* pane = TabGroupGetPane(group, r);
@@ -159,7 +160,7 @@ TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabYCbCr)), gYCbCrRangeTabs);
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabHSL)), gHSLSubTabs);
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(gHSLSubTabs, 0)), gHSLRangeTabs);
-  EXPECT_EQ(gVFTabGroups.hslSubTabs, gHSLSubTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.hslSubTabs, gHSLSubTabs);
 }
 
 TEST_F(PrimaryTabsTest, SlidersSpanTheirFieldsInTheRangeTable) {
