@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/controls_context.h"
