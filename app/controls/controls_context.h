@@ -76,7 +76,9 @@ struct ControlsContext {
   // Context menus' string lists, by list number.
   std::map<int32_t, std::vector<std::string>> menuStringLists;
 
-  // Curve editors and the Curves tab's controls they follow.
+  // Curve editors, the number of the next one's tracking region, and the
+  // Curves tab's controls, which the tab fills in as it builds them and the
+  // editors follow.
   struct Curves {
     std::deque<std::unique_ptr<CurveEditor>> editors;
     int32_t nextRegionID = 0x43760000;  // 'Cv' and a running number
