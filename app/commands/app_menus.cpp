@@ -349,7 +349,7 @@ QVStatus HandleApplicationEvents(TKEvent& e) {
     case kTKEventUpdateCommand: return UpdateCommandItem(e);
     case kTKEventCommand: return HandleAppCommand(e.command, e.control);
     case kTKEventMouseWheel:
-      if (gEditFieldOpen) VFEndEditing(gActiveEditSlider, true);
+      VFCommitPendingEdit(true);
       return kQVErrNotHandled;
     case kTKEventContextClick: return e.control ? HandleControlContextClick(e.control, e.where) : kQVErrNotHandled;
     // Other handlers may want the focus changes too.

@@ -5,6 +5,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/input_linearization.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/luma_range_control.h"
@@ -41,7 +42,7 @@ void SyncFromShell(const VL_SettingsStruct* settings, VLSettingsSectionMask, con
 
 void EndEditingWithoutApplying() { VFCommitPendingEdit(false); }
 
-bool TextBeingEdited() { return gEditFieldOpen; }
+bool TextBeingEdited() { return ControlsCtx().bound.editFieldOpen; }
 
 }  // namespace
 

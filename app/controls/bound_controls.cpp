@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/controls_context.h"
 #include "app/controls/tab_group.h"
 #include "app/state/interface_colors.h"
 #include "app/state/ui_state.h"
@@ -13,18 +14,11 @@
 #include "platform/ui/toolkit.h"
 #include "support/strings.h"
 
-TKControl* gSettingsControls[kVLSettingsWordCount];
-TKControl* gActiveEditSlider = nullptr;
-bool gEditFieldOpen = false;
-TKControl* gLastUndoControl = nullptr;
-
 namespace {
 
 constexpr uint32_t kPropRecord = QVFourCC("vsrc");
 
 void CentralUpdate() { UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true); }
-
-VFServices gServices = {CentralUpdate, nullptr, nullptr, nullptr, nullptr};
 
 // The field a value control writes, or null when it has no binding.
 uint8_t* FieldOf(TKControl* control) {
@@ -78,10 +72,13 @@ void AfterChange(TKControl* control, uint32_t newBits, bool reprocess) {
 
 }  // namespace
 
-VFServices& VFGetServices() { return gServices; }
+VFServices& VFGetServices() { return ControlsCtx().bound.services; }
+
+VFServices VFStartServices() { return VFServices{CentralUpdate, nullptr, nullptr, nullptr, nullptr}; }
 
 void VFUpdatePreview() {
-  if (gServices.updatePreview) gServices.updatePreview();
+  const VFServices& services = VFGetServices();
+  if (services.updatePreview) services.updatePreview();
 }
 
 VFValueSlider* VFGetValueSlider(TKControl* control) {
@@ -93,7 +90,7 @@ void VFRegisterControl(TKControl** table, uint32_t offset, TKControl* control) {
 }
 
 TKControl* VFControlAtOffset(uint32_t offset) {
-  return offset / 4 < uint32_t(kVLSettingsWordCount) ? gSettingsControls[offset / 4] : nullptr;
+  return offset / 4 < uint32_t(kVLSettingsWordCount) ? ControlsCtx().bound.settingsControls[offset / 4] : nullptr;
 }
 
 bool VFFloatsDiffer(float a, float b) {
@@ -137,7 +134,8 @@ void VFWriteControlValue(TKControl* control, int32_t raw, bool reprocess) {
     newBits = FloatBits((record->flags & kVFScaled) ? float(raw) * (1.0f / 65536.0f) : float(raw));
   const bool changed = Store(record, field, newBits);
   if (changed) AfterChange(control, newBits, reprocess);
-  if (gServices.tangentRefreshValue) gServices.tangentRefreshValue(control);
+  const VFServices& services = VFGetServices();
+  if (services.tangentRefreshValue) services.tangentRefreshValue(control);
   if (reprocess && changed) VFUpdatePreview();
 }
 
@@ -189,15 +187,16 @@ void VFUpdateValueText(TKControl* control, int32_t raw) {
 }
 
 void VFTakeUndoSnapshot(TKControl* control) {
-  if (control != gLastUndoControl) {
+  TKControl*& last = ControlsCtx().bound.lastUndoControl;
+  if (control != last) {
     UndoBufferPush(gUndoBuffer, &gUISettings);
-    gLastUndoControl = control;
+    last = control;
   } else {
     UndoBufferStore(gUndoBuffer, &gUISettings);
   }
 }
 
-void VFForgetUndoControl() { gLastUndoControl = nullptr; }
+void VFForgetUndoControl() { ControlsCtx().bound.lastUndoControl = nullptr; }
 
 void VFSetPointerProperty(TKControl* control, uint32_t tag, const void* pointer) {
   if (!control) return;

@@ -3,8 +3,9 @@
 // the enclosing tabs, control-surface displays, reprocessing.
 //
 // The binding lives on the controls as properties of creator 'QVc3', so any
-// handler can go from a control to its field. gSettingsControls leads from a
-// field (entry = byte offset / 4) back to its control.
+// handler can go from a control to its field. The controls' record
+// (controls_context.h) leads from a field (entry = byte offset / 4) back to
+// its control.
 #pragma once
 
 #include <cstdint>
@@ -64,16 +65,9 @@ VFValueSlider* VFGetValueSlider(TKControl* control);
 // (the value slider's maker calls it for each part).
 void VFAttachValueSlider(TKControl* part, VFValueSlider* record);
 
-// The control bound to each 32-bit word of the working record.
-extern TKControl* gSettingsControls[kVLSettingsWordCount];
 // Enters a control at a field's byte offset (ignored outside the record).
 void VFRegisterControl(TKControl** table, uint32_t offset, TKControl* control);
 TKControl* VFControlAtOffset(uint32_t offset);
-
-// Editing state.
-extern TKControl* gActiveEditSlider;
-extern bool gEditFieldOpen;
-extern TKControl* gLastUndoControl;
 
 // Change procedures: value controls get the field's new bits (a float's
 // bits for a float field); popups get the old and new choice and answer the
@@ -92,6 +86,8 @@ struct VFServices {
   void (*surfaceRefreshPage)();
 };
 VFServices& VFGetServices();
+// The services a fresh set of controls starts with: the central update only.
+VFServices VFStartServices();
 // The central update of the working record, through the service.
 void VFUpdatePreview();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/color_match_texts.h"
 #include "app/controls/color_readout.h"
 #include "app/controls/color_swatch.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr int32_t kEyedropperPicture = 128;
 constexpr int32_t kSampleCursor = 500;
-
-// The group the central update redraws after every reprocess.
-VFSampleRow* gColorMatchGroup = nullptr;
 
 
 void MarkTabsEnabled(TKControl* eyedropper, const float*, bool) { VFMarkTabsEnabled(eyedropper); }
@@ -94,7 +92,7 @@ QVStatus VFCreateColorMatchGroup(TKWindow* window, TKRect* frame, TKControl* par
   QVIgnoreStatus(SetControlHelpTag(sample, kVFHelpStringList, 12, 12));
   QVIgnoreStatus(SetControlHelpTag(result, kVFHelpStringList, 13, 13));
   QVIgnoreStatus(SetControlHelpTag(popup, kVFHelpStringList, 14, 14));
-  gColorMatchGroup = row;
+  ControlsCtx().colorRows.matchGroup = row;
   if (out) *out = result;
   *frame = TKRectOffset(f, 0, 113);
   return kQVNoErr;
@@ -109,6 +107,6 @@ void VFWriteRGBToSettings(TKControl* control, const float* rgb, bool redraw) {
 }
 
 void VFDrawColorMatchGroup(bool) {
-  VFSampleRow* g = gColorMatchGroup;
+  VFSampleRow* g = ControlsCtx().colorRows.matchGroup;
   if (g) VFRedrawParts(g->sampleSwatch, g->resultSwatch, nullptr, nullptr);
 }

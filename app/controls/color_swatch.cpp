@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/color_readout.h"
 #include "app/state/focus_text.h"
 #include "app/state/view_state.h"
@@ -20,8 +19,6 @@
 namespace {
 
 constexpr uint32_t kPropRecord = QVFourCC("srow");
-
-std::vector<std::unique_ptr<VFSampleRow>> gRows;
 
 bool Flag(TKControl* control, uint32_t tag) {
   uint8_t value = 0;
@@ -86,7 +83,7 @@ VFSampleRow* VFNewSampleRow(TKWindow* window) {
   auto* row = new (std::nothrow) VFSampleRow;
   if (!row) return nullptr;
   row->window = window;
-  gRows.emplace_back(row);
+  ControlsCtx().colorRows.rows.emplace_back(row);
   return row;
 }
 

@@ -2,7 +2,7 @@
 // wheels, the luma-range graph, levels controls, curve editors, eyedroppers
 // and sample rows, the colour-match group and the match-colour panel. Each
 // binds to fields of a settings record by byte offset and, given a table,
-// enters itself there (gSettingsControls) at the offsets it edits.
+// enters itself there (ControlsCtx().bound.settingsControls) at the offsets it edits.
 #pragma once
 
 #include <cstdint>

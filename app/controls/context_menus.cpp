@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
@@ -14,10 +15,7 @@ constexpr uint32_t kPropProc = QVFourCC("CTxp");
 constexpr uint32_t kPropRef = QVFourCC("CTrc");
 constexpr uint32_t kPropLongHelp = QVFourCC("hlpx");
 
-std::map<int32_t, std::vector<std::string>>& StringLists() {
-  static std::map<int32_t, std::vector<std::string>> lists;
-  return lists;
-}
+std::map<int32_t, std::vector<std::string>>& StringLists() { return ControlsCtx().menuStringLists; }
 
 const std::string* ListString(int32_t listID, int32_t index) {
   auto it = StringLists().find(listID);

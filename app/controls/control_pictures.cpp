@@ -11,8 +11,8 @@
 
 namespace {
 
-const TKColor kInk = TKColorRGB(0.12, 0.12, 0.12);
-const TKColor kHalo = TKColorRGB(1, 1, 1);
+constexpr TKColor kInk = TKColorRGB(0.12, 0.12, 0.12);
+constexpr TKColor kHalo = TKColorRGB(1, 1, 1);
 
 // Eyedroppers: the icon or cursor picture, the colour of the liquid in the
 // tube, and whether it carries a white halo (cursors, to show over dark
@@ -24,7 +24,7 @@ struct EyedropperPicture {
   TKColor liquid;
   bool halo;
 };
-const EyedropperPicture kEyedroppers[] = {
+constexpr EyedropperPicture kEyedroppers[] = {
     {128, TKColorRGB(0.80, 0.88, 0.96), false},  // colour sample and match
     {129, TKColorRGB(0, 0, 0), false},           // black point
     {130, TKColorRGB(0.5, 0.5, 0.5), false},     // grey point
@@ -58,7 +58,7 @@ struct PaneArtwork {
   double topGrey, bottomGrey;
   TKColor text;
 };
-const PaneArtwork kPaneArtwork[] = {
+constexpr PaneArtwork kPaneArtwork[] = {
     {kVFPaneArtworkDarkID, 0.22, 0.07, TKColorRGB(0.86, 0.86, 0.86)},
     {kVFPaneArtworkLightID, 0.94, 0.76, TKColorRGB(0.18, 0.18, 0.18)},
 };

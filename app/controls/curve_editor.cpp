@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/curve_point_edits.h"
@@ -25,18 +25,10 @@
 #include "platform/ui/toolkit.h"
 #include "settings/curve_files.h"
 
-// The Curves tab fills these in as it builds them; the editors follow them.
-VFCurvesTabControls gCurvesTabControls;
-
 namespace {
 
 constexpr uint32_t kPropEditor = QVFourCC("VFce");
 constexpr int32_t kLabelHeight = 14;
-constexpr int32_t kFirstRegionID = 0x43760000;  // 'Cv' and a running number
-
-// Editors live as long as the program, like their windows' controls.
-std::deque<std::unique_ptr<CurveEditor>> gEditors;
-int32_t gNextRegionID = kFirstRegionID;
 
 void Redraw(CurveEditor* e) {
   if (e->pane) TKDrawControl(e->pane);
@@ -293,7 +285,7 @@ TKControl* CreateCurveEditor(TKWindow* window, const TKRect& bounds, const char*
 
   if (table) VFRegisterControl(table, sectionOffset, pane);
   TKInstallControlHandler(pane, CurveEditorEventHandler);
-  e->regionID = gNextRegionID++;
+  e->regionID = ControlsCtx().curves.nextRegionID++;
   TKAddTrackingRegion(window, e->graph, e->regionID);
   const int32_t region = e->regionID;
   TKInstallWindowHandler(window, [region](TKEvent& ev) {
@@ -310,7 +302,7 @@ TKControl* CreateCurveEditor(TKWindow* window, const TKRect& bounds, const char*
     CurveEditorSetCurve(pane, &section->spline.pointCount, section->spline.x, section->spline.y, section->map,
                         &section->modeFlags, false);
   }
-  gEditors.push_back(std::move(owned));
+  ControlsCtx().curves.editors.push_back(std::move(owned));
   return pane;
 }
 
@@ -363,7 +355,7 @@ void CurvesTabFollowMapMode(TKWindow* window) {
   for (int32_t c = 0; c <= 3; ++c)
     if (TKControl* editor = CurveEditorForCurve(c))
       if (TKGetControlWindow(editor) == window && CurveEditorInMapMode(CurveEditorOf(editor))) map = true;
-  VFCurvesTabControls& t = gCurvesTabControls;
+  VFCurvesTabControls& t = ControlsCtx().curves.tabControls;
   for (TKControl* control : {t.blackEyedropper, t.grayEyedropper, t.whiteEyedropper, t.saveButton})
     if (control && TKIsControlAlive(control) && TKGetControlWindow(control) == window)
       TKSetControlEnabled(control, !map);

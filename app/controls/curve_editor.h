@@ -42,7 +42,6 @@ struct VFCurvesTabControls {
   TKControl* saveButton = nullptr;
   TKControl* loadButton = nullptr;
 };
-extern VFCurvesTabControls gCurvesTabControls;
 // Commands and control IDs (signature 'QVc3') of the Curves tab's buttons.
 constexpr uint32_t kVFCommandSaveCurves = QVFourCC("VLsc");
 constexpr uint32_t kVFCommandLoadCurves = QVFourCC("VLlc");

@@ -33,14 +33,18 @@ const float kCatmullRom[4][4] = {
     {0.5f, -0.5f, 0.0f, 0.0f},
 };
 
+// Stays global: the spline's basis table, computed on first use from the
+// constant matrix above and nothing else (a cache of a pure function).
+struct BasisRows {
+  float rows[1000][4];
+};
 const float (*BasisTable())[4] {
-  static float table[1000][4];
-  static bool built = false;
-  if (!built) {
-    SplineCurveGen(kCatmullRom, table);
-    built = true;
-  }
-  return table;
+  static const BasisRows table = [] {
+    BasisRows built;
+    SplineCurveGen(kCatmullRom, built.rows);
+    return built;
+  }();
+  return table.rows;
 }
 
 double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }  // NaN gives 0

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
+#include "app/controls/hue_wheel_internal.h"
 #include "app/controls/hue_wheel_math.h"
 #include "app/controls/labels.h"
 #include "app/controls/settings_sync.h"
@@ -31,35 +32,6 @@ constexpr uint32_t kReadoutFlags = 7;  // scaled float fields
 constexpr uint32_t kHueOffsetsGroup = 1u << kVLMaskBitHueOffsets;
 constexpr uint32_t kHueOffsetsFirst = offsetof(VL_SettingsStruct, hueOffsets);
 constexpr uint32_t kHueOffsetsEnd = kHueOffsetsFirst + sizeof(VL_HSLOffsetControls);
-
-// The wheel picture all wheels share, with the saturation it was made for.
-// A wheel keeps its own reference, so a picture replaced after a change of
-// the saturation preference lives until the last wheel has moved on.
-struct WheelPicture {
-  TKImagePtr image;
-  int32_t saturation = 0;
-};
-std::shared_ptr<WheelPicture> gSharedPicture;
-
-struct HueWheel {
-  TKControl* pane = nullptr;
-  TKWindow* window = nullptr;
-  std::shared_ptr<WheelPicture> picture;
-  TKRect bounds;
-  TKRect wheelRect;
-  int32_t radius = 0;
-  int32_t cursor = kTKCursorArrow;
-  int32_t wantedCursor = kTKCursorCrosshair;
-  int16_t pointV = 0, pointH = 0;
-  float angle = 0, strength = 0;
-  uint8_t active = 1;
-  int32_t idNumber = 0;
-  uint8_t* base = nullptr;
-  uint32_t angleOffset = 0, strengthOffset = 0;
-};
-
-// Wheels live as long as the program, like the controls of their windows.
-std::deque<std::unique_ptr<HueWheel>> gWheels;
 
 HueWheel* WheelOf(TKControl* control) { return static_cast<HueWheel*>(VFGetPointerProperty(control, kPropRecord)); }
 
@@ -96,7 +68,8 @@ bool Serves(const std::shared_ptr<WheelPicture>& picture, const HueWheel* w, int
 void TakePicture(HueWheel* w) {
   const int32_t saturation = gPrefsSettings.uiSaturation;
   if (Serves(w->picture, w, saturation)) return;
-  if (!Serves(gSharedPicture, w, saturation)) {
+  std::shared_ptr<WheelPicture>& shared = ControlsCtx().wheels.sharedPicture;
+  if (!Serves(shared, w, saturation)) {
     auto picture = std::make_shared<WheelPicture>();
     picture->saturation = saturation;
     TKImage* ready = TKRectWidth(w->wheelRect) == 151 ? TKGetPicture(kHueWheelPictureID) : nullptr;
@@ -110,9 +83,9 @@ void TakePicture(HueWheel* w) {
     } else {
       picture->image.reset(BuildHueWheelImage(w->wheelRect, w->radius, float(saturation / 65536.0)));
     }
-    gSharedPicture = picture;
+    shared = picture;
   }
-  w->picture = gSharedPicture;
+  w->picture = shared;
 }
 
 void DrawHueWheel(TKControl* pane, TKContext* ctx) {
@@ -284,8 +257,7 @@ TKControl* CreateHueWheel(TKWindow* window, const TKRect& bounds, const char* la
                                      parent, label ? label : "", nullptr);
   if (caption) TKSetControlID(caption, TKControlID{kVFSigLabel, idNumber});
 
-  gWheels.push_back(std::make_unique<HueWheel>());
-  HueWheel* w = gWheels.back().get();
+  HueWheel* w = ControlsCtx().wheels.records.emplace_back(std::make_unique<HueWheel>()).get();
   w->window = window;
   w->bounds = bounds;
   w->wheelRect = TKRectInset(bounds, 2, 2);

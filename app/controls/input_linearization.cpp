@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "app/controls/controls_context.h"
 #include "core/frame_buffer.h"
 
 namespace {
@@ -13,17 +14,9 @@ namespace {
 constexpr double kEntryLimit = 1e6;
 constexpr float kStepsPerUnit = 16384.0f;
 
-struct TableState {
-  std::unique_ptr<float[]> table;
-  InputLinearization built{};
-  bool valid = false;
-  uint32_t builds = 0;
-};
+using TableState = ControlsContext::Linearization;
 
-TableState& State() {
-  static TableState state;
-  return state;
-}
+TableState& State() { return ControlsCtx().linearization; }
 
 float Finite(double v) {
   if (std::isnan(v)) return 0.0f;

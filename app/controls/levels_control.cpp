@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/labels.h"
 #include "app/controls/levels_control.h"
@@ -38,20 +39,15 @@ constexpr QVRGBColor kRampColors[4] = {{65535, 65535, 65535}, {65535, 0, 0}, {0,
 
 // The histogram pictures are shared by every levels control of one size;
 // the first control of a size makes them, and they last as long as the
-// program.
-struct HistogramPair {
-  int32_t width, height;
-  TKImagePtr input, output;
-};
-std::vector<HistogramPair> gHistogramPictures;
-
+// controls' record.
 const HistogramPair* SharedHistograms(int32_t width, int32_t height) {
-  for (const HistogramPair& p : gHistogramPictures)
+  std::vector<HistogramPair>& shared = ControlsCtx().levels.pictures;
+  for (const HistogramPair& p : shared)
     if (p.width == width && p.height == height) return &p;
   HistogramPair p{width, height, TKImagePtr(TKImageCreate(width, height)), TKImagePtr(TKImageCreate(width, height))};
   if (!p.input || !p.output) return nullptr;
-  gHistogramPictures.push_back(std::move(p));
-  return &gHistogramPictures.back();
+  shared.push_back(std::move(p));
+  return &shared.back();
 }
 
 void FillRows(TKImage* image, int32_t x, int32_t top, int32_t bottom, uint32_t pixel) {

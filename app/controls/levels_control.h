@@ -30,5 +30,5 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
                           bool outputRecovery);
 
 // The refresher the central update calls for the current channel; it finds
-// that channel's control in gSettingsControls.
+// that channel's control in ControlsCtx().bound.settingsControls.
 void LevelsRefreshChannelHistograms(int32_t channel, bool input, bool redraw);

@@ -10,6 +10,12 @@
 struct TKControl;
 struct TKWindow;
 
+// A pair of histogram pictures (input, output) of one size.
+struct HistogramPair {
+  int32_t width, height;
+  TKImagePtr input, output;
+};
+
 // Marker parts, in the order the hit test tries them.
 enum : int16_t {
   kLevelsPartInBlack = 129,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/levels_control_internal.h"
 #include "app/state/interface_colors.h"
@@ -91,11 +92,9 @@ uint32_t AccentPixel(int32_t channel) {
   return QVPackPixelARGB(gInterfaceAccentColors[accent]);
 }
 
-int64_t gCounted = 0;
-
 }  // namespace
 
-int64_t LevelsHistogramsCounted() { return gCounted; }
+int64_t LevelsHistogramsCounted() { return ControlsCtx().levels.histogramsCounted; }
 
 void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel, bool inputRecovery,
                           bool outputRecovery) {
@@ -131,7 +130,7 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
     } else {
       FBIterateFrame(frame, PixelProc, &c);
     }
-    ++gCounted;
+    ++ControlsCtx().levels.histogramsCounted;
 
     // 2 % of the pixels reach the top; narrow pictures need twice as many.
     const uint64_t pixelCount = uint64_t(frame->width) * frame->height;

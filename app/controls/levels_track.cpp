@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/levels_control_internal.h"
 #include "app/controls/tab_group.h"
@@ -37,8 +38,6 @@ void WritePoint(LevelsControl* r, int32_t point) {
   if (r->base) std::memcpy(r->base + r->offsets[point], &r->value[point], sizeof(float));
 }
 
-bool gDragging = false;
-
 // The refresh of a step: the preview, then the output histogram of the
 // channel. On the Levels tab the preview's update counts the shown
 // channel's histograms itself; only another channel's is counted here.
@@ -54,7 +53,7 @@ void RefreshSurface() {
 
 }  // namespace
 
-bool LevelsDragInProgress() { return gDragging; }
+bool LevelsDragInProgress() { return ControlsCtx().levels.dragging; }
 
 double LevelsMarkerOffset(const LevelsControl* r, float value) {
   const double held = std::isnan(value) ? -4.0 : std::clamp(double(value), -4.0, 4.0);
@@ -98,13 +97,13 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
   // before the next mouse position is read; moves that arrive meanwhile
   // coalesce into one step. A release refreshes only what no step showed.
   bool shown = false;
-  gDragging = true;
+  ControlsCtx().levels.dragging = true;
   for (;;) {
     TKPoint p = where;
     uint32_t modifiers = 0;
     const TKTrackResult result = TKTrackMouse(window, kLevelsPollSeconds, &p, &modifiers);
     if (LevelsRecordOf(pane) != r) {
-      gDragging = false;
+      ControlsCtx().levels.dragging = false;
       return 0;  // the control went while the mouse was tracked
     }
     const int32_t x = std::clamp(p.x, bar.left, bar.right);
@@ -135,7 +134,7 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
     }
     if (result == kTKTrackMouseUp) break;
   }
-  gDragging = false;
+  ControlsCtx().levels.dragging = false;
   if (!shown) RefreshPreview(r);
   RefreshSurface();
   UndoBufferStore(gUndoBuffer, &gUISettings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/labels.h"
 #include "app/controls/luma_range_control.h"
@@ -37,9 +38,6 @@ constexpr uint16_t kShadowGrey = 24000;
 constexpr uint16_t kHighlightGrey = 60000;
 constexpr uint16_t kMidtoneGrey = 35000;
 constexpr uint16_t kBackgroundGrey = 0x3434;
-
-// The graph the central update redraws after every reprocess.
-TKControl* gLumaRangeGraph = nullptr;
 
 uint32_t GreyPixel(uint16_t grey) { return QVPackPixelARGB(QVRGBColor{grey, grey, grey}); }
 
@@ -262,7 +260,7 @@ TKControl* CreateLumaRangeControl(TKWindow* window, const TKRect& bounds, const 
     r->shadow = points;
     r->highlight = points + 2;
   }
-  gLumaRangeGraph = pane;
+  ControlsCtx().lumaRangeGraph = pane;
   TKDrawControl(pane);
   return pane;
 }
@@ -277,5 +275,6 @@ void LumaRangeBindPoints(TKControl* graph, float* shadowPoint, float* highlightP
 }
 
 void LumaRangeRedrawGraph() {
-  if (LumaRangeRecordOf(gLumaRangeGraph)) TKDrawControl(gLumaRangeGraph);
+  TKControl* graph = ControlsCtx().lumaRangeGraph;
+  if (LumaRangeRecordOf(graph)) TKDrawControl(graph);
 }

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/special_setters.h"
 #include "app/controls/tab_group.h"
 #include "app/state/ui_state.h"
 #include "core/processing_tables.h"
 #include "core/settings_record.h"
 #include "platform/ui/toolkit.h"
-
-VFMainTabGroups gVFTabGroups;
 
 namespace {
 
@@ -197,7 +196,7 @@ void SyncControlsWithSettings(const VL_SettingsStruct* settings, uint32_t groupM
                               const VL_SettingsStruct* previous, uint8_t flags) {
   if (!settings) return;
   const Sync s{settings, previous, (flags & kVFSyncApply) != 0};
-  VFMainTabGroups& tabs = gVFTabGroups;
+  VFMainTabGroups& tabs = ControlsCtx().tabGroups;
 
   if (groupMask == kVFSyncAll && itemMask == kVFSyncAll)
     for (const MainBox& box : kMainBoxes) s.Box(tabs.*box.group, box.item, box.word);

@@ -23,7 +23,6 @@ struct VFMainTabGroups {
   TKControl* geometry = nullptr;       // A to F
   TKControl* pixelAdjust = nullptr;    // four items
 };
-extern VFMainTabGroups gVFTabGroups;
 
 // Group mask bits: 0x1-0x8000 the sixteen primary ranges (HSL, RGB, YCbCr,
 // CMY; master, highlights, midtones, shadows), 0x10000 hue offsets, 0x20000

@@ -1,7 +1,7 @@
 // Setters of the composite controls (hue wheels, levels controls, curve
 // editors, the luma-range graph, colour sample rows) that the synchroniser
 // calls. Until those controls are built the setters do nothing; each takes
-// the control found in gSettingsControls and ignores a null one.
+// the control found in ControlsCtx().bound.settingsControls and ignores a null one.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/value_slider.h"
 #include "app/state/focus_text.h"
 #include "app/state/interface_colors.h"
@@ -21,10 +21,6 @@ constexpr int32_t kRowHeight = 22;
 constexpr int32_t kRowStep = 21;
 constexpr int32_t kBoxSide = 16;
 constexpr double kUnselectedShade = 0.85;
-
-// Groups and items live as long as the program, like their windows' controls.
-std::deque<std::unique_ptr<VFTabGroup>> gGroups;
-std::deque<std::unique_ptr<VFTabGroupItem>> gItems;
 
 VFTabGroupItem* ItemOf(TKControl* control) {
   return static_cast<VFTabGroupItem*>(VFGetPointerProperty(control, kPropItem));
@@ -156,8 +152,7 @@ QVStatus CreateTabGroup(TKWindow* window, const TKRect& bounds, int32_t count, c
   TKControl* pane = TKNewUserPane(window, b, procs);
   if (!pane) return kQVErrMemory;
   VFInstallWindowHandler(window);
-  gGroups.push_back(std::make_unique<VFTabGroup>());
-  VFTabGroup* g = gGroups.back().get();
+  VFTabGroup* g = ControlsCtx().tabs.groups.emplace_back(std::make_unique<VFTabGroup>()).get();
   g->pane = pane;
   g->window = window;
   g->bounds = b;
@@ -167,8 +162,7 @@ QVStatus CreateTabGroup(TKWindow* window, const TKRect& bounds, int32_t count, c
   TKRect row = TKMakeRect(b.left, b.top, kVFTabColumnWidth, kRowHeight);
   for (int32_t i = 0; i < count; ++i) {
     const VFTabEntry& entry = entries[i];
-    gItems.push_back(std::make_unique<VFTabGroupItem>());
-    VFTabGroupItem* item = gItems.back().get();
+    VFTabGroupItem* item = ControlsCtx().tabs.items.emplace_back(std::make_unique<VFTabGroupItem>()).get();
     TKUserPaneProcs rowProcs;
     rowProcs.draw = DrawRow;
     rowProcs.hitTest = [](TKControl*, TKPoint) -> int16_t { return kTKPartButton; };

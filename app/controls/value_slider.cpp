@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/labels.h"
 #include "app/state/command_ids.h"
 #include "app/state/focus_text.h"
@@ -29,14 +29,6 @@ constexpr int16_t kPartReadout = 3;
 constexpr uint32_t kPropWindowHandler = QVFourCC("ekhd");
 // One wheel notch moves one 1,200th of a scaled slider's range.
 constexpr double kWheelStep = 54.61333333333334;
-
-std::deque<std::unique_ptr<VFValueSlider>> gSliders;
-TKControl* gChainFirst = nullptr;
-TKControl* gChainLast = nullptr;
-TKControl* gSavedDefaultButton = nullptr;
-TKControl* gSavedCancelButton = nullptr;
-// Where the mouse went down on a slider's track.
-TKPoint gTrackPoint;
 
 bool OptionDown() { return (TKGetModifiers() & kTKModOption) != 0; }
 
@@ -114,7 +106,7 @@ QVStatus SliderHandler(TKEvent& e) {
         VFSliderActionProc(slider, kTKPartThumb);
         return kQVNoErr;
       }
-      gTrackPoint = e.where;
+      ControlsCtx().sliders.trackPoint = e.where;
       VFSliderActionProc(slider, e.where.x < thumb.left ? kTKPartPageUp : kTKPartPageDown);
       return kQVNoErr;
     }
@@ -191,7 +183,7 @@ bool Walkable(TKControl* readout) { return TKIsControlVisible(readout) && TKIsCo
 
 // Tab and Shift-Tab: the next or previous visible, enabled readout of the chain.
 void TabToNext(bool backwards) {
-  TKControl* from = gActiveEditSlider;
+  TKControl* from = ControlsCtx().bound.activeEditSlider;
   VFEndEditing(from, true);
   const uint32_t tag = backwards ? kVFPropPrev : kVFPropNext;
   TKControl* at = from;
@@ -206,19 +198,20 @@ void TabToNext(bool backwards) {
 }
 
 QVStatus EditKeyHandler(TKEvent& e) {
+  const ControlsContext::Bound& editing = ControlsCtx().bound;
   switch (e.kind) {
     case kTKEventKeyDown:
-      if (!gEditFieldOpen) return kQVErrNotHandled;
+      if (!editing.editFieldOpen) return kQVErrNotHandled;
       switch (e.charCode) {
         case kTKKeyTab: TabToNext((e.modifiers & kTKModShift) != 0); return kQVNoErr;
         case kTKKeyReturn:
-        case kTKKeyEnter: VFEndEditing(gActiveEditSlider, true); return kQVNoErr;
-        case kTKKeyEscape: VFEndEditing(gActiveEditSlider, false); return kQVNoErr;
+        case kTKKeyEnter: VFEndEditing(editing.activeEditSlider, true); return kQVNoErr;
+        case kTKKeyEscape: VFEndEditing(editing.activeEditSlider, false); return kQVNoErr;
         default: return kQVErrNotHandled;
       }
     case kTKEventMouseWheel: {
-      if (!gEditFieldOpen || e.wheelY == 0) return kQVErrNotHandled;
-      VFValueSlider* record = VFGetValueSlider(gActiveEditSlider);
+      if (!editing.editFieldOpen || e.wheelY == 0) return kQVErrNotHandled;
+      VFValueSlider* record = VFGetValueSlider(editing.activeEditSlider);
       if (!record) return kQVErrNotHandled;
       VFCommitPendingEdit(true);
       ApplyWheel(record, e.wheelY);
@@ -228,10 +221,10 @@ QVStatus EditKeyHandler(TKEvent& e) {
     case kTKEventCommand:
       // Every command applies the value being typed first; Undo and Redo
       // drop it, as they replace the whole record.
-      if (gEditFieldOpen) VFCommitPendingEdit(e.command != kUICommandUndo && e.command != kUICommandRedo);
+      if (editing.editFieldOpen) VFCommitPendingEdit(e.command != kUICommandUndo && e.command != kUICommandRedo);
       return kQVErrNotHandled;
     case kTKEventMouseDown:
-      if (gEditFieldOpen && (!e.control || TKGetControlID(e.control).signature == kVFSigLabel))
+      if (editing.editFieldOpen && (!e.control || TKGetControlID(e.control).signature == kVFSigLabel))
         VFCommitPendingEdit(true);
       return kQVErrNotHandled;
     default: return kQVErrNotHandled;
@@ -258,8 +251,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
                                double typedMin, double typedMax, uint32_t flags, TKControl* parent, void* base,
                                uint32_t offset, const void* defaults, int32_t idNumber, TKControl** table) {
   if (!window || !frame || !base || offset > uint32_t(kVLSettingsByteCount - 4)) return nullptr;
-  gSliders.push_back(std::make_unique<VFValueSlider>());
-  VFValueSlider* record = gSliders.back().get();
+  VFValueSlider* record = ControlsCtx().sliders.records.emplace_back(std::make_unique<VFValueSlider>()).get();
   record->window = window;
   record->flags = flags;
   VFInstallWindowHandler(window);
@@ -316,13 +308,14 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     TKInstallControlHandler(record->readout, ReadoutHandler);
     TKSetHelpTag(record->readout, (name + ": click to type a value").c_str());
 
-    if (gChainLast) {
-      VFSetPointerProperty(record->readout, kVFPropPrev, gChainLast);
-      VFSetPointerProperty(gChainLast, kVFPropNext, record->readout);
+    ControlsContext::Sliders& chain = ControlsCtx().sliders;
+    if (chain.chainLast) {
+      VFSetPointerProperty(record->readout, kVFPropPrev, chain.chainLast);
+      VFSetPointerProperty(chain.chainLast, kVFPropNext, record->readout);
     } else {
-      gChainFirst = record->readout;
+      chain.chainFirst = record->readout;
     }
-    gChainLast = record->readout;
+    chain.chainLast = record->readout;
   }
   VFRefreshFromSettings(slider);
   *frame = TKRectOffset(f, 0, kRowHeight);
@@ -340,7 +333,7 @@ void VFSliderActionProc(TKControl* slider, int16_t part) {
       value = DefaultValue(record);
     } else {
       const TKRect inset = TKRectInset(TKGetControlBounds(slider), kTrackInset, 0);
-      const double fraction = double(gTrackPoint.x - inset.left) / std::max(1, TKRectWidth(inset));
+      const double fraction = double(ControlsCtx().sliders.trackPoint.x - inset.left) / std::max(1, TKRectWidth(inset));
       value = int32_t(std::clamp(std::trunc(lo + (double(hi) - lo) * fraction), double(lo), double(hi)));
     }
     TKSetControlValue(slider, value);
@@ -368,37 +361,41 @@ void VFBeginEditing(TKControl* control) {
   VFValueSlider* record = VFGetValueSlider(control);
   if (!record || !record->editField || !record->readout) return;
   TKWindow* window = record->window;
-  gSavedDefaultButton = TKGetDefaultButton(window);
-  gSavedCancelButton = TKGetCancelButton(window);
-  if (gSavedDefaultButton) TKSetDefaultButton(window, nullptr);
-  if (gSavedCancelButton) TKSetCancelButton(window, nullptr);
+  ControlsContext::Sliders& saved = ControlsCtx().sliders;
+  saved.savedDefaultButton = TKGetDefaultButton(window);
+  saved.savedCancelButton = TKGetCancelButton(window);
+  if (saved.savedDefaultButton) TKSetDefaultButton(window, nullptr);
+  if (saved.savedCancelButton) TKSetCancelButton(window, nullptr);
   TKSetControlVisible(record->readout, false);
   VFUpdateValueText(control, TKGetControlValue(record->slider));
   TKSetControlVisible(record->editField, true);
   // A field that refuses the focus still shows the value.
   QVIgnoreStatus(QVSetKeyboardFocusToControl(record->editField));
   TKSetEditSelection(record->editField, 0, int32_t(TKGetEditText(record->editField).size()));
-  gActiveEditSlider = control;
-  gEditFieldOpen = true;
+  ControlsContext::Bound& editing = ControlsCtx().bound;
+  editing.activeEditSlider = control;
+  editing.editFieldOpen = true;
 }
 
 void VFEndEditing(TKControl* control, bool commit) {
   VFValueSlider* record = VFGetValueSlider(control);
+  ControlsContext::Bound& editing = ControlsCtx().bound;
   if (!record || !record->editField || !record->readout) {
-    gEditFieldOpen = false;
-    gActiveEditSlider = nullptr;
+    editing.editFieldOpen = false;
+    editing.activeEditSlider = nullptr;
     return;
   }
   TKWindow* window = record->window;
-  if (gSavedDefaultButton) TKSetDefaultButton(window, gSavedDefaultButton);
-  if (gSavedCancelButton) TKSetCancelButton(window, gSavedCancelButton);
-  gSavedDefaultButton = gSavedCancelButton = nullptr;
+  ControlsContext::Sliders& saved = ControlsCtx().sliders;
+  if (saved.savedDefaultButton) TKSetDefaultButton(window, saved.savedDefaultButton);
+  if (saved.savedCancelButton) TKSetCancelButton(window, saved.savedCancelButton);
+  saved.savedDefaultButton = saved.savedCancelButton = nullptr;
   QVClearKeyboardFocus(window);
   TKSetControlVisible(record->editField, false);
   TKSetControlVisible(record->readout, true);
   // Closed before the value is applied, so nothing it calls finds it open.
-  gEditFieldOpen = false;
-  gActiveEditSlider = nullptr;
+  editing.editFieldOpen = false;
+  editing.activeEditSlider = nullptr;
   if (commit) {
     PushUndo(record->slider);
     const int32_t lo = VFGetInt32Property(record->editField, kVFPropTypedMin, INT32_MIN);
@@ -414,21 +411,24 @@ void VFEndEditing(TKControl* control, bool commit) {
 }
 
 void VFCommitPendingEdit(bool commit) {
-  if (gEditFieldOpen) VFEndEditing(gActiveEditSlider, commit);
+  const ControlsContext::Bound& editing = ControlsCtx().bound;
+  if (editing.editFieldOpen) VFEndEditing(editing.activeEditSlider, commit);
 }
 
 void VFBeginTabChain() {
-  gChainFirst = nullptr;
-  gChainLast = nullptr;
+  ControlsContext::Sliders& chain = ControlsCtx().sliders;
+  chain.chainFirst = nullptr;
+  chain.chainLast = nullptr;
 }
 
 void VFCloseTabChain() {
-  if (gChainFirst && gChainLast) {
-    VFSetPointerProperty(gChainLast, kVFPropNext, gChainFirst);
-    VFSetPointerProperty(gChainFirst, kVFPropPrev, gChainLast);
+  ControlsContext::Sliders& chain = ControlsCtx().sliders;
+  if (chain.chainFirst && chain.chainLast) {
+    VFSetPointerProperty(chain.chainLast, kVFPropNext, chain.chainFirst);
+    VFSetPointerProperty(chain.chainFirst, kVFPropPrev, chain.chainLast);
   }
-  gChainFirst = nullptr;
-  gChainLast = nullptr;
+  chain.chainFirst = nullptr;
+  chain.chainLast = nullptr;
 }
 
 double VFParseTypedNumber(const char* text) {

@@ -21,6 +21,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
+#include "app/library/library_context.h"
 #include "app/library/reference_images.h"
 #include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
@@ -40,8 +41,6 @@ constexpr int32_t kCurvePatches[10] = {23, 19, 17, 14, 11, 9, 7, 4, 2, 0};
 constexpr float kByteToUnit = 0.003921569f;
 constexpr uint32_t kMaxDepth = 64;
 
-ChartLevels gReference{};
-
 QVStatus ImportChartImage(TKImage** out) {
   *out = nullptr;
   return ImportImageFile(out, nullptr, nullptr, false);
@@ -52,8 +51,6 @@ QVStatus LoadChartImage(const QVFileRef* file, TKImage** out) {
   *out = nullptr;
   return LoadImageFileFromFSRef(file, out, nullptr, false, gUILinearization);
 }
-
-ChartImageHooks gImages{ImportChartImage, LoadChartImage};
 
 size_t CurveOffset(int curve) {
   return offsetof(VL_SettingsStruct, rgbCurves) + size_t(curve) * sizeof(VL_CurveControls);
@@ -100,7 +97,8 @@ bool BatchEntry(bool, uint32_t depth, const QVCatalogInfo* info, const QVFileRef
     return false;
   };
   TKImage* picture = nullptr;
-  if (!gImages.loadImage || gImages.loadImage(ref, &picture) != kQVNoErr || !picture) return passOver();
+  const ChartImageHooks& images = ChartImages();
+  if (!images.loadImage || images.loadImage(ref, &picture) != kQVNoErr || !picture) return passOver();
   QVStatus status = BuildChartMatchCurves(picture);
   TKImageDispose(picture);
   if (status != kQVNoErr) return passOver();
@@ -114,19 +112,21 @@ bool BatchEntry(bool, uint32_t depth, const QVCatalogInfo* info, const QVFileRef
 
 // Asks for an image through the hook; null when none came.
 TKImage* ImportChart() {
-  if (!gImages.importImage) {
+  const ChartImageHooks& images = ChartImages();
+  if (!images.importImage) {
     QVErrorAlert(kAlertTitle, "Images cannot be read in this version of Velmora.", 1);
     return nullptr;
   }
   TKImage* picture = nullptr;
-  if (gImages.importImage(&picture) != kQVNoErr) return nullptr;
+  if (images.importImage(&picture) != kQVNoErr) return nullptr;
   return picture;
 }
 
 }  // namespace
 
-ChartLevels& ChartReferenceLevels() { return gReference; }
-ChartImageHooks& ChartImages() { return gImages; }
+ChartLevels& ChartReferenceLevels() { return LibraryCtx().chart.reference; }
+ChartImageHooks& ChartImages() { return LibraryCtx().chart.images; }
+ChartImageHooks ChartFileImages() { return ChartImageHooks{ImportChartImage, LoadChartImage}; }
 
 QVStatus MeasureChartPatches(TKImage* picture, int32_t red[kChartPatches], int32_t green[kChartPatches],
                              int32_t blue[kChartPatches]) {
@@ -168,7 +168,7 @@ QVStatus MeasureChartReference(TKImage* picture) {
     channel[0] = 255;
     channel[kChartPatches - 1] = 0;
   }
-  gReference = measured;
+  ChartReferenceLevels() = measured;
   return kQVNoErr;
 }
 
@@ -181,9 +181,10 @@ QVStatus BuildChartMatchCurves(TKImage* picture) {
   std::unique_ptr<VL_SettingsStruct> before(new (std::nothrow) VL_SettingsStruct);
   if (before) std::memcpy(before.get(), &gUISettings, sizeof gUISettings);
   VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
-  WriteCurve(&gUISettings.rgbCurves[kVLCurveRed], gReference.red, measured.red);
-  WriteCurve(&gUISettings.rgbCurves[kVLCurveGreen], gReference.green, measured.green);
-  WriteCurve(&gUISettings.rgbCurves[kVLCurveBlue], gReference.blue, measured.blue);
+  const ChartLevels& reference = ChartReferenceLevels();
+  WriteCurve(&gUISettings.rgbCurves[kVLCurveRed], reference.red, measured.red);
+  WriteCurve(&gUISettings.rgbCurves[kVLCurveGreen], reference.green, measured.green);
+  WriteCurve(&gUISettings.rgbCurves[kVLCurveBlue], reference.blue, measured.blue);
   VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, before.get(), kVFSyncApply);
   if (TKControl* redCurve = VFControlAtOffset(uint32_t(CurveOffset(kVLCurveRed)))) {
@@ -238,7 +239,7 @@ QVStatus ChartCommand(uint32_t commandID) {
     QVFileRef folder;
     QVStatus status = QVGetFolderSelection(&folder, "Choose Images Folder", nullptr, nullptr, int32_t(QVFourCC("DBab")));
     if (status != kQVNoErr) return status;
-    if (!gImages.loadImage) {
+    if (!ChartImages().loadImage) {
       QVErrorAlert(kAlertTitle, "Images cannot be read in this version of Velmora.", 1);
       return kQVErrUnimplemented;
     }

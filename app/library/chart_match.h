@@ -56,6 +56,9 @@ struct ChartImageHooks {
   QVStatus (*loadImage)(const QVFileRef* file, TKImage** out) = nullptr;
 };
 ChartImageHooks& ChartImages();
+// The hooks a fresh application starts with: the "Import Image" panel and
+// the image file reader.
+ChartImageHooks ChartFileImages();
 
 // The batch over a folder's images ('DBab' after its folder panel): one
 // preset per image, written beside it; files that are no image, cannot be

@@ -12,6 +12,7 @@
 #include "app/library/gallery_icons.h"
 #include "app/library/gallery_pane.h"
 #include "app/library/gallery_presets.h"
+#include "app/library/library_context.h"
 #include "app/library/reference_images.h"
 #include "app/state/interface_colors.h"
 #include "app/state/undo_ring.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kAlertTitle = "Velmora 3 UI";
 constexpr int32_t kImportDialogID = int32_t(QVFourCC("GlIm"));
-
-GallerySavePresetProc gSavePreset = nullptr;
 
 // Whether path lies inside folder (both absolute, without trailing slash).
 bool Inside(const std::string& path, const std::string& folder) {
@@ -127,7 +126,7 @@ void TellMediaFailure(const GalleryItem* item, const char* role, QVStatus status
 
 }  // namespace
 
-void SetGallerySavePresetProc(GallerySavePresetProc proc) { gSavePreset = proc; }
+void SetGallerySavePresetProc(GallerySavePresetProc proc) { LibraryCtx().gallery.savePreset = proc; }
 
 void ApplyGalleryItem(GalleryItem* item, bool redraw) {
   if (!item || item->folder) return;
@@ -185,7 +184,7 @@ void GalleryButtonHandler(TKControl* pane, GalleryButton button) {
     case kGalleryButtonDelete: DeleteSelected(pane); break;
     case kGalleryButtonNewFolder: NewFolder(pane); break;
     case kGalleryButtonSavePreset:
-      if (gSavePreset) gSavePreset(&gUISettings);
+      if (GallerySavePresetProc save = LibraryCtx().gallery.savePreset) save(&gUISettings);
       break;
     case kGalleryButtonSource: {
       std::vector<GalleryItem*> items = GallerySelectedItems(pane);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/library/gallery_model.h"
+#include "app/library/library_context.h"
 #include "app/library/reference_images.h"
 #include "app/state/view_state.h"
 #include "app/views/central_update.h"
@@ -103,14 +104,14 @@ std::shared_ptr<TKImage> GalleryShareImage(TKImage* image) {
 }
 
 std::shared_ptr<TKImage> GalleryFolderIcon() {
-  static std::weak_ptr<TKImage> shared;
+  std::weak_ptr<TKImage>& shared = LibraryCtx().gallery.folderIcon;
   std::shared_ptr<TKImage> icon = shared.lock();
   if (!icon) shared = icon = DrawFolder();
   return icon;
 }
 
 std::shared_ptr<TKImage> GalleryPresetIcon() {
-  static std::weak_ptr<TKImage> shared;
+  std::weak_ptr<TKImage>& shared = LibraryCtx().gallery.presetIcon;
   std::shared_ptr<TKImage> icon = shared.lock();
   if (!icon) shared = icon = DrawPreset();
   return icon;

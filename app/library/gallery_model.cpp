@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/library/gallery_icons.h"
+#include "app/library/library_context.h"
 #include "media/media_file.h"
 #include "platform/fourcc.h"
 #include "platform/ui/ui_draw.h"
@@ -16,9 +17,6 @@
 #include "support/folder_walk.h"
 
 namespace {
-
-GalleryModel gModel;
-GalleryMediaHooks gMedia;
 
 // The 21 rows of image and movie kinds, then the frame files of film scans,
 // which the media library reads as one clip when they are numbered.
@@ -52,12 +50,13 @@ constexpr const char* kAlertTitle = "Velmora 3 UI";
 
 GalleryItem* NewItem() {
   auto* item = new GalleryItem;
+  GalleryModel& model = Gallery();
   // Reference numbers wrap past the 32-bit range without reaching 0 or a live one.
   do {
-    item->refNum = gModel.nextRefNum++;
-    if (gModel.nextRefNum <= 0) gModel.nextRefNum = 1;
-  } while (item->refNum <= 0 || gModel.byRef.count(item->refNum));
-  gModel.byRef[item->refNum] = item;
+    item->refNum = model.nextRefNum++;
+    if (model.nextRefNum <= 0) model.nextRefNum = 1;
+  } while (item->refNum <= 0 || model.byRef.count(item->refNum));
+  model.byRef[item->refNum] = item;
   return item;
 }
 
@@ -103,12 +102,13 @@ std::string GalleryExtensionOf(const char* path) {
   return ext;
 }
 
-GalleryModel& Gallery() { return gModel; }
-GalleryMediaHooks& GalleryMedia() { return gMedia; }
+GalleryModel& Gallery() { return LibraryCtx().gallery.model; }
+GalleryMediaHooks& GalleryMedia() { return LibraryCtx().gallery.media; }
 
 void GalleryResetModel() {
-  while (gModel.root) DisposeGalleryItem(gModel.root, true);
-  gModel = GalleryModel{};
+  GalleryModel& model = Gallery();
+  while (model.root) DisposeGalleryItem(model.root, true);
+  model = GalleryModel{};
 }
 
 const GalleryFileKind* GalleryKindForFile(uint32_t type, const char* extension) {
@@ -118,7 +118,7 @@ const GalleryFileKind* GalleryKindForFile(uint32_t type, const char* extension) 
   return nullptr;
 }
 
-GalleryItem** GalleryListHead(GalleryItem* folder) { return folder ? &folder->firstChild : &gModel.root; }
+GalleryItem** GalleryListHead(GalleryItem* folder) { return folder ? &folder->firstChild : &Gallery().root; }
 
 GalleryItem* FindGalleryItemByID(GalleryItem* list, uint64_t id) {
   GalleryItem* found = nullptr;
@@ -138,8 +138,9 @@ GalleryItem* FindGalleryItemByName(GalleryItem* list, const char* name) {
 }
 
 GalleryItem* GalleryItemFromRef(int32_t refNum) {
-  auto it = gModel.byRef.find(refNum);
-  return it == gModel.byRef.end() ? nullptr : it->second;
+  const GalleryModel& model = Gallery();
+  auto it = model.byRef.find(refNum);
+  return it == model.byRef.end() ? nullptr : it->second;
 }
 
 void GalleryLinkAtHead(GalleryItem* item, GalleryItem* folder) {
@@ -173,13 +174,14 @@ void GalleryUnlink(GalleryItem* item) {
 
 void DisposeGalleryItem(GalleryItem* item, bool withChildren) {
   if (!item) return;
+  GalleryModel& model = Gallery();
   if (withChildren) {
     // Without recursion: a stored tree may nest very deep.
     std::vector<GalleryItem*> below;
     GalleryForEach(item->firstChild, [&](GalleryItem* i) { below.push_back(i); });
     for (GalleryItem* i : below) {
-      gModel.byRef.erase(i->refNum);
-      if (gModel.enumCursor == i) gModel.enumCursor = nullptr;
+      model.byRef.erase(i->refNum);
+      if (model.enumCursor == i) model.enumCursor = nullptr;
     }
     for (GalleryItem* i : below) delete i;
     item->firstChild = nullptr;
@@ -190,9 +192,9 @@ void DisposeGalleryItem(GalleryItem* item, bool withChildren) {
       GalleryLinkAtHead(child, item->parent);
     }
   }
-  if (gModel.enumCursor == item) gModel.enumCursor = nullptr;
+  if (model.enumCursor == item) model.enumCursor = nullptr;
   GalleryUnlink(item);
-  gModel.byRef.erase(item->refNum);
+  model.byRef.erase(item->refNum);
   delete item;
 }
 
@@ -216,7 +218,9 @@ void GalleryCopyText(char (&to)[kGalleryTextBytes], const char* from) {
 }
 
 uint64_t GalleryNewID() {
-  static std::random_device device;
+  std::unique_ptr<std::random_device>& source = LibraryCtx().gallery.idSource;
+  if (!source) source = std::make_unique<std::random_device>();
+  std::random_device& device = *source;
   uint64_t id = 0;
   while (id == 0) id = (uint64_t(device()) << 32) | uint64_t(device());
   return id;
@@ -246,7 +250,7 @@ GalleryItem* NewGalleryFolderItem(GalleryItem* folder, const char* name, const c
 GalleryItem* NewGalleryFileItem(const QVFileRef* file, bool transient, uint64_t parentID) {
   GalleryItem* parent = nullptr;
   if (parentID != 0) {
-    parent = FindGalleryItemByID(gModel.root, parentID);
+    parent = FindGalleryItemByID(Gallery().root, parentID);
     if (!parent || !parent->folder) return nullptr;
   }
   return GalleryNewFileItemIn(file, transient, parent);
@@ -311,7 +315,7 @@ GalleryItem* GalleryNewFileItemIn(const QVFileRef* file, bool transient, Gallery
   if (item->kind[0] == '\0') {
     DisposeGalleryItem(item, true);
     if (reason) *reason = "Velmora doesn't recognize that image format";
-    else if (!gModel.adding) QVErrorAlert(kAlertTitle, "Sorry, Velmora doesn't recognize that image format.", 1);
+    else if (!Gallery().adding) QVErrorAlert(kAlertTitle, "Sorry, Velmora doesn't recognize that image format.", 1);
     return nullptr;
   }
   // One the user brings in must be readable; a stored one is kept whatever
@@ -378,7 +382,7 @@ GalleryButtonState GalleryButtonStates(const std::vector<GalleryItem*>& selected
 }
 
 int32_t GetGalleryItemInfo(int32_t index, GalleryItemInfo* info, GalleryItem** out) {
-  GalleryModel& m = gModel;
+  GalleryModel& m = Gallery();
   if (out) *out = nullptr;
   if (index == 1) {
     m.enumCursor = m.root;
@@ -430,8 +434,9 @@ std::vector<GalleryItem*> GalleryAddFootage(int32_t count, const CCFootageRecord
   std::vector<GalleryItem*> added;
   if (count < 1 || !records) return added;
   if (count > kGalleryMaxFootage) count = kGalleryMaxFootage;
-  bool wasAdding = gModel.adding;
-  gModel.adding = true;
+  GalleryModel& model = Gallery();
+  bool wasAdding = model.adding;
+  model.adding = true;
   for (int32_t n = 0; n < count; ++n) {
     // The path is bounded by its field whether or not it carries its NUL.
     char path[kCCFootagePathBytes + 1];
@@ -447,6 +452,6 @@ std::vector<GalleryItem*> GalleryAddFootage(int32_t count, const CCFootageRecord
       added.push_back(item);
     }
   }
-  gModel.adding = wasAdding;
+  model.adding = wasAdding;
   return added;
 }

@@ -8,6 +8,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/library/gallery_icons.h"
 #include "app/library/gallery_presets.h"
+#include "app/library/library_context.h"
 #include "app/state/save_failure.h"
 #include "platform/fourcc.h"
 #include "platform/prefs_store.h"
@@ -26,14 +27,8 @@ const uint32_t kColumnIDs[5] = {QVFourCC("name"), QVFourCC("type"), QVFourCC("cm
 const char* const kColumnTitles[5] = {"Name", "Type", "Comment", "Date", "Path"};
 constexpr int32_t kDecreasing = 2;
 
-struct PaneState {
-  TKControl* pane = nullptr;
-  TKControl* list = nullptr;
-  TKControl* buttons[kGalleryButtonCount] = {};
-  int32_t reopened = 0;  // open sub-folders shown again during one opening
-  bool reloading = false;
-};
-PaneState gPane;
+using PaneState = LibraryContext::Pane;
+PaneState& Pane() { return LibraryCtx().galleryPane; }
 
 int32_t ColumnOf(uint32_t property) {
   for (int32_t i = 0; i < 5; ++i)
@@ -65,8 +60,8 @@ void ShowChildren(TKControl* list, GalleryItem* folder) {
     if (c->folder && c->open) openKids.push_back(c);
   }
   for (GalleryItem* c : openKids) {
-    if (gPane.reopened >= kMaxReopened) break;
-    ++gPane.reopened;
+    if (Pane().reopened >= kMaxReopened) break;
+    ++Pane().reopened;
     c->open = 0;  // opening marks it open again
     TKListOpenContainer(list, c->refNum);
   }
@@ -80,7 +75,7 @@ void SortByPrefs(TKControl* list) {
 void SelectionChanged(TKControl* pane) {
   std::vector<GalleryItem*> items = GallerySelectedItems(pane);
   // Only folders are renamed in the list.
-  TKListSetColumnEditable(gPane.list, 0, items.size() == 1 && items[0]->folder);
+  TKListSetColumnEditable(Pane().list, 0, items.size() == 1 && items[0]->folder);
   UpdateGalleryButtons(pane);
   TKDrawControl(pane);
 }
@@ -96,15 +91,15 @@ void Notify(TKControl* list, TKListNotification note, int32_t ref) {
         TKListSort(list, column, TKListSortAscending(list));
       break;
     }
-    case kTKListSelectionChanged: SelectionChanged(gPane.pane); break;
+    case kTKListSelectionChanged: SelectionChanged(Pane().pane); break;
     case kTKListDoubleClick: {
-      std::vector<GalleryItem*> items = GallerySelectedItems(gPane.pane);
+      std::vector<GalleryItem*> items = GallerySelectedItems(Pane().pane);
       if (items.size() == 1) GalleryItemDoubleClicked(items[0], TKGetModifiers());
       break;
     }
     case kTKListContainerOpened:
       if (item && item->folder) {
-        if (!gPane.reloading) gPane.reopened = 0;
+        if (!Pane().reloading) Pane().reopened = 0;
         ShowChildren(list, item);
       }
       break;
@@ -124,7 +119,7 @@ void CommitEdit(TKControl*, int32_t ref, uint32_t property, std::string& text) {
   } else if (property == QVFourCC("name") && item->folder) {
     GalleryCopyText(item->name, text.c_str());
     text = item->name;
-    TKDrawControl(gPane.pane);
+    TKDrawControl(Pane().pane);
   }
 }
 
@@ -132,7 +127,7 @@ void ReceiveDrag(TKControl*, const std::vector<int32_t>& refs, int32_t target, u
   GalleryItem* folder = target ? GalleryItemFromRef(target) : nullptr;
   for (int32_t ref : refs)
     if (GalleryItem* item = GalleryItemFromRef(ref)) MoveGalleryItem(item, folder);
-  GalleryReloadList(gPane.pane);
+  GalleryReloadList(Pane().pane);
 }
 
 // A media file dragged onto the main image pane becomes the source, onto a
@@ -153,7 +148,7 @@ void ReceiveFiles(TKControl*, const std::vector<std::string>& paths, int32_t tar
     if (PLFileRefFromPath(path.c_str(), &ref) != kQVNoErr) std::snprintf(ref.path, sizeof ref.path, "%s", path.c_str());
     files.push_back(ref);
   }
-  GalleryImportFiles(gPane.pane, files, folder && folder->folder ? folder->id : 0);
+  GalleryImportFiles(Pane().pane, files, folder && folder->folder ? folder->id : 0);
 }
 
 // Whether the clip of a frame file is one already brought in by this import.
@@ -224,9 +219,9 @@ void RegisterButtonPictures() {
 
 }  // namespace
 
-TKControl* GalleryPane() { return gPane.pane && TKIsControlAlive(gPane.pane) ? gPane.pane : nullptr; }
-void ForgetGalleryPane() { gPane = PaneState{}; }
-TKControl* GalleryListControl(TKControl* pane) { return pane && pane == GalleryPane() ? gPane.list : nullptr; }
+TKControl* GalleryPane() { return Pane().pane && TKIsControlAlive(Pane().pane) ? Pane().pane : nullptr; }
+void ForgetGalleryPane() { Pane() = PaneState{}; }
+TKControl* GalleryListControl(TKControl* pane) { return pane && pane == GalleryPane() ? Pane().list : nullptr; }
 bool GalleryEditingText() { return Gallery().editing; }
 
 QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl* parent, int32_t controlID,
@@ -239,15 +234,15 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
   // Embedding a control made in the parent's window cannot fail.
   if (parent) QVIgnoreStatus(TKEmbedControl(pane, parent));
   TKSetControlID(pane, TKControlID{kPaneSignature, controlID});
-  gPane = PaneState{};
-  gPane.pane = pane;
+  Pane() = PaneState{};
+  Pane().pane = pane;
   TKRect listRect = bounds;
   listRect.top += kGalleryInfoHeight;
   listRect.bottom -= kGalleryButtonRow;
   TKControl* list = TKNewList(window, listRect);
   // Embedding a control made in the parent's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(list, pane));
-  gPane.list = list;
+  Pane().list = list;
   std::vector<TKListColumn> columns;
   for (int32_t c = 0; c < 5; ++c) {
     TKListColumn col;
@@ -308,7 +303,7 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
       if (TKControl* p = GalleryPane()) GalleryButtonHandler(p, GalleryButton(TKGetControlRefCon(button)));
       return kQVNoErr;
     });
-    gPane.buttons[b] = button;
+    Pane().buttons[b] = button;
   }
   GalleryReloadList(pane);
   SortByPrefs(list);
@@ -325,18 +320,18 @@ void ShowGalleryWindow(TKControl* pane) {
 
 void HideGalleryWindow(TKControl* pane) {
   if (!pane || pane != GalleryPane()) return;
-  TKListEndEditing(gPane.list, true);
+  TKListEndEditing(Pane().list, true);
   TKSetControlVisible(pane, false);
 }
 
 void GalleryReloadList(TKControl* pane) {
   if (!pane || pane != GalleryPane()) return;
-  TKControl* list = gPane.list;
+  TKControl* list = Pane().list;
   std::vector<GalleryItem*> selected = GallerySelectedItems(pane);
   if (TKListEditingRow(list) >= 0) TKListEndEditing(list, true);
   TKListRemoveAll(list);
-  gPane.reloading = true;
-  gPane.reopened = 0;
+  Pane().reloading = true;
+  Pane().reopened = 0;
   std::vector<GalleryItem*> open;
   for (GalleryItem* i = Gallery().root; i; i = i->next) {
     AddRowFor(list, i);
@@ -346,7 +341,7 @@ void GalleryReloadList(TKControl* pane) {
     f->open = 0;
     TKListOpenContainer(list, f->refNum);
   }
-  gPane.reloading = false;
+  Pane().reloading = false;
   GallerySelectItems(pane, selected);
   UpdateGalleryButtons(pane);
   TKDrawControl(pane);
@@ -355,36 +350,36 @@ void GalleryReloadList(TKControl* pane) {
 std::vector<GalleryItem*> GallerySelectedItems(TKControl* pane) {
   std::vector<GalleryItem*> items;
   if (!pane || pane != GalleryPane()) return items;
-  for (int32_t row : TKListSelectedRows(gPane.list))
-    if (GalleryItem* item = GalleryItemFromRef(TKListRowID(gPane.list, row))) items.push_back(item);
+  for (int32_t row : TKListSelectedRows(Pane().list))
+    if (GalleryItem* item = GalleryItemFromRef(TKListRowID(Pane().list, row))) items.push_back(item);
   return items;
 }
 
 void GallerySelectItems(TKControl* pane, const std::vector<GalleryItem*>& items) {
   if (!pane || pane != GalleryPane()) return;
-  TKListSelectRow(gPane.list, -1);
+  TKListSelectRow(Pane().list, -1);
   for (GalleryItem* item : items) {
-    int32_t row = TKListFindRow(gPane.list, item->refNum);
-    if (row >= 0) TKListSetRowSelected(gPane.list, row, true);
+    int32_t row = TKListFindRow(Pane().list, item->refNum);
+    if (row >= 0) TKListSetRowSelected(Pane().list, row, true);
   }
-  TKListSetColumnEditable(gPane.list, 0, items.size() == 1 && items[0]->folder);
+  TKListSetColumnEditable(Pane().list, 0, items.size() == 1 && items[0]->folder);
 }
 
 void UpdateGalleryButtons(TKControl* pane) {
   if (!pane || pane != GalleryPane()) return;
   GalleryButtonState s = GalleryButtonStates(GallerySelectedItems(pane));
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonApply - 1], s.apply);
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonDelete - 1], s.remove);
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonImport - 1], true);
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonNewFolder - 1], true);
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonSavePreset - 1], true);
-  TKSetControlEnabled(gPane.buttons[kGalleryButtonSource - 1], s.source);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonApply - 1], s.apply);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonDelete - 1], s.remove);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonImport - 1], true);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonNewFolder - 1], true);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonSavePreset - 1], true);
+  TKSetControlEnabled(Pane().buttons[kGalleryButtonSource - 1], s.source);
 }
 
 TKControl* GalleryButtonControl(TKControl* pane, GalleryButton button) {
   if (!pane || pane != GalleryPane() || button < kGalleryButtonImport || button > kGalleryButtonSource)
     return nullptr;
-  return gPane.buttons[button - 1];
+  return Pane().buttons[button - 1];
 }
 
 std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<QVFileRef>& files,
@@ -431,7 +426,7 @@ int32_t AddGalleryFileItem(TKControl* pane, const QVFileRef* file, const char* c
   m.adding = wasAdding;
   if (!item) return 0;
   GalleryCopyText(item->comment, comment);
-  if (pane && pane == GalleryPane() && !item->parent) AddRowFor(gPane.list, item);
+  if (pane && pane == GalleryPane() && !item->parent) AddRowFor(Pane().list, item);
   return 0;
 }
 
@@ -445,13 +440,13 @@ GalleryItem* AddGalleryFolderItem(TKControl* pane, const char* name, const char*
   GalleryItem* folder = NewGalleryFolderItem(parent, name, comment);
   folder->date = date;
   folder->id = id;
-  if (pane && pane == GalleryPane() && !parent) AddRowFor(gPane.list, folder);
+  if (pane && pane == GalleryPane() && !parent) AddRowFor(Pane().list, folder);
   return folder;
 }
 
 void AddProjectFootageToGallery(int32_t count, const CCFootageRecord* records, TKControl* pane) {
   for (GalleryItem* item : GalleryAddFootage(count, records))
-    if (pane && pane == GalleryPane()) AddRowFor(gPane.list, item);
+    if (pane && pane == GalleryPane()) AddRowFor(Pane().list, item);
 }
 
 void RebuildPresetGalleryFolders() {
@@ -461,27 +456,27 @@ void RebuildPresetGalleryFolders() {
 
 void SortAndRedrawGallery(TKControl* pane) {
   if (!pane || pane != GalleryPane()) return;
-  TKListEndEditing(gPane.list, true);
+  TKListEndEditing(Pane().list, true);
   GalleryModel& m = Gallery();
   bool wasAdding = m.adding;
   m.adding = true;
-  SortByPrefs(gPane.list);
+  SortByPrefs(Pane().list);
   TKDrawControl(pane);
   m.adding = wasAdding;
 }
 
 void SaveGalleryColumnPrefs(TKControl* pane, PrefsSettings* prefs) {
   if (!pane || pane != GalleryPane() || !prefs) return;
-  TKListEndEditing(gPane.list, true);
+  TKListEndEditing(Pane().list, true);
   for (int32_t c = 0; c < 5; ++c) {
     prefs->galleryColID[c] = int32_t(kColumnIDs[c]);
-    prefs->galleryColWidth[c] = TKListGetColumnWidth(gPane.list, c);
-    prefs->galleryColPosition[c] = TKListGetColumnPosition(gPane.list, c);
+    prefs->galleryColWidth[c] = TKListGetColumnWidth(Pane().list, c);
+    prefs->galleryColPosition[c] = TKListGetColumnPosition(Pane().list, c);
   }
-  int32_t sorted = TKListSortColumn(gPane.list);
+  int32_t sorted = TKListSortColumn(Pane().list);
   if (sorted >= 0) {
     prefs->gallerySortCol = int32_t(kColumnIDs[sorted]);
-    prefs->gallerySortOrder = TKListSortAscending(gPane.list) ? 1 : kDecreasing;
+    prefs->gallerySortOrder = TKListSortAscending(Pane().list) ? 1 : kDecreasing;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/controls/input_linearization.h"
 #include "app/library/image_writers.h"
+#include "app/library/library_context.h"
 #include "app/state/service_hooks.h"
 #include "app/state/shell_links.h"
 #include "app/state/ui_state.h"
@@ -26,9 +27,6 @@ struct FrameDisposer {
   void operator()(FBFrameStruct* f) const { FBDisposeFrameBuffer(f); }
 };
 using FramePtr = std::unique_ptr<FBFrameStruct, FrameDisposer>;
-
-QVMediaFileRef* gSourceMedia = nullptr;
-QVMediaFileRef* gReferenceMedia = nullptr;
 
 void Close(QVMediaFileRef** ref) {
   if (*ref) QVMediaCloseFile(ref);
@@ -98,34 +96,32 @@ TKImage* FramedCopy(TKImage* picture) {
 
 }  // namespace
 
-QVMediaFileRef* SourceMedia() { return gSourceMedia; }
-QVMediaFileRef* ReferenceMedia() { return gReferenceMedia; }
+QVMediaFileRef* SourceMedia() { return LibraryCtx().references.sourceMedia; }
+QVMediaFileRef* ReferenceMedia() { return LibraryCtx().references.referenceMedia; }
 
 void SetSourceMedia(QVMediaFileRef* ref) {
-  if (gSourceMedia != ref) Close(&gSourceMedia);
-  gSourceMedia = ref;
+  QVMediaFileRef*& source = LibraryCtx().references.sourceMedia;
+  if (source != ref) Close(&source);
+  source = ref;
 }
 
 void SetReferenceMedia(QVMediaFileRef* ref) {
-  if (gReferenceMedia != ref) Close(&gReferenceMedia);
-  gReferenceMedia = ref;
+  QVMediaFileRef*& reference = LibraryCtx().references.referenceMedia;
+  if (reference != ref) Close(&reference);
+  reference = ref;
 }
 
 void CloseLoadedMedia() {
-  Close(&gSourceMedia);
-  Close(&gReferenceMedia);
+  LibraryContext::References& refs = LibraryCtx().references;
+  Close(&refs.sourceMedia);
+  Close(&refs.referenceMedia);
 }
 
-namespace {
-
-std::string gLoadFailure;  // see LastImageLoadFailure
-
-}  // namespace
-
-const char* LastImageLoadFailure() { return gLoadFailure.c_str(); }
+const char* LastImageLoadFailure() { return LibraryCtx().references.loadFailure.c_str(); }
 
 std::string ImageLoadFailureText(const char* path, const char* as, QVStatus status) {
-  const char* why = gLoadFailure.empty() ? "the file could not be read" : gLoadFailure.c_str();
+  const std::string& failure = LibraryCtx().references.loadFailure;
+  const char* why = failure.empty() ? "the file could not be read" : failure.c_str();
   return std::string("Cannot open \"") + (path ? path : "") + "\"" + (as ? as : "") + ": " + why + " (error " +
          std::to_string(int32_t(status)) + ").";
 }
@@ -137,22 +133,23 @@ QVStatus LoadImageFileFromPath(const char* path, TKImage** picture, QVMediaFileR
 
 QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileRef** mediaSlot, bool asSource,
                                const uint32_t* linearization, uint8_t openMode) {
-  gLoadFailure.clear();
+  std::string& failure = LibraryCtx().references.loadFailure;
+  failure.clear();
   if (!path || (!asSource && !picture)) return kQVErrParam;
   QVMediaFileRef* ref = nullptr;
   const QVMediaErr opened = QVMediaOpenPath(path, &ref, openMode);
-  if (opened != QVMediaErr_NoErr) gLoadFailure = QVMediaOpenFailureReason();
+  if (opened != QVMediaErr_NoErr) failure = QVMediaOpenFailureReason();
   if (opened == QVMediaErr_FileNotFound || opened == QVMediaErr_UnsupportedMediaType) return kQVErrFileNotFound;
   if (opened != QVMediaErr_NoErr) return QVMediaStatusOf(opened);
   if (!QVMediaHasVideo(ref)) {
     QVMediaCloseFile(&ref);
-    gLoadFailure = "it holds no picture";
+    failure = "it holds no picture";
     return kQVErrFileNotFound;
   }
   QVMediaSetCurrentFrame(ref, 0);
   const QVStatus status = asSource ? LoadAsSource(ref, linearization) : LoadAsReference(ref, picture);
   if (status != kQVNoErr)
-    gLoadFailure = status == kQVErrMemory ? "not enough memory for its picture" : "its first picture could not be read";
+    failure = status == kQVErrMemory ? "not enough memory for its picture" : "its first picture could not be read";
   if (status != kQVNoErr || !mediaSlot) {
     QVMediaCloseFile(&ref);
     return status;
@@ -183,13 +180,15 @@ QVStatus ImportImageFile(TKImage** picture, QVMediaFileRef** mediaSlot, QVFileRe
 }
 
 QVStatus ReloadCurrentSourceFrame() {
-  if (!gSourceMedia) return kQVErrParam;
-  return LoadAsSource(gSourceMedia, nullptr);
+  QVMediaFileRef* source = SourceMedia();
+  if (!source) return kQVErrParam;
+  return LoadAsSource(source, nullptr);
 }
 
 QVStatus ReloadReferenceFrame() {
-  if (!gReferenceMedia || !gReferenceGWorld) return kQVErrParam;
-  const QVStatus status = QVMediaStatusOf(QVMediaDrawFrameToGWorld(gReferenceMedia, gReferenceGWorld));
+  QVMediaFileRef* reference = ReferenceMedia();
+  if (!reference || !gReferenceGWorld) return kQVErrParam;
+  const QVStatus status = QVMediaStatusOf(QVMediaDrawFrameToGWorld(reference, gReferenceGWorld));
   if (status == kQVNoErr) RedrawReferencePanes();
   return status;
 }

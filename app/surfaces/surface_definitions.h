@@ -6,7 +6,7 @@
 // (core's kSettingsFieldNames) and trackball colours.
 //
 // Targets are kept as byte offsets into VL_SettingsStruct (the control table
-// gSettingsControls is indexed by the same offset / 4), never as pointers,
+// ControlsCtx().bound.settingsControls is indexed by the same offset / 4), never as pointers,
 // so a table can be copied, saved and read back freely.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/hue_wheel.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
@@ -44,7 +45,7 @@ uint32_t* WordAt(int32_t offset) {
 
 TKControl* ControlAt(int32_t offset) {
   if (offset < 0 || offset >= kVLSettingsByteCount) return nullptr;
-  TKControl* c = gSettingsControls[offset / 4];
+  TKControl* c = ControlsCtx().bound.settingsControls[offset / 4];
   return c && TKIsControlAlive(c) ? c : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/hue_wheel.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/settings_sync.h"
@@ -61,7 +62,7 @@ uint32_t LoadWord(uint32_t offset) {
 }
 void StoreWord(uint32_t offset, uint32_t v) { std::memcpy(WorkingBytes() + offset, &v, 4); }
 
-TKControl* ControlAt(uint32_t offset) { return ValidField(offset) ? gSettingsControls[offset / 4] : nullptr; }
+TKControl* ControlAt(uint32_t offset) { return ValidField(offset) ? ControlsCtx().bound.settingsControls[offset / 4] : nullptr; }
 
 int32_t RoundHalfAway(double v) {
   if (!std::isfinite(v)) return 0;

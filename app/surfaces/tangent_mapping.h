@@ -61,7 +61,7 @@ enum : uint32_t {
 
 // One mapping. Fields are named by byte offset in the settings record
 // (kTangentNoField: none); controlSlot is the field whose bound control
-// (gSettingsControls) the entry acts on.
+// (ControlsCtx().bound.settingsControls) the entry acts on.
 struct TangentMapEntry {
   uint32_t code;
   uint32_t kind;

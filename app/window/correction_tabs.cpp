@@ -1,6 +1,7 @@
 #include "app/window/correction_tabs.h"
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
 #include "app/state/focus_text.h"
@@ -27,7 +28,7 @@ TKControl* VFCreateCorrectionSlider(TKWindow* window, TKRect* frame, const char*
                                     TKControl* pane, uint32_t offset) {
   return VFCreateValueSlider(window, frame, label, row.min, row.max, row.typedMin, row.typedMax, kVFCorrectionSlider,
                              pane, &gUISettings, offset, &gUIDefaultSettings, WindowCtx().tabs.nextValueControlID++,
-                             gSettingsControls);
+                             ControlsCtx().bound.settingsControls);
 }
 
 void VFSetResetButtonMetrics() {

@@ -7,6 +7,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/settings_sync.h"
@@ -83,7 +84,7 @@ void CreateEditors(TKWindow* window, TKControl* pane, const EditorLayout& layout
     const TKRect r = TKMakeRect(layout.left + i * (layout.side + 10), layout.top, layout.side, layout.side);
     CreateCurveEditor(window, r, entries[i].label, pane, &gUISettings, entries[i].curveIndex,
                       CurveSectionOffset(entries[i].curveIndex), WindowCtx().tabs.nextValueControlID++,
-                      gSettingsControls);
+                      ControlsCtx().bound.settingsControls);
   }
 }
 
@@ -99,7 +100,7 @@ TKControl* CurveFileButton(TKWindow* window, TKControl* pane, const TKRect& corn
 }  // namespace
 
 void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& bounds) {
-  gCurvesTabControls = VFCurvesTabControls{};
+  ControlsCtx().curves.tabControls = VFCurvesTabControls{};
   WindowCtx().tabs.curveSetTabs = nullptr;
   TKControl* content = TabGroupGetPane(correctionTabs, kCorrectionTabCurvesItem);
   if (!window || !content) return;
@@ -111,7 +112,7 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   // Embedding a control made in the parent's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(sets, content));
   WindowCtx().tabs.curveSetTabs = sets;
-  gVFTabGroups.curvesSubTabs = sets;
+  ControlsCtx().tabGroups.curvesSubTabs = sets;
   TabGroupSetEnableProc(sets, CorrectionTabEnableProc);
   TabGroupBindItemCheck(sets, 0, &gUISettings.rgbCurvesEnable);
   TabGroupBindItemCheck(sets, 1, &gUISettings.hslCurvesEnable);
@@ -128,21 +129,21 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     TKControl* eyedropper = nullptr;
     // The pick is one undo step with the point it sets and the colour it stores.
     VFCreateEyedropperButton(window, &frame, rgb, &gUISettings, d.offset, WindowCtx().tabs.nextValueControlID++,
-                             gSettingsControls, d.pictureID, d.cursorID, true, false, d.proc, &eyedropper);
+                             ControlsCtx().bound.settingsControls, d.pictureID, d.cursorID, true, false, d.proc, &eyedropper);
     if (!eyedropper) continue;
     TKSetControlID(eyedropper, TKControlID{kVFCreatorControls, int32_t(d.controlID)});
     // A help text missing from the list leaves the control without a tag.
     QVIgnoreStatus(SetControlHelpTag(eyedropper, kHelpStringList, d.helpIndex, d.helpIndex));
-    gCurvesTabControls.*d.slot = eyedropper;
+    ControlsCtx().curves.tabControls.*d.slot = eyedropper;
   }
   VFCloseTabChain();
   TKControl* reset = VFCreateResetButton(window, rgb, bounds, kRGBCurvesMask);
   const int32_t resetLeft = reset ? TKGetControlBounds(reset).left : bounds.right - WindowCtx().tabs.resetButton.margin;
-  gCurvesTabControls.loadButton =
+  ControlsCtx().curves.tabControls.loadButton =
       CurveFileButton(window, rgb, bounds, resetLeft - kButtonGap, "Load...", kVFCommandLoadCurves);
-  const int32_t loadLeft = gCurvesTabControls.loadButton ? TKGetControlBounds(gCurvesTabControls.loadButton).left
+  const int32_t loadLeft = ControlsCtx().curves.tabControls.loadButton ? TKGetControlBounds(ControlsCtx().curves.tabControls.loadButton).left
                                                          : resetLeft - kButtonGap - WindowCtx().tabs.resetButton.width;
-  gCurvesTabControls.saveButton =
+  ControlsCtx().curves.tabControls.saveButton =
       CurveFileButton(window, rgb, bounds, loadLeft - kButtonGap, "Save...", kVFCommandSaveCurves);
 
   TKControl* hsl = TabGroupGetPane(sets, 1);

@@ -7,6 +7,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
@@ -50,7 +51,7 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   TabGroupSetEnableProc(channels, CorrectionTabEnableProc);
   for (int32_t c = 0; c < 4; ++c) TabGroupBindItemCheck(channels, c, &gUISettings.levels[c].enable);
   WindowCtx().tabs.levelsChannelTabs = channels;
-  gVFTabGroups.levelsChannels = channels;
+  ControlsCtx().tabGroups.levelsChannels = channels;
 
   static const char* const kNames[4] = {"Master", "Red", "Green", "Blue"};
   for (int32_t c = 0; c < 4; ++c) {
@@ -61,7 +62,7 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     const TKRect area{content.top + kMargin, content.left + kMargin, content.bottom - kButtonRow,
                       content.right - kSliderColumn};
     TKControl* levels = CreateLevelsControl(window, area, kNames[c], pane, kLevelsChannelMaster + c, &gUISettings,
-                                            offsets, WindowCtx().tabs.nextValueControlID, gSettingsControls);
+                                            offsets, WindowCtx().tabs.nextValueControlID, ControlsCtx().bound.settingsControls);
     WindowCtx().tabs.nextValueControlID += kLevelsControlIDs;
     const VLSettingsSectionMask mask = VLSettingsSectionMask(1) << (kVLMaskBitLevels + c);
     TKControl* reset = VFCreateResetButton(window, pane, content, mask);
@@ -81,7 +82,7 @@ void BuildLevelsTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
     VFBeginTabChain();
     VFCreateValueSlider(window, &frame, "Highlight Recovery (Input)", 0, 1, 0, 1, kVFCorrectionSlider, pane,
                         &gUISettings, kInputRecovery, &gUIDefaultSettings, WindowCtx().tabs.nextValueControlID++,
-                        gSettingsControls);
+                        ControlsCtx().bound.settingsControls);
     VFCloseTabChain();
 
     // Auto Color and Auto Exposure stand left of Reset, in its row.

@@ -8,6 +8,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/control_pictures.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
@@ -85,7 +86,7 @@ QVStatus BuildCorrectionTabs(const MainWindowGeometry& g) {
   TabGroupSetSwitchProc(tabs, CorrectionTabSwitchProc);
   TabGroupSetEnableProc(tabs, CorrectionTabEnableProc);
   WindowCtx().main.correctionTabs = tabs;
-  gVFTabGroups.correction = tabs;
+  ControlsCtx().tabGroups.correction = tabs;
   gCorrectionTab = kCorrectionTabHSL;
 
   BuildHSLTab(window, tabs, g.content);
@@ -154,9 +155,9 @@ void ForgetMainWindow() {
   ctx.main.window = nullptr;
   ctx.main.correctionTabs = ctx.main.largeImagePane = ctx.main.largeImageFrame = ctx.main.picturePane = nullptr;
   ForgetPaneSelectors();
-  gVFTabGroups = VFMainTabGroups{};
+  ControlsCtx().tabGroups = VFMainTabGroups{};
   ctx.tabs.levelsChannelTabs = ctx.tabs.secondaryTabs = ctx.tabs.curveSetTabs = nullptr;
-  std::memset(gSettingsControls, 0, sizeof gSettingsControls);
+  std::memset(ControlsCtx().bound.settingsControls, 0, sizeof ControlsCtx().bound.settingsControls);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
 #include "app/controls/control_pictures.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
 #include "app/state/interface_colors.h"
@@ -181,9 +182,9 @@ void ShowPaneLayoutControls(bool shown) {
 }
 
 void SetCorrectionTabsEnabled(bool enable) {
-  TKControl* groups[] = {WindowCtx().main.correctionTabs, gVFTabGroups.hslSubTabs, gVFTabGroups.ranges[0],
-                         gVFTabGroups.ranges[1],          gVFTabGroups.ranges[2],  gVFTabGroups.ranges[3],
-                         gVFTabGroups.levelsChannels,     gVFTabGroups.secondaries};
+  TKControl* groups[] = {WindowCtx().main.correctionTabs, ControlsCtx().tabGroups.hslSubTabs, ControlsCtx().tabGroups.ranges[0],
+                         ControlsCtx().tabGroups.ranges[1],          ControlsCtx().tabGroups.ranges[2],  ControlsCtx().tabGroups.ranges[3],
+                         ControlsCtx().tabGroups.levelsChannels,     ControlsCtx().tabGroups.secondaries};
   for (TKControl* group : groups)
     if (group) TabGroupSetActive(group, enable, true, true);
 }

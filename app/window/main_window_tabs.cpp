@@ -4,6 +4,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/labels.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
@@ -50,7 +51,7 @@ TKControl* Slider(TKWindow* window, TKRect* frame, TKControl* pane, const LimitS
 
 TKControl* Popup(TKWindow* window, TKRect* frame, TKControl* pane, const char* label, int32_t menuID, uint32_t offset) {
   TKControl* popup = VFCreatePopup(window, frame, label, menuID, pane, &gUISettings, offset,
-                                   WindowCtx().tabs.nextValueControlID++, gSettingsControls, true);
+                                   WindowCtx().tabs.nextValueControlID++, ControlsCtx().bound.settingsControls, true);
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
   return popup;
 }
@@ -80,7 +81,7 @@ void BuildLumaRangeTab(TKWindow* window, TKControl* correctionTabs, const MainWi
   TKControl* pane = TabGroupGetPane(correctionTabs, kCorrectionTabLumaRange);
   VFBeginTabChain();
   CreateLumaRangeControl(window, g.lumaRange, "Luma Ranges", pane, &gUISettings, 0, SETTINGS_OFFSET(lumaRanges),
-                         WindowCtx().tabs.nextValueControlID++, gSettingsControls);
+                         WindowCtx().tabs.nextValueControlID++, ControlsCtx().bound.settingsControls);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLumaRangesMask);
 }
@@ -93,7 +94,7 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   TKRect frame = g.limitingFirst;
   VFCreateCheckBox(window, &frame, "Soft Clip Enable", pane, &gUISettings,
                    SETTINGS_OFFSET(limiter.limiter_softclip_enable), WindowCtx().tabs.nextValueControlID++,
-                   gSettingsControls, true);
+                   ControlsCtx().bound.settingsControls, true);
   frame = TKRectOffset(frame, kSoftClipIndent, 0);
   for (const LimitSlider& s : kSoftClipSliders) Slider(window, &frame, pane, s);
   frame = TKRectOffset(frame, -kSoftClipIndent, 0);
@@ -107,7 +108,7 @@ void BuildLimitingTab(TKWindow* window, TKControl* correctionTabs, const MainWin
   frame.top += 4;
   frame.bottom = frame.top + 20;
   VFCreateCheckBox(window, &frame, "Preview Out of Limit Chroma", pane, &gUISettings, SETTINGS_OFFSET(limiter_preview),
-                   WindowCtx().tabs.nextValueControlID++, gSettingsControls, true);
+                   WindowCtx().tabs.nextValueControlID++, ControlsCtx().bound.settingsControls, true);
   VFCloseTabChain();
   VFCreateResetButton(window, pane, TKGetControlBounds(pane), kLimiterMask);
 }

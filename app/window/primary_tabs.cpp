@@ -7,6 +7,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
@@ -75,7 +76,7 @@ struct PrimaryModel {
   uint32_t tabEnable;       // the tab's enable word
   uint32_t firstRange;      // the master range's enable word
   int maskBit;              // the master range's section bit; the others follow
-  int syncIndex;            // in gVFTabGroups.ranges
+  int syncIndex;            // in ControlsCtx().tabGroups.ranges
   const char* channels[3];
   TKControl* WindowContext::CorrectionTabs::*group;  // where the range group is kept
 };
@@ -117,7 +118,7 @@ TKControl* MakeRangeGroup(TKWindow* window, TKControl* parent, const TKRect& bou
   if (parent) QVIgnoreStatus(TKEmbedControl(group, parent));
   TabGroupSetEnableProc(group, CorrectionTabEnableProc);
   for (int32_t i = 0; i < 4; ++i) TabGroupBindItemCheck(group, i, Word(firstRange + uint32_t(i) * stride));
-  gVFTabGroups.ranges[syncIndex] = group;
+  ControlsCtx().tabGroups.ranges[syncIndex] = group;
   return group;
 }
 
@@ -200,7 +201,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   TabGroupBindItemCheck(sub, 0, &gUISettings.hslControlsEnable);
   TabGroupBindItemCheck(sub, 1, &gUISettings.hueOffsetEnable);
   WindowCtx().tabs.hslSubTabs = sub;
-  gVFTabGroups.hslSubTabs = sub;
+  ControlsCtx().tabGroups.hslSubTabs = sub;
   WindowCtx().tabs.hslSubTabIndex = 0;
 
   // "Controls": the four ranges.
@@ -237,7 +238,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
     const uint32_t slot = offsetof(VL_SettingsStruct, hueOffsets.wheel) + uint32_t(kWheels[k].index) * sizeof(VL_HueWheelControls);
     const TKRect r = TKMakeRect(bounds.left + kWheelLeft + k * (side + kWheelGap), bounds.top + kWheelTop, side, side);
     CreateHueWheel(window, r, kWheels[k].label, offsets, &gUISettings, slot, slot + offsetof(VL_HueWheelControls, tintangle),
-                   slot + offsetof(VL_HueWheelControls, strength), nextID, gSettingsControls);
+                   slot + offsetof(VL_HueWheelControls, strength), nextID, ControlsCtx().bound.settingsControls);
     nextID += 3;
   }
   VFCloseTabChain();

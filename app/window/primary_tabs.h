@@ -4,7 +4,7 @@
 // range; the HSL tab puts its ranges under "Controls" beside "Hue Offsets"
 // with four hue-offset wheels. The builders are declared in
 // correction_tabs.h; the groups they make are kept in the window's context
-// (window_context.h) and in gVFTabGroups.
+// (window_context.h) and in ControlsCtx().tabGroups.
 #pragma once
 
 #include <cstdint>

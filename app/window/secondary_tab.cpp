@@ -8,6 +8,7 @@
 
 #include "app/controls/bound_controls.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/labels.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
@@ -95,24 +96,24 @@ void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, c
   for (int32_t k = 0; k < 4; ++k) {
     const uint32_t sample = block + uint32_t(offsetof(VL_SecondaryControls, sample) + sizeof(VL_KeyColourSample) * k);
     VFCreateSampleRow(window, &frame, kSampleLabels[k], pane, &gUISettings, sample + 4, sample, nextID++,
-                      gSettingsControls);
+                      ControlsCtx().bound.settingsControls);
   }
   frame = TKRectOffset(frame, 0, 6);
   Sliders(window, pane, &frame, block, kKeySliders, std::size(kKeySliders));
 
   TKRect box{frame.top, frame.left, frame.top + 20, frame.right};
   VFCreateCheckBox(window, &box, "Invert Selection", pane, &gUISettings,
-                   block + uint32_t(offsetof(VL_SecondaryControls, invert)), nextID++, gSettingsControls,
+                   block + uint32_t(offsetof(VL_SecondaryControls, invert)), nextID++, ControlsCtx().bound.settingsControls,
                    true);
   VFCreateCheckBox(window, &box, "Show Preview", pane, &gUISettings,
-                   block + uint32_t(offsetof(VL_SecondaryControls, preview)), nextID++, gSettingsControls,
+                   block + uint32_t(offsetof(VL_SecondaryControls, preview)), nextID++, ControlsCtx().bound.settingsControls,
                    true);
   // The style belongs to the preview, so it sits indented below its box.
   TKRect style{box.top, box.left + 20, box.top + 34, box.right};
   VFPreviewStyleMenu();
   TKControl* popup = VFCreatePopup(window, &style, "Preview Style", kVFPreviewStyleMenuID, pane, &gUISettings,
                                    block + uint32_t(offsetof(VL_SecondaryControls, previewMode)),
-                                   nextID++, gSettingsControls, true);
+                                   nextID++, ControlsCtx().bound.settingsControls, true);
   if (popup) VFSetPopupChangeProc(popup, CorrectionPopupChangeProc);
 
   frame = TKRectOffset(l.first, l.step, 0);
@@ -123,7 +124,7 @@ void BuildGroup(TKWindow* window, TKControl* pane, int32_t n, const Layout& l, c
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_huewheel)),
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_tintangle)),
                  block + uint32_t(offsetof(VL_SecondaryControls, hueoffset_strength)), nextID,
-                 gSettingsControls);
+                 ControlsCtx().bound.settingsControls);
   nextID += 3;
   VFCloseTabChain();
 
@@ -168,7 +169,7 @@ void BuildSecondaryTab(TKWindow* window, TKControl* correctionTabs, const TKRect
   TabGroupSetSwitchProc(group, SecondaryTabSwitchProc);
   for (int32_t n = 0; n < kSecondaryCount; ++n) TabGroupBindItemCheck(group, n, &gUISettings.secondary[n].enable);
   WindowCtx().tabs.secondaryTabs = group;
-  gVFTabGroups.secondaries = group;
+  ControlsCtx().tabGroups.secondaries = group;
 
   const Layout layout = Measure(inner);
   for (int32_t n = 0; n < kSecondaryCount; ++n) BuildGroup(window, TabGroupGetPane(group, n), n, layout, content);

@@ -26,7 +26,7 @@ struct WindowContext {
   // The grading window (main_window_build.cpp).
   struct MainWindow {
     TKWindow* window = nullptr;
-    // The nine-item correction tab group (also gVFTabGroups.correction).
+    // The nine-item correction tab group (also ControlsCtx().tabGroups.correction).
     TKControl* correctionTabs = nullptr;
     // The large image pane of layout 1 and its frame.
     TKControl* largeImagePane = nullptr;
@@ -81,11 +81,11 @@ struct WindowContext {
     TKControl* ycbcrRangeTabs = nullptr;
     TKControl* hslSubTabs = nullptr;
     int32_t hslSubTabIndex = 0;
-    // The Levels tab's four channel sub-tabs (also gVFTabGroups.levelsChannels).
+    // The Levels tab's four channel sub-tabs (also ControlsCtx().tabGroups.levelsChannels).
     TKControl* levelsChannelTabs = nullptr;
-    // The Curves tab's "RGB" / "HSL" sub-tabs (also gVFTabGroups.curvesSubTabs).
+    // The Curves tab's "RGB" / "HSL" sub-tabs (also ControlsCtx().tabGroups.curvesSubTabs).
     TKControl* curveSetTabs = nullptr;
-    // The Secondary tab's six groups (also gVFTabGroups.secondaries) and the
+    // The Secondary tab's six groups (also ControlsCtx().tabGroups.secondaries) and the
     // one last selected.
     TKControl* secondaryTabs = nullptr;
     int32_t secondaryTabIndex = 0;

@@ -49,7 +49,7 @@ TKRect TKRectIntersect(const TKRect& a, const TKRect& b);
 inline TKColor TKColorFrom16(uint16_t r, uint16_t g, uint16_t b) {
   return TKColor{r / 65535.0, g / 65535.0, b / 65535.0, 1.0};
 }
-inline TKColor TKColorRGB(double r, double g, double b, double a = 1.0) { return TKColor{r, g, b, a}; }
+constexpr TKColor TKColorRGB(double r, double g, double b, double a = 1.0) { return TKColor{r, g, b, a}; }
 
 // Modifier bits of input events and of TKGetModifiers: the platform's own
 // bits, so the input hook hands them on unchanged.

@@ -1,6 +1,7 @@
 // The shortcut tables drive the tab groups; context menus run their
 // procedure around the user's choice.
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/window/shortcut_keys.h"
 #include "tests/app/controls/correction_window.h"
 
@@ -65,7 +66,7 @@ TEST_F(CorrectionWindowTest, ShortcutsSelectTheTabsTheyName) {
   // Nothing while a value is typed.
   HandleShortcutKey('a', 0, 0, mainTabs, kCorrectionTabShortcuts);
   Click(Parts(gain)->readout);
-  ASSERT_TRUE(gEditFieldOpen);
+  ASSERT_TRUE(ControlsCtx().bound.editFieldOpen);
   EXPECT_EQ(HandleShortcutKey('c', 0, 0, mainTabs, kCorrectionTabShortcuts), 0);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/commands/controls_install.h"
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/labels.h"
 #include "app/controls/settings_sync.h"
 #include "app/controls/tab_group.h"
@@ -19,6 +20,7 @@
 #include "app/shell/host_link.h"
 #include "app/shell/least_hooks.h"
 #include "app/state/app_state.h"
+#include "app/state/folder_context.h"
 #include "app/state/interface_colors.h"
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
@@ -49,21 +51,18 @@ class CorrectionWindowTest : public ::testing::Test {
   int reprocessCount = 0;
   std::vector<double> reprocessTimes;  // the clock at each reprocess
   static inline CorrectionWindowTest* current = nullptr;
-  VFServices savedServices;
 
   void SetUp() override {
     current = this;
     TKUseFakeClock(true);
     ASSERT_EQ(TKInitToolkit(kTKBackendHeadless), kQVNoErr);
+    // A fresh set of controls: no bound controls, tab groups or services left.
+    UIDisposeContexts();
     UIResetHooks();
     VFInstallControls();
-    savedServices = VFGetServices();
     InitInterfaceColors();
     ApplyInterfaceBrightness(22282);
     ApplyInterfaceSaturation(26214);
-    std::memset(gSettingsControls, 0, sizeof gSettingsControls);
-    gVFTabGroups = VFMainTabGroups{};
-    VFForgetUndoControl();
     UIResetState(20);
     gUISettings.hslEnable = 0;
     gUISettings.hsl[0].enable = 0;
@@ -91,10 +90,8 @@ class CorrectionWindowTest : public ::testing::Test {
     TKShutdownToolkit();
     TKUseFakeClock(false);
     UIResetHooks();
-    VFGetServices() = savedServices;
     UIResetState(0);
-    std::memset(gSettingsControls, 0, sizeof gSettingsControls);
-    gVFTabGroups = VFMainTabGroups{};
+    UIDisposeContexts();
     current = nullptr;
   }
 
@@ -117,7 +114,7 @@ class CorrectionWindowTest : public ::testing::Test {
     TabGroupBindItemCheck(mainTabs, 0, &gUISettings.hslEnable);
     TabGroupBindItemCheck(mainTabs, 1, &gUISettings.rgbEnable);
     TabGroupBindItemCheck(mainTabs, 8, &gUISettings.limiter_enable);
-    gVFTabGroups.correction = mainTabs;
+    ControlsCtx().tabGroups.correction = mainTabs;
 
     static const VFTabEntry kRanges[] = {{"Master", 1, 1}, {"Highlights", 1, 0}, {"Midtones", 1, 0}, {"Shadows", 1, 0}};
     TKControl* hslPane = TabGroupGetPane(mainTabs, 0);
@@ -125,7 +122,7 @@ class CorrectionWindowTest : public ::testing::Test {
     ASSERT_EQ(CreateTabGroup(window, TKRectInset(inner, 4, 4), 4, kRanges, true, &hslRanges), kQVNoErr);
     EXPECT_EQ(kQVNoErr, TKEmbedControl(hslRanges, hslPane));
     for (int i = 0; i < 4; ++i) TabGroupBindItemCheck(hslRanges, i, &gUISettings.hsl[i].enable);
-    gVFTabGroups.ranges[0] = hslRanges;
+    ControlsCtx().tabGroups.ranges[0] = hslRanges;
 
     TKControl* master = TabGroupGetPane(hslRanges, 0);
     TKRect frame = FirstRow(master);
@@ -150,7 +147,7 @@ class CorrectionWindowTest : public ::testing::Test {
     frame = TKGetControlBounds(limiting);
     frame = TKRect{frame.top + 6, frame.left + 6, frame.top + 24, frame.left + 200};
     softClip = VFCreateCheckBox(window, &frame, "Soft Clip", limiting, &gUISettings,
-                                VF_OFFSET(limiter.limiter_softclip_enable), 6, gSettingsControls, true);
+                                VF_OFFSET(limiter.limiter_softclip_enable), 6, ControlsCtx().bound.settingsControls, true);
     TKMenu* menu = TKGetMenu(kLimitMenuID);
     if (!menu) {
       menu = TKCreateMenu(kLimitMenuID, "");
@@ -159,7 +156,7 @@ class CorrectionWindowTest : public ::testing::Test {
     frame.bottom = frame.top + 34;
     frame.right = frame.left + 260;
     clipMethod = VFCreatePopup(window, &frame, "Limit Method", kLimitMenuID, limiting, &gUISettings,
-                               VF_OFFSET(limiter.limiter_clip_method), 7, gSettingsControls, true);
+                               VF_OFFSET(limiter.limiter_clip_method), 7, ControlsCtx().bound.settingsControls, true);
     TKShowWindow(window);
     TKSelectWindow(window);
   }
@@ -173,7 +170,7 @@ class CorrectionWindowTest : public ::testing::Test {
   TKControl* Slider(TKRect* frame, const char* label, double min, double max, TKControl* parent, uint32_t offset,
                     int32_t id) {
     return VFCreateValueSlider(window, frame, label, min, max, min, max, kVFCorrectionSlider, parent, &gUISettings,
-                               offset, &gUIDefaultSettings, id, gSettingsControls);
+                               offset, &gUIDefaultSettings, id, ControlsCtx().bound.settingsControls);
   }
 
   // Parts of a slider's composite.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/special_setters.h"
@@ -140,7 +141,7 @@ const std::set<uint32_t> kRGBEnables = {VF_OFFSET(curvesEnable), VF_OFFSET(rgbCu
 
 TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   ASSERT_NE(WindowCtx().tabs.curveSetTabs, nullptr);
-  EXPECT_EQ(gVFTabGroups.curvesSubTabs, WindowCtx().tabs.curveSetTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.curvesSubTabs, WindowCtx().tabs.curveSetTabs);
   EXPECT_EQ(TabGroupGetCount(WindowCtx().tabs.curveSetTabs), 2);
   for (int i = 0; i < 7; ++i) {
     ASSERT_NE(editors[i], nullptr) << i;
@@ -164,7 +165,7 @@ TEST_F(CurvesTabTest, SevenEditorsInTwoSubTabsWithTheirButtons) {
   EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 1), 1);
   EXPECT_EQ(TabGroupGetItemCheck(WindowCtx().tabs.curveSetTabs, 0), 0);
 
-  const VFCurvesTabControls& t = gCurvesTabControls;
+  const VFCurvesTabControls& t = ControlsCtx().curves.tabControls;
   ASSERT_NE(t.saveButton, nullptr);
   ASSERT_NE(t.loadButton, nullptr);
   EXPECT_EQ(TKGetControlCommand(t.saveButton), kVFCommandSaveCurves);
@@ -584,14 +585,14 @@ TEST_F(CurvesTabTest, ContextMenuLoadsAndSavesTheRGBCurves) {
 
 TEST_F(CurvesTabTest, AMapCurveDisablesTheEyedroppersAndSave) {
   TKRenderWindow(window);
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
   VL_CurveControls& green = gUISettings.rgbCurves[kVLCurveGreen];
   green.modeFlags = kVLCurveModeMap;
   for (int j = 0; j < kVLCurveMapCount; ++j) green.map[j] = std::sqrt(float(j) / 1023.0f);
   Resync();
   TKRenderWindow(window);
-  EXPECT_FALSE(TKIsControlEnabled(gCurvesTabControls.saveButton));
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.loadButton));
+  EXPECT_FALSE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.loadButton));
   const VL_SettingsStruct before = gUISettings;
   ClickAt(kVLCurveGreen, 0.5, 0.5);
   EXPECT_TRUE(ChangedWords(before, gUISettings).empty());
@@ -599,7 +600,7 @@ TEST_F(CurvesTabTest, AMapCurveDisablesTheEyedroppersAndSave) {
   green.spline = {2, {0, 1}, {0, 1}};
   Resync();
   TKRenderWindow(window);
-  EXPECT_TRUE(TKIsControlEnabled(gCurvesTabControls.saveButton));
+  EXPECT_TRUE(TKIsControlEnabled(ControlsCtx().curves.tabControls.saveButton));
 }
 
 TEST_F(CurvesTabTest, EditsOfOtherControlsStayTheirOwnUndoSteps) {

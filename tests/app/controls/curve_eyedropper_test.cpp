@@ -2,6 +2,7 @@
 // grey and white points land on the red, green and blue curves as the
 // sampled colour says, each pick one undo step, and a map curve disables
 // the eyedroppers.
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/curve_point_edits.h"
 #include "app/window/correction_tabs.h"
@@ -24,7 +25,7 @@ class CurveEyedropperTest : public ColorPickTest {
 };
 
 TEST_F(CurveEyedropperTest, EachEyedropperSetsItsPointsOnTheChannelCurves) {
-  const VFCurvesTabControls& t = gCurvesTabControls;
+  const VFCurvesTabControls& t = ControlsCtx().curves.tabControls;
   ASSERT_TRUE(t.blackEyedropper && t.grayEyedropper && t.whiteEyedropper);
   EXPECT_EQ(TKFindControlByID(window, TKControlID{kVFCreatorControls, int32_t(kVFIDGrayEyedropper)}), t.grayEyedropper);
   for (TKControl* c : {t.blackEyedropper, t.grayEyedropper, t.whiteEyedropper}) EXPECT_FALSE(TKGetHelpTag(c).empty());
@@ -78,7 +79,7 @@ TEST_F(CurveEyedropperTest, AMapCurveDisablesTheEyedroppers) {
   for (int j = 0; j < kVLCurveMapCount; ++j) red.map[j] = float(j) / 1023.0f;
   SyncControlsWithSettings(&gUISettings, 0, 0x1E, nullptr, 0);
   TKRenderWindow(window);
-  const VFCurvesTabControls& t = gCurvesTabControls;
+  const VFCurvesTabControls& t = ControlsCtx().curves.tabControls;
   for (TKControl* c : {t.blackEyedropper, t.grayEyedropper, t.whiteEyedropper, t.saveButton})
     EXPECT_FALSE(TKIsControlEnabled(c));
   const VL_SettingsStruct before = gUISettings;

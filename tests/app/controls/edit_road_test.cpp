@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/shell_commands.h"
+#include "app/controls/controls_context.h"
 #include "tests/app/controls/correction_window.h"
 
 namespace {
@@ -105,14 +106,14 @@ TEST_F(CorrectionWindowTest, TypedValuesAreParsedWholeAndClampedToTheTypedRange)
     gUISettings.hsl[0].gain = 3.0f;
     VFRefreshFromSettings(gain);
     Click(Parts(gain)->readout);
-    ASSERT_TRUE(gEditFieldOpen);
-    ASSERT_EQ(gActiveEditSlider, Parts(gain)->readout);
+    ASSERT_TRUE(ControlsCtx().bound.editFieldOpen);
+    ASSERT_EQ(ControlsCtx().bound.activeEditSlider, Parts(gain)->readout);
     const uint32_t undoable = gUndoBuffer->undoable;
     const int before = reprocessCount;
     TKSetEditText(Parts(gain)->editField, "");
     Type(c.text);
     Key(kTKKeyReturn);
-    EXPECT_FALSE(gEditFieldOpen);
+    EXPECT_FALSE(ControlsCtx().bound.editFieldOpen);
     EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, c.gain) << c.text;
     EXPECT_EQ(gUndoBuffer->undoable, undoable + 1) << "Return makes one undo step";
     EXPECT_EQ(reprocessCount, before + (c.gain != 3.0f ? 1 : 0));
@@ -124,7 +125,7 @@ TEST_F(CorrectionWindowTest, TypedValuesAreParsedWholeAndClampedToTheTypedRange)
   Click(Parts(gain)->readout);
   Type("0.5");
   Key(kTKKeyEscape);
-  EXPECT_FALSE(gEditFieldOpen);
+  EXPECT_FALSE(ControlsCtx().bound.editFieldOpen);
   EXPECT_TRUE(ChangedWords(before, gUISettings).empty());
   EXPECT_EQ(gUndoBuffer->undoable, undoable);
 }
@@ -137,7 +138,7 @@ TEST_F(CorrectionWindowTest, CommandsApplyTheTypedValueFirstButUndoDropsIt) {
   // No one answers this command; what matters is that the open field is taken first.
   QVIgnoreStatus(TKSendCommand(QVFourCC("zzzz")));
   TKRunPending();
-  EXPECT_FALSE(gEditFieldOpen);
+  EXPECT_FALSE(ControlsCtx().bound.editFieldOpen);
   EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, 2.5f);
 
   Click(Parts(gain)->readout);
@@ -146,7 +147,7 @@ TEST_F(CorrectionWindowTest, CommandsApplyTheTypedValueFirstButUndoDropsIt) {
   // What the undo does is checked below.
   QVIgnoreStatus(TKSendCommand(kUICommandUndo));
   TKRunPending();
-  EXPECT_FALSE(gEditFieldOpen);
+  EXPECT_FALSE(ControlsCtx().bound.editFieldOpen);
   EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, gUIDefaultSettings.hsl[0].gain) << "the typed 3.5 is dropped, 2.5 undone";
   EXPECT_EQ(TKGetControlValue(gain), int32_t(gUIDefaultSettings.hsl[0].gain * 65536.0f));
 }
@@ -157,7 +158,7 @@ TEST_F(CorrectionWindowTest, OptionClicksRestoreTheDefaultAsOneUndoStep) {
   VFRefreshFromSettings(gain);
   VFRefreshFromSettings(hue);
   Click(Parts(gain)->readout, kTKModOption);
-  EXPECT_FALSE(gEditFieldOpen) << "Option-click restores instead of editing";
+  EXPECT_FALSE(ControlsCtx().bound.editFieldOpen) << "Option-click restores instead of editing";
   EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, gUIDefaultSettings.hsl[0].gain);
   TKInjectClick(window, ThumbCentre(hue), kTKModOption);
   TKRunPending();
@@ -172,27 +173,27 @@ TEST_F(CorrectionWindowTest, OptionClicksRestoreTheDefaultAsOneUndoStep) {
 
 TEST_F(CorrectionWindowTest, TabWalksTheChainAsARingPastHiddenReadouts) {
   Click(Parts(hue)->readout);
-  ASSERT_EQ(gActiveEditSlider, Parts(hue)->readout);
+  ASSERT_EQ(ControlsCtx().bound.activeEditSlider, Parts(hue)->readout);
   Key(kTKKeyTab);
-  EXPECT_EQ(gActiveEditSlider, Parts(saturation)->readout);
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(saturation)->readout);
   Key(kTKKeyTab);
-  EXPECT_EQ(gActiveEditSlider, Parts(gain)->readout);
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(gain)->readout);
   Key(kTKKeyTab);
-  EXPECT_EQ(gActiveEditSlider, Parts(hue)->readout) << "the chain is a ring";
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(hue)->readout) << "the chain is a ring";
   Key(kTKKeyTab, kTKModShift);
-  EXPECT_EQ(gActiveEditSlider, Parts(gain)->readout);
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(gain)->readout);
   EXPECT_EQ(TKGetKeyboardFocus(window), Parts(gain)->editField);
   // A hidden readout is passed over.
   VFShowControlGroup(saturation, false);
   Key(kTKKeyTab);
   Key(kTKKeyTab);
-  EXPECT_EQ(gActiveEditSlider, Parts(gain)->readout) << "hue, then past saturation to gain";
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(gain)->readout) << "hue, then past saturation to gain";
   // Typing then Tab applies the typed value before moving on.
   TKSetEditText(Parts(gain)->editField, "");
   Type("2");
   Key(kTKKeyTab);
   EXPECT_FLOAT_EQ(gUISettings.hsl[0].gain, 2.0f);
-  EXPECT_EQ(gActiveEditSlider, Parts(hue)->readout);
+  EXPECT_EQ(ControlsCtx().bound.activeEditSlider, Parts(hue)->readout);
 }
 
 TEST_F(CorrectionWindowTest, CheckBoxAndPopupWriteTheirWordsAndReprocessWithoutUndoSteps) {

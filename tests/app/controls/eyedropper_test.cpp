@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/controls/color_readout.h"
+#include "app/controls/controls_context.h"
 #include "tests/app/controls/color_pick_fixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ class SampleRowTest : public ColorPickTest {
     TKControl* pane = TabGroupGetPane(mainTabs, 7);
     TKRect frame = FirstRow(pane);
     box = VFCreateSampleRow(window, &frame, "Sample 1", pane, &gUISettings, kSampleRGB, kSampleEnable, 40,
-                            gSettingsControls);
+                            ControlsCtx().bound.settingsControls);
     ASSERT_TRUE(box);
     eyedropper = TKFindControlByID(window, TKControlID{kVFSigEyedropper, 40});
     swatch = TKFindControlByID(window, TKControlID{kVFSigSampleSwatch, 40});
@@ -92,7 +93,7 @@ TEST_F(SampleRowTest, AnEyedropperBoundPastTheRecordsEndWritesNothing) {
   TKControl* pane = TabGroupGetPane(mainTabs, 7);
   TKRect frame = TKRectOffset(FirstRow(pane), 0, 60);
   TKControl* stray = VFCreateEyedropperButton(window, &frame, pane, &gUISettings, kVLSettingsByteCount - 4, 41,
-                                              gSettingsControls, 128, 500, true, false, nullptr, nullptr);
+                                              ControlsCtx().bound.settingsControls, 128, 500, true, false, nullptr, nullptr);
   ASSERT_TRUE(stray);
   const VL_SettingsStruct before = gUISettings;
   PickAlong(stray, {Over(0, 5, 2)});

@@ -8,6 +8,7 @@
 
 #include "app/controls/composite_controls.h"
 #include "app/controls/context_menus.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/hue_wheel.h"
 #include "app/controls/hue_wheel_math.h"
 #include "app/controls/special_setters.h"
@@ -35,7 +36,7 @@ class HueWheelTest : public CorrectionWindowTest {
     EXPECT_EQ(kQVNoErr, TKEmbedControl(subTabs, hslPane));
     TabGroupBindItemCheck(subTabs, 0, &gUISettings.hslControlsEnable);
     TabGroupBindItemCheck(subTabs, 1, &gUISettings.hueOffsetEnable);
-    gVFTabGroups.hslSubTabs = subTabs;
+    ControlsCtx().tabGroups.hslSubTabs = subTabs;
     TKControl* offsets = TabGroupGetPane(subTabs, 1);
     const TKRect b = TKGetControlBounds(offsets);
     static const char* const kNames[] = {"Master", "Shadows", "Midtones", "Highlights"};
@@ -44,7 +45,7 @@ class HueWheelTest : public CorrectionWindowTest {
       const uint32_t slot = VF_OFFSET(hueOffsets.wheel[0]) + 12 * uint32_t(i);
       const int32_t left = b.left + 6 + i * (kWheelSide + 4);
       wheels[i] = CreateHueWheel(window, TKMakeRect(left, b.top + 20, kWheelSide, kWheelSide), kNames[i], offsets,
-                                 &gUISettings, slot, slot + 4, slot + 8, kFirstWheelID + 3 * i, gSettingsControls);
+                                 &gUISettings, slot, slot + 4, slot + 8, kFirstWheelID + 3 * i, ControlsCtx().bound.settingsControls);
       ASSERT_NE(wheels[i], nullptr);
     }
     VFCloseTabChain();

@@ -41,7 +41,7 @@ float Field(uint32_t offset) {
 TEST_F(LevelsWindowTest, DraggingEveryMarkerOfEveryChannelWritesItsPointAndReprocesses) {
   const VL_SettingsStruct start = gUISettings;
   for (int32_t channel = 0; channel < 4; ++channel) {
-    TabGroupSelect(gVFTabGroups.levelsChannels, channel);
+    TabGroupSelect(ControlsCtx().tabGroups.levelsChannels, channel);
     TKControl* strip = Strip(channel);
     ASSERT_NE(strip, nullptr);
     const uint32_t block = kOff(offsetof(VL_SettingsStruct, levels)) + 32 * uint32_t(channel);
@@ -62,7 +62,7 @@ TEST_F(LevelsWindowTest, DraggingEveryMarkerOfEveryChannelWritesItsPointAndRepro
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(ChangedWords(start, gUISettings), expected) << "the points and the two enable words";
       EXPECT_EQ(TabGroupGetItemCheck(tabs, kCorrectionTabLevels), 1);
-      EXPECT_EQ(TabGroupGetItemCheck(gVFTabGroups.levelsChannels, channel), 1);
+      EXPECT_EQ(TabGroupGetItemCheck(ControlsCtx().tabGroups.levelsChannels, channel), 1);
       EXPECT_EQ(reprocessCount, 1) << "released right after moving: one refresh";
       EXPECT_EQ(Pixels(gResultFrame), Expected());
       EXPECT_NE(Pixels(gResultFrame), Pixels(gSourceFrame));
@@ -378,7 +378,7 @@ TEST_F(LevelsWindowTest, HistogramsCountNonFinitePixelsSafely) {
 }
 
 TEST_F(LevelsWindowTest, TheChannelSwitchRefreshesThatChannelsHistograms) {
-  TabGroupSelect(gVFTabGroups.levelsChannels, 2);
+  TabGroupSelect(ControlsCtx().tabGroups.levelsChannels, 2);
   LevelsChannelSwitchProc(0, 2);
   EXPECT_EQ(gLevelsChannel, kLevelsChannelGreen);
   // The source ramp has green from 0.2 to 0.65 by row: the green histogram
@@ -403,7 +403,7 @@ TEST_F(LevelsWindowTest, TheTabNumbersItsControlsAndGivesEachChannelItsButtons) 
   TKControl* recovery = VFControlAtOffset(kOff(offsetof(VL_SettingsStruct, input.inputControls_highlight_recovery)));
   ASSERT_NE(VFGetValueSlider(recovery), nullptr);
   EXPECT_EQ(TKGetControlID(recovery).id, 107);
-  EXPECT_EQ(TKGetParentControl(recovery), TabGroupGetPane(gVFTabGroups.levelsChannels, 0));
+  EXPECT_EQ(TKGetParentControl(recovery), TabGroupGetPane(ControlsCtx().tabGroups.levelsChannels, 0));
 
   // Every channel's buttons: the command, the ID and the section mask.
   struct Button {
@@ -418,7 +418,7 @@ TEST_F(LevelsWindowTest, TheTabNumbersItsControlsAndGivesEachChannelItsButtons) 
   };
   for (const Button& b : buttons) {
     SCOPED_TRACE(std::string(b.title) + " of channel " + std::to_string(b.channel));
-    TKControl* pane = TabGroupGetPane(gVFTabGroups.levelsChannels, b.channel);
+    TKControl* pane = TabGroupGetPane(ControlsCtx().tabGroups.levelsChannels, b.channel);
     TKControl* found = nullptr;
     for (int32_t i = 0; i < TKCountChildren(pane); ++i) {
       TKControl* child = TKGetChild(pane, i);
@@ -437,7 +437,7 @@ TEST_F(LevelsWindowTest, TheTabNumbersItsControlsAndGivesEachChannelItsButtons) 
 }
 
 TEST_F(LevelsWindowTest, WideBoundsGiveTheLargeHistograms) {
-  TKControl* pane = TabGroupGetPane(gVFTabGroups.levelsChannels, 1);
+  TKControl* pane = TabGroupGetPane(ControlsCtx().tabGroups.levelsChannels, 1);
   const uint32_t offsets[7] = {900, 908, 912, 916, 920, 924, 928};
   struct Case {
     int32_t width, height;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/levels_control_internal.h"
 #include "app/controls/luma_range_control_internal.h"
@@ -30,18 +31,18 @@ class LevelsWindowTest : public CorrectionWindowTest {
                                        {"YCbCr", 1, 0},      {"Curves", 1, 0},    {"Levels", 1, 1},
                                        {"Luma Range", 1, 0}, {"Secondary", 1, 0}, {"Limiting", 1, 0}};
     ASSERT_EQ(CreateTabGroup(big, TKMakeRect(10, 10, 1380, 760), 9, kMain, true, &tabs), kQVNoErr);
-    gVFTabGroups.correction = tabs;
+    ControlsCtx().tabGroups.correction = tabs;
     const TKRect inner = TKRectInset(TKGetControlBounds(TabGroupGetPane(tabs, kCorrectionTabLevels)), 4, 4);
     WindowCtx().tabs.nextValueControlID = 100;
     BuildLevelsTab(big, tabs, inner);
-    ASSERT_NE(gVFTabGroups.levelsChannels, nullptr);
+    ASSERT_NE(ControlsCtx().tabGroups.levelsChannels, nullptr);
 
     TabGroupBindItemCheck(tabs, kCorrectionTabLumaRange, &gUISettings.lumaRangesEnable);
     TKControl* lumaPane = TabGroupGetPane(tabs, kCorrectionTabLumaRange);
     const TKRect b = TKGetControlBounds(lumaPane);
     graph = CreateLumaRangeControl(big, TKRect{b.top + 30, b.left + 20, b.top + 30 + 260, b.left + 20 + 404},
                                    "Luma Ranges", lumaPane, &gUISettings, 0,
-                                   kOff(offsetof(VL_SettingsStruct, lumaRanges)), 200, gSettingsControls);
+                                   kOff(offsetof(VL_SettingsStruct, lumaRanges)), 200, ControlsCtx().bound.settingsControls);
     ASSERT_NE(graph, nullptr);
     TKShowWindow(big);
     TKSelectWindow(big);

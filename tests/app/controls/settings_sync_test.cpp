@@ -1,6 +1,7 @@
 // Whole-record changes bring the controls along through the synchroniser.
 #include <limits>
 
+#include "app/controls/controls_context.h"
 #include "tests/app/controls/correction_window.h"
 
 TEST_F(CorrectionWindowTest, EnableBoxesShowAnyNonZeroWordWithoutRewritingIt) {
@@ -71,7 +72,7 @@ TEST_F(CorrectionWindowTest, CheckBoxesAndPopupsHoldOnlyWordsOfTheWorkingRecord)
   VL_SettingsStruct other = gUISettings;
   TKRect frame = TKMakeRect(300, 360, 160, 18);
   TKControl* box = VFCreateCheckBox(window, &frame, "Elsewhere", nullptr, &other,
-                                    VF_OFFSET(limiter.limiter_softclip_enable), 60, gSettingsControls, true);
+                                    VF_OFFSET(limiter.limiter_softclip_enable), 60, ControlsCtx().bound.settingsControls, true);
   EXPECT_EQ(VFControlAtOffset(VF_OFFSET(limiter.limiter_softclip_enable)), softClip);
   const VL_SettingsStruct before = gUISettings;
   const VL_SettingsStruct otherBefore = other;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/library/chart_match.h"
+#include "app/state/folder_context.h"
 #include "app/state/view_state.h"
 #include "platform/alert_script.h"
 #include "platform/ui/ui_draw.h"
@@ -57,17 +58,17 @@ void Steps(RGB (&patches)[kChartPatches], int shift = 0) {
 
 class ChartMatchTest : public testing::Test {
  protected:
-  ChartImageHooks saved;
+  // Each test starts with a fresh library: no reference measured, the
+  // chart pictures read from files.
   void SetUp() override {
-    saved = ChartImages();
-    ChartReferenceLevels() = ChartLevels{};
+    UIDisposeContexts();
     std::memset(&gUISettings, 0, sizeof gUISettings);
     VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
     PLAlertScriptBegin();
   }
   void TearDown() override {
     PLAlertScriptEnd();
-    ChartImages() = saved;
+    UIDisposeContexts();
   }
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/value_slider.h"
 #include "app/surfaces/surface_file.h"
 #include "app/surfaces/surface_input.h"
@@ -147,7 +148,7 @@ TEST_F(SurfaceEndToEnd, KnobsAndButtonsEditTheCorrectionAndTheSurfaceShowsIt) {
   EXPECT_EQ(before, FieldFloat("hsl_master_saturation"));
 
   ASSERT_TRUE(FakeSurfaceAnnounce(f));
-  TKControl* slider = VFGetValueSlider(gSettingsControls[Offset("hsl_master_saturation") / 4])->slider;
+  TKControl* slider = VFGetValueSlider(ControlsCtx().bound.settingsControls[Offset("hsl_master_saturation") / 4])->slider;
   const int32_t raw = TKGetControlValue(slider);
   const double range = double(TKGetControlMaximum(slider)) - TKGetControlMinimum(slider);
   const int32_t expected = raw + int32_t(std::trunc(5 * 54.61333333333334 * range / 65536.0 + 0.5));
@@ -204,7 +205,7 @@ TEST_F(SurfaceEndToEnd, AFloodOfMessagesIsHandledInOrder) {
   Start();
   FakeSurface* f = fake.get();
   ASSERT_TRUE(FakeSurfaceAnnounce(f));
-  TKControl* slider = VFGetValueSlider(gSettingsControls[Offset("hsl_master_saturation") / 4])->slider;
+  TKControl* slider = VFGetValueSlider(ControlsCtx().bound.settingsControls[Offset("hsl_master_saturation") / 4])->slider;
   ASSERT_TRUE(Pump([] { return SurfacesCtx().input.ready != 0; }));
   // Turns one way and the other, in pairs: each pair nets one step of the
   // slider (the step adds one half before it is cut toward zero), so the

@@ -1,5 +1,6 @@
 // The surface's input on the built main window: events go straight into
 // SurfaceHandleInput, lights go to a driver that lives in the test.
+#include "app/controls/controls_context.h"
 #include "app/surfaces/surface_input.h"
 
 #include <cmath>
@@ -68,7 +69,7 @@ class SurfaceInput : public MainWindowTest {
     VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
     SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
   }
-  static TKControl* Slider(const char* field) { return VFGetValueSlider(gSettingsControls[Offset(field) / 4])->slider; }
+  static TKControl* Slider(const char* field) { return VFGetValueSlider(ControlsCtx().bound.settingsControls[Offset(field) / 4])->slider; }
 };
 
 }  // namespace
@@ -165,7 +166,7 @@ TEST_F(SurfaceInput, TrackballsNudgeTheHueWheelByFractionsOfAStep) {
     int32_t delta;
     float dx, dy;
   } events[] = {{95, 1, 0.25f, 0}, {96, 3, 0, -0.75f}, {95, -2, -0.5f, 0}, {96, -1, 0, 0.25f}};
-  TKControl* wheel = gSettingsControls[Offset("hueoffset_shadow_huewheel") / 4];
+  TKControl* wheel = ControlsCtx().bound.settingsControls[Offset("hueoffset_shadow_huewheel") / 4];
   for (const Event& e : events) {
     SurfaceHandleInput(e.code, e.delta);
     const float angle = FieldFloat("hueoffset_shadow_tintangle"), strength = FieldFloat("hueoffset_shadow_strength");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/controls_context.h"
 #include "app/controls/levels_control.h"
 #include "app/controls/value_slider.h"
 #include "app/surfaces/surface_jog.h"
@@ -82,7 +83,7 @@ class TangentMappingTest : public MainWindowTest {
 
   // The slider step for scale and count by the slider's range.
   static float ExpectedAfterTurn(const char* field, float scale, int32_t count) {
-    TKControl* slider = gSettingsControls[Offset(field) / 4];
+    TKControl* slider = ControlsCtx().bound.settingsControls[Offset(field) / 4];
     EXPECT_NE(slider, nullptr) << field;
     const int32_t value = TKGetControlValue(slider), min = TKGetControlMinimum(slider),
                   max = TKGetControlMaximum(slider);
@@ -134,7 +135,7 @@ TEST_F(TangentMappingTest, KnobsStepTheirFieldsByTheSliderRange) {
   Mode(0x0A);
   SetFloat("hsl_master_gamma", 1.0f);
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply);
-  TKControl* gamma = gSettingsControls[Offset("hsl_master_gamma") / 4];
+  TKControl* gamma = ControlsCtx().bound.settingsControls[Offset("hsl_master_gamma") / 4];
   const int32_t before = TKGetControlValue(gamma);
   const double step = 0.125 * -1 * 54.61333333333334 *
                       (TKGetControlMaximum(gamma) / 65536.0 - TKGetControlMinimum(gamma) / 65536.0) + 0.5;
@@ -221,7 +222,7 @@ TEST_F(TangentMappingTest, LevelsPointsKeepGreyBetweenTheEnds) {
   Mode(0x10);
   EXPECT_EQ(TangentCurrentMode(), 5);
   EXPECT_EQ(TabGroupGetCurrent(WindowCtx().main.correctionTabs), 5);
-  TKControl* levels = gSettingsControls[offsetof(VL_SettingsStruct, levels) / 4];
+  TKControl* levels = ControlsCtx().bound.settingsControls[offsetof(VL_SettingsStruct, levels) / 4];
   ASSERT_NE(levels, nullptr);
   // Input black up by 200 x 0.0005: grey keeps its relative place.
   Code(0x100, 200);
@@ -488,12 +489,12 @@ TEST_F(TangentMappingTest, TheJogWheelShuttlesTheClipInShuttleMode) {
 }
 
 TEST_F(TangentMappingTest, MouseEditsRefreshTheValueOnThePanel) {
-  TKControl* slider = gSettingsControls[offsetof(VL_SettingsStruct, hsl[0].gamma) / 4];
+  TKControl* slider = ControlsCtx().bound.settingsControls[offsetof(VL_SettingsStruct, hsl[0].gamma) / 4];
   ASSERT_NE(slider, nullptr);
   VFWriteControlValue(slider, 3 * 32768, false);  // 1.5
   EXPECT_EQ(Fields(), (std::vector<std::string>{"1 12:    1.5000"}));
   // A value of another page shows nothing.
-  TKControl* other = gSettingsControls[offsetof(VL_SettingsStruct, rgb[0].gain) / 4];
+  TKControl* other = ControlsCtx().bound.settingsControls[offsetof(VL_SettingsStruct, rgb[0].gain) / 4];
   ASSERT_NE(other, nullptr);
   VFWriteControlValue(other, 65536, false);
   EXPECT_TRUE(Fields().empty());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/color_swatch.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/views/views_context.h"
 #include "app/window/correction_tabs.h"
@@ -49,7 +50,7 @@ TEST_F(MainWindowTest, BuildsEveryTabGroupAndPane) {
   EXPECT_EQ(ItemNames(WindowCtx().main.correctionTabs),
             (std::vector<std::string>{"HSL", "RGB", "CMY", "YCbCr", "Curves", "Levels", "Luma Range", "Secondary",
                                       "Limiting"}));
-  EXPECT_EQ(gVFTabGroups.correction, WindowCtx().main.correctionTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.correction, WindowCtx().main.correctionTabs);
   const TKRect tabs = TKGetControlBounds(WindowCtx().main.correctionTabs);
   EXPECT_EQ(tabs.top, g.correctionTabs.top);
   EXPECT_EQ(tabs.bottom, g.correctionTabs.bottom);
@@ -145,9 +146,9 @@ TEST_F(MainWindowTest, IsTheShellsMainWindowUntilDisposed) {
   ASSERT_NE(window, nullptr);
   // The sub-tab groups are kept where the drawing and switching code finds them.
   EXPECT_NE(WindowCtx().tabs.levelsChannelTabs, nullptr);
-  EXPECT_EQ(WindowCtx().tabs.levelsChannelTabs, gVFTabGroups.levelsChannels);
-  EXPECT_EQ(WindowCtx().tabs.secondaryTabs, gVFTabGroups.secondaries);
-  EXPECT_EQ(WindowCtx().tabs.curveSetTabs, gVFTabGroups.curvesSubTabs);
+  EXPECT_EQ(WindowCtx().tabs.levelsChannelTabs, ControlsCtx().tabGroups.levelsChannels);
+  EXPECT_EQ(WindowCtx().tabs.secondaryTabs, ControlsCtx().tabGroups.secondaries);
+  EXPECT_EQ(WindowCtx().tabs.curveSetTabs, ControlsCtx().tabGroups.curvesSubTabs);
   // Building again keeps the one window.
   ASSERT_EQ(BuildMainWindow(), kQVNoErr);
   EXPECT_EQ(UIMainWindow(), window);

@@ -2,6 +2,7 @@
 // move the clip of the pane on show, F1-F8 store and recall the saved slots,
 // the shortcut tables switch tabs, Caps Lock suspends and resumes, and a
 // button's click reaches the command handler with the button.
+#include "app/controls/controls_context.h"
 #include "app/controls/value_slider.h"
 #include "app/views/transport_bar.h"
 #include "app/window/correction_tabs.h"
@@ -206,13 +207,13 @@ TEST_F(MainWindowTest, ClickOffTheControlsAppliesTheTypedValue) {
     const TKRect r = TKGetControlBounds(readout);
     TKInjectClick(UIMainWindow(), TKPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     TKRunPending();
-    ASSERT_TRUE(gEditFieldOpen);
+    ASSERT_TRUE(ControlsCtx().bound.editFieldOpen);
     TKSetEditText(field, "");
     TKInjectText(p.typed);
     TKRunPending();
     TKInjectClick(UIMainWindow(), p.where);
     TKRunPending();
-    EXPECT_FALSE(gEditFieldOpen) << p.typed;
+    EXPECT_FALSE(ControlsCtx().bound.editFieldOpen) << p.typed;
     EXPECT_FLOAT_EQ(gUISettings.limiter.limiter_softclip_knee, p.value);
     EXPECT_EQ(TKGetKeyboardFocus(UIMainWindow()), nullptr);
   }

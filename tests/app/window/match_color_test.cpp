@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/controls/controls_context.h"
 #include "app/controls/curve_editor.h"
 #include "app/controls/match_color_math.h"
 #include "app/controls/tab_group.h"
@@ -205,7 +206,7 @@ class MatchColorPanelTest : public ColorPickTest {
       editors[i] = CreateCurveEditor(window, TKMakeRect(b.left + 10 + 100 * i, b.top + 30, 90, 90), "Curve",
                                      curvesPane, &gUISettings, i,
                                      VF_OFFSET(rgbCurves) + uint32_t(sizeof(VL_CurveControls)) * uint32_t(i), 71 + i,
-                                     gSettingsControls);
+                                     ControlsCtx().bound.settingsControls);
     TabGroupSelect(mainTabs, 6);
     TKRunPending();
   }

@@ -10,6 +10,7 @@
 
 #include "app/commands/app_commands.h"
 #include "app/controls/composite_controls.h"
+#include "app/controls/controls_context.h"
 #include "app/controls/hue_wheel.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/primary_tabs.h"
@@ -32,7 +33,7 @@ class PrimaryTabsTest : public CorrectionWindowTest {
     const TKRect group = TKMakeRect(10, 10, 980, 540);
     ASSERT_EQ(CreateTabGroup(window, group, 9, kMain, true, &mainTabs), kQVNoErr);
     TabGroupSetEnableProc(mainTabs, CorrectionTabEnableProc);
-    gVFTabGroups.correction = mainTabs;
+    ControlsCtx().tabGroups.correction = mainTabs;
     content = TKRect{group.top + 4, group.left + 98, group.bottom, group.right};
     // Every primary tab and range starts switched off, so that an edit
     // shows which enable words it switches on.
@@ -136,7 +137,7 @@ TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
     SCOPED_TRACE(m.name);
     TKControl* group = WindowCtx().tabs.*m.group;
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(gVFTabGroups.ranges[m.syncIndex], group);
+    EXPECT_EQ(ControlsCtx().tabGroups.ranges[m.syncIndex], group);
     const uint32_t fields = m.stride / 4 - 1;
     for (int32_t r = 0; r < 4; ++r) {
       TKControl* pane = TabGroupGetPane(group, r);
@@ -162,7 +163,7 @@ TEST_F(PrimaryTabsTest, EveryRangeFieldHasItsSliderInItsRangePane) {
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabYCbCr)), WindowCtx().tabs.ycbcrRangeTabs);
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(mainTabs, kCorrectionTabHSL)), WindowCtx().tabs.hslSubTabs);
   EXPECT_EQ(FindTabGroupControl(TabGroupGetPane(WindowCtx().tabs.hslSubTabs, 0)), WindowCtx().tabs.hslRangeTabs);
-  EXPECT_EQ(gVFTabGroups.hslSubTabs, WindowCtx().tabs.hslSubTabs);
+  EXPECT_EQ(ControlsCtx().tabGroups.hslSubTabs, WindowCtx().tabs.hslSubTabs);
 }
 
 TEST_F(PrimaryTabsTest, SlidersSpanTheirFieldsInTheRangeTable) {

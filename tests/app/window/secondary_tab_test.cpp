@@ -2,6 +2,7 @@
 // group's controls edit their own block and the picture follows the engine;
 // leaving a group turns its preview off; the style popup ticks the tabs
 // around it; each Reset button carries its own group's section.
+#include "app/controls/controls_context.h"
 #include "app/window/correction_tabs.h"
 #include "app/window/secondary_tab.h"
 #include "app/window/window_context.h"
@@ -27,10 +28,10 @@ class SecondaryTabTest : public CorrectionWindowTest {
                                        {"YCbCr", 1, 0},      {"Curves", 1, 0},     {"Levels", 1, 0},
                                        {"Luma Range", 1, 0}, {"Secondary", 1, 1}, {"Limiting", 1, 0}};
     ASSERT_EQ(CreateTabGroup(window, TKMakeRect(10, 10, 1300, 620), 9, kMain, true, &tabs), kQVNoErr);
-    gVFTabGroups.correction = tabs;
+    ControlsCtx().tabGroups.correction = tabs;
     const TKRect content = TKGetControlBounds(TabGroupGetPane(tabs, 7));
     BuildSecondaryTab(window, tabs, content, TKRectInset(content, 4, 4));
-    groups = gVFTabGroups.secondaries;
+    groups = ControlsCtx().tabGroups.secondaries;
     ASSERT_NE(groups, nullptr);
     ASSERT_EQ(groups, WindowCtx().tabs.secondaryTabs);
     TKShowWindow(window);
@@ -55,7 +56,7 @@ class SecondaryTabTest : public CorrectionWindowTest {
     VFValueSlider* parts = VFGetValueSlider(slider);
     ASSERT_NE(parts, nullptr);
     Click(parts->readout);
-    ASSERT_TRUE(gEditFieldOpen);
+    ASSERT_TRUE(ControlsCtx().bound.editFieldOpen);
     TKSetEditText(parts->editField, "");
     Type(text);
     Key(kTKKeyReturn);
