@@ -26,7 +26,6 @@
 #include "core/settings_record.h"
 #include "platform/ui/toolkit.h"
 
-
 const int32_t kSurfaceShuttleSpeeds[25] = {-500, -400, -300, -200, -100, -50, -40, -30, -20, -10, -5, -1, 0,
                                            1,    5,    10,   20,   30,   40,   50,  100, 200, 300, 400, 500};
 
