@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/state/ui_state.h"
 #include "app/views/image_pane.h"
 #include "app/views/transport_bar.h"
@@ -27,7 +28,7 @@ void wrongVersion(const CCView& v, uint32_t version) {
 
 // Said once for each segment: the timer looks for the block ten times a second.
 void sayForeign(int32_t id, uint32_t owner) {
-  static int32_t said = -1;
+  int32_t& said = ShellCtx().said.foreignSegment;
   if (said == id) return;
   said = id;
   char line[200];

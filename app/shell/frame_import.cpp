@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
 #include "app/views/central_update.h"
@@ -56,11 +57,9 @@ const uint8_t* frameBytes(size_t bytes, std::vector<uint8_t>* turned) {
   return turned->data();
 }
 
-void (*gArrivalObserver)() = nullptr;
-
 }  // namespace
 
-void UISetFrameArrivalObserver(void (*observer)()) { gArrivalObserver = observer; }
+void UISetFrameArrivalObserver(void (*observer)()) { ShellCtx().frameArrivalObserver = observer; }
 
 void UITakeHostPixels(const uint8_t* pixels, const CCGeometry& g, FBFrameStruct* rows, int32_t firstRow) {
   // Straight colour, as the effect takes it to grade; the alpha aside, as
@@ -82,7 +81,7 @@ void UINoteFrameArrival() {
       FBCreateRGBFrameBuffer(gSourceFrame->width, gSourceFrame->height, &gUIArrivedFrame, gSourceFrame->pixelFormat))
     gUIArrivedFrame = nullptr;
   if (gUIArrivedFrame) FBCopyFrameBuffer(gSourceFrame, gUIArrivedFrame);
-  if (gArrivalObserver) gArrivalObserver();
+  if (const auto observer = ShellCtx().frameArrivalObserver) observer();
 }
 
 bool UICanRelinearizeSourceFrame() {

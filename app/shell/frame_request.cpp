@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/state/ui_state.h"
 #include "platform/log.h"
 #include "platform/message_route.h"
@@ -70,8 +71,7 @@ bool routeRefused(QVStatus status) {
 // Says that the host's route refused an event, once for each host and kind
 // of event: playback asks for a frame on every tick.
 void sayRouteRefused(const char* what, QVStatus status) {
-  static uint64_t saidFor[2] = {0, 0};
-  uint64_t& said = saidFor[std::strcmp(what, "a frame request") == 0 ? 0 : 1];
+  uint64_t& said = ShellCtx().said.routeRefusedFor[std::strcmp(what, "a frame request") == 0 ? 0 : 1];
   if (said == UICommHostSerial()) return;
   said = UICommHostSerial();
   char line[200];

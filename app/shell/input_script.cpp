@@ -12,6 +12,7 @@
 #include "app/commands/shell_commands.h"
 #include "app/library/reference_images.h"
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/shell/startup.h"
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
@@ -36,17 +37,10 @@ namespace {
 
 constexpr size_t kMaxScriptBytes = size_t(64) << 20;
 
-struct Step {
-  std::string verb;
-  std::vector<std::string> args;
-  int line = 0;
-};
+using Step = InputScriptStep;
 
-std::vector<Step> gSteps;
-size_t gNext = 0;
-double gResumeAt = 0;
-// The summary of the last frame as it arrived, before input linearization.
-std::string gArrivedSummary;
+// The script's steps and where it stands.
+ShellContext::Script& Script() { return ShellCtx().script; }
 
 // FNV-1a over bytes.
 uint64_t fingerprint(const uint8_t* bytes, size_t count) {
@@ -158,17 +152,14 @@ long long PeakResidentBytes() {
   return 0;
 }
 
-bool gScriptStarted = false;
-bool gScriptEndHandled = false;
-
 // Without a display nothing can happen once the script has run out: the
 // application ends rather than wait for ever, and an exchange still open is
 // left unfinished (its host is told by the application's end).
 void scriptEnded() {
-  if (gScriptEndHandled || TKGetBackendKind() != kTKBackendHeadless) return;
+  if (Script().endHandled || TKGetBackendKind() != kTKBackendHeadless) return;
   // A script that ends with quit has ended the program already.
-  if (!gSteps.empty() && gSteps.back().verb == "quit") return;
-  gScriptEndHandled = true;
+  if (!Script().steps.empty() && Script().steps.back().verb == "quit") return;
+  Script().endHandled = true;
   if (gUIComm.block) {
     note("the script has ended with the exchange open; the application ends without handing the correction back");
     gUIExchangeUnfinished = true;
@@ -186,15 +177,15 @@ bool previewShown(const std::string& count) {
   constexpr double kGiveUpSeconds = 60;
   double wanted = 0;
   number(count, &wanted);
-  if (gResumeAt == 0) gResumeAt = TKNow() + kGiveUpSeconds;
+  if (Script().resumeAt == 0) Script().resumeAt = TKNow() + kGiveUpSeconds;
   std::vector<bool> seen(size_t(std::max<int64_t>(RPFrameCount(), 0)), false);
   for (const RPShownFrame& f : RPShownFrames())
     if (f.frame >= 0 && size_t(f.frame) < seen.size()) seen[size_t(f.frame)] = true;
   const bool done = RPMovieExists() && !seen.empty() && RPShownFrames().size() >= size_t(wanted) &&
                     std::find(seen.begin(), seen.end(), false) == seen.end();
-  if (!done && TKNow() < gResumeAt) return false;
+  if (!done && TKNow() < Script().resumeAt) return false;
   if (!done) note("wait-preview-shown gave up");
-  gResumeAt = 0;
+  Script().resumeAt = 0;
   return true;
 }
 
@@ -203,12 +194,12 @@ bool run(const Step& s) {
   if (s.verb == "wait") {
     double seconds = 0;
     number(s.args[0], &seconds);
-    if (gResumeAt == 0) {
-      gResumeAt = TKNow() + seconds;
+    if (Script().resumeAt == 0) {
+      Script().resumeAt = TKNow() + seconds;
       return false;
     }
-    if (TKNow() < gResumeAt) return false;
-    gResumeAt = 0;
+    if (TKNow() < Script().resumeAt) return false;
+    Script().resumeAt = 0;
     return true;
   }
   if (s.verb == "wait-exchange") return gUIComm.block != nullptr && gUICommAttached;
@@ -268,7 +259,7 @@ bool run(const Step& s) {
     const bool done = SavedSettingsSlot(int32_t(n), s.args[0] == "store");
     note(std::string("slot ") + s.args[0] + " " + s.args[1] + (done ? " done" : " refused"));
   } else if (s.verb == "frame-sum") {
-    note("frame " + (gArrivedSummary.empty() ? UIFrameSummary(nullptr) : gArrivedSummary));
+    note("frame " + (Script().arrivedSummary.empty() ? UIFrameSummary(nullptr) : Script().arrivedSummary));
   } else if (s.verb == "memory") {
     note("memory peak " + std::to_string(PeakResidentBytes()));
   } else if (s.verb == "result-sum") {
@@ -382,10 +373,10 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
     return status;
   }
   std::istringstream in(text);
-  gSteps.clear();
-  gNext = 0;
-  gArrivedSummary.clear();
-  UISetFrameArrivalObserver([] { gArrivedSummary = UIFrameSummary(nullptr); });
+  Script().steps.clear();
+  Script().next = 0;
+  Script().arrivedSummary.clear();
+  UISetFrameArrivalObserver([] { Script().arrivedSummary = UIFrameSummary(nullptr); });
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     std::istringstream words(line);
@@ -411,25 +402,25 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
       *error = path + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
       return kQVErrParam;
     }
-    gSteps.push_back(s);
+    Script().steps.push_back(s);
   }
   return kQVNoErr;
 }
 
-bool UIInputScriptPending() { return gScriptStarted && gNext < gSteps.size(); }
+bool UIInputScriptPending() { return Script().started && Script().next < Script().steps.size(); }
 
 void UIStartInputScript() {
-  gScriptStarted = true;
+  Script().started = true;
   TKSetScriptedInputPending(UIInputScriptPending);
   TKInstallTimer(0.05, 0.01, [](TKTimer* timer) {
     // A step may open an alert or a dialog whose loop runs this timer again:
     // the steps after it then carry on there (they may answer it).
-    while (gNext < gSteps.size()) {
+    while (Script().next < Script().steps.size()) {
       // Keys and clicks a step gave are handled before the next step runs.
       if (TKPendingInputCount() > 0) return;
-      const size_t step = gNext++;
-      if (!run(gSteps[step])) {
-        gNext = step;
+      const size_t step = Script().next++;
+      if (!run(Script().steps[step])) {
+        Script().next = step;
         return;
       }
     }

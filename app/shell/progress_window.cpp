@@ -13,8 +13,10 @@ namespace {
 constexpr int32_t kWidth = 351;
 constexpr int32_t kHeight = 303;
 constexpr int32_t kBackgroundPicture = 280;
-const TKColor kContent = TKColorFrom16(65535, 52428, 0);
-const TKFont kStepFont{"Lucida Grande", 10, false, false};
+// The 16-bit colour (65535, 52428, 0), as TKColorFrom16 makes it.
+constexpr TKColor kContent{65535 / 65535.0, 52428 / 65535.0, 0.0, 1.0};
+// A font holds its family's name as a string, so it is made where it is used.
+TKFont StepFont() { return TKFont{"Lucida Grande", 10, false, false}; }
 
 const char* const kStepTexts[] = {
     "",
@@ -47,12 +49,13 @@ TKWindow* OpenProgressWindow() {
     // A picture missing from the resources leaves the background plain.
     QVIgnoreStatus(TKDrawPicture(e.ctx, kBackgroundPicture, TKMakeRect(0, 0, kWidth, kHeight)));
     if (p && !p->text.empty()) {
-      const TKTextMetrics m = TKMeasureText(kStepFont, p->text.c_str());
+      const TKFont font = StepFont();
+      const TKTextMetrics m = TKMeasureText(font, p->text.c_str());
       const int32_t top = kHeight - 6 - int32_t(m.ascent + m.descent);
       TKSetFillColor(e.ctx, kContent);
       TKFillRect(e.ctx, TKRect{top, 208, kHeight - 6, kWidth - 8});
       TKSetFillColor(e.ctx, TKColor{0, 0, 0, 1});
-      TKDrawText(e.ctx, kStepFont, p->text.c_str(), kWidth - 8, kHeight - 6 - m.descent, kTKAlignRight);
+      TKDrawText(e.ctx, font, p->text.c_str(), kWidth - 8, kHeight - 6 - m.descent, kTKAlignRight);
     }
     return kQVErrNotHandled;
   });

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
@@ -25,7 +26,6 @@ namespace {
 
 // How often the host's liveness is checked while an exchange is attached.
 constexpr double kHostCheckSeconds = 0.25;
-double gNextHostCheck = 0;
 
 // The exchange is over and detached: the windows hide and the application
 // waits for the next one until the keep-alive time runs out (quits at once
@@ -103,8 +103,9 @@ void startExchange() {
 // exchange (it removed the segment, as when it is interrupted) ends it as
 // Cancel would, without the block's state.
 bool hostGone() {
-  if (TKNow() < gNextHostCheck) return false;
-  gNextHostCheck = TKNow() + kHostCheckSeconds;
+  double& nextCheck = ShellCtx().nextHostCheck;
+  if (TKNow() < nextCheck) return false;
+  nextCheck = TKNow() + kHostCheckSeconds;
   const bool hostAlive = PLProcessIsAlive(UICommHostSerial());
   PLShmInfo info;
   const bool withdrawn = PLShmStat(gUICommSegment, &info) != kQVNoErr || info.removed;

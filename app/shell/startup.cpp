@@ -12,6 +12,7 @@
 
 #include "app/commands/shell_commands.h"
 #include "app/shell/host_link.h"
+#include "app/shell/shell_context.h"
 #include "app/views/preview_outputs.h"
 #include "app/shell/input_script.h"
 #include "app/state/app_state.h"
@@ -43,6 +44,8 @@ constexpr const char* kTitle = "Velmora 3 UI";
 constexpr QVStatus kQuietFailure = -12244;
 constexpr int kExitInterrupted = 130;
 
+// Stays global: set by the signal handler, which may touch nothing but a
+// lock-free flag of static storage (not the application state).
 volatile std::sig_atomic_t gQuitSignal = 0;
 
 void onQuitSignal(int) {
@@ -62,14 +65,14 @@ void installSignals() {
 // VELMORA_LOG says otherwise). While a script still has steps to run, the
 // alert waits in its window for them to answer it (a key or a click);
 // otherwise, and once the script has run out, it takes its default button.
-PLAlertSink gWindowAlerts{};
-
+// The sink it wraps is ShellCtx().windowAlerts.
 PLAlertAnswer headlessAlert(const PLAlertRequest& r, void*) {
   std::string line = std::string("alert: ") + (r.message ? r.message : "");
   if (r.detail && *r.detail) line += std::string(" | ") + r.detail;
   PLLogWrite(kTitle, line.c_str());
-  if (!UIInputScriptPending() || !gWindowAlerts.show) return kPLAnswerDefault;
-  const PLAlertAnswer answer = gWindowAlerts.show(r, gWindowAlerts.context);
+  const PLAlertSink& window = ShellCtx().windowAlerts;
+  if (!UIInputScriptPending() || !window.show) return kPLAnswerDefault;
+  const PLAlertAnswer answer = window.show(r, window.context);
   PLLogWrite(kTitle, answer == kPLAnswerDefault ? "alert answered with its default button"
                                                 : "alert answered with its other button");
   return answer;
@@ -360,7 +363,7 @@ int UIMain(int argc, char** argv) {
                              TKMakeRect(options.displayWidth, 0, options.secondWidth, options.secondHeight)});
     else if (options.displayWidth > 0)
       TKSetHeadlessDisplays({TKMakeRect(0, 0, options.displayWidth, options.displayHeight)});
-    gWindowAlerts = PLGetAlertSink();
+    ShellCtx().windowAlerts = PLGetAlertSink();
     PLSetAlertSink(&kHeadlessSink);
   }
 

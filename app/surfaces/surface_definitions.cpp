@@ -5,7 +5,6 @@
 #include "app/surfaces/surfaces_context.h"
 #include "core/settings_record.h"
 
-
 namespace {
 
 // The surface's own controls, ids 0 to 125.

@@ -30,7 +30,6 @@ constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr TKControlID kPictureID{QVFourCC("HIiv"), 1};
 constexpr int32_t kButtonBand = 48;
 
-
 void DrawPicture(SurfaceEditor& e, TKContext* ctx) {
   const TKRect r = TKGetControlBounds(e.picture);
   if (e.overhead) TKDrawImage(ctx, e.overhead, nullptr, TKMakeRect(r.left, r.top, kSurfacePictureWidth, kSurfacePictureHeight), true);

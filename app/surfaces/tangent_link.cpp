@@ -13,7 +13,6 @@
 #include "platform/hid_device.h"
 #include "platform/ui/ui_loop.h"
 
-
 namespace {
 
 constexpr double kTimersFirstFire = 0.5;

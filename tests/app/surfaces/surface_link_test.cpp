@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "app/state/folder_context.h"
 #include "app/surfaces/surface_midi.h"
 #include "app/surfaces/surface_start.h"
 #include "settings/prefs.h"
 #include "platform/alert_script.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
+#include "tools/fake_surface/fake_surface.h"
 
 namespace {
 
@@ -162,6 +167,30 @@ TEST(SurfaceLink, AddressesThatDoNotLeadAnywhereSayWhy) {
   EXPECT_EQ("Invalid control surface IP address \"no.such.host.invalid\"\n", alerts[0].message);
   EXPECT_EQ("Unable to connect to control surface IP address \"127.0.0.1\"\n", alerts[1].message);
   SurfaceLinkDisconnect();
+}
+
+// A test's fresh application is a fresh set of records: disposing them with
+// the network link open ends the link (the surface sees it close) and the
+// next use finds a link that was never connected.
+TEST(SurfaceLink, AFreshApplicationEndsTheOpenLinkAndStartsUnconnected) {
+  std::string error;
+  auto fake = FakeSurfaceOpen(0, &error);
+  ASSERT_TRUE(fake) << error;
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", FakeSurfacePort(fake.get()));
+  ASSERT_TRUE(FakeSurfaceAccept(fake.get(), 10.0));
+  ASSERT_TRUE(SurfaceLinkIsConnected());
+  ASSERT_TRUE(SurfaceLinkHasSocket());
+
+  UIDisposeContexts();
+  EXPECT_FALSE(SurfaceLinkIsConnected());
+  EXPECT_FALSE(SurfaceLinkHasSocket());
+  EXPECT_EQ(0, SurfaceLinkGetStatus().words[0]);
+  // The surface's reader sees the end of the stream; the deadline is only
+  // an outer bound for a machine that is very busy.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!FakeSurfaceClosedByPeer(fake.get()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(FakeSurfaceClosedByPeer(fake.get()));
 }
 
 TEST(SurfaceStartStop, SurfaceKindOneMeansNoSurface) {

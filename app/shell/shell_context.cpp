@@ -1,0 +1,3 @@
+#include "app/shell/shell_context.h"
+
+ShellContext& ShellCtx() { return UIContextRecord<ShellContext>(kUIContextShell); }
