@@ -116,6 +116,7 @@ const Verb kVerbs[] = {
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
+    {"cancel-panel", 0}, {"answer-menu", 1},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -159,12 +160,13 @@ long long PeakResidentBytes() {
 
 bool gScriptStarted = false;
 bool gScriptEndHandled = false;
+bool gScriptEndsProgram = true;
 
 // Without a display nothing can happen once the script has run out: the
 // application ends rather than wait for ever, and an exchange still open is
 // left unfinished (its host is told by the application's end).
 void scriptEnded() {
-  if (gScriptEndHandled || TKGetBackendKind() != kTKBackendHeadless) return;
+  if (gScriptEndHandled || !gScriptEndsProgram || TKGetBackendKind() != kTKBackendHeadless) return;
   // A script that ends with quit has ended the program already.
   if (!gSteps.empty() && gSteps.back().verb == "quit") return;
   gScriptEndHandled = true;
@@ -308,6 +310,14 @@ bool run(const Step& s) {
     TKDialogAnswer answer;
     answer.path = s.args[0];
     TKQueueDialogAnswer(answer);
+  } else if (s.verb == "cancel-panel") {
+    TKDialogAnswer answer;
+    answer.status = kQVErrCancelled;
+    TKQueueDialogAnswer(answer);
+  } else if (s.verb == "answer-menu") {
+    double item = 0;
+    number(s.args[0], &item);
+    TKQueueMenuChoice(int32_t(item));
   } else if (s.verb == "load-source" || s.verb == "load-reference") {
     const QVStatus status = s.verb == "load-source" ? MediaLoadSourceFile(s.args[0].c_str())
                                                     : MediaLoadReferenceFile(s.args[0].c_str());
@@ -401,7 +411,7 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
     for (const Verb& v : kVerbs)
       if (s.verb == v.name) verb = &v;
     double ignored = 0;
-    const bool numeric = ((s.verb != "wait" && s.verb != "wait-preview-shown") ||
+    const bool numeric = ((s.verb != "wait" && s.verb != "wait-preview-shown" && s.verb != "answer-menu") ||
                           number(s.args.empty() ? "" : s.args[0], &ignored)) &&
                          ((s.verb != "click" && s.verb != "result-pixel") ||
                           (s.args.size() == 2 && number(s.args[0], &ignored) && number(s.args[1], &ignored)));
@@ -417,8 +427,9 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
 
 bool UIInputScriptPending() { return gScriptStarted && gNext < gSteps.size(); }
 
-void UIStartInputScript() {
+void UIStartInputScript(bool endsProgram) {
   gScriptStarted = true;
+  gScriptEndsProgram = endsProgram;
   TKSetScriptedInputPending(UIInputScriptPending);
   TKInstallTimer(0.05, 0.01, [](TKTimer* timer) {
     // A step may open an alert or a dialog whose loop runs this timer again:
