@@ -3,16 +3,19 @@
 // checked, handed to the handler of their class and id and answered, as the
 // route serves every connection. The handlers are the effect's (clip frames
 // for an exchange of a 64 x 48 frame, preview toggle, colour management),
-// the application's (activation) and the surface link's (the driver's
+// the application's (activation, and the hand-over's about box, file panel
+// and context menu, which read their records and, with no toolkit running,
+// show nothing) and the surface link's (the driver's
 // buttons, wheels, status and raw MIDI, on to the surface's actions). The same bytes are then read as the
-// reply a sender waits for, and a surface reply is unpacked as the link
-// unpacks it.
+// reply a sender waits for: a surface reply is unpacked as the link
+// unpacks it, and the data are read as each hand-over record.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "app/shell/hand_over_service.h"
 #include "app/shell/host_link.h"
 #include "app/surfaces/surface_defaults.h"
 #include "app/surfaces/surface_driver_route.h"
@@ -22,6 +25,7 @@
 #include "platform/message_route.h"
 #include "platform/message_route_internal.h"
 #include "platform/processes.h"
+#include "platform/ui/ui_hand_over.h"
 #include "plugin/ui_exchange.h"
 
 namespace {
@@ -63,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // answering path would go untried.
     UIH_InstallMessageHandlers(&exchange);
     UIInstallEventHandlers();
+    UIInstallHandOverHandlers();
     SurfaceDriverSetSender(noDriver);
     // The controls' events go to the surface's input as in the application,
     // over the default page definitions.
@@ -106,6 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header.kind == kPLRouteReply && header.type == kSurfaceRouteDescriptorType &&
         SurfaceRouteUnpack(reply.data(), reply.size(), &event) && event.params.size() > kSurfaceRouteMaxParams)
       __builtin_trap();
+    // What the asking side reads from a reply, and the service from a request.
+    TKPanelResult result;
+    if (TKHandOverReadResult(reply.data(), reply.size(), &result) &&
+        (result.paths.empty() || result.paths.size() > kTKHandOverResultPathsMax))
+      __builtin_trap();
+    uint32_t item = 0;
+    (void)TKHandOverReadChoice(reply.data(), reply.size(), &item);
+    std::vector<TKHandOverMenuItem> items;
+    if (TKHandOverReadMenu(reply.data(), reply.size(), &items) && items.size() > kTKHandOverMenuItemsMax)
+      __builtin_trap();
+    TKPanelRequest request;
+    if (TKHandOverReadPanel(reply.data(), reply.size(), &request) && request.types.size() > kTKHandOverPanelTypesMax)
+      __builtin_trap();
+    std::string picture;
+    (void)TKHandOverReadAbout(reply.data(), reply.size(), &picture);
   }
   close(fd);
   close(other);

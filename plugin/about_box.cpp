@@ -1,6 +1,5 @@
 // The plug-in's about box: a borderless window showing the about picture,
 // run modally until it is clicked.
-#include "platform/ui/ui_services.h"
 #include "platform/ui/ui_window.h"
 #include "plugin/panel_strips.h"
 #include "support/alerts.h"
@@ -18,20 +17,6 @@ void DisplayAboutBoxCocoa() {
     logprintf("Velmora", "No window toolkit for the about box\n");
     return;
   }
-  // Centred across the main display, a quarter of the window's height above
-  // the middle counted from the bottom.
-  const TKRect screen = TKGetDisplayBounds(TKGetMainDisplay());
-  const int32_t left = screen.left + (TKRectWidth(screen) - kAboutWidth) / 2;
-  const int32_t bottomUp = TKRectHeight(screen) / 2 - kAboutHeight / 4;
-  const int32_t top = screen.top + TKRectHeight(screen) - bottomUp - kAboutHeight;
-  TKWindow* window = QVBorderlessWindowCreate(TKMakeRect(left, top, kAboutWidth, kAboutHeight));
-  if (!window) return;
-  QVSplashViewCreate(window, VLResourcePath("AboutBG.png").c_str(), [window](TKControl*) {
-    TKEndModal(window, 0);
-    TKHideWindow(window);
-  });
-  TKShowWindow(window);
-  TKSelectWindow(window);
-  TKRunModal(window);
-  TKDisposeWindow(window);
+  if (!QVRunPictureBox(VLResourcePath("AboutBG.png").c_str(), kAboutWidth, kAboutHeight))
+    logprintf("Velmora", "The about box's window could not be made\n");
 }

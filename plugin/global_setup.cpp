@@ -6,9 +6,11 @@
 #include "core/engine_lock.h"
 #include "core/task_pool.h"
 #include "platform/host/host_signatures.h"
+#include "platform/ui/ui_hand_over.h"
 #include "plugin/host_calls.h"
 #include "plugin/plugin_data.h"
 #include "plugin/plugin_preferences.h"
+#include "plugin/ui_exchange.h"
 #include "settings/prefs.h"
 #include "support/alerts.h"
 #include "support/threads.h"
@@ -49,6 +51,9 @@ HIError GlobalSetup(const HIInData* in, HIOutData* out) {
   if (hostVersion > kSmartRenderFromVersion) out->out_flags2 |= kHIOutFlag2SmartRender | kHIOutFlag2FloatColorAware;
 
   CheckPreferencesValidity();
+  // Where the build has no window system, its about box, file panels and
+  // context menus are shown by the grading application.
+  TKSetHandOverTarget(UIH_HandOverTarget);
 
   HIHandle handle = VLNewClearedHandle(in, kVLGlobalDataSize);
   if (!handle) return kHIErrOutOfMemory;

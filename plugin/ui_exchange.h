@@ -92,6 +92,16 @@ int32_t UIH_LaunchServerIfNeeded(PLProcessSerial* application, bool* alreadyRunn
 constexpr const char* kUIHProgramVariable = "VELMORA_UI_PROGRAM";
 constexpr const char* kUIHProgramName = "velmora-ui";
 
+// The hand-over's target (ui_hand_over.h): the application's small mode
+// (velmora-ui --hand-over), which shows this build's about box, file panels
+// and context menus for this host process (its serial number in
+// VELMORA_HAND_OVER_HOST) and ends with it. Found while it runs, else
+// launched; 0 with its serial number, or the launch error after the alert
+// that says so.
+QVStatus UIH_HandOverTarget(PLProcessSerial* target);
+constexpr const char* kUIHHandOverOption = "--hand-over";
+constexpr const char* kUIHHandOverVariable = "VELMORA_HAND_OVER_HOST";
+
 // The shared back-off of every wait: sleeps 8 ms, doubling after every fifth
 // step up to 64 ms; a change seen resets it.
 void UIH_BackOffStep();

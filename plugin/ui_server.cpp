@@ -43,6 +43,18 @@ std::string programPath() {
   return named && *named ? std::string(named) : programBesidePlugin();
 }
 
+// The application that shows this process's windows (hand-over), while it runs.
+PLProcessSerial gHandOver = 0;
+
+// Tells the person that the application could not be started; the status.
+int32_t launchFailed(const std::string& path, QVStatus status) {
+  std::string detail = status == kQVErrFileNotFound ? "Could not find \"" + path + "\""
+                                                    : std::string("The program could not be started; path was \"") +
+                                                          path + "\"";
+  QVAlternativesAlert(kAlertTitle, "Unable to Start the Velmora UI Task", detail.c_str(), 1, "OK", nullptr);
+  return status;
+}
+
 std::string programName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -146,11 +158,35 @@ int32_t UIH_LaunchServerIfNeeded(PLProcessSerial* application, bool* alreadyRunn
     *application = launched;
     return 0;
   }
-  std::string detail = status == kQVErrFileNotFound ? "Could not find \"" + path + "\""
-                                                    : std::string("The program could not be started; path was \"") +
-                                                          path + "\"";
-  QVAlternativesAlert(kAlertTitle, "Unable to Start the Velmora UI Task", detail.c_str(), 1, "OK", nullptr);
-  return status;
+  return launchFailed(path, status);
+}
+
+QVStatus UIH_HandOverTarget(PLProcessSerial* target) {
+  *target = 0;
+  if (gHandOver && PLProcessIsAlive(gHandOver)) {
+    *target = gHandOver;
+    return kQVNoErr;
+  }
+  const std::string path = programPath();
+  // The application's small mode serves this host alone and is found again
+  // by the host's serial number; its exchange key is left empty, so that
+  // the Full Interface never takes it for an application of its own.
+  const std::string host = std::to_string(PLCurrentProcessSerial());
+  gHandOver = PLFindProcessWith(programName(path).c_str(), kUIHHandOverVariable, host.c_str());
+  if (!gHandOver) {
+    const QVStatus status =
+        path.empty() ? kQVErrFileNotFound
+                     : PLLaunchProgramWith(path, {path, kUIHHandOverOption},
+                                           {std::string(kUIHHandOverVariable) + "=" + host,
+                                            std::string(kCCKeyVariable) + "="},
+                                           &gHandOver);
+    if (status != kQVNoErr) {
+      gHandOver = 0;
+      return launchFailed(path, status);
+    }
+  }
+  *target = gHandOver;
+  return kQVNoErr;
 }
 
 int32_t UIH_InvokeUIServer(UIHExchange* x) {

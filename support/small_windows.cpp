@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ui/ui_services.h"
+
 namespace {
 
 struct SplashState {
@@ -61,4 +63,22 @@ TKControl* QVSplashViewCreate(TKWindow* window, const char* imagePath, std::func
   if (view) TKSetControlRefCon(view, reinterpret_cast<intptr_t>(state.get()));
   TKInvalidateWindow(window);
   return view;
+}
+
+bool QVRunPictureBox(const char* imagePath, int32_t width, int32_t height) {
+  const TKRect screen = TKGetDisplayBounds(TKGetMainDisplay());
+  const int32_t left = screen.left + (TKRectWidth(screen) - width) / 2;
+  const int32_t bottomUp = TKRectHeight(screen) / 2 - height / 4;
+  const int32_t top = screen.top + TKRectHeight(screen) - bottomUp - height;
+  TKWindow* window = QVBorderlessWindowCreate(TKMakeRect(left, top, width, height));
+  if (!window) return false;
+  QVSplashViewCreate(window, imagePath, [window](TKControl*) {
+    TKEndModal(window, 0);
+    TKHideWindow(window);
+  });
+  TKShowWindow(window);
+  TKSelectWindow(window);
+  TKRunModal(window);
+  TKDisposeWindow(window);
+  return true;
 }

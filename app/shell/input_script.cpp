@@ -111,6 +111,7 @@ const Verb kVerbs[] = {
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
+    {"cancel-panel", 0}, {"answer-menu", 1},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -156,7 +157,7 @@ long long PeakResidentBytes() {
 // application ends rather than wait for ever, and an exchange still open is
 // left unfinished (its host is told by the application's end).
 void scriptEnded() {
-  if (Script().endHandled || TKGetBackendKind() != kTKBackendHeadless) return;
+  if (Script().endHandled || !Script().endsProgram || TKGetBackendKind() != kTKBackendHeadless) return;
   // A script that ends with quit has ended the program already.
   if (!Script().steps.empty() && Script().steps.back().verb == "quit") return;
   Script().endHandled = true;
@@ -300,6 +301,14 @@ bool run(const Step& s) {
     TKDialogAnswer answer;
     answer.path = s.args[0];
     TKQueueDialogAnswer(answer);
+  } else if (s.verb == "cancel-panel") {
+    TKDialogAnswer answer;
+    answer.status = kQVErrCancelled;
+    TKQueueDialogAnswer(answer);
+  } else if (s.verb == "answer-menu") {
+    double item = 0;
+    number(s.args[0], &item);
+    TKQueueMenuChoice(int32_t(item));
   } else if (s.verb == "load-source" || s.verb == "load-reference") {
     const QVStatus status = s.verb == "load-source" ? MediaLoadSourceFile(s.args[0].c_str())
                                                     : MediaLoadReferenceFile(s.args[0].c_str());
@@ -393,7 +402,7 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
     for (const Verb& v : kVerbs)
       if (s.verb == v.name) verb = &v;
     double ignored = 0;
-    const bool numeric = ((s.verb != "wait" && s.verb != "wait-preview-shown") ||
+    const bool numeric = ((s.verb != "wait" && s.verb != "wait-preview-shown" && s.verb != "answer-menu") ||
                           number(s.args.empty() ? "" : s.args[0], &ignored)) &&
                          ((s.verb != "click" && s.verb != "result-pixel") ||
                           (s.args.size() == 2 && number(s.args[0], &ignored) && number(s.args[1], &ignored)));
@@ -409,8 +418,9 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
 
 bool UIInputScriptPending() { return Script().started && Script().next < Script().steps.size(); }
 
-void UIStartInputScript() {
+void UIStartInputScript(bool endsProgram) {
   Script().started = true;
+  Script().endsProgram = endsProgram;
   TKSetScriptedInputPending(UIInputScriptPending);
   TKInstallTimer(0.05, 0.01, [](TKTimer* timer) {
     // A step may open an alert or a dialog whose loop runs this timer again:

@@ -60,6 +60,9 @@
 //   toggle-preview        asks the host to toggle its video preview and
 //                         writes "toggle-preview STATUS"
 //   answer-panel PATH     the next open, save or folder panel chooses PATH
+//   cancel-panel          the next open, save or folder panel is cancelled
+//   answer-menu N         the next context menu chooses its N-th item
+//                         (separators count; 0 chooses nothing)
 //   wait-jobs             until no output job is running or waiting and every
 //                         ended job's completion has run; writes "jobs done"
 //   cancel-job            once the "Output Jobs" window lists a job, selects
@@ -81,7 +84,8 @@
 QVStatus UILoadInputScript(const std::string& path, std::string* error);
 // Starts carrying it out on the event loop. In a run without a display the
 // application ends once the script has run out (an exchange still open is
-// left unfinished).
-void UIStartInputScript();
+// left unfinished), unless `endsProgram` is false (the hand-over service,
+// which ends with its host).
+void UIStartInputScript(bool endsProgram = true);
 // True while a started script has steps left to carry out.
 bool UIInputScriptPending();

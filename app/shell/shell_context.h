@@ -29,6 +29,9 @@ struct ShellContext {
     std::string arrivedSummary;
     bool started = false;
     bool endHandled = false;
+    // Whether the end of the script ends a headless program (false while it
+    // only answers another program's panels).
+    bool endsProgram = true;
   } script;
 
   // Called with each frame that arrives from the host (null: none).

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/commands/shell_commands.h"
+#include "app/shell/hand_over_service.h"
 #include "app/shell/host_link.h"
 #include "app/shell/shell_context.h"
 #include "app/views/preview_outputs.h"
@@ -81,10 +82,12 @@ const PLAlertSink kHeadlessSink{headlessAlert, nullptr};
 
 void usage(FILE* to) {
   std::fprintf(to,
-               "usage: velmora-ui [--headless] [--script FILE] [--display WIDTHxHEIGHT]\n"
+               "usage: velmora-ui [--headless] [--script FILE] [--display WIDTHxHEIGHT] [--hand-over]\n"
                "  The grading application. The effect plug-in starts it with a frame to grade;\n"
                "  started by hand it has nothing to work on and says so.\n"
                "  --headless          run without windows on the screen\n"
+               "  --hand-over         show the about box, file panels and context menus of the\n"
+               "                      32-bit effect that starts it (VELMORA_HAND_OVER_HOST)\n"
                "  --script FILE       carry out a script of input (implies --headless unless\n"
                "                      VELMORA_UI_HEADLESS=0); also VELMORA_UI_SCRIPT\n"
                "  --display WxH[,WxH] size of the screen when headless, and of a second one to\n"
@@ -300,6 +303,8 @@ int UIParseOptions(int argc, char** argv, UIOptions* o) {
     }
     if (a == "--headless") {
       o->headless = true;
+    } else if (a == "--hand-over") {
+      o->handOver = true;
     } else if (a == "--script" && i + 1 < argc) {
       o->script = argv[++i];
     } else if (a == "--display" && i + 1 < argc) {
@@ -336,17 +341,10 @@ QVStatus AEHandlerQuitApplication() {
 
 QVStatus AEHandlerOpenDocuments() { return kQVErrEventNotHandled; }
 
-int UIMain(int argc, char** argv) {
-  UIOptions options;
-  if (int done = UIParseOptions(argc, argv, &options); done >= 0) return done;
-  std::string error;
-  if (!options.script.empty() && UILoadInputScript(options.script, &error) != kQVNoErr) {
-    std::fprintf(stderr, "velmora-ui: %s\n", error.c_str());
-    return 2;
-  }
+bool UIStartToolkit(const UIOptions& options) {
   if (TKInitToolkit(options.headless ? kTKBackendHeadless : kTKBackendAuto) != kQVNoErr) {
     std::fprintf(stderr, "velmora-ui: the window system cannot be started\n");
-    return 1;
+    return false;
   }
   // Without a display and without a script nobody could see the picture or
   // answer the window, and the host would wait for an answer that never comes.
@@ -355,7 +353,7 @@ int UIMain(int argc, char** argv) {
                  "velmora-ui: no display to show the picture on (DISPLAY is not set or cannot be opened); "
                  "run it under a display, or give it --script FILE to run without one\n");
     TKShutdownToolkit();
-    return 1;
+    return false;
   }
   if (TKGetBackendKind() == kTKBackendHeadless) {
     if (options.displayWidth > 0 && options.secondWidth > 0)
@@ -366,6 +364,21 @@ int UIMain(int argc, char** argv) {
     ShellCtx().windowAlerts = PLGetAlertSink();
     PLSetAlertSink(&kHeadlessSink);
   }
+  return true;
+}
+
+void UIInstallQuitSignals() { installSignals(); }
+
+int UIMain(int argc, char** argv) {
+  UIOptions options;
+  if (int done = UIParseOptions(argc, argv, &options); done >= 0) return done;
+  std::string error;
+  if (!options.script.empty() && UILoadInputScript(options.script, &error) != kQVNoErr) {
+    std::fprintf(stderr, "velmora-ui: %s\n", error.c_str());
+    return 2;
+  }
+  if (!UIStartToolkit(options)) return 1;
+  if (options.handOver) return UIRunHandOverService(options);
 
   // 1-3: globals, interface, parser, media library.
   UIResetState(0);

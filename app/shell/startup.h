@@ -21,11 +21,18 @@ struct UIOptions {
   int32_t displayHeight = 0;
   int32_t secondWidth = 0;   // a second headless display to the right of the first; 0 none
   int32_t secondHeight = 0;
+  bool handOver = false;     // --hand-over: the small mode of hand_over_service.h
 };
 // Parses the command line and the environment (VELMORA_UI_SCRIPT,
 // VELMORA_UI_HEADLESS, VELMORA_UI_DISPLAY). Returns -1 to go on, or the exit
 // status after --help, --version or a bad option.
 int UIParseOptions(int argc, char** argv, UIOptions* options);
+// Starts the toolkit the options ask for (headless displays and alerts in a
+// run without a display); false, after saying why on standard error, when
+// there is no window system or no display and nothing to answer the windows.
+bool UIStartToolkit(const UIOptions& options);
+// SIGTERM and SIGINT ask the event loop to quit.
+void UIInstallQuitSignals();
 
 // The start-up progress window: 351 x 303, steps 0 to 8. A null window
 // makes every step do nothing.

@@ -11,6 +11,7 @@ void TKClearDialogScript() {
   TKToolkitState& st = TKState();
   st.dialogAnswers.clear();
   st.dialogRequests.clear();
+  st.menuChoices.clear();
 }
 
 std::vector<TKDialogRequest> TKScriptedDialogRequests() { return TKState().dialogRequests; }

@@ -248,6 +248,7 @@ struct TKToolkitState {
   // Dialog answers queued by a script, and the requests they answered.
   std::deque<TKDialogAnswer> dialogAnswers;
   std::vector<TKDialogRequest> dialogRequests;
+  std::deque<int32_t> menuChoices;  // scripted choices of the next popup menus
   // Clipboard contents by flavour; text goes to the backend as well.
   std::map<std::string, std::vector<uint8_t>> clipboard;
 

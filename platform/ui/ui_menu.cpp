@@ -451,8 +451,22 @@ void TKUpdateMenuItems(TKMenu* menu) {
 }
 
 TKMenuChoice TKPopupMenu(TKMenu* menu, TKWindow* window, TKPoint where, int32_t item) {
-  return RunMenu(menu, GlobalOf(window, where), item).choice;
+  std::deque<int32_t>& scripted = TKState().menuChoices;
+  if (scripted.empty()) return RunMenu(menu, GlobalOf(window, where), item).choice;
+  const int32_t chosen = scripted.front();
+  scripted.pop_front();
+  TKMenuChoice choice;
+  if (!menu) return choice;
+  TKUpdateMenuItems(menu);
+  TKMenuItem* it = Item(menu, chosen);
+  if (!it || IsSeparator(*it) || !it->enabled || it->submenu) return choice;
+  choice.menu = menu;
+  choice.item = chosen;
+  choice.command = it->command;
+  return choice;
 }
+
+void TKQueueMenuChoice(int32_t item) { TKState().menuChoices.push_back(item); }
 
 TKMenuChoice TKMatchMenuKey(uint32_t charCode, uint32_t modifiers) {
   TKMenuChoice choice;

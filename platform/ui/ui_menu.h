@@ -55,5 +55,8 @@ struct TKMenuChoice {
 // Shows the menu at a point of the window (its top-left corner there, or
 // `item` under the point when item > 0) and tracks the mouse until a choice.
 TKMenuChoice TKPopupMenu(TKMenu* menu, TKWindow* window, TKPoint where, int32_t item);
+// Scripted choices: the next popup menu takes the queued item (1-based; 0,
+// a separator or a disabled item choose nothing) at once and shows nothing.
+void TKQueueMenuChoice(int32_t item);
 // Finds an enabled item whose key equivalent matches (case-insensitive).
 TKMenuChoice TKMatchMenuKey(uint32_t charCode, uint32_t modifiers);

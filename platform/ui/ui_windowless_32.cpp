@@ -1,16 +1,16 @@
 // The toolkit of the 32-bit build, which has no window system and takes no
 // drawing library: pictures are premultiplied 32-bit pixels read and written
 // with our own PNG code, a drawing context only holds its picture (whoever
-// draws writes the pixels), no toolkit runs, and a file panel answers as
-// cancelled (there is nobody to choose a file).
+// draws writes the pixels), no toolkit runs, and a file panel is run by the
+// grading application on this program's behalf (ui_hand_over.h).
 #include <cstring>
 #include <vector>
 
 #include "platform/file_contents.h"
-#include "platform/log.h"
 #include "platform/png_codec.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_draw.h"
+#include "platform/ui/ui_hand_over.h"
 #include "platform/ui/ui_window.h"
 
 struct TKImage {
@@ -36,9 +36,8 @@ uint32_t Premultiply(uint32_t c, uint32_t a) {
 
 bool TKToolkitRunning() { return false; }
 
-QVStatus TKRunFilePanelWithResult(const TKPanelRequest& desc, TKPanelResult*) {
-  PLLogWrite("toolkit", ("no file panel in this build: \"" + desc.title + "\" answered as cancelled").c_str());
-  return kQVErrCancelled;
+QVStatus TKRunFilePanelWithResult(const TKPanelRequest& desc, TKPanelResult* result) {
+  return TKHandOverRunFilePanel(desc, result);
 }
 
 TKImage* TKImageReadPNG(const char* path) {

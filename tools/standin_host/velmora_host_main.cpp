@@ -320,6 +320,9 @@ int run(int argc, char** argv) {
     if (!project.empty()) written.insert(fs::path(project).parent_path().string());
   for (const std::string& folder : written) PLRemoveLeftReplacementsIn(folder.empty() ? "." : folder.c_str());
   if (!o.panel_script.empty()) {
+    // The 32-bit effect hands its about box, file panels and context menus
+    // to the grading application.
+    SHUseGradingApplication(VELMORA_UI_PROGRAM_PATH);
     const std::string opened = planned[size_t(o.frame - 1)].input;
     auto at = std::find_if(frames.begin(), frames.end(), [&](const SHBatchFrame& f) { return f.input == opened; });
     if (at == frames.end()) return complain(opened + " cannot be read; choose another --frame"), kExitFailed;
