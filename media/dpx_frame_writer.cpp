@@ -147,6 +147,13 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
                          0, 0, timecode, sizeof timecode);
       info->timecode = DPXTimecodeToBCD(timecode);
     }
+  } else if (settings->clipTimecodeRate100 > 0) {
+    info->frameRate = settings->clipRate;
+    char timecode[32];
+    FormatTimecodeText(settings->clipTimecodeStart + frameNumber, settings->clipTimecodeRate100, kTimecodeModeTimecode,
+                       settings->clipTimecodeDrop ? kTimecodeDropFrame : kTimecodeNonDrop, 0, 0, timecode,
+                       sizeof timecode);
+    info->timecode = DPXTimecodeToBCD(timecode);
   }
   info->framePosition = frameNumber >= 0 && frameNumber <= 0xFFFFFFFE ? uint32_t(frameNumber) : 0xFFFFFFFFu;
   const QVStatus err = DPXCreateFile(folder, name, info, frame, &settings->pixels);

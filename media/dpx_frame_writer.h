@@ -13,13 +13,21 @@ struct QVDPXWriteSettings {
   DPXWriteParams pixels;
   char projectName[200];
   char rights[200];
+  // Without a source reference, a clip's rate (frames per second) and the
+  // timecode of its frame 0 at clipTimecodeRate100 (rate x 100), which
+  // each frame's number counts on from; a rate of 0 leaves them out.
+  float clipRate = 0;
+  int32_t clipTimecodeRate100 = 0;
+  uint8_t clipTimecodeDrop = 0;
+  int64_t clipTimecodeStart = 0;
 };
 
 // nameFormat holds one integer conversion (such as "shot_%07lld.dpx") that
 // receives the frame number, which is also the file's frame position. The
 // timecode is the source's for its current frame; a source without one
 // counts the frame number from 00:00:00:00 at its rate (24 without a
-// rate). The source may be null (no timecode, no rate, no source date).
+// rate). The source may be null (no source date; the rate and timecode
+// are then the settings' clip timing, when they give one).
 // The result of DPXCreateFile; kQVErrParam for a name format with other
 // than one integer conversion.
 QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const FBFrameStruct* frame,

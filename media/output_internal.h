@@ -30,7 +30,8 @@ struct OutputArea {
 
 struct OutputRender {
   QVOutputJobParams* params = nullptr;
-  QVMediaFileRef* source = nullptr;
+  QVMediaFileRef* source = nullptr;  // null when the frames come from a clip without a file
+  const QVOutputClip* clip = nullptr;
   int64_t frameCount = 0;
   uint32_t outputWidth = 0, outputHeight = 0;
   uint32_t decodeWidth = 0, decodeHeight = 0;

@@ -394,6 +394,11 @@ void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName) {
   }
 }
 
+void QVOutputClipWholeRate(uint32_t rate100, uint32_t* rate, uint8_t* dropRate) {
+  *rate = (rate100 + 50) / 100;
+  *dropRate = rate100 != 0 && rate100 != *rate * 100;
+}
+
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   if (!params || code == 0 || params->lastReportedError == code) return;
   params->lastReportedError = code;
@@ -401,9 +406,11 @@ void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint
   QVMediaGetErrorText(code, nullptr, message, sizeof message);
   const QVFileRef* source = params->source.ref;
   const char* slash = source ? std::strrchr(source->path, '/') : nullptr;
+  std::string name = slash ? slash + 1 : (source ? source->path : "");
+  if (const QVOutputClip* clip = params->clip) name.assign(clip->name, strnlen(clip->name, sizeof clip->name));
   ErrorText text;
   char buffer[1400];
-  std::snprintf(buffer, sizeof buffer, "Zrn Render of \"%s\"", slash ? slash + 1 : (source ? source->path : ""));
+  std::snprintf(buffer, sizeof buffer, "Zrn Render of \"%s\"", name.c_str());
   text.title = buffer;
   std::snprintf(buffer, sizeof buffer, "%s - %s", context ? context : "", message);
   text.message = buffer;
@@ -539,6 +546,16 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   const QVOutputWriteSettings& w = params->writeSettings;
   dpxSettings.pixels = DPXWriteParams{10, 50, 0.0f, w.dpxGamma > 0 ? w.dpxGamma : 1.0f, w.dpxLogarithmic != 0,
                                       w.dpxWhiteCode ? w.dpxWhiteCode : 1023, w.dpxBlackCode};
+  if (const QVOutputClip* clip = r.clip) {
+    // A clip without a file gives its own rate and first timecode.
+    uint32_t rate = 0;
+    uint8_t drop = 0;
+    QVOutputClipWholeRate(clip->rate100, &rate, &drop);
+    dpxSettings.clipRate = drop ? float(rate / 1.001) : float(rate);
+    dpxSettings.clipTimecodeRate100 = int32_t(clip->rate100);
+    dpxSettings.clipTimecodeDrop = clip->dropFrame;
+    dpxSettings.clipTimecodeStart = clip->timecodeStart;
+  }
   const std::string nameFormat = DPXNameFormat(params->outputName, digits);
   const int quality = w.spatialQuality ? int(std::min<uint32_t>(w.spatialQuality, 1023) * 100 / 1023) : 90;
 

@@ -99,6 +99,27 @@ static_assert(offsetof(QVOutputWriteSettings, scale) == 56);
 using QVOutputFrameProc = bool (*)(FBFrameStruct* frame, int64_t frameNumber, QVMediaFileRef* source, void* refcon);
 using QVOutputCompletionProc = void (*)(QVOutputJobParams* params, uint32_t result);
 
+// A clip with no file behind it (the host's clip, whose frames come through
+// the exchange), rendered in place of the source file: its size, rate and
+// first timecode, and the reader that brings frame n (0 the first) into a
+// planar float frame of the clip's size. The reader returns 0, or a media
+// error with why the frame cannot be had in `why`; that ends the render.
+using QVOutputClipReader = uint32_t (*)(FBFrameStruct* frame, int64_t frameNumber, void* refcon, char* why,
+                                        size_t whySize);
+struct QVOutputClip {
+  QVOutputClipReader reader;
+  void* refcon;
+  int64_t frameCount;
+  uint32_t width, height;
+  uint32_t rate100;       // frames per second x 100: 2997 for 29.97, 2500 for 25
+  uint8_t dropFrame;      // its timecode counts drop-frame
+  int64_t timecodeStart;  // the first frame's timecode as a frame count at the rate
+  char name[256];         // what the progress window and the job's errors call it
+};
+// The whole rate of a rate x 100 and whether it is that rate / 1.001
+// (2997: 30 and drop-rate; 2500: 25).
+void QVOutputClipWholeRate(uint32_t rate100, uint32_t* rate, uint8_t* dropRate);
+
 constexpr uint32_t kQVOutputJobParamsSize = 908;
 
 struct QVOutputJobParams {
@@ -118,7 +139,10 @@ struct QVOutputJobParams {
   void* completionRefcon;
   uint32_t lastReportedError;
   QVOutputJob* job;
-  uint8_t reserved[280];
+  // When set, the frames come from this clip (kept alive with the record)
+  // and the source file reference is not used.
+  const QVOutputClip* clip;
+  uint8_t reserved[272];
 };
 #pragma pack(pop)
 static_assert(sizeof(QVOutputJobParams) == kQVOutputJobParamsSize);
@@ -132,6 +156,7 @@ static_assert(offsetof(QVOutputJobParams, frameProvider) == 568);
 static_assert(offsetof(QVOutputJobParams, completion) == 600);
 static_assert(offsetof(QVOutputJobParams, lastReportedError) == 616);
 static_assert(offsetof(QVOutputJobParams, job) == 620);
+static_assert(offsetof(QVOutputJobParams, clip) == 628);
 
 // The record the job list shows, held by the job's task while it lives.
 struct QVOutputJob {

@@ -39,12 +39,15 @@ namespace {
 
 // The output's frame rate as a fraction: the settings' whole rate (or the
 // source's), over 1001 with the drop-rate flag.
-void OutputRate(const QVOutputWriteSettings& w, QVMediaFileRef* source, int32_t* numerator, int32_t* denominator) {
+void OutputRate(const QVOutputWriteSettings& w, const media::OutputRender& r, int32_t* numerator,
+                int32_t* denominator) {
   uint32_t rate = w.frameRate;
   uint8_t drop = w.dropRate;
-  if (rate == 0) {
+  if (rate == 0 && r.clip) {
+    QVOutputClipWholeRate(r.clip->rate100, &rate, &drop);
+  } else if (rate == 0) {
     uint8_t sourceDrop = 0;
-    QVMediaGetFrameRate(source, &rate, &sourceDrop);
+    QVMediaGetFrameRate(r.source, &rate, &sourceDrop);
     drop = sourceDrop;
   }
   if (rate == 0 || rate > 1000) rate = 24;
@@ -53,9 +56,16 @@ void OutputRate(const QVOutputWriteSettings& w, QVMediaFileRef* source, int32_t*
 }
 
 // The source's first timecode as a frame counter with its rate and counting.
-void SourceTimecode(QVMediaFileRef* source, QVMovieWriterSettings* s) {
+void SourceTimecode(const media::OutputRender& r, QVMovieWriterSettings* s) {
   s->timecode = true;
   s->timecodeDrop = false;
+  if (const QVOutputClip* clip = r.clip) {
+    s->timecodeStart = clip->timecodeStart;
+    s->timecodeRate = int32_t(clip->rate100 > 0 ? clip->rate100 : 2400);
+    s->timecodeDrop = clip->dropFrame != 0;
+    return;
+  }
+  QVMediaFileRef* source = r.source;
   {
     media::RefLock lock(source);
     if (lock.held() && (source->flags & kQVMediaMovie) && (source->flags & kQVMediaHasTimecodeTrack)) {
@@ -333,7 +343,7 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   QVMovieWriterSettings s{};
   s.width = r.outputWidth;
   s.height = r.outputHeight;
-  OutputRate(w, r.source, &s.rateNumerator, &s.rateDenominator);
+  OutputRate(w, r, &s.rateNumerator, &s.rateDenominator);
   s.codec = w.codec ? w.codec : kQVCodecJPEG;
   s.quality = w.spatialQuality;
   s.averageBitRate = int64_t(w.averageDataRate) * 8;
@@ -341,9 +351,9 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   s.mp4 = mp4;
   // The encoder gets as many threads as the task pool has processors.
   s.threads = int32_t(std::max<uint32_t>(gNumProcessors, 1));
-  SourceTimecode(r.source, &s);
+  SourceTimecode(r, &s);
   std::string audio;
-  if (QVMediaHasAudio(r.source)) {
+  if (r.source && QVMediaHasAudio(r.source)) {
     media::RefLock lock(r.source);
     if (lock.held()) audio = r.source->path;
   }
@@ -433,6 +443,7 @@ uint32_t QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary
   s.rateDenominator = int32_t(info->firstSampleDuration > 0 ? info->firstSampleDuration : 1);
   s.codec = kQVCodecH264;
   s.quality = 0x398;
+  s.averageBitRate = int64_t(params->writeSettings.averageDataRate) * 8;
   s.mp4 = true;
   s.audioPath = info->soundTrackCount > 0 ? temporary : nullptr;
   const int64_t frames = info->sampleCount;

@@ -310,17 +310,27 @@ class ReadAhead {
 uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
   r->params = params;
   if (params->job) r->cancelWord = &params->job->cancelWord;
-  const QVFileRef* file = params->source.ref;
-  if (!file) return QVMediaErr_ParameterError;
-  if (QVMediaOpenFile(file, &r->source, kQVMediaOpenNotCacheable) != QVMediaErr_NoErr) {
-    r->source = nullptr;
-    return QVMediaErr_FileNotFound;
-  }
-  r->sourceName = FileNameOf(file->path);
-  QVMediaGetFrameCount(r->source, &r->frameCount);
-  QVMediaGetCurrentFrame(r->source, &r->savedFrame);
   uint32_t nativeWidth = 0, nativeHeight = 0;
-  QVMediaGetImageSize(r->source, &nativeWidth, &nativeHeight);
+  if (const QVOutputClip* clip = params->clip) {
+    // A clip without a file: its frames are read at its own size.
+    if (!clip->reader || clip->frameCount < 0) return QVMediaErr_ParameterError;
+    r->clip = clip;
+    r->sourceName.assign(clip->name, strnlen(clip->name, sizeof clip->name));
+    r->frameCount = clip->frameCount;
+    nativeWidth = clip->width;
+    nativeHeight = clip->height;
+  } else {
+    const QVFileRef* file = params->source.ref;
+    if (!file) return QVMediaErr_ParameterError;
+    if (QVMediaOpenFile(file, &r->source, kQVMediaOpenNotCacheable) != QVMediaErr_NoErr) {
+      r->source = nullptr;
+      return QVMediaErr_FileNotFound;
+    }
+    r->sourceName = FileNameOf(file->path);
+    QVMediaGetFrameCount(r->source, &r->frameCount);
+    QVMediaGetCurrentFrame(r->source, &r->savedFrame);
+    QVMediaGetImageSize(r->source, &nativeWidth, &nativeHeight);
+  }
   r->outputWidth = params->outputWidth && params->outputHeight ? params->outputWidth : nativeWidth;
   r->outputHeight = params->outputWidth && params->outputHeight ? params->outputHeight : nativeHeight;
   if (r->outputWidth == 0 || r->outputHeight == 0 || r->outputWidth > kMaxOutputSide ||
@@ -328,10 +338,13 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
     OutputEnd(r);
     return QVMediaErr_ParameterError;
   }
-  uint32_t dw = nativeWidth, dh = nativeHeight;
-  QVMediaChooseDecodeSize(r->source, r->outputWidth, &dw, &dh, 1);
-  QVMediaSetDecodeSize(r->source, dw, dh);
-  {
+  if (r->clip) {
+    r->decodeWidth = nativeWidth;
+    r->decodeHeight = nativeHeight;
+  } else {
+    uint32_t dw = nativeWidth, dh = nativeHeight;
+    QVMediaChooseDecodeSize(r->source, r->outputWidth, &dw, &dh, 1);
+    QVMediaSetDecodeSize(r->source, dw, dh);
     RefLock lock(r->source);
     r->decodeWidth = r->source->decodeWidth;
     r->decodeHeight = r->source->decodeHeight;
@@ -383,7 +396,7 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
   }
   // A picture inside the output is scaled straight into its place every
   // frame; the border around it, black from here on, is never written.
-  if (!params->frameProvider && r->frameCount > 0) {
+  if (!params->frameProvider && !r->clip && r->frameCount > 0) {
     try {
       bool film = false;
       {
@@ -410,15 +423,27 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
 
 bool OutputCancelled(const OutputRender* r) { return JobCancelRequested(r->params, r->cancelWord); }
 
-uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
-  *more = false;
-  if (OutputCancelled(r)) return QVMediaErr_UserCanceledErr;
-  QVOutputJobParams* p = r->params;
-  if (p->frameProvider) {
-    *more = p->frameProvider(r->output, index, r->source, p->refcon);
-    return QVMediaErr_NoErr;
-  }
-  if (index >= r->frameCount) return QVMediaErr_NoErr;
+namespace {
+
+// A frame that cannot be had ends the render, named with where it comes
+// from and why: a black frame in its place would pass for a picture.
+void ShowUnloadedFrame(OutputRender* r, const char* failure, uint32_t err) {
+  const std::string context = std::string("Error during render: Unable to load media frame ") + failure;
+  QVMediaShowRenderError(r->params, context.c_str(), err);
+}
+
+uint32_t ReadClipFrame(OutputRender* r, int64_t index) {
+  char why[1024] = {};
+  const uint32_t err = r->clip->reader(r->decode, index, r->clip->refcon, why, sizeof why);
+  if (!err) return QVMediaErr_NoErr;
+  char failure[1400];
+  std::snprintf(failure, sizeof failure, "%s: frame %lld%s%s", r->sourceName.c_str(), static_cast<long long>(index),
+                why[0] ? ": " : "", why);
+  ShowUnloadedFrame(r, failure, err);
+  return err;
+}
+
+uint32_t ReadFileFrame(OutputRender* r, int64_t index) {
   QVMediaErr err = QVMediaErr_NoErr;
   AheadSlot* ahead = r->readAhead ? r->readAhead->Take(index) : nullptr;
   if (ahead && ahead->pixels.ok) {
@@ -437,13 +462,28 @@ uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
   }
   if (ahead) r->readAhead->Give();
   if (err) {
-    // A frame that cannot be had ends the render, named with its file and
-    // why: a black frame in its place would pass for a picture.
     char failure[1280] = {};
     if (QVMediaGetFrameFailure(r->source, failure, sizeof failure) != QVMediaErr_NoErr || !failure[0])
       std::snprintf(failure, sizeof failure, "%s: frame %lld", r->sourceName.c_str(), static_cast<long long>(index));
-    const std::string context = std::string("Error during render: Unable to load media frame ") + failure;
-    QVMediaShowRenderError(p, context.c_str(), err);
+    ShowUnloadedFrame(r, failure, err);
+  }
+  return err;
+}
+
+}  // namespace
+
+uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
+  *more = false;
+  if (OutputCancelled(r)) return QVMediaErr_UserCanceledErr;
+  QVOutputJobParams* p = r->params;
+  if (p->frameProvider) {
+    *more = p->frameProvider(r->output, index, r->source, p->refcon);
+    return QVMediaErr_NoErr;
+  }
+  if (index >= r->frameCount) return QVMediaErr_NoErr;
+  if (r->clip) {
+    if (const uint32_t err = ReadClipFrame(r, index)) return err;
+  } else if (const uint32_t err = ReadFileFrame(r, index)) {
     return err;
   }
   if (p->frameFilter && !p->frameFilter(r->decode, index, r->source, p->refcon)) return QVMediaErr_NoErr;

@@ -20,6 +20,7 @@
 #include "platform/fourcc.h"
 #include "platform/status.h"
 
+struct QVOutputClip;
 struct TKControl;
 struct TKEvent;
 struct TKMenu;
@@ -207,6 +208,9 @@ struct AppCommandServices {
   bool (*runPreferencesDialog)(int32_t* lastTab);
   // Whether a video output device is open.
   bool (*videoOutputOpen)();
+  // The exchange's clip described for an output job, its frames read from
+  // the host one by one; false (and nothing rendered) without an exchange.
+  bool (*hostClipForOutput)(QVOutputClip* clip);
 };
 AppCommandServices& AppServices();
 // The services in force before any subsystem puts its own: the absent ones,

@@ -24,6 +24,7 @@ QVStatus export3DLUTAbsent(uint32_t, const VL_SettingsStruct*) { return AppServi
 QVStatus referenceImageAbsent(TKImage*, const char*) { return AppServiceNotAvailable("Saving reference images"); }
 QVStatus chartAbsent(uint32_t) { return AppServiceNotAvailable("Grey-step chart matching"); }
 bool noVideoOutput() { return false; }
+bool noHostClip(QVOutputClip*) { return false; }
 bool preferencesAbsent(int32_t*) {
   QVIgnoreStatus(AppServiceNotAvailable("The Preferences dialog"));
   return false;
@@ -34,6 +35,7 @@ const AppCommandServices kAbsent = {
     saveUserPresetAbsent, nothing,         nothing,          loadCDLAbsent,
     saveCDLAbsent,        export3DLUTAbsent, referenceImageAbsent, chartAbsent,
     nullptr,              nullptr,         preferencesAbsent, noVideoOutput,
+    noHostClip,
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "media/media_events.h"
 #include "media/media_file.h"
 #include "media/output_job.h"
+#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/ui/toolkit.h"
@@ -41,6 +42,7 @@ struct AppOutputJob {
   QVOutputJobParams params;
   QVFileRef source;
   QVFileRef folder;
+  QVOutputClip clip;  // the host's clip, when it is the source
   VL_SettingsStruct settings;
   int64_t failedFrame;  // the frame the correction could not be applied to, -1 none
   QVStatus failure;
@@ -109,6 +111,25 @@ void JobEnded(QVOutputJobParams* params, uint32_t result) {
   }
 }
 
+// The dialog's choice into the job's record: the size and how the picture
+// meets it, and the format's own settings.
+void ApplyChoice(const OutputDialogChoice& choice, QVOutputJobParams* p) {
+  p->outputWidth = choice.width;
+  p->outputHeight = choice.height;
+  if (choice.fill) p->flags |= kQVOutputFillFrame;
+  QVOutputWriteSettings& w = p->writeSettings;
+  w.codec = choice.codec;
+  w.spatialQuality = w.temporalQuality = 0x398;
+  w.frameRate = choice.frameRate;
+  w.dropRate = choice.dropRate;
+  w.averageDataRate = choice.dataRate;
+  w.dpxBits = 10;
+  w.dpxLogarithmic = choice.dpxLogarithmic;
+  w.dpxWhiteCode = choice.dpxWhite;
+  w.dpxBlackCode = choice.dpxBlack;
+  w.dpxGamma = choice.dpxGamma;
+}
+
 }  // namespace
 
 std::string OutputBaseName(const char* path, bool sequence) {
@@ -126,44 +147,56 @@ std::string OutputBaseName(const char* path, bool sequence) {
 }
 
 QVStatus StartOutputJobCommand(uint32_t commandID, const VL_SettingsStruct* settings) {
-  QVMediaFileRef* clip = SourceMedia();
-  if (!settings || !QVMediaIsValidRef(clip) || !QVMediaHasVideo(clip)) {
-    QVErrorAlert(kTitle,
-                 "Rendering output needs a clip as the source: load a movie, an image sequence or a still from the "
-                 "gallery first.",
-                 1);
-    return kQVErrParam;
-  }
-  const bool movie = commandID == kAppCmdRenderMovie;
-  OutputDialogChoice& last = movie ? CommandsCtx().output.lastMovie : CommandsCtx().output.lastSequence;
-  OutputDialogChoice choice = last;
-  if (!RunOutputDialog(movie, &choice)) return kQVErrCancelled;
-  last = choice;
-
   std::unique_ptr<AppOutputJob> job(new (std::nothrow) AppOutputJob{});
   if (!job) {
     QVErrorAlert(kTitle, "There is not enough memory to start the output.", 1);
     return kQVErrMemory;
   }
+  // A clip loaded as the source is rendered; without one, the host's clip
+  // of the exchange, its frames asked of the host one by one.
+  QVMediaFileRef* clip = SourceMedia();
+  const bool fileClip = QVMediaIsValidRef(clip) && QVMediaHasVideo(clip);
+  if (!settings || (!fileClip && !AppServices().hostClipForOutput(&job->clip))) {
+    QVErrorAlert(kTitle,
+                 "Rendering output needs a clip as the source: the host's clip of an exchange, or a movie, an image "
+                 "sequence or a still loaded from the gallery.",
+                 1);
+    return kQVErrParam;
+  }
+  uint32_t sourceWidth = job->clip.width, sourceHeight = job->clip.height;
+  if (fileClip) QVMediaGetImageSize(clip, &sourceWidth, &sourceHeight);
+  const bool movie = commandID == kAppCmdRenderMovie;
+  OutputDialogChoice& last = movie ? CommandsCtx().output.lastMovie : CommandsCtx().output.lastSequence;
+  OutputDialogChoice choice = last;
+  if (!RunOutputDialog(movie, sourceWidth, sourceHeight, &choice)) return kQVErrCancelled;
+  last = choice;
+
   job->settings = *settings;
   job->failedFrame = -1;
-  std::string folder = clip->path;
-  folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
-  if (PLFileRefFromPath(clip->path, &job->source) != kQVNoErr ||
-      PLFileRefFromPath(folder.empty() ? "/" : folder.c_str(), &job->folder) != kQVNoErr) {
-    QVErrorAlert(kTitle, "The source clip's file cannot be found.", 1);
-    return kQVErrFileNotFound;
-  }
   QVOutputJobParams& p = job->params;
+  std::string base;
+  if (fileClip) {
+    std::string folder = clip->path;
+    folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    if (PLFileRefFromPath(clip->path, &job->source) != kQVNoErr ||
+        PLFileRefFromPath(folder.empty() ? "/" : folder.c_str(), &job->folder) != kQVNoErr) {
+      QVErrorAlert(kTitle, "The source clip's file cannot be found.", 1);
+      return kQVErrFileNotFound;
+    }
+    p.source.ref = &job->source;
+    base = OutputBaseName(clip->path, (clip->flags & kQVMediaSequence) != 0);
+  } else {
+    // The save panel chooses the place; the documents folder stands until then.
+    if (PLFindFolder(kPLFolderDocuments, true, &job->folder) != kQVNoErr) job->folder = QVFileRef{};
+    p.clip = &job->clip;
+    base = OutputBaseName(job->clip.name, false);
+  }
   p.size = kQVOutputJobParamsSize;
   p.flags = kQVOutputShowProgress | kQVOutputBackground | kQVOutputAskLocation;
-  p.source.ref = &job->source;
   p.outputFolder.ref = &job->folder;
   p.outputFormat = choice.format;
-  const std::string base = OutputBaseName(clip->path, (clip->flags & kQVMediaSequence) != 0);
   std::snprintf(p.outputName, sizeof p.outputName, "%s%s", base.c_str(), ExtensionOf(choice.format));
-  p.writeSettings.codec = choice.codec;
-  p.writeSettings.spatialQuality = p.writeSettings.temporalQuality = 0x398;
+  ApplyChoice(choice, &p);
   p.frameProcessor = ApplyCorrection;
   p.refcon = job.get();
   p.completion = JobEnded;

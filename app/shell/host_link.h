@@ -101,6 +101,9 @@ QVStatus UICommLoadCurrentFrame();
 // The image panes' links to the exchange: its clip times and frames for
 // host-frame scrubbing and the main image pane's reload.
 void UIInstallPaneHooks();
+// Puts the exchange's clip in force as the source an output job renders
+// when no clip is loaded as the source.
+void UIInstallHostClipOutput();
 
 // OK (the correction goes back) or Cancel: state 4, detach, hide the
 // windows; the application then waits for the next exchange until the

@@ -111,7 +111,7 @@ const Verb kVerbs[] = {
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
-    {"cancel-panel", 0}, {"answer-menu", 1},
+    {"cancel-panel", 0}, {"answer-menu", 1}, {"field", 1},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -188,6 +188,56 @@ bool previewShown(const std::string& count) {
   if (!done) note("wait-preview-shown gave up");
   Script().resumeAt = 0;
   return true;
+}
+
+// The control after the label "<label>:" in the front window (a dialog),
+// in the order the window holds its controls; null when there is none.
+TKControl* labelledControl(const std::string& label) {
+  TKWindow* w = TKFrontWindow();
+  TKControl* root = w ? TKGetRootControl(w) : nullptr;
+  const int32_t count = root ? TKCountChildren(root) : 0;
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    TKControl* c = TKGetChild(root, i);
+    if (TKGetControlKind(c) == kTKControlStaticText && TKGetEditText(c) == label + ":") return TKGetChild(root, i + 1);
+  }
+  return nullptr;
+}
+
+// Fills a dialog's field as a person would: the text typed into a text
+// field, the item of that text chosen in a popup, a check box set to 0 or
+// 1; the window hears of the change as it would of the person's.
+std::string fillField(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos) return "unreadable";
+  std::string value = line.substr(colon + 1);
+  value.erase(0, value.find_first_not_of(' '));
+  TKControl* c = labelledControl(line.substr(0, colon));
+  if (!c) return "missing";
+  switch (TKGetControlKind(c)) {
+    case kTKControlEditText:
+      TKSetEditText(c, value.c_str());
+      break;
+    case kTKControlPopupButton: {
+      TKMenu* menu = TKGetControlMenu(c);
+      int32_t item = 0;
+      for (int32_t i = 1; menu && i <= TKCountMenuItems(menu) && !item; ++i)
+        if (TKGetMenuItemText(menu, i) == value) item = i;
+      if (!item) return "has no item " + value;
+      TKSetControlValue(c, item);
+      break;
+    }
+    case kTKControlCheckBox:
+      TKSetControlValue(c, value == "1" ? 1 : 0);
+      break;
+    default:
+      return "is not a field";
+  }
+  TKEvent e;
+  e.kind = kTKEventControlHit;
+  e.window = TKGetControlWindow(c);
+  e.control = c;
+  QVIgnoreStatus(TKSendEvent(e));  // a window that does not listen keeps the value all the same
+  return "set";
 }
 
 // Carries out one step; false when it must be tried again later.
@@ -297,6 +347,8 @@ bool run(const Step& s) {
     std::snprintf(text, sizeof text, "result-color %d %d %.6f %.6f %.6f %.6f", px, py, double(rgb[0]), double(rgb[1]),
                   double(rgb[2]), double(alpha));
     note(text);
+  } else if (s.verb == "field") {
+    note("field " + s.args[0] + " " + fillField(s.args[0]));
   } else if (s.verb == "answer-panel") {
     TKDialogAnswer answer;
     answer.path = s.args[0];
@@ -393,8 +445,9 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
     s.line = n;
     if (!(words >> s.verb) || s.verb[0] == '#') continue;
     for (std::string w; words >> w;) s.args.push_back(w);
-    // A tab's name may hold spaces: the rest of the line is one argument.
-    if (s.verb == "tab" && s.args.size() > 1) {
+    // A tab's name and a field's label and value may hold spaces: the
+    // rest of the line is one argument.
+    if ((s.verb == "tab" || s.verb == "field") && s.args.size() > 1) {
       for (size_t i = 1; i < s.args.size(); ++i) s.args[0] += " " + s.args[i];
       s.args.resize(1);
     }

@@ -43,6 +43,7 @@ void UIInstallProgramHooks() {
   MediaInstallServices();
   // The panes of whichever main window is built reach the exchange's clip.
   UIInstallPaneHooks();
+  UIInstallHostClipOutput();
 }
 
 std::vector<std::string> UIEmptyProgramHooks() {
