@@ -150,6 +150,12 @@ int32_t TKListColumnLeft(TKControl* c, int32_t column) {
   return left;
 }
 
+bool TKListOnColumnEdge(TKControl* c, TKPoint p) {
+  TKListData* L = Data(c);
+  return L && TKRectContains(c->bounds, p) && p.y < c->bounds.top + kTKListHeaderHeight &&
+         ColumnEdgeAt(*L, c, p.x) >= 0;
+}
+
 int32_t TKListColumnAtX(TKControl* c, int32_t x) {
   TKListData& L = *c->list;
   int32_t left = c->bounds.left;

@@ -258,6 +258,14 @@ TEST_F(TKListTreeTest, HeadersDraggedByHandResizeAndMoveTheirColumns) {
   EXPECT_EQ(TKListGetColumnWidth(list, 1), 150);
   EXPECT_EQ(TKListSortColumn(list), -1) << "resizing sorts nothing";
   TKListSetColumnWidth(list, 0, 200);
+  // The pointer shows where a drag resizes: on an edge, not beside it or
+  // below the header.
+  for (const auto& [where, resize] : {std::pair{TKPoint{211, y}, true}, std::pair{TKPoint{100, y}, false},
+                                      std::pair{TKPoint{361, y}, true}, std::pair{TKPoint{210, y + 40}, false}}) {
+    TKInjectMouseMove(window, where);
+    TKRunPending();
+    EXPECT_EQ(TKGetCursor(), resize ? kTKCursorResizeLeftRight : kTKCursorArrow) << where.x << "," << where.y;
+  }
 
   // Date (210..360) dragged onto Name: it goes first at once, and the
   // triangle follows Name to its new place.
