@@ -24,9 +24,9 @@ const QVFileTypeListEntry kImages[] = {
     {QVFourCC("????"), ".*", "Images", nullptr},
     {0, nullptr, nullptr, nullptr},
 };
+// A movie is known by what the file holds, whatever its name: every file is
+// offered.
 const QVFileTypeListEntry kMovies[] = {
-    {QVFourCC("MooV"), ".mov", "QuickTime Movie", nullptr},
-    {QVFourCC("mpg4"), ".mp4", "MPEG-4", nullptr},
     {QVFourCC("????"), ".*", "Movies", nullptr},
     {0, nullptr, nullptr, nullptr},
 };

@@ -1,8 +1,8 @@
 // Pictures written as image files: the picture's pixels (through the main
 // image pane's display LUT when it shows one) as 8-bit RGB handed to the
 // writer of the file's kind. The table of kinds lives here, with the JPEG
-// writer (libjpeg-turbo, full-resolution colour, compressed in memory), the
-// PNG writer (our own encoder) and the Photoshop writer; TIFF has its file.
+// writer (libjpeg-turbo, full-resolution colour, compressed in memory) and
+// the Photoshop writer; TIFF and PNG have their files.
 #include <cctype>
 #include <csetjmp>
 #include <cstddef>
@@ -20,7 +20,6 @@
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
 #include "platform/file_contents.h"
-#include "platform/png_codec.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/psd_writer.h"
 
@@ -138,22 +137,6 @@ QVStatus WriteJPEGRGB8(const uint8_t* rgb, int32_t w, int32_t h, const char* pat
     return kQVErrParam;
   std::vector<uint8_t> bytes;
   if (!Compress(rgb, w, h, JPEGQuality(quality), &bytes)) return kQVErrIO;
-  return PLReplaceFileContents(path, bytes.data(), bytes.size());
-}
-
-QVStatus WritePNGRGB8(const uint8_t* rgb, int32_t w, int32_t h, const char* path, int32_t) {
-  if (!rgb || !path || !*path || w <= 0 || h <= 0 || w > kPLPngMaxSide || h > kPLPngMaxSide) return kQVErrParam;
-  PLPngImage image;
-  image.width = w;
-  image.height = h;
-  image.bits = 8;
-  image.samples.resize(size_t(w) * size_t(h) * 4);
-  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-    for (size_t c = 0; c < 3; ++c) image.samples[i * 4 + c] = rgb[i * 3 + c];
-    image.samples[i * 4 + 3] = 255;
-  }
-  const std::vector<uint8_t> bytes = PLPngEncode(image);
-  if (bytes.empty()) return kQVErrParam;
   return PLReplaceFileContents(path, bytes.data(), bytes.size());
 }
 

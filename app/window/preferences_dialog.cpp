@@ -104,9 +104,23 @@ TKControl* lookSlider(TKWindow* w, TKControl* pane, int32_t* top, const char* la
   return s;
 }
 
+// A field for a whole number under its label, with a unit after it.
+TKControl* numberField(TKWindow* w, TKControl* pane, int32_t top, int32_t left, int32_t width, const char* label,
+                       const char* unit, int32_t value, TKControl** labelOut) {
+  VFCreateLabel(w, TKRect{top, left, top + 15, left + 200}, pane, label, labelOut);
+  TKControl* field = TKNewEditText(w, TKRect{top + 17, left + 8, top + 39, left + 8 + width}, std::to_string(value).c_str());
+  // Embedding a control made in the pane's window cannot fail.
+  QVIgnoreStatus(TKEmbedControl(field, pane));
+  if (unit) VFCreateLabel(w, TKRect{top + 21, left + 14 + width, top + 36, left + 80 + width}, pane, unit, nullptr);
+  return field;
+}
+
 void buildGeneral(PreferencesDialog* d, TKControl* pane, PrefsSettings* p) {
   TKWindow* w = d->window;
   int32_t top = kTop;
+  // Beside the undo levels: how long the hidden application waits for the
+  // next exchange.
+  d->timeout = numberField(w, pane, top, 330, 50, "UI Timeout Duration:", "minutes", p->uiTimeoutMinutes, nullptr);
   d->undo = popup(w, pane, kLeft, 318, &top, "Levels of Undo:", kPrefsUndoMenuID, p->undoDepthMenuItem);
   top += 2;
   d->toolTips = checkBox(w, pane, kLeft, 440, &top, "Display Help Tags", p->toolTips);
@@ -198,6 +212,7 @@ void buildSurface(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p)
   // Embedding a control made in the pane's window cannot fail.
   QVIgnoreStatus(TKEmbedControl(d->address, pane));
   TKSetEditText(d->address, std::string(p.controlSurfaceIP, strnlen(p.controlSurfaceIP, 127)).c_str());
+  d->port = numberField(w, pane, top, 352, 60, "Port:", nullptr, p.controlSurfacePort, &d->portLabel);
   top += 52;
   VFCreateLabel(w, TKRect{top, kLeft, top + 15, 400}, pane, "Control Surface Actions:", &d->actionsLabel);
   d->defineActions = button(w, pane, TKRect{top + 17, kLeft + 8, top + 39, kLeft + 128}, "Define Actions",
@@ -258,18 +273,21 @@ void chooseCacheFolder(PreferencesDialog* d, PrefsSettings* p) {
 // Restarts the control surface with the values being edited; the record
 // keeps its own values (OK takes the edited ones).
 void resetSurface(PreferencesDialog* d, PrefsSettings* p) {
-  const int32_t mode = p->controlSurfaceMode, link = p->controlSurfaceInterface;
+  const int32_t mode = p->controlSurfaceMode, link = p->controlSurfaceInterface, port = p->controlSurfacePort;
   char address[sizeof p->controlSurfaceIP];
   std::memcpy(address, p->controlSurfaceIP, sizeof address);
   const int32_t type = TKGetControlValue(d->surfaceType);
   p->controlSurfaceMode = type;
   p->controlSurfaceInterface = TKGetControlValue(d->surfaceInterface);
   QVCopyCString(TKGetEditText(d->address), p->controlSurfaceIP, sizeof p->controlSurfaceIP);
+  // A port typed wrong is not tried: the stored one is.
+  PreferencesParseWhole(TKGetEditText(d->port), kPrefsPortMin, kPrefsPortMax, &p->controlSurfacePort);
   UIHooks().surfaceStop();
   if (type >= 2 && type <= 4) UIHooks().surfaceStart(type);
   d->surfaceRestarted = true;
   p->controlSurfaceMode = mode;
   p->controlSurfaceInterface = link;
+  p->controlSurfacePort = port;
   std::memcpy(p->controlSurfaceIP, address, sizeof address);
 }
 
@@ -281,9 +299,24 @@ void setLook(PreferencesDialog* d, TKControl* slider, int32_t value) {
   (void)d;
 }
 
+// OK with a typed number that cannot be taken says which and why, and
+// leaves the dialog open on that field, its text selected.
+bool checkTypedNumbers(PreferencesDialog* d) {
+  std::string message;
+  TKControl* field = nullptr;
+  int32_t tab = 0;
+  if (PreferencesDialogCheck(*d, &message, &field, &tab)) return true;
+  QVErrorAlert("Velmora 3 UI", message.c_str(), 1);
+  TabGroupSelect(d->tabs, tab);
+  QVIgnoreStatus(TKSetKeyboardFocus(d->window, field));  // a shown field takes the focus
+  TKSetEditSelection(field, 0, int32_t(TKGetEditText(field).size()));
+  return false;
+}
+
 QVStatus handle(PreferencesDialog* d, PrefsSettings* p, TKEvent& e) {
   if (e.kind == kTKEventCommand && (e.command == kPrefsCommandOK || e.command == kPrefsCommandCancel)) {
     VFCommitPendingEdit(e.command == kPrefsCommandOK);
+    if (e.command == kPrefsCommandOK && !checkTypedNumbers(d)) return kQVNoErr;
     TKEndModal(d->window, e.command == kPrefsCommandOK ? 1 : 0);
     return kQVNoErr;
   }
@@ -308,12 +341,12 @@ QVStatus handle(PreferencesDialog* d, PrefsSettings* p, TKEvent& e) {
   return kQVErrNotHandled;
 }
 
-bool showsAddress(const PreferencesDialog* d) {
-  const int32_t type = TKGetControlValue(d->surfaceType);
-  return (type == 3 || type == 4) && TKGetControlValue(d->surfaceInterface) == 2;
-}
-
 }  // namespace
+
+bool PreferencesShowsAddress(const PreferencesDialog& d) {
+  const int32_t type = TKGetControlValue(d.surfaceType);
+  return (type == 3 || type == 4) && TKGetControlValue(d.surfaceInterface) == 2;
+}
 
 void PreferencesDeviceChanged(PreferencesDialog* d) {
   TKMenu* devices = TKGetControlMenu(d->device);
@@ -338,7 +371,7 @@ void PreferencesSurfaceTypeChanged(PreferencesDialog* d, int32_t type) {
 }
 
 void PreferencesSurfaceInterfaceChanged(PreferencesDialog* d) {
-  for (TKControl* c : {d->addressLabel, d->address}) TKSetControlVisible(c, showsAddress(d));
+  for (TKControl* c : {d->addressLabel, d->address, d->portLabel, d->port}) TKSetControlVisible(c, PreferencesShowsAddress(*d));
 }
 
 QVStatus PreferencesDialogBuild(PreferencesDialog* d, PrefsSettings* p) {

@@ -34,6 +34,7 @@ struct PreferencesDialog {
   TKControl *undo = nullptr, *toolTips = nullptr, *limiter = nullptr, *oldStyleGamma = nullptr;
   TKControl *leftPane = nullptr, *rightPane = nullptr, *settingsPane = nullptr;
   TKControl *brightness = nullptr, *brightnessDefault = nullptr, *saturation = nullptr, *saturationDefault = nullptr;
+  TKControl* timeout = nullptr;  // "UI Timeout Duration", whole minutes
   // Video System.
   TKControl *videoSystem = nullptr, *levelCoding = nullptr, *blackSetup = nullptr;
   // WFM / VS.
@@ -44,6 +45,7 @@ struct PreferencesDialog {
   // Control Surface.
   TKControl *surfaceType = nullptr, *surfaceReset = nullptr, *surfaceInterface = nullptr;
   TKControl *addressLabel = nullptr, *address = nullptr, *actionsLabel = nullptr, *defineActions = nullptr;
+  TKControl *portLabel = nullptr, *port = nullptr;  // "Control Surface Port", shown with the address
   // Combo Display: upper left, upper right, lower left, lower right.
   TKControl* combo[4] = {};
   // Caches.

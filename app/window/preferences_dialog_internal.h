@@ -57,7 +57,19 @@ void PreferencesMenusDispose();
 // dialog's sliders write the record while they move. kQVErrMemory when the
 // window or its tabs cannot be made (then only dispose it).
 QVStatus PreferencesDialogBuild(PreferencesDialog* dialog, PrefsSettings* prefs);
-// Takes the controls' values into the record, as OK does.
+// The typed numbers' bounds: the minutes the hidden application waits for
+// the next exchange (up to a day), and the network surface's TCP port.
+constexpr int32_t kPrefsTimeoutMin = 0, kPrefsTimeoutMax = 1440;
+constexpr int32_t kPrefsPortMin = 1, kPrefsPortMax = 65535;
+// A typed number: optional blanks around an optional minus sign and digits,
+// nothing else, within [min, max]. False (and *value untouched) otherwise.
+bool PreferencesParseWhole(const std::string& text, int32_t min, int32_t max, int32_t* value);
+// Whether every typed number of the dialog can be taken. When one cannot,
+// *message says which field wants what, *field is its control and *tab its
+// tab.
+bool PreferencesDialogCheck(const PreferencesDialog& dialog, std::string* message, TKControl** field, int32_t* tab);
+// Takes the controls' values into the record, as OK does (after the check:
+// a typed number that cannot be taken leaves its preference as it was).
 void PreferencesDialogTake(const PreferencesDialog& dialog, PrefsSettings* prefs);
 void PreferencesDialogDispose(PreferencesDialog* dialog);
 
@@ -67,6 +79,9 @@ void PreferencesDialogDispose(PreferencesDialog* dialog);
 void PreferencesDeviceChanged(PreferencesDialog* dialog);
 void PreferencesSurfaceTypeChanged(PreferencesDialog* dialog, int32_t type);
 void PreferencesSurfaceInterfaceChanged(PreferencesDialog* dialog);
+// Whether the surface type and interface ask for the network address and
+// port (a network MIDI surface).
+bool PreferencesShowsAddress(const PreferencesDialog& dialog);
 
 // The cache folder's path as the Caches tab shows it: the folder the alias
 // names, shortened in the middle with "..." to at most 50 bytes, or

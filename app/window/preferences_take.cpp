@@ -1,8 +1,10 @@
 // What OK takes from the preferences dialog into the record, and the text
 // of the cache folder.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/views/preview_outputs.h"
 #include "app/window/preferences_dialog.h"
@@ -39,9 +41,56 @@ void rebuildDisplayLUTs(PrefsSettings* p) {
 // Whether the UTF-8 byte starts a character.
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
+// The typed numbers: the field, its tab, its bounds and what it stands for.
+struct TypedNumber {
+  TKControl* PreferencesDialog::*field;
+  int32_t tab;
+  int32_t min, max;
+  int32_t PrefsSettings::*preference;
+  const char* wants;                              // what the field must hold
+  bool (*applies)(const PreferencesDialog& d);    // null: always; else only when it says so
+};
+const TypedNumber kTypedNumbers[] = {
+    {&PreferencesDialog::timeout, kPrefsTabGeneral, kPrefsTimeoutMin, kPrefsTimeoutMax, &PrefsSettings::uiTimeoutMinutes,
+     "The UI Timeout Duration must be a whole number of minutes from 0 to 1440", nullptr},
+    {&PreferencesDialog::port, kPrefsTabControlSurface, kPrefsPortMin, kPrefsPortMax,
+     &PrefsSettings::controlSurfacePort, "The Control Surface Port must be a whole number from 1 to 65535",
+     PreferencesShowsAddress},
+};
+
 }  // namespace
 
+bool PreferencesParseWhole(const std::string& text, int32_t min, int32_t max, int32_t* value) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const size_t last = text.find_last_not_of(" \t");
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  int64_t v = 0;
+  const auto [stop, error] = std::from_chars(begin, end, v);
+  if (error != std::errc() || stop != end || v < min || v > max) return false;
+  if (value) *value = int32_t(v);
+  return true;
+}
+
+bool PreferencesDialogCheck(const PreferencesDialog& d, std::string* message, TKControl** field, int32_t* tab) {
+  for (const TypedNumber& n : kTypedNumbers) {
+    TKControl* control = d.*n.field;
+    if (!control || (n.applies && !n.applies(d))) continue;
+    const std::string text = TKGetEditText(control);
+    if (PreferencesParseWhole(text, n.min, n.max, nullptr)) continue;
+    if (message) *message = std::string(n.wants) + "; \"" + text + "\" is not.";
+    if (field) *field = control;
+    if (tab) *tab = n.tab;
+    return false;
+  }
+  return true;
+}
+
 void PreferencesDialogTake(const PreferencesDialog& d, PrefsSettings* p) {
+  for (const TypedNumber& n : kTypedNumbers)
+    if (TKControl* control = d.*n.field)
+      PreferencesParseWhole(TKGetEditText(control), n.min, n.max, &(p->*n.preference));
   // General and the preview outputs.
   p->toolTips = checked(d.toolTips);
   p->limiterDefault = checked(d.limiter);

@@ -73,6 +73,13 @@ void MouseMoved(TKEvent& e) {
     st.hoverSince = TKNow();
     TKHideHelpTag();
   }
+  // Over a list header's column edge the pointer shows that a drag resizes;
+  // off it, the cursor this set goes back to the arrow.
+  const bool edge = c && c->kind == kTKControlList && TKListOnColumnEdge(c, e.where);
+  if (edge != st.columnEdgeCursor) {
+    st.columnEdgeCursor = edge;
+    TKSetCursor(edge ? kTKCursorResizeLeftRight : kTKCursorArrow);
+  }
   e.control = c;
   // Nothing further to pass a move on to.
   QVIgnoreStatus(TKSendEvent(e));

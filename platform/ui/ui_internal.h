@@ -240,6 +240,7 @@ struct TKToolkitState {
   int32_t helpTagDelayTicks = 0;
   TKWindow* helpTagWindow = nullptr;
   TKControl* hoverControl = nullptr;
+  bool columnEdgeCursor = false;  // the resize cursor shows over a list header's column edge
   double hoverSince = 0;
   std::string hoverHelp;  // the help text under the mouse when it came to rest
   TKTimer* idleTimer = nullptr;
@@ -326,6 +327,9 @@ int32_t TKPrevCharOffset(const std::string& s, int32_t i);
 void TKListResort(TKControl* list);
 // Column index at display position, and the left edge of a column.
 int32_t TKListColumnAtX(TKControl* c, int32_t x);
+// Whether p lies in the list's header within reach of a column's right edge
+// (where a drag resizes the column).
+bool TKListOnColumnEdge(TKControl* c, TKPoint p);
 int32_t TKListColumnLeft(TKControl* c, int32_t column);
 // Text shown for a cell (dates formatted).
 std::string TKListCellText(const TKListData& L, size_t row, size_t column);

@@ -1,5 +1,7 @@
 // The sortable list: rows of text cells under column headers; a header
-// click sorts, a double click on an editable column opens the cell editor,
+// click sorts, dragging a header's right edge resizes its column and
+// dragging a header moves the column to another place among the others,
+// a double click on an editable column opens the cell editor,
 // a click on a container's triangle discloses its children, and dragging
 // selected rows drops them onto a container, or hands them to the caller
 // when they are let go outside the list.
@@ -73,6 +75,69 @@ void Drop(TKControl* c, const std::vector<int32_t>& ids, TKPoint at, uint32_t mo
   if (L.procs.receiveDrag) L.procs.receiveDrag(c, ids, target, mods);
 }
 
+constexpr int32_t kEdgeGrab = 3;        // pixels either side of a column's right edge that grab it
+constexpr int32_t kMinColumnWidth = 24;  // a column dragged narrower stops here
+constexpr int32_t kDragStart = 4;        // pixels the mouse moves before a header drag moves its column
+
+// The column whose right edge lies within reach of x in the header, -1 none.
+int32_t ColumnEdgeAt(const TKListData& L, TKControl* c, int32_t x) {
+  int32_t right = c->bounds.left;
+  int32_t found = -1;
+  for (int32_t index : L.order) {
+    right += L.columns[size_t(index)].width;
+    if (std::abs(x - right) <= kEdgeGrab) found = index;
+  }
+  return found;
+}
+
+// The display position a column dragged to x takes: the place of the
+// column under x, or the first or last place beyond the columns.
+int32_t PositionAtX(const TKListData& L, TKControl* c, int32_t x) {
+  int32_t left = c->bounds.left;
+  for (size_t i = 0; i < L.order.size(); ++i) {
+    const int32_t width = L.columns[size_t(L.order[i])].width;
+    if (x < left + width) return int32_t(i);
+    left += width;
+  }
+  return int32_t(L.order.size()) - 1;
+}
+
+// A press in the header: on a column's right edge the drag resizes that
+// column; elsewhere a drag moves the column among the others, each step
+// drawn as it comes, and a press let go where it began sorts by the column.
+void TrackHeader(TKControl* c, TKPoint p) {
+  TKListData& L = *c->list;
+  const int32_t edge = ColumnEdgeAt(L, c, p.x);
+  const int32_t column = edge >= 0 ? edge : TKListColumnAtX(c, p.x);
+  if (column < 0) return;
+  const int32_t startWidth = L.columns[size_t(column)].width;
+  const int32_t startPosition = TKListGetColumnPosition(c, column);
+  bool moving = false;
+  TKPoint at = p;
+  uint32_t mods = 0;
+  for (;;) {
+    // The place the button is let go counts as the last move.
+    const TKTrackResult r = TKTrackMouse(c->window, 0.05, &at, &mods);
+    if (r != kTKTrackMouseDragged && r != kTKTrackMouseUp) continue;
+    if (edge >= 0) {
+      TKListSetColumnWidth(c, column, std::max(kMinColumnWidth, startWidth + at.x - p.x));
+    } else if (moving || std::abs(at.x - p.x) >= kDragStart) {
+      moving = true;
+      const int32_t position = PositionAtX(L, c, at.x);
+      if (position != TKListGetColumnPosition(c, column)) TKListSetColumnPosition(c, column, position);
+    }
+    if (r == kTKTrackMouseUp) break;
+  }
+  if (edge >= 0) return;
+  if (moving) {
+    // Let go outside the list's width: the column goes back where it was.
+    if (at.x < c->bounds.left || at.x >= c->bounds.right) TKListSetColumnPosition(c, column, startPosition);
+    return;
+  }
+  const bool ascending = L.sortColumn == column ? !L.ascending : true;
+  TKListSort(c, column, ascending);
+}
+
 }  // namespace
 
 int32_t TKListColumnLeft(TKControl* c, int32_t column) {
@@ -83,6 +148,12 @@ int32_t TKListColumnLeft(TKControl* c, int32_t column) {
     left += L.columns[size_t(index)].width;
   }
   return left;
+}
+
+bool TKListOnColumnEdge(TKControl* c, TKPoint p) {
+  TKListData* L = Data(c);
+  return L && TKRectContains(c->bounds, p) && p.y < c->bounds.top + kTKListHeaderHeight &&
+         ColumnEdgeAt(*L, c, p.x) >= 0;
 }
 
 int32_t TKListColumnAtX(TKControl* c, int32_t x) {
@@ -294,11 +365,15 @@ void TKListClick(TKControl* c, const TKEvent& down) {
   // A list that refuses the focus still takes the click.
   if (c->window->focus != c) QVIgnoreStatus(TKSetKeyboardFocus(c->window, c));
   TKPoint p = down.where;
+  if (p.y < c->bounds.top + kTKListHeaderHeight) {
+    if (L.editRow >= 0) TKListEndEditing(c, true);
+    TrackHeader(c, p);
+    return;
+  }
   int32_t column = TKListColumnAtX(c, p.x);
   int32_t row = RowAt(L, c, p);
-  bool header = p.y < c->bounds.top + kTKListHeaderHeight;
-  bool disclosure = !header && OnDisclosure(L, c, row, p);
-  bool canDrag = !header && !disclosure && row >= 0 && (bool(L.procs.receiveDrag) || bool(L.procs.dropOutside));
+  bool disclosure = OnDisclosure(L, c, row, p);
+  bool canDrag = !disclosure && row >= 0 && (bool(L.procs.receiveDrag) || bool(L.procs.dropOutside));
   // Follow the mouse to its release; a move of a few pixels from a row
   // starts dragging the selected rows.
   TKPoint up = p;
@@ -330,12 +405,6 @@ void TKListClick(TKControl* c, const TKEvent& down) {
     L.dropTarget = -1;
     TKInvalidateWindow(c->window);
     Drop(c, dragged, up, mods | down.modifiers);
-    return;
-  }
-  if (header) {
-    if (column < 0) return;
-    bool ascending = L.sortColumn == column ? !L.ascending : true;
-    TKListSort(c, column, ascending);
     return;
   }
   if (disclosure) {

@@ -3,9 +3,10 @@
 // script's presses and turns go in as input reports, and every report the
 // panel receives is printed: the glyph set-up and each text line or field.
 //
-//   fake_panel [--screens] [--codes] SCRIPT     (SCRIPT "-": standard input)
+//   fake_panel [--screens] [--codes] [--clip N] SCRIPT   (SCRIPT "-": standard input)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "app/state/undo_ring.h"
 #include "app/state/view_state.h"
 #include "app/state/views_hooks.h"
+#include "app/surfaces/surface_jog.h"
 #include "app/surfaces/tangent_link.h"
 #include "app/surfaces/tangent_mapping.h"
 #include "app/window/main_window.h"
@@ -39,12 +41,14 @@ constexpr const char* kVersion = "fake_panel 3.0.14(309)";
 
 void Usage(FILE* to) {
   std::fputs(
-      "usage: fake_panel [--screens] [--codes] SCRIPT\n"
+      "usage: fake_panel [--screens] [--codes] [--clip N] SCRIPT\n"
       "Plays SCRIPT (\"-\" for standard input) on a fake USB control panel linked to the\n"
       "application's main window (headless) and prints the reports the panel receives.\n"
       "\n"
       "  --screens   at the end, the three displays as the panel shows them\n"
       "  --codes     each control code the panel's buttons and encoders send\n"
+      "  --clip N    the exchange brings a clip of N frames (1 to 100000); each frame\n"
+      "              the transport, the jog wheel or the shuttle moves it to is printed\n"
       "  --help      this text\n"
       "  --version   the program's version\n"
       "\n"
@@ -89,6 +93,29 @@ void Print(const std::vector<uint8_t>& r) {
   std::printf("report of %zu bytes:", r.size());
   for (uint8_t b : r) std::printf(" %02X", b);
   std::printf("\n");
+}
+
+// The exchange's clip of --clip frames, in frames; -1 when none was asked for.
+int32_t gClipFrames = -1;
+int32_t gClipFrame = 0;
+
+void InstallClip() {
+  ViewsHooks& views = ViewsHooksInForce();
+  views.hostFrameTimes = [](int32_t* current, int32_t* step, int32_t* last) -> bool {
+    *current = gClipFrame;
+    *step = 1;
+    *last = gClipFrames - 1;
+    return true;
+  };
+  views.hostLoadFrameAt = [](int32_t time) -> QVStatus {
+    if (time < 0 || time >= gClipFrames) return kQVErrParam;
+    if (time != gClipFrame) std::printf("clip frame %d\n", time);
+    gClipFrame = time;
+    return kQVNoErr;
+  };
+  // The application's playback step, which takes the frames the jog wheel
+  // and the stopped shuttle leave pending.
+  TKInstallTimer(0.1, 0.015, [](TKTimer*) { SurfaceJogPlaybackTick(); });
 }
 
 void PrintCode(TangentPanel* panel, uint32_t code, int32_t value) {
@@ -153,6 +180,15 @@ int main(int argc, char** argv) {
       screens = true;
     } else if (a == "--codes") {
       codes = true;
+    } else if (a == "--clip") {
+      char* end = nullptr;
+      const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (i + 1 >= argc || !end || *end || n < 1 || n > 100000) {
+        std::fprintf(stderr, "fake_panel: --clip wants a number of frames from 1 to 100000\n");
+        return 2;
+      }
+      gClipFrames = int32_t(n);
+      ++i;
     } else if (!path && (a == "-" || a[0] != '-')) {
       path = argv[i];
     } else {
@@ -189,6 +225,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake_panel: the headless main window could not be built\n");
     return 1;
   }
+  if (gClipFrames > 0) InstallClip();
   if (codes) TangentSetDispatchProc(PrintCode);
   if (!TangentStartLivePanel(true)) {
     std::fprintf(stderr, "fake_panel: the panel did not start\n");

@@ -205,6 +205,31 @@ TEST_F(GalleryPaneTest, NewFoldersAreNamedInTheListAndDragsAndDroppedFilesMoveIt
   EXPECT_TRUE(PLAlertScriptRecorded().empty());
 }
 
+// The person's own column layout: the Type column widened by its header's
+// edge and the Path column dragged first by its header are what the
+// preferences keep.
+TEST_F(GalleryPaneTest, ColumnsResizedAndMovedByHandAreKeptInThePreferences) {
+  const TKRect b = TKGetControlBounds(list);
+  const int32_t y = b.top + kTKListHeaderHeight / 2;
+  const int32_t typeWidth = TKListGetColumnWidth(list, 1);
+  const int32_t typeEdge = TKListColumnLeft(list, 1) + typeWidth;
+  TKInjectMouseDown(window, TKPoint{typeEdge, y});
+  TKInjectMouseDrag(window, TKPoint{typeEdge + 20, y});
+  TKInjectMouseUp(window, TKPoint{typeEdge + 40, y});
+  TKRunPending();
+  const int32_t pathLeft = TKListColumnLeft(list, 4);
+  ASSERT_LT(pathLeft + 20, b.right) << "the Path header is in sight";
+  TKInjectMouseDown(window, TKPoint{pathLeft + 20, y});
+  TKInjectMouseDrag(window, TKPoint{pathLeft - 100, y});
+  TKInjectMouseUp(window, TKPoint{b.left + 5, y});
+  TKRunPending();
+  SaveGalleryColumnPrefs(pane, &gPrefsSettings);
+  EXPECT_EQ(gPrefsSettings.galleryColWidth[1], typeWidth + 40);
+  EXPECT_EQ(gPrefsSettings.galleryColPosition[4], 0);
+  EXPECT_EQ(gPrefsSettings.galleryColPosition[0], 1);
+  EXPECT_EQ(TKListSortColumn(list), -1) << "neither drag sorted";
+}
+
 TEST_F(GalleryPaneTest, ColumnLayoutAndSortAreKeptInThePreferences) {
   QVFileRef a = File("shot 10.png"), b = File("Shot 9.png");
   AddGalleryFileItem(pane, &a, "z", 0);

@@ -18,6 +18,7 @@
 #include "app/state/undo_ring.h"
 #include "app/window/preferences_dialog_internal.h"
 #include "app/window/video_output_modes.h"
+#include "platform/alert_script.h"
 #include "platform/prefs_store.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
@@ -621,6 +622,104 @@ TEST_F(PreferencesDialogTest, ScriptedRunThroughTheTabs) {
   EXPECT_EQ(gPrefsSettings.controlSurfaceMode, 3);
   EXPECT_EQ(gPrefsSettings.controlSurfaceInterface, 1);
   EXPECT_STREQ(gPrefsSettings.controlSurfaceIP, "127.0.0.9");
+}
+
+// Typed numbers are taken whole: blanks around them and a sign are fine,
+// anything else in the text, or a value out of bounds, is refused.
+TEST(PreferencesTypedNumbers, AreParsedWholeWithinTheirBounds) {
+  const struct {
+    const char* text;
+    bool taken;
+    int32_t value;
+  } cases[] = {
+      {"10", true, 10},   {" 25 ", true, 25},  {"0", true, 0},       {"1440", true, 1440}, {"1441", false, 0},
+      {"-1", false, 0},   {"1.5", false, 0},   {"10 min", false, 0}, {"", false, 0},       {"   ", false, 0},
+      {"+5", false, 0},   {"0x10", false, 0},  {"1e3", false, 0},    {"99999999999999999999", false, 0},
+      {"5\t", true, 5},
+  };
+  for (const auto& c : cases) {
+    int32_t value = -7;
+    EXPECT_EQ(PreferencesParseWhole(c.text, kPrefsTimeoutMin, kPrefsTimeoutMax, &value), c.taken) << c.text;
+    EXPECT_EQ(value, c.taken ? c.value : -7) << c.text;
+  }
+  int32_t port = 0;
+  EXPECT_TRUE(PreferencesParseWhole("65535", kPrefsPortMin, kPrefsPortMax, &port));
+  EXPECT_FALSE(PreferencesParseWhole("0", kPrefsPortMin, kPrefsPortMax, &port));
+  EXPECT_FALSE(PreferencesParseWhole("65536", kPrefsPortMin, kPrefsPortMax, &port));
+}
+
+// The UI time-out (General) and the network surface's port (Control
+// Surface, shown with the address) are typed; OK with one that cannot be
+// taken says which field wants what, shows its tab and selects its text,
+// and the dialog stays open until it is put right. Both are kept across a
+// reload of the preferences file.
+TEST_F(PreferencesDialogTest, TheTimeoutAndPortAreTypedAndCheckedOnOK) {
+  PLAlertScriptBegin();
+  gPrefsSettings.controlSurfaceMode = 1;
+  EXPECT_TRUE(Run([](PreferencesDialog* d) {
+    auto type = [d](TKControl* field, const char* text) {
+      Click(d, field);
+      TKInjectKey('a', kTKModCommand);
+      TKInjectText(text);
+      TKRunPending();
+    };
+    EXPECT_EQ(TKGetEditText(d->timeout), "10");
+    EXPECT_TRUE(TKIsControlVisible(d->timeout));
+    type(d->timeout, "12 minutes");
+    ClickTab(d, kPrefsTabControlSurface);
+    TKRunPending();
+    EXPECT_FALSE(TKIsControlVisible(d->port)) << "no network surface chosen";
+    Choose(d, d->surfaceType, 1, 3);
+    TKRunPending();
+    ASSERT_TRUE(TKIsControlVisible(d->port));
+    EXPECT_EQ(TKGetEditText(d->port), "23");
+    type(d->port, "70000");
+    Click(d, d->ok);
+    TKRunPending();
+    ASSERT_EQ(PreferencesDialogWindow(), d->window) << "the dialog stays open";
+    std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message,
+              "The UI Timeout Duration must be a whole number of minutes from 0 to 1440; \"12 minutes\" is not.");
+    EXPECT_EQ(TabGroupGetCurrent(d->tabs), kPrefsTabGeneral);
+    EXPECT_EQ(TKGetKeyboardFocus(d->window), d->timeout);
+    TKInjectText("45");  // the selected text is typed over
+    TKRunPending();
+    EXPECT_EQ(TKGetEditText(d->timeout), "45");
+    Click(d, d->ok);
+    TKRunPending();
+    alerts = PLAlertScriptRecorded();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, "The Control Surface Port must be a whole number from 1 to 65535; \"70000\" is not.");
+    EXPECT_EQ(TabGroupGetCurrent(d->tabs), kPrefsTabControlSurface);
+    EXPECT_EQ(TKGetKeyboardFocus(d->window), d->port);
+    TKInjectText(" 5004 ");
+    TKRunPending();
+    Click(d, d->ok);
+  }));
+  EXPECT_EQ(PLAlertScriptRecorded().size(), 2u);
+  EXPECT_EQ(gPrefsSettings.uiTimeoutMinutes, 45);
+  EXPECT_EQ(gPrefsSettings.controlSurfacePort, 5004);
+  PrefsSettings loaded;
+  PFLoadPreferences(&loaded);
+  EXPECT_EQ(loaded.uiTimeoutMinutes, 45);
+  EXPECT_EQ(loaded.controlSurfacePort, 5004);
+
+  // A port the file holds out of bounds, on a surface that uses none, does
+  // not hold OK up and stays as it was.
+  gPrefsSettings.controlSurfaceMode = 2;
+  gPrefsSettings.controlSurfacePort = 0;
+  EXPECT_TRUE(Run([](PreferencesDialog* d) {
+    ClickTab(d, kPrefsTabGeneral);
+    Click(d, d->timeout);
+    TKInjectKey('a', kTKModCommand);
+    TKInjectText("0");
+    Click(d, d->ok);
+  }));
+  EXPECT_EQ(PLAlertScriptRecorded().size(), 2u);
+  EXPECT_EQ(gPrefsSettings.uiTimeoutMinutes, 0);
+  EXPECT_EQ(gPrefsSettings.controlSurfacePort, 0);
+  PLAlertScriptEnd();
 }
 
 TEST(PreferencesCacheText, ShortensLongPathsInTheMiddle) {

@@ -234,4 +234,58 @@ TEST_F(TKListTreeTest, MovedColumnsAreHitAndDrawnWhereTheyStand) {
   TKImageDispose(image);
 }
 
+// Columns by hand: dragging a header's right edge resizes its column (not
+// below a least width) and sorts nothing; dragging a header moves its
+// column to the place under the pointer as it goes, and let go outside the
+// list it goes back; a press let go where it began still sorts.
+TEST_F(TKListTreeTest, HeadersDraggedByHandResizeAndMoveTheirColumns) {
+  const int32_t y = 10 + kTKListHeaderHeight / 2;
+  auto drag = [&](std::vector<int32_t> xs) {
+    TKInjectMouseDown(window, TKPoint{xs.front(), y});
+    for (size_t i = 1; i + 1 < xs.size(); ++i) TKInjectMouseDrag(window, TKPoint{xs[i], y});
+    TKInjectMouseUp(window, TKPoint{xs.back(), y});
+    TKRunPending();
+  };
+  struct Resize {
+    int32_t grab;  // x of the press, near Name's right edge at 210
+    int32_t to;
+    int32_t width;
+  };
+  for (const Resize& r : {Resize{210, 260, 250}, Resize{258, 200, 192}, Resize{202, 0, 24}, Resize{35, 135, 124}}) {
+    drag({r.grab, (r.grab + r.to) / 2, r.to});
+    EXPECT_EQ(TKListGetColumnWidth(list, 0), r.width) << r.grab << " to " << r.to;
+  }
+  EXPECT_EQ(TKListGetColumnWidth(list, 1), 150);
+  EXPECT_EQ(TKListSortColumn(list), -1) << "resizing sorts nothing";
+  TKListSetColumnWidth(list, 0, 200);
+  // The pointer shows where a drag resizes: on an edge, not beside it or
+  // below the header.
+  for (const auto& [where, resize] : {std::pair{TKPoint{211, y}, true}, std::pair{TKPoint{100, y}, false},
+                                      std::pair{TKPoint{361, y}, true}, std::pair{TKPoint{210, y + 40}, false}}) {
+    TKInjectMouseMove(window, where);
+    TKRunPending();
+    EXPECT_EQ(TKGetCursor(), resize ? kTKCursorResizeLeftRight : kTKCursorArrow) << where.x << "," << where.y;
+  }
+
+  // Date (210..360) dragged onto Name: it goes first at once, and the
+  // triangle follows Name to its new place.
+  TKInjectMouseDown(window, TKPoint{300, y});
+  TKInjectMouseDrag(window, TKPoint{250, y});
+  TKInjectMouseDrag(window, TKPoint{60, y});
+  TKRunPending();
+  EXPECT_EQ(TKListGetColumnPosition(list, 1), 0) << "moved while the button is still down";
+  TKInjectMouseUp(window, TKPoint{60, y});
+  TKRunPending();
+  EXPECT_EQ(TKListGetColumnPosition(list, 1), 0);
+  EXPECT_EQ(TKListGetColumnPosition(list, 0), 1);
+  EXPECT_EQ(TKListSortColumn(list), -1) << "moving sorts nothing";
+  EXPECT_EQ(TKListColumnAtX(list, 10 + 160), 0);
+  // Dragged away and let go outside the list: back where it was.
+  drag({50, 300, 600});
+  EXPECT_EQ(TKListGetColumnPosition(list, 1), 0);
+  // A press and release on the header sorts.
+  drag({50, 51, 50});
+  EXPECT_EQ(TKListSortColumn(list), 1);
+}
+
 }  // namespace
