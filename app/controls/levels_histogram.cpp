@@ -15,6 +15,7 @@
 #include "app/views/histogram.h"
 #include "app/views/image_pane.h"
 #include "core/histogram.h"
+#include "core/task_pool.h"
 #include "platform/ui/toolkit.h"
 #include "support/colors.h"
 
@@ -22,31 +23,39 @@ namespace {
 
 constexpr uint32_t kLevelsSections = offsetof(VL_SettingsStruct, levels);
 constexpr uint32_t kLevelsSectionBytes = sizeof(VL_LevelControls);
+// Rows a part of the task pool counts at a time.
+constexpr uint32_t kLevelsCountRun = 32;
 
-// What the pixel visitor counts into: one array per channel (luma, red,
-// green, blue), binCount bins each; only the drawn channel's is counted.
+// What a histogram is counted into: the drawn channel's hits by level
+// (0-255), spread over the bins once counted.
 struct Counting {
-  int32_t binCount;
   int32_t counted;  // 0 luma, 1 red, 2 green, 3 blue
   float recovery;  // 0: none
   const uint8_t* lumaTables;  // 8-bit frames: red, green and blue tables of 256
-  std::vector<uint32_t> bins[4];
+  uint32_t levels[256];
 };
 
-void Count(Counting* c, int32_t channel, float value) {
+inline void Count(Counting* c, float value) {
   // A NaN has no level; it would otherwise index far outside the bins.
   if (std::isnan(value)) return;
-  const float scaled = std::clamp(value * 255.0f, 0.0f, 255.0f);
-  const int32_t level = int32_t(scaled);
-  uint32_t* bins = c->bins[channel].data();
-  if (c->binCount == 512) {
-    ++bins[2 * level];
-    ++bins[2 * level + 1];
-  } else if (c->binCount == 128) {
-    ++bins[level / 2];
-  } else {
-    ++bins[level];
+  ++c->levels[int32_t(std::clamp(value * 255.0f, 0.0f, 255.0f))];
+}
+
+// The levels' hits in binCount bins: a level fills two bins of 512, one of
+// 256, or half of one of 128.
+std::vector<uint32_t> SpreadLevels(const uint32_t (&levels)[256], int32_t binCount) {
+  std::vector<uint32_t> bins(size_t(binCount), 0);
+  for (size_t level = 0; level < 256; ++level) {
+    if (binCount == 512) {
+      bins[2 * level] += levels[level];
+      bins[2 * level + 1] += levels[level];
+    } else if (binCount == 128) {
+      bins[level / 2] += levels[level];
+    } else {
+      bins[level] += levels[level];
+    }
   }
+  return bins;
 }
 
 void CountPixel(Counting* c, float luma, float red, float green, float blue) {
@@ -63,7 +72,7 @@ void CountPixel(Counting* c, float luma, float red, float green, float blue) {
     }
   }
   const float values[4] = {luma, red, green, blue};
-  Count(c, c->counted, values[c->counted]);
+  Count(c, values[c->counted]);
 }
 
 // The 8-bit frames' visitor (planar float frames are counted in one pass).
@@ -87,6 +96,53 @@ void PixelProc(void* pixel, FBFrameStruct* frame, void* refCon) {
   }
 }
 
+// Rows [first, end) of a processed frame: one tight pass over the planes,
+// the same counts as the visitor gives, at a fraction of its cost. Without
+// recovery a component is read from its plane alone, and luma is counted
+// straight from the three.
+void CountPlanarRows(Counting* c, const FBFrameStruct* frame, uint32_t first, uint32_t end) {
+  const size_t plane = frame->planeBytes;
+  for (uint32_t y = first; y < end; ++y) {
+    const uint8_t* row = frame->baseAddr + size_t(y) * frame->rowBytes;
+    if (c->recovery == 0.0f && c->counted > 0) {
+      const uint8_t* component = row + size_t(c->counted - 1) * plane;
+      for (uint32_t x = 0; x < frame->width; ++x) {
+        float v;
+        std::memcpy(&v, component + size_t(x) * 4, 4);
+        Count(c, v);
+      }
+    } else if (c->recovery == 0.0f) {
+      const uint8_t *red = row, *green = row + plane, *blue = row + 2 * plane;
+      for (uint32_t x = 0; x < frame->width; ++x) {
+        float r, g, b;
+        std::memcpy(&r, red + size_t(x) * 4, 4);
+        std::memcpy(&g, green + size_t(x) * 4, 4);
+        std::memcpy(&b, blue + size_t(x) * 4, 4);
+        Count(c, 0.299f * r + 0.587f * g + 0.114f * b);
+      }
+    } else {
+      for (uint32_t x = 0; x < frame->width; ++x) {
+        float f[3];
+        for (int k = 0; k < 3; ++k) std::memcpy(&f[k], row + size_t(x) * 4 + size_t(k) * plane, 4);
+        CountPixel(c, 0.299f * f[0] + 0.587f * f[1] + 0.114f * f[2], f[0], f[1], f[2]);
+      }
+    }
+  }
+}
+
+// A processed frame is counted in runs of rows on the task pool, each part
+// into levels of its own, which are then added together: a drag that counts
+// the histogram at every step waits for it no longer than for the picture.
+void CountPlanarFrame(Counting* c, const FBFrameStruct* frame) {
+  std::vector<Counting> parts(std::clamp(frame->height / kLevelsCountRun, 1u, std::max(gNumProcessors, 1u)), *c);
+  const uint32_t used = VLMPShareRuns(frame->height, kLevelsCountRun, uint32_t(parts.size()), &gVLMPMaster,
+                                      [&](uint32_t part, uint32_t first, uint32_t end) {
+                                        CountPlanarRows(&parts[part], frame, first, end);
+                                      });
+  for (uint32_t part = 0; part < std::min<uint32_t>(used, uint32_t(parts.size())); ++part)
+    for (size_t level = 0; level < 256; ++level) c->levels[level] += parts[part].levels[level];
+}
+
 uint32_t AccentPixel(int32_t channel) {
   const int32_t accent = channel == 1 ? 5 : std::clamp(channel, 2, 4);
   return QVPackPixelARGB(gInterfaceAccentColors[accent]);
@@ -108,25 +164,15 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
     for (int32_t x = 0; x < width; ++x) std::memcpy(pixels + size_t(y) * size_t(rowBytes) + size_t(x) * 4, &black, 4);
 
   if (frame && frame->width > 0 && frame->height > 0 && channel >= 1 && channel <= 4) {
-    Counting c;
-    c.binCount = width >= 512 ? 512 : width >= 256 ? 256 : 128;
+    const int32_t binCount = width >= 512 ? 512 : width >= 256 ? 256 : 128;
+    Counting c{};
     c.counted = channel - 1;
     c.recovery = inputRecovery    ? gUISettings.input.inputControls_highlight_recovery
                  : outputRecovery ? gUISettings.input.outputControls_highlight_recovery
                                   : 0.0f;
     c.lumaTables = GetRGBtoY(kVLLumaRec709);
-    for (std::vector<uint32_t>& b : c.bins) b.assign(size_t(c.binCount), 0);
     if (frame->pixelFormat == kFBPixFormatPlanarFloat && frame->baseAddr) {
-      // The processed frames: one tight pass over the three planes, the
-      // same counts as the visitor gives, at a fraction of its cost.
-      for (uint32_t y = 0; y < frame->height; ++y) {
-        const uint8_t* row = frame->baseAddr + size_t(y) * frame->rowBytes;
-        for (uint32_t x = 0; x < frame->width; ++x) {
-          float f[3];
-          for (int k = 0; k < 3; ++k) std::memcpy(&f[k], row + size_t(x) * 4 + size_t(k) * frame->planeBytes, 4);
-          CountPixel(&c, 0.299f * f[0] + 0.587f * f[1] + 0.114f * f[2], f[0], f[1], f[2]);
-        }
-      }
+      CountPlanarFrame(&c, frame);
     } else {
       FBIterateFrame(frame, PixelProc, &c);
     }
@@ -137,8 +183,8 @@ void BuildLevelsHistogram(TKImage* image, FBFrameStruct* frame, int32_t channel,
     double full = double(std::max<uint64_t>(pixelCount / 50, 50));
     if (width < 256) full *= 2;
     const uint32_t ink = AccentPixel(channel);
-    const std::vector<uint32_t>& bins = c.bins[channel - 1];
-    for (int32_t bin = 0; bin < std::min(width, c.binCount); ++bin) {
+    const std::vector<uint32_t> bins = SpreadLevels(c.levels, binCount);
+    for (int32_t bin = 0; bin < std::min(width, binCount); ++bin) {
       if (!bins[size_t(bin)]) continue;
       const int32_t bar = int32_t(std::min(double(height), double(bins[size_t(bin)]) * height / full));
       for (int32_t y = std::max(0, height - 1 - bar); y < height; ++y)

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/window/window_context.h"
+#include "core/task_pool.h"
 #include "tests/app/controls/levels_window.h"
 
 namespace {
@@ -460,4 +461,56 @@ TEST_F(LevelsWindowTest, WideBoundsGiveTheLargeHistograms) {
     EXPECT_LE(r->bounds.bottom, c.height) << "all of it inside the bounds";
     EXPECT_EQ(VFControlAtOffset(900), Strip(1)) << "no table: nothing registered";
   }
+}
+
+// A whole frame is counted in runs of rows on the task pool: counted on four
+// tasks, every channel at every bin count, with and without recovery, the
+// histogram is the one counted on the caller alone, row for row (NaN and
+// infinities among the pixels, rows beyond a whole number of runs).
+TEST_F(LevelsWindowTest, HistogramsCountedOnFourTasksAreTheOnesCountedOnOne) {
+  constexpr uint32_t kWidth = 150, kHeight = 301;
+  FBFrameStruct* frame = nullptr;
+  ASSERT_EQ(FBCreateRGBFrameBuffer(kWidth, kHeight, &frame, kFBPixFormatPlanarFloat), kQVNoErr);
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * 1.4f - 0.2f;
+  };
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const float r = (x + y) % 97 == 0 ? std::nanf("") : next();
+      const float b = (x * y) % 89 == 0 ? std::numeric_limits<float>::infinity() : next() * float(y) / kHeight;
+      FBSetRGBPixel(frame, int32_t(x), int32_t(y), r, next(), b, 1);
+    }
+  auto countAll = [&] {
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int32_t width : {128, 256, 512})
+      for (int32_t channel = 1; channel <= 4; ++channel)
+        for (float recovery : {0.0f, 0.6f}) {
+          gUISettings.input.inputControls_highlight_recovery = recovery;
+          TKImagePtr image(TKImageCreate(width, 60));
+          BuildLevelsHistogram(image.get(), frame, channel, true, false);
+          std::vector<uint32_t> pixels;
+          for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < width; ++x) pixels.push_back(TKImageGetPixel(image.get(), x, y));
+          pictures.push_back(std::move(pixels));
+        }
+    return pictures;
+  };
+  VLMPStopProcessPool();
+  ASSERT_EQ(gNumProcessors, 1u);
+  const auto alone = countAll();
+  VLMPSetProcessorCountOverride(4);
+  VLMPStartProcessPool();
+  ASSERT_EQ(gNumProcessors, 4u);
+  const int64_t before = LevelsHistogramsCounted();
+  const auto shared = countAll();
+  const int64_t counted = LevelsHistogramsCounted() - before;
+  VLMPStopProcessPool();
+  VLMPSetProcessorCountOverride(0);
+  gUISettings.input.inputControls_highlight_recovery = 0.0f;
+  FBDisposeFrameBuffer(frame);
+  EXPECT_EQ(counted, int64_t(alone.size())) << "one count for each histogram";
+  ASSERT_EQ(alone.size(), shared.size());
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(alone[i] == shared[i]) << "histogram " << i;
 }

@@ -2,6 +2,8 @@
 // the picture and the scopes follow the hand before the button is let go.
 #include <cstddef>
 
+#include "app/controls/curve_editor_internal.h"
+#include "app/controls/levels_control_internal.h"
 #include "main_window_fixture.h"
 #include "platform/ui/ui_internal.h"
 
@@ -75,6 +77,79 @@ TEST_F(MainWindowTest, MovesQueuedDuringADragMakeOneEdit) {
   TKRunPending();
   EXPECT_EQ(edits, 1);
   EXPECT_GT(gUISettings.hsl[0].gain, gUIDefaultSettings.hsl[0].gain);
+}
+
+// Every control that moves under the hand: the tab that shows it, where the
+// drag starts, and its step.
+struct HandDrag {
+  const char* name;
+  const char* tab;
+  TKPoint (*press)();
+  int32_t dx, dy;
+};
+
+const HandDrag kHandDrags[] = {
+    {"slider", "HSL",
+     [] { return Middle(TKSliderThumbRect(VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, hsl[0].gain))))); },
+     4, 0},
+    {"levels marker", "Levels",
+     [] {
+       const LevelsControl* r = LevelsRecordOf(VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, levels))));
+       return TKPoint{LevelsMarkerX(r, r->inputBar, r->value[kLevelsInWhite]), r->inputBar.bottom + 8};
+     },
+     -4, 0},
+    {"hue wheel", "Hue Offsets",
+     [] {
+       TKControl* wheel = VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, hueOffsets.wheel)));
+       return Middle(TKGetControlBounds(wheel));
+     },
+     4, 2},
+    {"curve point", "Curves", [] { return Middle(TKGetControlBounds(VFControlAtOffset(CurveSectionOffset(0)))); }, 0,
+     -4},
+};
+
+int gPictureUpdates = 0;
+void (*gCentralUpdate)() = nullptr;
+
+// Each move of a drag, whatever the control, is one edit shown at once: one
+// picture update and one redraw of the window, the levels histogram counted
+// once with it, and nothing redrawn twice; moves that come while a step is
+// drawn wait for it and are not lost.
+TEST_F(MainWindowTest, EveryDraggedControlShowsOnePictureForEachMove) {
+  Build();
+  TKWindow* window = UIMainWindow();
+  ASSERT_NE(window, nullptr);
+  gCentralUpdate = VFGetServices().updatePreview;
+  VFGetServices().updatePreview = [] {
+    ++gPictureUpdates;
+    gCentralUpdate();
+  };
+  TKSetHeadlessPresenting(true);
+  constexpr int kMoves = 6;
+  constexpr double kGap = 0.05;
+  for (const HandDrag& drag : kHandDrags) {
+    SCOPED_TRACE(drag.name);
+    ASSERT_TRUE(UIHooks().selectTabNamed(drag.tab));
+    TKRunPending();
+    const TKPoint down = drag.press();
+    const int updatesBefore = gPictureUpdates;
+    const int64_t presentsBefore = TKHeadlessPresentCount(), histogramsBefore = LevelsHistogramsCounted();
+    const double t0 = TKNow();
+    TKInjectMouseDown(window, down, 0, t0);
+    for (int i = 1; i <= kMoves; ++i)
+      TKInjectMouseDrag(window, TKPoint{down.x + drag.dx * i, down.y + drag.dy * i}, 0, t0 + kGap * i);
+    TKInjectMouseUp(window, TKPoint{down.x + drag.dx * kMoves, down.y + drag.dy * kMoves}, 0, t0 + kGap * (kMoves + 1));
+    TKRunFor(kGap * (kMoves + 2));
+    const int updates = gPictureUpdates - updatesBefore;
+    const int64_t presents = TKHeadlessPresentCount() - presentsBefore;
+    EXPECT_GE(updates, kMoves) << "each move is shown";
+    EXPECT_LE(updates, kMoves + 1) << "the press may show its point, nothing more";
+    EXPECT_GE(presents, kMoves) << "each move reaches the screen";
+    EXPECT_LE(presents, kMoves + 3) << "no step is put on the screen twice";
+    EXPECT_LE(LevelsHistogramsCounted() - histogramsBefore, updates) << "a histogram at most for each picture";
+  }
+  TKSetHeadlessPresenting(false);
+  VFGetServices().updatePreview = gCentralUpdate;
 }
 
 }  // namespace
