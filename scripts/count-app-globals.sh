@@ -8,10 +8,9 @@
 #   scripts/count-app-globals.sh [BUILD_DIR]   (default: build)
 set -eu
 build=${1:-build}
-found=0
-for lib in "$build"/app/*/*.a; do
-  [ -f "$lib" ] || continue
-  found=1
+set -- "$build"/app/*/*.a
+[ -f "$1" ] || { echo "count-app-globals: no application libraries under $build/app" >&2; exit 1; }
+for lib in "$@"; do
   objdump -t -C "$lib" | awk -v lib="$(basename "$lib")" '
     / O / {
       section = ""
@@ -23,4 +22,3 @@ for lib in "$build"/app/*/*.a; do
       print lib ":" name
     }'
 done | sort | tee /dev/stderr | wc -l | sed 's/^ */writable objects: /'
-[ "$found" = 1 ] || { echo "count-app-globals: no application libraries under $build/app" >&2; exit 1; }

@@ -23,6 +23,7 @@
 #include "app/surfaces/tangent_link.h"
 #include "app/views/central_update.h"
 #include "app/views/image_pane.h"
+#include "app/views/views_context.h"
 #include "app/views/rapid_preview.h"
 #include "app/views/transport_bar.h"
 #include "app/window/main_window.h"
@@ -149,7 +150,7 @@ void TransportSteps(TKControl* bar, int32_t count) {
 void SetShuttlePosition(int32_t position) {
   State().shuttlePosition = std::clamp(position, -kSurfaceShuttleMaxPosition, kSurfaceShuttleMaxPosition);
   const int32_t speed = SurfaceShuttleSpeedAt(State().shuttlePosition);
-  if (gPreviewPlaying && RPMovieExists()) {
+  if (ViewsCtx().transport.previewPlaying && RPMovieExists()) {
     RPSetRate(speed * 0.1);
     State().shuttleSpeed = 0;
   } else {
