@@ -65,14 +65,15 @@ void installSignals() {
 // Without a display, alerts are written to the log (standard error unless
 // VELMORA_LOG says otherwise). While a script still has steps to run, the
 // alert waits in its window for them to answer it (a key or a click);
-// otherwise, and once the script has run out, it takes its default button.
+// otherwise, once the script has run out or after its answer-alerts, it
+// takes its default button.
 // The sink it wraps is ShellCtx().windowAlerts.
 PLAlertAnswer headlessAlert(const PLAlertRequest& r, void*) {
   std::string line = std::string("alert: ") + (r.message ? r.message : "");
   if (r.detail && *r.detail) line += std::string(" | ") + r.detail;
   PLLogWrite(kTitle, line.c_str());
   const PLAlertSink& window = ShellCtx().windowAlerts;
-  if (!UIInputScriptPending() || !window.show) return kPLAnswerDefault;
+  if (!UIInputScriptPending() || !window.show || ShellCtx().script.alertsTakeDefault) return kPLAnswerDefault;
   const PLAlertAnswer answer = window.show(r, window.context);
   PLLogWrite(kTitle, answer == kPLAnswerDefault ? "alert answered with its default button"
                                                 : "alert answered with its other button");
