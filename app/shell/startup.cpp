@@ -81,6 +81,22 @@ PLAlertAnswer headlessAlert(const PLAlertRequest& r, void*) {
 }
 const PLAlertSink kHeadlessSink{headlessAlert, nullptr};
 
+constexpr const char* kNoDataMessage =
+    "No data passed to UI. This application is meant to be called by other applications, not run directly.";
+
+// Under the start-up alert with no block: that no exchange is open, and how
+// one is opened, for a person who started the program by hand.
+std::string noExchangeDetail() {
+  const char* given = std::getenv(kCCKeyVariable);
+  std::string text = given && *given ? std::string("No exchange is open under the key ") + given + " given in " +
+                                           kCCKeyVariable + ": it has ended, or the key is not an open one's."
+                                     : std::string("No exchange is open for it to work on.");
+  return text +
+         " The effect plug-in starts the application when its host opens the grading window (velmora-host "
+         "--full-interface does so) and hands it the exchange's key in " +
+         kCCKeyVariable + ".";
+}
+
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: velmora-ui [--headless] [--script FILE] [--display WIDTHxHEIGHT] [--hand-over]\n"
@@ -405,10 +421,10 @@ int UIMain(int argc, char** argv) {
   // 5-6: the block.
   const UIAttachResult attached = UICommAttach();
   if (attached == kUINoBlock) {
-    QVErrorAlert(kTitle,
-                 "No data passed to UI. This application is meant to be called by other applications, not run "
-                 "directly.",
-                 kQVAlertFatal);
+    const std::string why = noExchangeDetail();
+    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why.c_str());
+    PLShowAlert(PLAlertRequest{kPLAlertAlternatives, kPLAlertLevelFatal, kTitle, kNoDataMessage, why.c_str(), "Quit",
+                               nullptr});
     TKShutdownToolkit();
     return 1;
   }
