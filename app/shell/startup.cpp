@@ -421,6 +421,8 @@ int UIMain(int argc, char** argv) {
   // 5-6: the block.
   const UIAttachResult attached = UICommAttach();
   if (attached == kUINoBlock) {
+    // Said on the terminal too: a person who started it by hand may be
+    // looking there rather than at the window.
     const std::string why = noExchangeDetail();
     if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why.c_str());
     PLShowAlert(PLAlertRequest{kPLAlertAlternatives, kPLAlertLevelFatal, kTitle, kNoDataMessage, why.c_str(), "Quit",
@@ -429,12 +431,12 @@ int UIMain(int argc, char** argv) {
     return 1;
   }
   if (attached == kUIForeignBlock || attached == kUITaken) {
-    QVErrorAlert(kTitle,
-                 attached == kUITaken
-                     ? "The exchange is already open in another Velmora window; only one application works on an "
-                       "exchange. Finish it there."
-                     : "The exchange's shared memory belongs to another user; it is not used.",
-                 kQVAlertFatal);
+    const char* why = attached == kUITaken
+                          ? "The exchange is already open in another Velmora window; only one application works on "
+                            "an exchange. Finish it there."
+                          : "The exchange's shared memory belongs to another user; it is not used.";
+    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why);
+    QVErrorAlert(kTitle, why, kQVAlertFatal);
     TKShutdownToolkit();
     return 1;
   }
