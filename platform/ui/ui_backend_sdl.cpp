@@ -130,7 +130,28 @@ class SDLBackend final : public TKBackend {
     }
     SDL_ShowWindow(Win(w));
     if (w->kind == kTKWindowFullScreen) SDL_SetWindowFullscreen(Win(w), SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (w->kind == kTKWindowModal) SDL_SetWindowModalFor(Win(w), nullptr);
+    if (w->kind == kTKWindowModal) {
+      // Made transient for the window it stands over, a window manager
+      // keeps it above that window: a click on the main window no longer
+      // buries the question it waits on. Both windows get their surfaces
+      // first: making a window's first surface makes its X window anew,
+      // and the hint would name, or sit on, the one thrown away.
+      if (TKWindow* parent = ModalParent(w); parent && Win(parent) && SDL_GetWindowSurface(Win(parent)) &&
+                                             SDL_GetWindowSurface(Win(w)))
+        SDL_SetWindowModalFor(Win(w), Win(parent));
+    }
+  }
+
+  // The window a modal window stands over: the modal window under it, else
+  // the frontmost visible framed window; none when it is the only one.
+  static TKWindow* ModalParent(const TKWindow* w) {
+    const std::vector<TKWindow*>& stack = TKState().modalStack;
+    const auto at = std::find(stack.begin(), stack.end(), w);
+    if (at != stack.end() && at != stack.begin() && (*(at - 1))->visible) return *(at - 1);
+    for (const std::unique_ptr<TKWindow>& other : TKState().windows)
+      if (other.get() != w && other->visible && (other->kind == kTKWindowPlain || other->kind == kTKWindowModal))
+        return other.get();
+    return nullptr;
   }
 
   // Some window managers take the place SDL gives in a framed window's size

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -199,6 +200,54 @@ TEST(TKSDLSmoke, APointerLeavingAWindowIsNotReportedOnItsEdge) {
   SDL_WarpMouseGlobal(300, 120);
   TKRunFor(0.3);
   for (const TKPoint& p : onStrip) EXPECT_NE(p.x, 300) << "reported at " << p.x << "," << p.y << " on the strip";
+  TKShutdownToolkit();
+}
+
+// What a command writes on its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char block[256];
+    while (std::fgets(block, sizeof block, p)) out += block;
+    pclose(p);
+  }
+  return out;
+}
+
+// The X window id of the window with this title ("0x..."), empty when none.
+std::string XWindowNamed(const std::string& title) {
+  const std::string info = Output("xwininfo -name '" + title + "' 2>/dev/null");
+  const size_t at = info.find("Window id: ");
+  if (at == std::string::npos) return {};
+  const size_t from = at + 11, to = info.find(' ', from);
+  return info.substr(from, to - from);
+}
+
+// A modal window is transient for the window it stands over, so a window
+// manager keeps it above that window: a click on the main window cannot bury
+// the question the program waits on.
+TEST(TKSDLSmoke, AModalWindowIsTransientForTheWindowItStandsOver) {
+  DisplayTurn turn;
+  if (std::system("command -v xprop xwininfo > /dev/null 2>&1") != 0) GTEST_SKIP() << "xprop or xwininfo missing";
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  const std::string tag = " " + std::to_string(getpid());
+  TKWindow* main = TKCreateWindow(kTKWindowPlain, TKMakeRect(40, 40, 400, 300), ("Main" + tag).c_str());
+  TKShowWindow(main);
+  TKRunFor(0.2);
+  const std::string mainId = XWindowNamed("Main" + tag);
+  if (mainId.empty()) {
+    TKShutdownToolkit();
+    GTEST_SKIP() << "not an X display";
+  }
+  TKWindow* question = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, 200, 100), ("Question" + tag).c_str());
+  std::string said;
+  TKInstallTimer(0.2, 0, [&](TKTimer* timer) {
+    said = Output("xprop -id " + XWindowNamed("Question" + tag) + " WM_TRANSIENT_FOR");
+    TKRemoveTimer(timer);
+    TKEndModal(question, 1);
+  });
+  EXPECT_EQ(TKRunModal(question), 1);
+  EXPECT_NE(said.find("window id # " + mainId), std::string::npos) << said << " (main " << mainId << ")";
   TKShutdownToolkit();
 }
 
