@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fourcc.h"
@@ -248,6 +250,36 @@ TEST(TKSDLSmoke, AModalWindowIsTransientForTheWindowItStandsOver) {
   });
   EXPECT_EQ(TKRunModal(question), 1);
   EXPECT_NE(said.find("window id # " + mainId), std::string::npos) << said << " (main " << mainId << ")";
+  TKShutdownToolkit();
+}
+
+// Two quick clicks are a double click even when the program is busy with
+// the first one while the second is made: they are timed when they were
+// made, not when the program came to read them.
+TEST(TKSDLSmoke, TwoQuickClicksMadeWhileTheProgramIsBusyAreADoubleClick) {
+  DisplayTurn turn;
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
+  std::vector<int32_t> counts;
+  TKInstallWindowHandler(w, [&](TKEvent& e) {
+    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
+    counts.push_back(e.clickCount);
+    // Busy with the first click for longer than a double click lasts.
+    if (counts.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    return kQVNoErr;
+  });
+  TKShowWindow(w);
+  TKRunFor(0.3);
+  const TKRect b = w->bounds;
+  const std::string at = std::to_string(b.left + 100) + " " + std::to_string(b.top + 80);
+  // Clicked from another process while the loop runs, so the second click
+  // comes while the first is being handled.
+  ASSERT_EQ(std::system(("(sleep 0.2; xdotool mousemove " + at + " click --repeat 2 --delay 120 1) &").c_str()), 0);
+  TKRunUntil([&] { return counts.size() >= 2; }, 5.0);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 2) << "the second click was counted as a click of its own";
   TKShutdownToolkit();
 }
 
