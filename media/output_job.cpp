@@ -399,11 +399,13 @@ void QVOutputClipWholeRate(uint32_t rate100, uint32_t* rate, uint8_t* dropRate) 
   *dropRate = rate100 != 0 && rate100 != *rate * 100;
 }
 
-void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
+namespace {
+
+// Shows the job's error once per job (the code is remembered in the record),
+// titled with the source's or the clip's name.
+void ShowJobError(QVOutputJobParams* params, const std::string& message, uint32_t code) {
   if (!params || code == 0 || params->lastReportedError == code) return;
   params->lastReportedError = code;
-  char message[256] = {};
-  QVMediaGetErrorText(code, nullptr, message, sizeof message);
   const QVFileRef* source = params->source.ref;
   const char* slash = source ? std::strrchr(source->path, '/') : nullptr;
   std::string name = slash ? slash + 1 : (source ? source->path : "");
@@ -412,9 +414,20 @@ void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint
   char buffer[1400];
   std::snprintf(buffer, sizeof buffer, "Zrn Render of \"%s\"", name.c_str());
   text.title = buffer;
-  std::snprintf(buffer, sizeof buffer, "%s - %s", context ? context : "", message);
-  text.message = buffer;
+  text.message = message;
   PLCallOnMainThread(ShowErrorOnMain, &text);
+}
+
+}  // namespace
+
+void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
+  char message[256] = {};
+  QVMediaGetErrorText(code, nullptr, message, sizeof message);
+  ShowJobError(params, std::string(context ? context : "") + " - " + message, code);
+}
+
+void QVMediaShowRenderFailure(QVOutputJobParams* params, const char* text, uint32_t code) {
+  ShowJobError(params, text ? text : "", code);
 }
 
 namespace {

@@ -230,3 +230,6 @@ void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName);
 
 // Shows a media error once per job (the code is remembered in the record).
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code);
+// The same with a text that already says why, shown as it is: the code's
+// own message would only repeat or contradict it.
+void QVMediaShowRenderFailure(QVOutputJobParams* params, const char* text, uint32_t code);

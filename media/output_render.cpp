@@ -427,9 +427,12 @@ namespace {
 
 // A frame that cannot be had ends the render, named with where it comes
 // from and why: a black frame in its place would pass for a picture.
-void ShowUnloadedFrame(OutputRender* r, const char* failure, uint32_t err) {
+// A failure that says why is shown as it is; one that names only the frame
+// takes the code's message.
+void ShowUnloadedFrame(OutputRender* r, const char* failure, bool saysWhy, uint32_t err) {
   const std::string context = std::string("Error during render: Unable to load media frame ") + failure;
-  QVMediaShowRenderError(r->params, context.c_str(), err);
+  if (saysWhy) QVMediaShowRenderFailure(r->params, context.c_str(), err);
+  else QVMediaShowRenderError(r->params, context.c_str(), err);
 }
 
 uint32_t ReadClipFrame(OutputRender* r, int64_t index) {
@@ -439,7 +442,7 @@ uint32_t ReadClipFrame(OutputRender* r, int64_t index) {
   char failure[1400];
   std::snprintf(failure, sizeof failure, "%s: frame %lld%s%s", r->sourceName.c_str(), static_cast<long long>(index),
                 why[0] ? ": " : "", why);
-  ShowUnloadedFrame(r, failure, err);
+  ShowUnloadedFrame(r, failure, why[0] != 0, err);
   return err;
 }
 
@@ -463,9 +466,10 @@ uint32_t ReadFileFrame(OutputRender* r, int64_t index) {
   if (ahead) r->readAhead->Give();
   if (err) {
     char failure[1280] = {};
-    if (QVMediaGetFrameFailure(r->source, failure, sizeof failure) != QVMediaErr_NoErr || !failure[0])
+    const bool saysWhy = QVMediaGetFrameFailure(r->source, failure, sizeof failure) == QVMediaErr_NoErr && failure[0];
+    if (!saysWhy)
       std::snprintf(failure, sizeof failure, "%s: frame %lld", r->sourceName.c_str(), static_cast<long long>(index));
-    ShowUnloadedFrame(r, failure, err);
+    ShowUnloadedFrame(r, failure, saysWhy, err);
   }
   return err;
 }

@@ -100,7 +100,10 @@ void JobEnded(QVOutputJobParams* params, uint32_t result) {
                   "The correction could not be applied to frame %lld of \"%s\" (error %d); the output ends before it.",
                   static_cast<long long>(job->failedFrame), params->outputName, int(job->failure));
     QVErrorAlert(kTitle, message, 1);
-  } else if (result != QVMediaErr_NoErr && result != QVMediaErr_UserCanceledErr) {
+  } else if (result != QVMediaErr_NoErr && result != QVMediaErr_UserCanceledErr &&
+             params->lastReportedError != result) {
+    // A job that stopped at a frame it could not load has named that frame
+    // and why already; a second alert would give only the code's text.
     // The file that could not be written and why, when the job knows them.
     const std::string failure = QVOutputTakeFailureText(params);
     char text[256] = {};

@@ -111,7 +111,7 @@ const Verb kVerbs[] = {
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
-    {"cancel-panel", 0}, {"answer-menu", 1}, {"field", 1},
+    {"cancel-panel", 0}, {"answer-menu", 1}, {"field", 1}, {"answer-alerts", 0},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -349,6 +349,8 @@ bool run(const Step& s) {
     note(text);
   } else if (s.verb == "field") {
     note("field " + s.args[0] + " " + fillField(s.args[0]));
+  } else if (s.verb == "answer-alerts") {
+    Script().alertsTakeDefault = true;
   } else if (s.verb == "answer-panel") {
     TKDialogAnswer answer;
     answer.path = s.args[0];

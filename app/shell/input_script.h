@@ -63,6 +63,9 @@
 //   cancel-panel          the next open, save or folder panel is cancelled
 //   answer-menu N         the next context menu chooses its N-th item
 //                         (separators count; 0 chooses nothing)
+//   answer-alerts         every later alert takes its default button at once
+//                         (written to the log as always) instead of waiting
+//                         for the steps after it to answer it
 //   wait-jobs             until no output job is running or waiting and every
 //                         ended job's completion has run; writes "jobs done"
 //   cancel-job            once the "Output Jobs" window lists a job, selects

@@ -32,6 +32,9 @@ struct ShellContext {
     // Whether the end of the script ends a headless program (false while it
     // only answers another program's panels).
     bool endsProgram = true;
+    // Whether alerts take their default button at once instead of waiting
+    // for later steps to answer them.
+    bool alertsTakeDefault = false;
   } script;
 
   // Called with each frame that arrives from the host (null: none).

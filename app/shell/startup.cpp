@@ -65,20 +65,37 @@ void installSignals() {
 // Without a display, alerts are written to the log (standard error unless
 // VELMORA_LOG says otherwise). While a script still has steps to run, the
 // alert waits in its window for them to answer it (a key or a click);
-// otherwise, and once the script has run out, it takes its default button.
+// otherwise, once the script has run out or after its answer-alerts, it
+// takes its default button.
 // The sink it wraps is ShellCtx().windowAlerts.
 PLAlertAnswer headlessAlert(const PLAlertRequest& r, void*) {
   std::string line = std::string("alert: ") + (r.message ? r.message : "");
   if (r.detail && *r.detail) line += std::string(" | ") + r.detail;
   PLLogWrite(kTitle, line.c_str());
   const PLAlertSink& window = ShellCtx().windowAlerts;
-  if (!UIInputScriptPending() || !window.show) return kPLAnswerDefault;
+  if (!UIInputScriptPending() || !window.show || ShellCtx().script.alertsTakeDefault) return kPLAnswerDefault;
   const PLAlertAnswer answer = window.show(r, window.context);
   PLLogWrite(kTitle, answer == kPLAnswerDefault ? "alert answered with its default button"
                                                 : "alert answered with its other button");
   return answer;
 }
 const PLAlertSink kHeadlessSink{headlessAlert, nullptr};
+
+constexpr const char* kNoDataMessage =
+    "No data passed to UI. This application is meant to be called by other applications, not run directly.";
+
+// Under the start-up alert with no block: that no exchange is open, and how
+// one is opened, for a person who started the program by hand.
+std::string noExchangeDetail() {
+  const char* given = std::getenv(kCCKeyVariable);
+  std::string text = given && *given ? std::string("No exchange is open under the key ") + given + " given in " +
+                                           kCCKeyVariable + ": it has ended, or the key is not an open one's."
+                                     : std::string("No exchange is open for it to work on.");
+  return text +
+         " The effect plug-in starts the application when its host opens the grading window (velmora-host "
+         "--full-interface does so) and hands it the exchange's key in " +
+         kCCKeyVariable + ".";
+}
 
 void usage(FILE* to) {
   std::fprintf(to,
@@ -404,20 +421,22 @@ int UIMain(int argc, char** argv) {
   // 5-6: the block.
   const UIAttachResult attached = UICommAttach();
   if (attached == kUINoBlock) {
-    QVErrorAlert(kTitle,
-                 "No data passed to UI. This application is meant to be called by other applications, not run "
-                 "directly.",
-                 kQVAlertFatal);
+    // Said on the terminal too: a person who started it by hand may be
+    // looking there rather than at the window.
+    const std::string why = noExchangeDetail();
+    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why.c_str());
+    PLShowAlert(PLAlertRequest{kPLAlertAlternatives, kPLAlertLevelFatal, kTitle, kNoDataMessage, why.c_str(), "Quit",
+                               nullptr});
     TKShutdownToolkit();
     return 1;
   }
   if (attached == kUIForeignBlock || attached == kUITaken) {
-    QVErrorAlert(kTitle,
-                 attached == kUITaken
-                     ? "The exchange is already open in another Velmora window; only one application works on an "
-                       "exchange. Finish it there."
-                     : "The exchange's shared memory belongs to another user; it is not used.",
-                 kQVAlertFatal);
+    const char* why = attached == kUITaken
+                          ? "The exchange is already open in another Velmora window; only one application works on "
+                            "an exchange. Finish it there."
+                          : "The exchange's shared memory belongs to another user; it is not used.";
+    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why);
+    QVErrorAlert(kTitle, why, kQVAlertFatal);
     TKShutdownToolkit();
     return 1;
   }

@@ -5,6 +5,7 @@
 // Keys: Ctrl stands for the command modifier (the shortcut key on this
 // platform), Alt for option and the Super key for control.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -130,7 +131,28 @@ class SDLBackend final : public TKBackend {
     }
     SDL_ShowWindow(Win(w));
     if (w->kind == kTKWindowFullScreen) SDL_SetWindowFullscreen(Win(w), SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (w->kind == kTKWindowModal) SDL_SetWindowModalFor(Win(w), nullptr);
+    if (w->kind == kTKWindowModal) {
+      // Made transient for the window it stands over, a window manager
+      // keeps it above that window: a click on the main window no longer
+      // buries the question it waits on. Both windows get their surfaces
+      // first: making a window's first surface makes its X window anew,
+      // and the hint would name, or sit on, the one thrown away.
+      if (TKWindow* parent = ModalParent(w); parent && Win(parent) && SDL_GetWindowSurface(Win(parent)) &&
+                                             SDL_GetWindowSurface(Win(w)))
+        SDL_SetWindowModalFor(Win(w), Win(parent));
+    }
+  }
+
+  // The window a modal window stands over: the modal window under it, else
+  // the frontmost visible framed window; none when it is the only one.
+  static TKWindow* ModalParent(const TKWindow* w) {
+    const std::vector<TKWindow*>& stack = TKState().modalStack;
+    const auto at = std::find(stack.begin(), stack.end(), w);
+    if (at != stack.end() && at != stack.begin() && (*(at - 1))->visible) return *(at - 1);
+    for (const std::unique_ptr<TKWindow>& other : TKState().windows)
+      if (other.get() != w && other->visible && (other->kind == kTKWindowPlain || other->kind == kTKWindowModal))
+        return other.get();
+    return nullptr;
   }
 
   // Some window managers take the place SDL gives in a framed window's size
@@ -177,10 +199,54 @@ class SDLBackend final : public TKBackend {
   void Pump(std::deque<TKEvent>& out) override {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+      if (ev.type == SDL_SYSWMEVENT) {
+        NoteButtonTime(ev);
+        continue;
+      }
       if (ev.type == SDL_MOUSEMOTION && LeavesAtOnce(ev)) continue;
       Translate(ev, out);
+      // A server time is for the event that follows it at once (a wheel
+      // turn's press makes no button event).
+      haveButtonTime_ = false;
     }
     SettleAppFocus(out);
+  }
+
+  // The X server's time of a press or release, which SDL hands on just
+  // before the button event it makes of it. Events are read only between
+  // two turns of the loop: a click made while the program was busy with the
+  // one before would otherwise be dated when it was read, too late to make
+  // a double click.
+  void NoteButtonTime(const SDL_Event& ev) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const SDL_SysWMmsg* msg = ev.syswm.msg;
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type != ButtonPress && x.type != ButtonRelease) return;
+    buttonServerMs_ = uint32_t(x.xbutton.time);
+    haveButtonTime_ = true;
+#else
+    (void)ev;
+#endif
+  }
+
+  // When a button event happened on the toolkit's clock: the server's time
+  // carried over by the smallest lag seen between the two clocks (events
+  // are read late, never early). Without a server time, when it was read.
+  double ButtonEventTime() {
+    const double now = TKNow();
+    if (!haveButtonTime_) return now;
+    haveButtonTime_ = false;
+    const double server = buttonServerMs_ / 1000.0;
+    // A first event, a lag grown past any busy spell (the server's clock
+    // went round, or a new server) or an event before its reading starts
+    // the lag afresh.
+    const double lag = now - server;
+    if (!haveServerLag_ || lag < serverLag_ || lag - serverLag_ > kLongestBusySeconds) {
+      serverLag_ = lag;
+      haveServerLag_ = true;
+    }
+    return server + serverLag_;
   }
 
   double NextInputTime() const override {
@@ -351,6 +417,7 @@ class SDLBackend final : public TKBackend {
     switch (ev.type) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
+        e.time = ButtonEventTime();
         e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? kTKEventMouseDown : kTKEventMouseUp;
         e.window = Find(ev.button.windowID);
         e.where = TKPoint{ev.button.x, ev.button.y};
@@ -482,6 +549,13 @@ class SDLBackend final : public TKBackend {
   bool appActive_ = false;         // the program as a whole has the focus
   bool focusLossPending_ = false;  // none of ours has it since focusLossAt_; not settled yet
   double focusLossAt_ = 0;
+  // The X server's time of the button event SDL is about to report, and the
+  // smallest lag seen between the toolkit's clock and the server's.
+  static constexpr double kLongestBusySeconds = 10;
+  uint32_t buttonServerMs_ = 0;
+  bool haveButtonTime_ = false;
+  double serverLag_ = 0;
+  bool haveServerLag_ = false;
 };
 
 }  // namespace
@@ -495,6 +569,8 @@ std::unique_ptr<TKBackend> TKMakeSDLBackend() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
   SDL_StartTextInput();
+  // The window system's own events, for the time of each button press.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return std::make_unique<SDLBackend>();
 }
 

@@ -302,9 +302,9 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
     EXPECT_EQ(outcome_.result.load(), uint32_t(QVMediaErr_FileNotFound)) << name;
     const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
     ASSERT_EQ(alerts.size(), 1u) << name;
-    EXPECT_NE(alerts[0].message.find("Unable to load media frame " + cut + ": the file is damaged or cut short"),
-              std::string::npos)
-        << alerts[0].message;
+    // The reason is the frame's own, with no code's message after it to contradict it.
+    EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + cut +
+                                     ": the file is damaged or cut short: its header and its length disagree");
     if (c.format == kQVOutputMovie) {
       EXPECT_FALSE(fs::exists(renders_ + "/" + name)) << "no movie with a hole in it";
       continue;
@@ -330,7 +330,7 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
   const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Zrn Render of \"shot_0100.dpx\"");
-  EXPECT_NE(alerts[0].message.find(vanishing + ": the file is missing"), std::string::npos) << alerts[0].message;
+  EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + vanishing + ": the file is missing");
   EXPECT_TRUE(fs::exists(renders_ + "/gone/gone_006.dpx"));
   EXPECT_FALSE(fs::exists(renders_ + "/gone/gone_007.dpx"));
 }

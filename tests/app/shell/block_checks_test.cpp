@@ -228,12 +228,26 @@ TEST(BlockChecks, ABlockLeftByADeadHostIsRemoved) {
   EXPECT_EQ(PLShmOpen(env.key, &id), kQVErrFileNotFound) << "the stale segment is removed";
 }
 
-TEST(BlockChecks, LaunchedByHandTheApplicationSaysSoAndEnds) {
+// Started by hand, with no key or with a key no exchange is open under, it
+// says that no exchange is open and how one is opened, and ends.
+TEST(BlockChecks, LaunchedByHandTheApplicationSaysNoExchangeIsOpenAndEnds) {
   ExchangeEnvironment env;
+  const std::string alert =
+      "alert: No data passed to UI. This application is meant to be called by other applications, not run directly. | ";
   EXPECT_EQ(runApplication(), 1);
-  EXPECT_NE(env.logText().find("No data passed to UI. This application is meant to be called by other applications, "
-                               "not run directly."),
-            std::string::npos);
+  EXPECT_NE(env.logText().find(alert + "No exchange is open under the key " + std::to_string(env.key) +
+                               " given in VELMORA_SHM_KEY: it has ended, or the key is not an open one's. The effect "
+                               "plug-in starts the application when its host opens the grading window"),
+            std::string::npos)
+      << env.logText();
+  std::filesystem::remove(env.log);
+  unsetenv(kCCKeyVariable);
+  EXPECT_EQ(runApplication(), 1);
+  EXPECT_NE(env.logText().find(alert + "No exchange is open for it to work on. The effect plug-in starts the "
+                               "application when its host opens the grading window (velmora-host --full-interface "
+                               "does so) and hands it the exchange's key in VELMORA_SHM_KEY."),
+            std::string::npos)
+      << env.logText();
 }
 
 TEST(BlockChecks, WithNoDisplayAndNoScriptTheApplicationEndsAtOnce) {

@@ -121,6 +121,30 @@ TEST_F(OutputCommandTest, CancelJobInTheJobListStopsTheJobAfterItsCurrentFrame) 
   EXPECT_LT(Outputs(renders + "/shot"), 120u) << "the job stopped early";
 }
 
+// A source frame that cannot be read stops the export there: one alert names
+// the file and why, the frames before it are written and no black frame
+// stands in for it.
+TEST_F(OutputCommandTest, AnExportStopsAtAFrameThatCannotBeReadNamingItOnce) {
+  const std::string clip = MakeClip(env.folder + "/clip", 6);
+  const std::string cut = env.folder + "/clip/shot_0103.dpx";
+  ASSERT_TRUE(fs::exists(cut));
+  fs::resize_file(cut, 3000);  // the header whole, the pixels cut off
+  env.script("wait-exchange\nload-source " + clip + "\nanswer-alerts\nanswer-panel " + renders +
+             "/graded\nmenu FEis\nkey return\nwait-jobs\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("output job graded.dpx ended 1001"), std::string::npos) << log;
+  const std::string said = "alert: Error during render: Unable to load media frame " + cut +
+                           ": the file is damaged or cut short: its header and its length disagree\n";
+  const size_t at = log.find(said);
+  EXPECT_NE(at, std::string::npos) << log;
+  size_t alerts = 0;
+  for (size_t from = log.find("alert: "); from != std::string::npos; from = log.find("alert: ", from + 1)) ++alerts;
+  EXPECT_EQ(alerts, 1u) << log;
+  EXPECT_EQ(Outputs(renders + "/graded"), 3u) << log;
+  EXPECT_FALSE(fs::exists(renders + "/graded/graded_003.dpx"));
+}
+
 // The sequence goes into the folder the save panel names, under that name:
 // the frames, the row in the job list and the job's end all say it.
 TEST_F(OutputCommandTest, TheSequenceTakesTheNameChosenInTheSavePanel) {

@@ -174,6 +174,31 @@ TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
   }
 }
 
+// A still made the source after a clip has no time of its own: the readout
+// shows its one frame at 00:00:00:00, not the timecode the clip left there.
+TEST_F(Transport, AStillAfterAClipReadsItsOwnFrameNotTheClipsTimecode) {
+  QVMediaInitialize();
+  const std::string folder = MakeScratchFolder("still-after-clip");
+  for (int i = 1; i <= 3; ++i)
+    WriteTestDPX(folder, "clip." + std::to_string(i) + ".dpx", 8, 4, 24, 0x10000000u + uint32_t(i - 1));
+  WriteTestDPX(folder, "plate.dpx", 8, 4);
+  ASSERT_EQ(QVMediaOpenPath((folder + "/clip.1.dpx").c_str(), &ref, 0), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  EXPECT_EQ(TransportStep(bar, 2), kQVNoErr);
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "10:00:00:02");
+  QVMediaFileRef* still = nullptr;
+  ASSERT_EQ(QVMediaOpenPath((folder + "/plate.dpx").c_str(), &still, 0), QVMediaErr_NoErr);
+  ASSERT_FALSE(QVMediaIsTimeBased(still));
+  ImagePaneSetClipRef(pane, still);
+  TransportSyncPosition(pane);
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "00:00:00:00");
+  char text[16] = "x";
+  GetPaneTimecodeText(pane, text, sizeof text);
+  EXPECT_STREQ(text, "00:00:00:00");
+  ImagePaneSetClipRef(pane, ref);
+  EXPECT_EQ(QVMediaCloseFile(&still), QVMediaErr_NoErr);
+}
+
 // A frame of the clip that cannot be read is named with its file and why,
 // once in a row, and stops the clip playing there; the frames around it
 // load as before.

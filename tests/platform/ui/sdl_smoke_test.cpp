@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fourcc.h"
@@ -199,6 +202,84 @@ TEST(TKSDLSmoke, APointerLeavingAWindowIsNotReportedOnItsEdge) {
   SDL_WarpMouseGlobal(300, 120);
   TKRunFor(0.3);
   for (const TKPoint& p : onStrip) EXPECT_NE(p.x, 300) << "reported at " << p.x << "," << p.y << " on the strip";
+  TKShutdownToolkit();
+}
+
+// What a command writes on its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char block[256];
+    while (std::fgets(block, sizeof block, p)) out += block;
+    pclose(p);
+  }
+  return out;
+}
+
+// The X window id of the window with this title ("0x..."), empty when none.
+std::string XWindowNamed(const std::string& title) {
+  const std::string info = Output("xwininfo -name '" + title + "' 2>/dev/null");
+  const size_t at = info.find("Window id: ");
+  if (at == std::string::npos) return {};
+  const size_t from = at + 11, to = info.find(' ', from);
+  return info.substr(from, to - from);
+}
+
+// A modal window is transient for the window it stands over, so a window
+// manager keeps it above that window: a click on the main window cannot bury
+// the question the program waits on.
+TEST(TKSDLSmoke, AModalWindowIsTransientForTheWindowItStandsOver) {
+  DisplayTurn turn;
+  if (std::system("command -v xprop xwininfo > /dev/null 2>&1") != 0) GTEST_SKIP() << "xprop or xwininfo missing";
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  const std::string tag = " " + std::to_string(getpid());
+  TKWindow* main = TKCreateWindow(kTKWindowPlain, TKMakeRect(40, 40, 400, 300), ("Main" + tag).c_str());
+  TKShowWindow(main);
+  TKRunFor(0.2);
+  const std::string mainId = XWindowNamed("Main" + tag);
+  if (mainId.empty()) {
+    TKShutdownToolkit();
+    GTEST_SKIP() << "not an X display";
+  }
+  TKWindow* question = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, 200, 100), ("Question" + tag).c_str());
+  std::string said;
+  TKInstallTimer(0.2, 0, [&](TKTimer* timer) {
+    said = Output("xprop -id " + XWindowNamed("Question" + tag) + " WM_TRANSIENT_FOR");
+    TKRemoveTimer(timer);
+    TKEndModal(question, 1);
+  });
+  EXPECT_EQ(TKRunModal(question), 1);
+  EXPECT_NE(said.find("window id # " + mainId), std::string::npos) << said << " (main " << mainId << ")";
+  TKShutdownToolkit();
+}
+
+// Two quick clicks are a double click even when the program is busy with
+// the first one while the second is made: they are timed when they were
+// made, not when the program came to read them.
+TEST(TKSDLSmoke, TwoQuickClicksMadeWhileTheProgramIsBusyAreADoubleClick) {
+  DisplayTurn turn;
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
+  std::vector<int32_t> counts;
+  TKInstallWindowHandler(w, [&](TKEvent& e) {
+    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
+    counts.push_back(e.clickCount);
+    // Busy with the first click for longer than a double click lasts.
+    if (counts.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    return kQVNoErr;
+  });
+  TKShowWindow(w);
+  TKRunFor(0.3);
+  const TKRect b = w->bounds;
+  const std::string at = std::to_string(b.left + 100) + " " + std::to_string(b.top + 80);
+  // Clicked from another process while the loop runs, so the second click
+  // comes while the first is being handled.
+  ASSERT_EQ(std::system(("(sleep 0.2; xdotool mousemove " + at + " click --repeat 2 --delay 120 1) &").c_str()), 0);
+  TKRunUntil([&] { return counts.size() >= 2; }, 5.0);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 2) << "the second click was counted as a click of its own";
   TKShutdownToolkit();
 }
 
