@@ -296,8 +296,7 @@ QVStatus SaveReferenceImage(TKImage* picture, QVFileRef* fileOut, const char* de
   if (!kind) kind = &kinds[size_t(typeIndex) < count ? size_t(typeIndex) : 0];
   // The new file replaces an old one of that name in one step.
   status = ExportGWorldToImageFile(picture, &folder, name.c_str(), kind->subtype, kind->codec, 24, 1023, nullptr);
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   if (status == kQVNoErr && fileOut) {
     const std::string path = std::string(folder.path) + "/" + name;
     // The file was just written at this path: naming it cannot fail.

@@ -407,8 +407,7 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
   TransportRecord* r = TransportState().bars.back().get();
   r->bar = bar;
   r->parts = parts;
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(bar, kCreator, kPropBar, &r, sizeof r));
+  TKSetControlProperty(bar, kCreator, kPropBar, &r, sizeof r);
   TKSetControlID(bar, TKControlID{kSigTransport, idNumber});
   if (outBar) *outBar = bar;
   return kQVNoErr;
