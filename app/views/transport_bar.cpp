@@ -358,8 +358,9 @@ void FormatPosition(const Position& pos, char* buffer, size_t size) {
   buffer[0] = 0;
   if (pos.media) {
     // A media clip shows its own timecode: a movie's timecode track, a DPX
-    // frame's header, or the frame count at the clip's rate.
-    QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode);
+    // frame's header, or the frame count at the clip's rate; none while the
+    // clip cannot be read.
+    QVIgnoreStatus(QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode));
     return;
   }
   // A host that does not say how it shows time gets timecode.
@@ -682,7 +683,7 @@ void TransportMediaPlaybackTick() {
     }
     uint32_t rate = 0;
     uint8_t drop = 0;
-    QVMediaGetFrameRate(ref, &rate, &drop);
+    if (QVMediaGetFrameRate(ref, &rate, &drop)) continue;
     const double interval = rate ? (drop ? 1.001 : 1.0) / rate : 1.0 / 24.0;
     int64_t frame = 0, count = 0;
     if (QVMediaGetCurrentFrame(ref, &frame) || QVMediaGetFrameCount(ref, &count) || count <= 0) continue;
