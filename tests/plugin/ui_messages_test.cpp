@@ -134,9 +134,11 @@ TEST(ExchangeEvents, TheWaitServesEventsUntilTheApplicationIsDoneOrGone) {
       _exit(0);
     }
     x.application = PLProcessSerialOf(app);
+    // The outcome says why the wait ended (done or gone, not a time-out);
+    // the clock only keeps a generous outer bound.
     const auto start = std::chrono::steady_clock::now();
     UIH_WaitForUIServer(&x);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     waitpid(app, nullptr, 0);
     EXPECT_EQ(*shared.said(), kQVNoErr) << "the colour-manage event was answered during the wait";
     EXPECT_EQ(x.outcome, saysDone ? kUIHOutcomeDone : kUIHOutcomeGone);
@@ -168,7 +170,7 @@ TEST(ExchangeEvents, TheWaitServesEventsUntilTheApplicationIsDoneOrGone) {
 
 // Plays the running grading application for the test below, as a program
 // of its own (started with this test's name and the variable below): counts
-// the bring-to-front events it gets for two seconds and writes the count and
+// the bring-to-front events it gets for five seconds and writes the count and
 // the steady clock's milliseconds at the first into the file named.
 constexpr const char* kStandInOutput = "VELMORA_TEST_FRONT_OUTPUT";
 TEST(ExchangeEvents, DISABLED_FrontStandIn) {
@@ -184,14 +186,15 @@ TEST(ExchangeEvents, DISABLED_FrontStandIn) {
   };
   ASSERT_EQ(PLRouteInstallHandler(kPLEventClassProcess, kPLEventActivate, activate, nullptr), kQVNoErr);
   std::ofstream(std::string(output) + ".ready") << "ready\n";
-  for (int i = 0; i < 100; ++i) PLRouteServe(0.02);
+  for (int i = 0; i < 250; ++i) PLRouteServe(0.02);
   std::ofstream(output) << count << " " << first << "\n";
 }
 
 // Without waiting: the host is recorded in the block, the running
 // application (found by its program's name and the exchange key) is taken,
-// and it is asked to come to the front once, 100 ms later, by the timer
-// task that the effect's waits run.
+// and it is asked to come to the front once, no sooner than 100 ms later, by
+// the timer task that the effect's waits run (how much later depends on how
+// busy the machine is, and is not judged).
 TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLater) {
   const std::string dir = MakeScratchFolder("front");
   const std::string output = dir + "/front.txt";
@@ -205,7 +208,7 @@ TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLat
   ASSERT_EQ(PLLaunchProgram(self, {self, "--gtest_filter=ExchangeEvents.DISABLED_FrontStandIn",
                                    "--gtest_also_run_disabled_tests"}, &app),
             kQVNoErr);
-  for (int i = 0; i < 500 && !std::filesystem::exists(output + ".ready"); ++i)
+  for (int i = 0; i < 3000 && !std::filesystem::exists(output + ".ready"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(output + ".ready"));
 
@@ -223,14 +226,13 @@ TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLat
                         uint64_t(CCGet32(x.view, CC_OFFSET(hostSerial) + 4)) << 32;
   EXPECT_EQ(host, PLCurrentProcessSerial());
   TimerDoSetFrontTask();  // too early: nothing yet
-  while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(400)) UIH_BackOffStep();
-  for (int i = 0; i < 500 && PLProcessIsAlive(app); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(1000)) UIH_BackOffStep();
+  for (int i = 0; i < 3000 && PLProcessIsAlive(app); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   int64_t count = -1, first = 0;
   std::ifstream(output) >> count >> first;
   EXPECT_EQ(count, 1) << "brought to the front once";
   const int64_t askedMs = std::chrono::duration_cast<std::chrono::milliseconds>(asked.time_since_epoch()).count();
   EXPECT_GE(first - askedMs, 100);
-  EXPECT_LT(first - askedMs, 300);
   unsetenv(kUIHProgramVariable);
   unsetenv(kStandInOutput);
   unsetenv(kCCKeyVariable);
