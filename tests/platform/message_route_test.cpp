@@ -3,6 +3,7 @@
 // that end when the peer ends or stops answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -74,7 +75,9 @@ struct RouteChild {
       if (write(ready[1], &one, 1) != 1) _exit(100);
       int handled = 0;
       const double end = PLRouteNow() + seconds;
-      while (PLRouteNow() < end && (events == 0 || handled < events)) handled += PLRouteServe(end - PLRouteNow());
+      // Served in short turns, so that it ends soon after its last event.
+      while (PLRouteNow() < end && (events == 0 || handled < events))
+        handled += PLRouteServe(std::min(0.05, end - PLRouteNow()));
       _exit(handled);
     }
     close(ready[1]);
