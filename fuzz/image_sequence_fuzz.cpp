@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const int64_t frame : {int64_t(0), count / 2, count - 1}) {
         if (frame < 0 || frame >= count) continue;
         if (QVMediaSetCurrentFrame(ref, frame) != QVMediaErr_NoErr) __builtin_trap();
-        QVMediaLoadFrame(ref);  // a frame named but not a DPX is shown as it was
+        QVIgnoreStatus(QVMediaLoadFrame(ref));  // a frame named but not a DPX is shown as it was
       }
       if (QVMediaCloseFile(&ref) != QVMediaErr_NoErr) __builtin_trap();
     }

@@ -38,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!QVMediaIsValidRef(ref)) __builtin_trap();
   static QVMediaFormatInfo info;
-  QVMediaGetFormatInfo(ref, &info);  // the text and numbers a viewer shows
+  QVIgnoreStatus(QVMediaGetFormatInfo(ref, &info));  // the text and numbers a viewer shows
   uint32_t width = 0, height = 0;
   int64_t count = 0;
   if (QVMediaHasVideo(ref) && QVMediaGetImageSize(ref, &width, &height) == QVMediaErr_NoErr &&
       QVMediaGetFrameCount(ref, &count) == QVMediaErr_NoErr && uint64_t(width) * height <= kMaxPixels) {
     for (const int64_t frame : {int64_t(0), count - 1}) {
       if (frame < 0 || QVMediaSetCurrentFrame(ref, frame) != QVMediaErr_NoErr) continue;
-      QVMediaLoadFrame(ref);  // a frame that cannot be decoded is shown as it was
+      QVIgnoreStatus(QVMediaLoadFrame(ref));  // a frame that cannot be decoded is shown as it was
     }
   }
   if (QVMediaCloseFile(&ref) != QVMediaErr_NoErr || ref != nullptr) __builtin_trap();

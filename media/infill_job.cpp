@@ -118,18 +118,21 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
     if (media::CheckRef(clips[i])) return QVMediaErr_ParameterError;
   uint32_t rate = 0;
   uint8_t drop = 0;
-  QVMediaGetFrameRate(clips[0], &rate, &drop);
+  if (QVMediaErr err = QVMediaGetFrameRate(clips[0], &rate, &drop)) return err;
   if (rate == 0 || rate > 120) rate = 24;
   const int32_t num = drop ? int32_t(rate) * 1000 : int32_t(rate), den = drop ? 1001 : 1;
   const int32_t timecodeRate = drop ? int32_t(rate) * 100 - int32_t(rate) / 10 : int32_t(rate) * 100;
 
   // The first clip's start as a frame count.
   int64_t saved = 0;
-  QVMediaGetCurrentFrame(clips[0], &saved);
-  QVMediaSetCurrentFrame(clips[0], 0);
+  if (QVMediaErr err = QVMediaGetCurrentFrame(clips[0], &saved)) return err;
+  if (QVMediaErr err = QVMediaSetCurrentFrame(clips[0], 0)) return err;
   char text[64] = {};
-  QVMediaGetTimecodeText(clips[0], text, sizeof text, 0);
-  QVMediaSetCurrentFrame(clips[0], saved);
+  const QVMediaErr timecode = QVMediaGetTimecodeText(clips[0], text, sizeof text, 0);
+  // The clip's own frame read just above: only a wait on the clip that ran
+  // out could refuse it, and the clip then stays at its first frame.
+  QVIgnoreStatus(QVMediaSetCurrentFrame(clips[0], saved));
+  if (timecode) return timecode;
   const int32_t counting = drop ? kTimecodeDropFrame : kTimecodeNonDrop;
   int64_t leaderTotal = 0;
   for (int64_t frames : device->leaderFrames) leaderTotal += frames > 0 ? frames : 0;
@@ -160,7 +163,7 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   int64_t total = leaderTotal;
   for (uint32_t i = 0; i < clipCount; ++i) {
     int64_t frames = 0;
-    QVMediaGetFrameCount(clips[i], &frames);
+    if (QVMediaErr err = QVMediaGetFrameCount(clips[i], &frames)) return err;
     total += frames;
   }
   for (int64_t f = 0; f < total; ++f) {
@@ -183,15 +186,14 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   std::vector<uint16_t> wide(size_t(W) * H * 4);
   for (uint32_t i = 0; !err && i < clipCount; ++i) {
     uint32_t cw = 0, ch = 0;
-    QVMediaGetImageSize(clips[i], &cw, &ch);
+    int64_t frames = 0;
+    if ((err = QVMediaGetImageSize(clips[i], &cw, &ch)) || (err = QVMediaGetFrameCount(clips[i], &frames))) break;
     FBFrameStruct* source = nullptr;
     FBFrameStruct* scaled = nullptr;
     FBScaleBuffer temp;
     if (FBCreateRGBFrameBuffer(cw, ch, &source, kFBPixFormatPlanarFloat) ||
         FBCreateRGBFrameBuffer(W, H, &scaled, kFBPixFormatPlanarFloat))
       err = QVMediaErr_InsufficientMemory;
-    int64_t frames = 0;
-    QVMediaGetFrameCount(clips[i], &frames);
     for (int64_t f = 0; !err && f < frames; ++f) {
       if (const QVMediaErr read = media::ReadSourceFrame(clips[i], f, source)) {
         err = read;

@@ -4,12 +4,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/status.h"
 
-using QVMediaErr = uint32_t;
+// A media result must be looked at as a status is (platform/status.h): the
+// caller acts on it or says, with QVIgnoreStatus, why it may be dropped. It
+// is the plain 32-bit code underneath, compared and switched on as one.
+struct [[nodiscard]] QVMediaErr {
+  uint32_t code = 0;
 
-enum : QVMediaErr {
+  QVMediaErr() = default;
+  constexpr QVMediaErr(uint32_t value) : code(value) {}
+  constexpr operator uint32_t() const { return code; }
+};
+static_assert(sizeof(QVMediaErr) == 4);
+static_assert(std::is_trivially_copyable_v<QVMediaErr>);
+static_assert(std::is_standard_layout_v<QVMediaErr>);
+
+// Drops a media result on purpose; each use says beside it why nothing
+// follows from a failure there.
+inline void QVIgnoreStatus(QVMediaErr) {}
+
+enum : uint32_t {
   QVMediaErr_NoErr = 0,
   QVMediaErr_FileNotFound = 1001,
   QVMediaErr_InvalidMediaFileRef = 1002,

@@ -106,8 +106,7 @@ int32_t QVMediaRequestSaveFile(QVOutputJobParams* params, QVMediaExportState* st
   const QVStatus status = QVPutFileSelection(&folder, &name, &reply, "Save Output As", "Save", "",
                                              int32_t(QVFourCC("QVso")), extension.empty() ? nullptr : extension.c_str(),
                                              suggested.c_str());
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   if (status != kQVNoErr) return status;
   if (name.size() >= sizeof params->outputName) return kQVErrParam;
   state->folder = folder;

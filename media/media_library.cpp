@@ -275,13 +275,14 @@ QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   return QVMediaErr_NoErr;
 }
 
-void SetOpeningMetadata(QVMediaFileRef* ref) {
-  QVMediaSetMetadataLong(ref, 0, int32_t(ref->nativeWidth));
-  QVMediaSetMetadataLong(ref, 1, int32_t(ref->nativeHeight));
-  QVMediaSetMetadataFloat(ref, 3, ref->dropRate ? float(ref->rate) * 0.99900097f : float(ref->rate));
-  QVMediaSetMetadataLong(ref, 4, int32_t(ref->rate * 1000));
-  QVMediaSetMetadataLong(ref, 5, ref->dropRate ? 1001 : 1000);
-  QVMediaSetMetadataFloat(ref, 2, 1.0f);
+QVMediaErr SetOpeningMetadata(QVMediaFileRef* ref) {
+  if (QVMediaErr err = QVMediaSetMetadataLong(ref, 0, int32_t(ref->nativeWidth))) return err;
+  if (QVMediaErr err = QVMediaSetMetadataLong(ref, 1, int32_t(ref->nativeHeight))) return err;
+  const float rate = ref->dropRate ? float(ref->rate) * 0.99900097f : float(ref->rate);
+  if (QVMediaErr err = QVMediaSetMetadataFloat(ref, 3, rate)) return err;
+  if (QVMediaErr err = QVMediaSetMetadataLong(ref, 4, int32_t(ref->rate * 1000))) return err;
+  if (QVMediaErr err = QVMediaSetMetadataLong(ref, 5, ref->dropRate ? 1001 : 1000)) return err;
+  return QVMediaSetMetadataFloat(ref, 2, 1.0f);
 }
 
 QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
@@ -356,13 +357,16 @@ QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t 
   if (err == QVMediaErr_NoErr && !(ref->flags & kQVMediaOpened))
     err = Failed(QVMediaErr_UnsupportedMediaType, "not a kind of media that is read here");
   if (err != QVMediaErr_NoErr) {
-    if (err == QVMediaErr_InsufficientMemory) Failed(err, "not enough memory to open it");
+    if (err == QVMediaErr_InsufficientMemory) err = Failed(err, "not enough memory to open it");
     Dispose(ref);
     return err;
   }
   const uint32_t stillKinds = kQVMediaStill | kQVMediaPictureFile | kQVMediaDPX | kQVMediaCineon;
   if ((ref->flags & stillKinds) && !(openFlags & kQVMediaOpenSingleImage)) SearchSequence(ref, openFlags);
-  SetOpeningMetadata(ref);
+  if (QVMediaErr metadata = SetOpeningMetadata(ref)) {
+    Dispose(ref);
+    return metadata;
+  }
   if (openFlags & kQVMediaOpenNotCacheable) {
     ref->flags |= kQVMediaNotCacheable;
   } else {

@@ -125,7 +125,8 @@ void MakePrefetchBuffer(Worker& w) {
   FBFrameStruct* f = nullptr;
   if (width && height && FBCreateRGBFrameBuffer(width, height, &f, kFBPixFormatPlanarFloat) == kQVNoErr) {
     w.prefetchBuffer = f;
-    QVFrameCacheSetLimitForFrameSize(f);
+    // Only a missing or empty frame is refused, and this one was just made.
+    QVIgnoreStatus(QVFrameCacheSetLimitForFrameSize(f));
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "media/media_errors.h"
+
 struct QVMovie;
 
 enum QVMovieOpenResult {
@@ -51,4 +53,4 @@ bool QVMovieDecodeFrame(QVMovie* movie, int64_t frame, uint8_t* pixels, uint32_t
 // Still images (PNG, JPEG, TIFF, BMP, Targa, OpenEXR, SGI, ... as the
 // libraries offer): 0 with a new 'BGRA' buffer (free with delete[]),
 // 1001 when the file cannot be read, 1004 when no library knows its format.
-uint32_t QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes);
+QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes);

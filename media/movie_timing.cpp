@@ -202,14 +202,15 @@ QVMediaErr QVMediaAlignAudioByTimecode(QVMediaFileRef* video, QVMediaFileRef* au
   if (QVMediaErr err = QVMediaGetAudioInfo(audio, &sound)) return err;
   int64_t saved = 0;
   if (QVMediaErr err = QVMediaGetCurrentFrame(video, &saved)) return err;
-  QVMediaSetCurrentFrame(video, 0);
-  char text[32];
-  QVMediaGetTimecodeText(video, text, sizeof text, kTimecodeModeTimecode);
+  char text[32] = {};
+  QVMediaErr read = QVMediaSetCurrentFrame(video, 0);
+  if (!read) read = QVMediaGetTimecodeText(video, text, sizeof text, kTimecodeModeTimecode);
   {
     RefLock lock(video);
     if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
     video->currentFrame = saved;
   }
+  if (read) return read;
   const int32_t rate = TimecodeRate(video);
   const int64_t first = ParseTimecodeText(text, rate, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0);
   const double r = sound.sampleRate, v = video->rate, f = video->dropRate ? 1.001 : 1.0;

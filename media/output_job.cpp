@@ -460,7 +460,7 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
           q->status = QVPutFileSelection(&q->parent, &q->name, &reply, "Save Sequence As", "Save",
                                          "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")),
                                          nullptr, q->suggested->c_str());
-          QVIgnoreStatus(QVPutFileComplete(&reply));  // releasing a reply cannot fail
+          QVPutFileComplete(&reply);
           return nullptr;
         },
         &ask);

@@ -38,32 +38,35 @@
 namespace {
 
 // The output's frame rate as a fraction: the settings' whole rate (or the
-// source's), over 1001 with the drop-rate flag.
-void OutputRate(const QVOutputWriteSettings& w, const media::OutputRender& r, int32_t* numerator,
-                int32_t* denominator) {
+// source's), over 1001 with the drop-rate flag. The source's failure to
+// give its rate is returned.
+QVMediaErr OutputRate(const QVOutputWriteSettings& w, const media::OutputRender& r, int32_t* numerator,
+                      int32_t* denominator) {
   uint32_t rate = w.frameRate;
   uint8_t drop = w.dropRate;
   if (rate == 0 && r.clip) {
     QVOutputClipWholeRate(r.clip->rate100, &rate, &drop);
   } else if (rate == 0) {
     uint8_t sourceDrop = 0;
-    QVMediaGetFrameRate(r.source, &rate, &sourceDrop);
+    if (QVMediaErr err = QVMediaGetFrameRate(r.source, &rate, &sourceDrop)) return err;
     drop = sourceDrop;
   }
   if (rate == 0 || rate > 1000) rate = 24;
   *numerator = drop ? int32_t(rate) * 1000 : int32_t(rate);
   *denominator = drop ? 1001 : 1;
+  return QVMediaErr_NoErr;
 }
 
-// The source's first timecode as a frame counter with its rate and counting.
-void SourceTimecode(const media::OutputRender& r, QVMovieWriterSettings* s) {
+// The source's first timecode as a frame counter with its rate and counting;
+// the source's failure to give them is returned.
+QVMediaErr SourceTimecode(const media::OutputRender& r, QVMovieWriterSettings* s) {
   s->timecode = true;
   s->timecodeDrop = false;
   if (const QVOutputClip* clip = r.clip) {
     s->timecodeStart = clip->timecodeStart;
     s->timecodeRate = int32_t(clip->rate100 > 0 ? clip->rate100 : 2400);
     s->timecodeDrop = clip->dropFrame != 0;
-    return;
+    return QVMediaErr_NoErr;
   }
   QVMediaFileRef* source = r.source;
   {
@@ -73,23 +76,27 @@ void SourceTimecode(const media::OutputRender& r, QVMovieWriterSettings* s) {
       s->timecodeStart = info->timecodeStart;
       s->timecodeRate = int32_t(info->timecodeQuanta * 100);
       s->timecodeDrop = info->timecodeDrop;
-      return;
+      return QVMediaErr_NoErr;
     }
   }
   uint32_t rate = 0;
   uint8_t drop = 0;
-  QVMediaGetFrameRate(source, &rate, &drop);
+  if (QVMediaErr err = QVMediaGetFrameRate(source, &rate, &drop)) return err;
   if (rate == 0) rate = 24;
   int64_t saved = 0;
-  QVMediaGetCurrentFrame(source, &saved);
-  QVMediaSetCurrentFrame(source, 0);
+  if (QVMediaErr err = QVMediaGetCurrentFrame(source, &saved)) return err;
   char text[64] = {};
-  QVMediaGetTimecodeText(source, text, sizeof text, kTimecodeModeTimecode);
-  QVMediaSetCurrentFrame(source, saved);
+  QVMediaErr read = QVMediaSetCurrentFrame(source, 0);
+  if (!read) read = QVMediaGetTimecodeText(source, text, sizeof text, kTimecodeModeTimecode);
+  // The source's own frame read just above: only a wait on the source that
+  // ran out could refuse it, and the job reads each frame by its number.
+  QVIgnoreStatus(QVMediaSetCurrentFrame(source, saved));
+  if (read) return read;
   long h = 0, m = 0, sec = 0, f = 0;
   if (std::sscanf(text, "%2ld:%2ld:%2ld:%2ld", &h, &m, &sec, &f) != 4) h = m = sec = f = 0;
   s->timecodeStart = ((h * 60 + m) * 60 + sec) * int64_t(rate) + f;
   s->timecodeRate = int32_t(rate * 100);
+  return QVMediaErr_NoErr;
 }
 
 bool FolderExists(const char* path) {
@@ -343,7 +350,7 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   QVMovieWriterSettings s{};
   s.width = r.outputWidth;
   s.height = r.outputHeight;
-  OutputRate(w, r, &s.rateNumerator, &s.rateDenominator);
+  QVMediaErr setup = OutputRate(w, r, &s.rateNumerator, &s.rateDenominator);
   s.codec = w.codec ? w.codec : kQVCodecJPEG;
   s.quality = w.spatialQuality;
   s.averageBitRate = int64_t(w.averageDataRate) * 8;
@@ -351,7 +358,11 @@ uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const Q
   s.mp4 = mp4;
   // The encoder gets as many threads as the task pool has processors.
   s.threads = int32_t(std::max<uint32_t>(gNumProcessors, 1));
-  SourceTimecode(r, &s);
+  if (!setup) setup = SourceTimecode(r, &s);
+  if (setup) {
+    media::OutputEnd(&r);
+    return setup;
+  }
   std::string audio;
   if (r.source && QVMediaHasAudio(r.source)) {
     media::RefLock lock(r.source);

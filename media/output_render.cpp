@@ -327,9 +327,13 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
       return QVMediaErr_FileNotFound;
     }
     r->sourceName = FileNameOf(file->path);
-    QVMediaGetFrameCount(r->source, &r->frameCount);
-    QVMediaGetCurrentFrame(r->source, &r->savedFrame);
-    QVMediaGetImageSize(r->source, &nativeWidth, &nativeHeight);
+    QVMediaErr err = QVMediaGetFrameCount(r->source, &r->frameCount);
+    if (!err) err = QVMediaGetCurrentFrame(r->source, &r->savedFrame);
+    if (!err) err = QVMediaGetImageSize(r->source, &nativeWidth, &nativeHeight);
+    if (err) {
+      OutputEnd(r);
+      return err;
+    }
   }
   r->outputWidth = params->outputWidth && params->outputHeight ? params->outputWidth : nativeWidth;
   r->outputHeight = params->outputWidth && params->outputHeight ? params->outputHeight : nativeHeight;
@@ -343,8 +347,12 @@ uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* tit
     r->decodeHeight = nativeHeight;
   } else {
     uint32_t dw = nativeWidth, dh = nativeHeight;
-    QVMediaChooseDecodeSize(r->source, r->outputWidth, &dw, &dh, 1);
-    QVMediaSetDecodeSize(r->source, dw, dh);
+    QVMediaErr err = QVMediaChooseDecodeSize(r->source, r->outputWidth, &dw, &dh, 1);
+    if (!err) err = QVMediaSetDecodeSize(r->source, dw, dh);
+    if (err) {
+      OutputEnd(r);
+      return err;
+    }
     RefLock lock(r->source);
     r->decodeWidth = r->source->decodeWidth;
     r->decodeHeight = r->source->decodeHeight;
@@ -450,14 +458,15 @@ uint32_t ReadFileFrame(OutputRender* r, int64_t index) {
   QVMediaErr err = QVMediaErr_NoErr;
   AheadSlot* ahead = r->readAhead ? r->readAhead->Take(index) : nullptr;
   if (ahead && ahead->pixels.ok) {
-    QVMediaSetCurrentFrame(r->source, index);
-    if (ahead->planar) {
+    // The source stands at the frame handed on, as a read of it leaves it.
+    err = QVMediaSetCurrentFrame(r->source, index);
+    if (!err && ahead->planar) {
       // The reader's frame becomes the decode frame; the one done with goes
       // back to be read into.
       const bool outputIsDecode = r->output == r->decode;
       std::swap(ahead->frame, r->decode);
       if (outputIsDecode) r->output = r->decode;
-    } else {
+    } else if (!err) {
       SourcePixelsToFrame(ahead->pixels, r->decode);
     }
   } else {
@@ -549,8 +558,10 @@ void OutputEnd(OutputRender* r) {
   if (r->progressId) QVIgnoreStatus(QVProgressClose(uint32_t(r->progressId)));
   r->progressId = 0;
   if (r->source) {
-    QVMediaSetCurrentFrame(r->source, r->savedFrame);
-    QVMediaCloseFile(&r->source);
+    // The render is over either way: the source's frame is put back for
+    // whoever looks at it next, and a reference this render opened closes.
+    QVIgnoreStatus(QVMediaSetCurrentFrame(r->source, r->savedFrame));
+    QVIgnoreStatus(QVMediaCloseFile(&r->source));
   }
   if (r->output == r->decode) r->output = nullptr;  // one frame under two names
   for (FBFrameStruct** f : {&r->output, &r->decode, &r->picture}) {

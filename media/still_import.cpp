@@ -58,7 +58,7 @@ bool TiffDecodedWrong(const char* path) {
 
 }  // namespace
 
-uint32_t QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
+QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
   *pixels = nullptr;
   Still s;
   AVDictionary* options = nullptr;

@@ -129,7 +129,7 @@ QVStatus OpenOne(QVFileRef* file, int32_t* typeIndex, const char* title, const c
 QVStatus PutOne(std::string* path, QVPutFileReply* reply, const char* title, const char* prompt,
                 const char* message, int32_t dialogID, std::vector<TKFileType> types, const char* defaultName,
                 int32_t* typeIndex = nullptr) {
-  if (reply) QVIgnoreStatus(QVPutFileComplete(reply));  // releasing a reply cannot fail
+  if (reply) QVPutFileComplete(reply);
   TKPanelRequest request = PanelRequest(kTKPanelSave, title, prompt, message, kQVPanelKindPut, dialogID);
   request.types = std::move(types);
   if (typeIndex) request.typeIndex = *typeIndex;
@@ -304,10 +304,9 @@ QVStatus QVPutFileSelectionAsPath(char* path, size_t pathSize, QVPutFileReply* r
   return CopyPath(chosen, path, pathSize);
 }
 
-QVStatus QVPutFileComplete(QVPutFileReply* reply) {
+void QVPutFileComplete(QVPutFileReply* reply) {
   if (reply) {
     reply->hasSelection = false;
     reply->selection.clear();
   }
-  return kQVNoErr;
 }

@@ -91,8 +91,8 @@ QVStatus QVPutFileSelectionAsPath(char* path, size_t pathSize, QVPutFileReply* r
                                   const char* extension, const char* defaultName, uint32_t creator = 0,
                                   const QVFileTypeListEntry* types = nullptr, const char* filter = nullptr,
                                   int32_t flag = 0);
-// Releases the reply's selection; null is allowed. Returns 0.
-QVStatus QVPutFileComplete(QVPutFileReply* reply);
+// Releases the reply's selection; null is allowed.
+void QVPutFileComplete(QVPutFileReply* reply);
 
 // The remembered state. kind is kQVPanelKindGet or kQVPanelKindPut.
 // The stored folder, as stored ("~" not expanded); false when none.

@@ -31,7 +31,7 @@ QVStatus CCSaveCurrentSettings(const VL_SettingsStruct* settings, std::string* p
   if (status != kQVNoErr) return status;
   if (path) *path = std::string(folder.path) + "/" + name;
   status = CCSaveSettingsToRefAndString(&folder, name, settings);
-  QVIgnoreStatus(QVPutFileComplete(&reply));  // releasing a reply cannot fail
+  QVPutFileComplete(&reply);
   return status;
 }
 

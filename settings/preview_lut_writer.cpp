@@ -124,7 +124,7 @@ QVStatus SavePreviewLUT(const VL_SettingsStruct* settings, QVFileRef* written, c
   if (status != kQVNoErr) return status;
   if (chosen) *chosen = std::string(folder.path) + "/" + name;
   status = WritePreviewLUT(settings, &folder, name, entries);
-  QVIgnoreStatus(QVPutFileComplete(&reply));  // releasing a reply cannot fail
+  QVPutFileComplete(&reply);
   if (status == kQVNoErr && written) {
     char path[kQVMaxPath];
     if (PLJoinPath(folder.path, name.c_str(), path, sizeof path)) status = PLFileRefFromPath(path, written);

@@ -477,8 +477,7 @@ QVStatus CmdSaveSurfaceDefinitions(uint32_t, TKControl*) {
   const std::string name = std::filesystem::path(path).filename().string();
   // The service reports its own failures to the user.
   QVIgnoreStatus(AppServices().surfaceWriteDefinitions(path, name.c_str()));
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   return kPass;
 }
 
@@ -517,8 +516,7 @@ QVStatus CmdLUTTestImage(uint32_t, TKControl*) {
   if (PSDWriteXRGB8(path, kLUTTestImageWidth, kLUTTestImageHeight, pixels.data(), size_t(kLUTTestImageWidth) * 4,
                     &why) != kQVNoErr)
     QVErrorAlert(kTitle, why.c_str(), 1);
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   return kDone;
 }
 

@@ -27,7 +27,9 @@ bool ClipPosition(void* clip, int64_t* frame, int64_t* count) {
 
 void ClipSetPosition(void* clip, int64_t frame) {
   auto* ref = static_cast<QVMediaFileRef*>(clip);
-  if (QVMediaIsValidRef(ref)) QVMediaSetCurrentFrame(ref, frame);
+  // A frame past the end leaves the clip at its last one, as the transport
+  // wants; a wait on the clip that ran out leaves it where it was.
+  if (QVMediaIsValidRef(ref)) QVIgnoreStatus(QVMediaSetCurrentFrame(ref, frame));
 }
 
 // The clip's current frame into the picture it feeds.
@@ -39,17 +41,19 @@ bool ClipReloadFrame(void* clip) {
 }
 
 // While a clip plays the worker prefetches the frames after its current one
-// into the cache, at the size the source frame reads them.
+// into the cache, at the size the source frame reads them. Prefetching only
+// speeds playing: when the worker refuses a step (it is not running) the
+// steps after it are not asked, and each frame is read as it is shown.
 void ClipPlayback(void* clip, bool playing) {
   auto* ref = static_cast<QVMediaFileRef*>(clip);
   if (!QVMediaIsValidRef(ref)) return;
   if (!playing) {
-    QVMediaWorkerRequest(kQVMediaWorkerStopPlayback, ref);
+    // A worker that is not running has no playback to stop.
+    QVIgnoreStatus(QVMediaWorkerRequest(kQVMediaWorkerStopPlayback, ref));
     return;
   }
-  QVMediaWorkerRequest(kQVMediaWorkerStartPlayback, ref);
-  QVMediaWorkerRequest(kQVMediaWorkerMakePrefetchBuffer, ref);
-  QVMediaWorkerRequest(kQVMediaWorkerBeginPrefetch, ref);
+  for (int32_t request : {kQVMediaWorkerStartPlayback, kQVMediaWorkerMakePrefetchBuffer, kQVMediaWorkerBeginPrefetch})
+    if (QVMediaWorkerRequest(request, ref) != QVMediaErr_NoErr) break;
 }
 
 void PlaybackWork() {

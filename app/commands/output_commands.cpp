@@ -167,7 +167,15 @@ QVStatus StartOutputJobCommand(uint32_t commandID, const VL_SettingsStruct* sett
     return kQVErrParam;
   }
   uint32_t sourceWidth = job->clip.width, sourceHeight = job->clip.height;
-  if (fileClip) QVMediaGetImageSize(clip, &sourceWidth, &sourceHeight);
+  if (fileClip) {
+    if (const QVMediaErr err = QVMediaGetImageSize(clip, &sourceWidth, &sourceHeight)) {
+      char text[256] = {};
+      QVMediaGetErrorText(err, nullptr, text, sizeof text);
+      const std::string message = std::string("The source clip's picture size cannot be read: ") + text;
+      QVErrorAlert(kTitle, message.c_str(), 1);
+      return QVMediaStatusOf(err);
+    }
+  }
   const bool movie = commandID == kAppCmdRenderMovie;
   OutputDialogChoice& last = movie ? CommandsCtx().output.lastMovie : CommandsCtx().output.lastSequence;
   OutputDialogChoice choice = last;

@@ -201,8 +201,7 @@ void VFForgetUndoControl() { ControlsCtx().bound.lastUndoControl = nullptr; }
 void VFSetPointerProperty(TKControl* control, uint32_t tag, const void* pointer) {
   if (!control) return;
   const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(control, kVFCreator, tag, &value, sizeof value));
+  TKSetControlProperty(control, kVFCreator, tag, &value, sizeof value);
 }
 
 void* VFGetPointerProperty(TKControl* control, uint32_t tag) {
@@ -226,8 +225,7 @@ void VFSetPopupChangeProc(TKControl* popup, VFPopupChangeProc proc) {
 }
 
 void VFSetDefaultValue(TKControl* control, uint32_t fieldBits) {
-  // A made control takes a property; only a missing one refuses.
-  if (control) QVIgnoreStatus(TKSetControlProperty(control, kVFCreator, kVFPropDefault, &fieldBits, sizeof fieldBits));
+  if (control) TKSetControlProperty(control, kVFCreator, kVFPropDefault, &fieldBits, sizeof fieldBits);
 }
 
 void VFSetLinkedControl(TKControl* control, TKControl* other) { VFSetPointerProperty(control, kVFPropLinked, other); }
@@ -275,9 +273,8 @@ void VFSetValueRange(TKControl* control, double min, double max, double typedMin
   TKSetControlMaximum(record->slider, Truncated(max * s));
   if (record->editField) {
     const int32_t lo = Truncated(typedMin * s), hi = Truncated(typedMax * s);
-    // A made control takes a property; only a missing one refuses.
-    QVIgnoreStatus(TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMin, &lo, sizeof lo));
-    QVIgnoreStatus(TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMax, &hi, sizeof hi));
+    TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMin, &lo, sizeof lo);
+    TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMax, &hi, sizeof hi);
   }
 }
 

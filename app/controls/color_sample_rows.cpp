@@ -79,8 +79,7 @@ QVStatus VFCreateColorMatchGroup(TKWindow* window, TKRect* frame, TKControl* par
                                       VFColorMenu(kVFReadoutMenuID), 1);
   if (!row->eyedropper || !sample || !result || !popup) return kQVErrMemory;
   row->modePopup = popup;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(popup, parent));
+  if (parent) TKEmbedControl(popup, parent);
   TKSetControlID(popup, TKControlID{kVFSigReadoutPopup, idNumber});
   TKSetControlFont(popup, VFControlFont());
   TKSetControlColorProc(popup, VFControlColorProc);

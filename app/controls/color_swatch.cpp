@@ -27,8 +27,7 @@ bool Flag(TKControl* control, uint32_t tag) {
 
 void SetFlag(TKControl* control, uint32_t tag, bool on) {
   const uint8_t value = on ? 1 : 0;
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(control, kVFCreator, tag, &value, 1));
+  TKSetControlProperty(control, kVFCreator, tag, &value, 1);
 }
 
 // The first control in the tree under `control` with this signature.
@@ -122,8 +121,7 @@ TKControl* VFCreateSwatchPane(TKWindow* window, const TKRect& frame, TKControl* 
   procs.draw = VFDrawSwatch;
   TKControl* swatch = TKNewUserPane(window, frame, procs);
   if (!swatch) return nullptr;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(swatch, parent));
+  if (parent) TKEmbedControl(swatch, parent);
   const uint32_t signature = target ? kVFSigTargetSwatch : result ? kVFSigResultSwatch : kVFSigSampleSwatch;
   TKSetControlID(swatch, TKControlID{signature, idNumber});
   if (record) {
@@ -136,8 +134,7 @@ TKControl* VFCreateSwatchPane(TKWindow* window, const TKRect& frame, TKControl* 
   SetFlag(swatch, kVFPropTarget, target);
   SetFlag(swatch, kVFPropJoined, joined);
   SetFlag(swatch, kVFPropLeftHalf, leftHalf);
-  // A made control takes a property; only a missing one refuses.
-  if (offset != 0) QVIgnoreStatus(TKSetControlProperty(swatch, kVFCreator, kVFPropOffset, &offset, sizeof offset));
+  if (offset != 0) TKSetControlProperty(swatch, kVFCreator, kVFPropOffset, &offset, sizeof offset);
   return swatch;
 }
 

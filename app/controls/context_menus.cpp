@@ -29,8 +29,7 @@ QVStatus SetControlContextMenu(TKControl* control, TKMenu* menu, VFContextMenuPr
   if (!control) return kQVErrParam;
   VFSetPointerProperty(control, kPropMenu, menu);
   if (proc) VFSetPointerProperty(control, kPropProc, reinterpret_cast<const void*>(proc));
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(control, kVFCreator, kPropRef, &refValue, sizeof refValue));
+  TKSetControlProperty(control, kVFCreator, kPropRef, &refValue, sizeof refValue);
   return kQVNoErr;
 }
 
@@ -83,8 +82,7 @@ QVStatus SetControlHelpTag(TKControl* control, int32_t listID, int32_t minIndex,
   if (!control || !text) return kQVErrParam;
   TKSetHelpTag(control, text->c_str());
   if (const std::string* longer = ListString(listID, maxIndex))
-    // A made control takes a property; only a missing one refuses.
-    QVIgnoreStatus(TKSetControlProperty(control, kVFCreator, kPropLongHelp, longer->c_str(), uint32_t(longer->size())));
+    TKSetControlProperty(control, kVFCreator, kPropLongHelp, longer->c_str(), uint32_t(longer->size()));
   return kQVNoErr;
 }
 

@@ -270,8 +270,7 @@ TKControl* CreateCurveEditor(TKWindow* window, const TKRect& bounds, const char*
   if (!pane) return nullptr;
   e->pane = pane;
   TKSetControlID(pane, TKControlID{kVFSigCurveEditor, idNumber});
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(pane, parent));
+  if (parent) TKEmbedControl(pane, parent);
   VFSetPointerProperty(pane, kPropEditor, e);
 
   // The readout strip under the graph.
@@ -280,8 +279,7 @@ TKControl* CreateCurveEditor(TKWindow* window, const TKRect& bounds, const char*
   const TKRect strip{e->graph.bottom + kCurveReadoutGap, e->graph.left,
                      e->graph.bottom + kCurveReadoutGap + kCurveReadoutHeight, e->graph.right};
   e->readoutPane = TKNewUserPane(window, strip, readout);
-  // Embedding a control made in the parent's window cannot fail.
-  if (e->readoutPane && parent) QVIgnoreStatus(TKEmbedControl(e->readoutPane, parent));
+  if (e->readoutPane && parent) TKEmbedControl(e->readoutPane, parent);
 
   if (table) VFRegisterControl(table, sectionOffset, pane);
   TKInstallControlHandler(pane, CurveEditorEventHandler);

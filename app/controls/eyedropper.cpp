@@ -224,16 +224,14 @@ TKControl* VFCreateEyedropperButton(TKWindow* window, TKRect* frame, TKControl* 
   TKControl* button = TKNewBevelButton(window, TKMakeRect(frame->left, frame->top, 22, 22), "", pictureID, true);
   if (!button) return nullptr;
   TKSetControlID(button, TKControlID{kVFSigEyedropper, idNumber});
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreator, kVFPropOffset, &offset, sizeof offset));
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreator, kVFPropCursor, &cursorID, sizeof cursorID));
+  TKSetControlProperty(button, kVFCreator, kVFPropOffset, &offset, sizeof offset);
+  TKSetControlProperty(button, kVFCreator, kVFPropCursor, &cursorID, sizeof cursorID);
   const uint8_t undoFlag = undo ? 1 : 0, pickerFlag = picker ? 1 : 0;
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreator, kVFPropUndo, &undoFlag, 1));
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreator, kVFPropPicker, &pickerFlag, 1));
+  TKSetControlProperty(button, kVFCreator, kVFPropUndo, &undoFlag, 1);
+  TKSetControlProperty(button, kVFCreator, kVFPropPicker, &pickerFlag, 1);
   if (proc) VFSetPointerProperty(button, kVFPropPickProc, reinterpret_cast<const void*>(proc));
   TKInstallControlHandler(button, EyedropperHandler);
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(button, parent));
+  if (parent) TKEmbedControl(button, parent);
   TKSetControlColorProc(button, VFControlColorProc);
   if (table) VFRegisterControl(table, offset, button);
   if (out) *out = button;
@@ -245,7 +243,6 @@ void VFSetEyedropperSecondTarget(TKControl* control, int32_t idNumber) {
   if (!control || !TKIsControlAlive(control)) return;
   TKControl* eyedropper =
       VFFindPart(TKGetControlWindow(control), kVFSigEyedropper, TKGetControlID(control).id);
-  // A made control takes a property; only a missing one refuses.
   if (eyedropper)
-    QVIgnoreStatus(TKSetControlProperty(eyedropper, kVFCreator, kVFPropSecondTarget, &idNumber, sizeof idNumber));
+    TKSetControlProperty(eyedropper, kVFCreator, kVFPropSecondTarget, &idNumber, sizeof idNumber);
 }

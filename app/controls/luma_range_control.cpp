@@ -235,8 +235,7 @@ TKControl* CreateLumaRangeControl(TKWindow* window, const TKRect& bounds, const 
   };
   TKControl* pane = TKNewUserPane(window, bounds, procs);
   if (!pane) return nullptr;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(pane, parent));
+  if (parent) TKEmbedControl(pane, parent);
   r->pane = pane;
   TKSetControlID(pane, TKControlID{kSigGraph, idNumber});
   VFSetPointerProperty(pane, kPropRecord, r);

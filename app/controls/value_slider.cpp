@@ -232,8 +232,7 @@ QVStatus EditKeyHandler(TKEvent& e) {
 }
 
 void Embed(TKControl* control, TKControl* parent) {
-  // Embedding a control made in the parent's window cannot fail.
-  if (control && parent) QVIgnoreStatus(TKEmbedControl(control, parent));
+  if (control && parent) TKEmbedControl(control, parent);
 }
 
 }  // namespace
@@ -242,8 +241,7 @@ void VFInstallWindowHandler(TKWindow* window) {
   TKControl* root = window ? TKGetRootControl(window) : nullptr;
   if (!root || TKHasControlProperty(root, kVFCreator, kPropWindowHandler)) return;
   const uint8_t one = 1;
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(root, kVFCreator, kPropWindowHandler, &one, 1));
+  TKSetControlProperty(root, kVFCreator, kPropWindowHandler, &one, 1);
   TKInstallWindowHandler(window, EditKeyHandler);
 }
 
@@ -270,8 +268,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
   TKSetControlMinimum(slider, int32_t(std::clamp(std::trunc(min * s), -2147483648.0, 2147483647.0)));
   TKSetControlID(slider, TKControlID{kVFSigSlider, idNumber});
   const int32_t ofst = int32_t(offset);
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(slider, kVFCreator, kVFPropOffset, &ofst, sizeof ofst));
+  TKSetControlProperty(slider, kVFCreator, kVFPropOffset, &ofst, sizeof ofst);
   VFSetPointerProperty(slider, kVFPropBase, base);
   uint32_t defaultBits = 0;
   if (defaults) std::memcpy(&defaultBits, static_cast<const uint8_t*>(defaults) + offset, 4);
@@ -292,9 +289,8 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     VFAttachValueSlider(record->editField, record);
     const int32_t lo = int32_t(std::clamp(std::trunc(typedMin * s), -2147483648.0, 2147483647.0));
     const int32_t hi = int32_t(std::clamp(std::trunc(typedMax * s), -2147483648.0, 2147483647.0));
-    // A made control takes a property; only a missing one refuses.
-    QVIgnoreStatus(TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMin, &lo, sizeof lo));
-    QVIgnoreStatus(TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMax, &hi, sizeof hi));
+    TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMin, &lo, sizeof lo);
+    TKSetControlProperty(record->editField, kVFCreator, kVFPropTypedMax, &hi, sizeof hi);
     TKSetControlVisible(record->editField, false);
 
     TKUserPaneProcs procs;

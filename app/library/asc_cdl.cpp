@@ -172,8 +172,7 @@ QVStatus SaveASCCDL(const VL_SettingsStruct* settings, const char* mediaPath) {
                                        "Color Decision Lists (*.cdl)");
   if (status != kQVNoErr) return status;
   status = WriteASCCDL(settings, &folder, name, mediaPath);
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   UIReportSaveFailure(std::string(folder.path) + "/" + name, status);
   return status;
 }

@@ -112,7 +112,8 @@ std::string MediaFailureReason(const char* path, QVStatus status) {
   const QVMediaErr opened = QVMediaOpenPath(path, &ref, kQVMediaOpenNotCacheable | kQVMediaOpenSingleImage);
   if (opened != QVMediaErr_NoErr) return GalleryMediaReason(path, opened);
   const bool video = QVMediaHasVideo(ref);
-  QVMediaCloseFile(&ref);
+  // Closing fails only for a reference that is not open, and this one is.
+  QVIgnoreStatus(QVMediaCloseFile(&ref));
   if (!video) return "it holds no pictures";
   if (status == kQVErrMemory) return "not enough memory";
   return "error " + std::to_string(int32_t(status));

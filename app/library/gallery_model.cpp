@@ -276,13 +276,14 @@ bool GalleryFrameFileClip(const char* path, std::string* first, bool* sequence, 
   QVMediaFileRef* ref = nullptr;
   const QVMediaErr opened = QVMediaOpenPath(path, &ref, kQVMediaOpenNotCacheable);
   if (opened != QVMediaErr_NoErr || !QVMediaHasVideo(ref)) {
-    if (opened == QVMediaErr_NoErr) QVMediaCloseFile(&ref);
+    // Closing fails only for a reference that is not open, and this one is.
+    if (opened == QVMediaErr_NoErr) QVIgnoreStatus(QVMediaCloseFile(&ref));
     if (reason) *reason = opened != QVMediaErr_NoErr ? GalleryMediaReason(path, opened) : "it holds no pictures";
     return false;
   }
   if (first) *first = ref->path;
   if (sequence) *sequence = (ref->flags & kQVMediaSequence) != 0;
-  QVMediaCloseFile(&ref);
+  QVIgnoreStatus(QVMediaCloseFile(&ref));  // open, as above
   return true;
 }
 

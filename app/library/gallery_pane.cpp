@@ -231,8 +231,7 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
   procs.draw = [](TKControl* c, TKContext* ctx) { DrawGalleryPane(c, ctx); };
   TKControl* pane = TKNewUserPane(window, bounds, procs);
   if (!pane) return kQVErrMemory;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(pane, parent));
+  if (parent) TKEmbedControl(pane, parent);
   TKSetControlID(pane, TKControlID{kPaneSignature, controlID});
   Pane() = PaneState{};
   Pane().pane = pane;
@@ -240,8 +239,7 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
   listRect.top += kGalleryInfoHeight;
   listRect.bottom -= kGalleryButtonRow;
   TKControl* list = TKNewList(window, listRect);
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(list, pane));
+  TKEmbedControl(list, pane);
   Pane().list = list;
   std::vector<TKListColumn> columns;
   for (int32_t c = 0; c < 5; ++c) {
@@ -294,8 +292,7 @@ QVStatus CreateGalleryControl(TKWindow* window, const TKRect& bounds, TKControl*
   for (int32_t b = 0; b < kGalleryButtonCount; ++b) {
     TKRect r = TKMakeRect(bounds.left + b * 24, bounds.bottom - kGalleryButtonRow, 24, kGalleryButtonRow);
     TKControl* button = TKNewBevelButton(window, r, "", kButtonPictureBase + b, false);
-    // Embedding a control made in the parent's window cannot fail.
-    QVIgnoreStatus(TKEmbedControl(button, pane));
+    TKEmbedControl(button, pane);
     TKSetHelpTag(button, kHelp[b]);
     TKSetControlRefCon(button, b + 1);
     TKInstallControlHandler(button, [button](TKEvent& e) {

@@ -28,8 +28,10 @@ struct FrameDisposer {
 };
 using FramePtr = std::unique_ptr<FBFrameStruct, FrameDisposer>;
 
+// Closes an open reference (none: nothing); closing fails only for one that
+// is not open.
 void Close(QVMediaFileRef** ref) {
-  if (*ref) QVMediaCloseFile(ref);
+  if (*ref) QVIgnoreStatus(QVMediaCloseFile(ref));
   *ref = nullptr;
 }
 
@@ -142,16 +144,20 @@ QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileR
   if (opened == QVMediaErr_FileNotFound || opened == QVMediaErr_UnsupportedMediaType) return kQVErrFileNotFound;
   if (opened != QVMediaErr_NoErr) return QVMediaStatusOf(opened);
   if (!QVMediaHasVideo(ref)) {
-    QVMediaCloseFile(&ref);
+    Close(&ref);
     failure = "it holds no picture";
     return kQVErrFileNotFound;
   }
-  QVMediaSetCurrentFrame(ref, 0);
+  if (const QVMediaErr err = QVMediaSetCurrentFrame(ref, 0)) {
+    Close(&ref);
+    failure = "its first picture could not be read";
+    return QVMediaStatusOf(err);
+  }
   const QVStatus status = asSource ? LoadAsSource(ref, linearization) : LoadAsReference(ref, picture);
   if (status != kQVNoErr)
     failure = status == kQVErrMemory ? "not enough memory for its picture" : "its first picture could not be read";
   if (status != kQVNoErr || !mediaSlot) {
-    QVMediaCloseFile(&ref);
+    Close(&ref);
     return status;
   }
   if (*mediaSlot && *mediaSlot != ref) Close(mediaSlot);
@@ -238,7 +244,7 @@ QVStatus CreateMediaThumbnail(const QVFileRef* file, QVMediaFileRef* ref, int32_
   }
   uint32_t w = 0, h = 0;
   if (!ref || QVMediaGetImageSize(ref, &w, &h) != QVMediaErr_NoErr || w == 0 || h == 0) {
-    if (opened) QVMediaCloseFile(&opened);
+    Close(&opened);
     TKImagePtr placeholder(TKImageCreate(boxWidth, boxHeight));
     if (!placeholder) return kQVErrMemory;
     DrawPlaceholder(placeholder.get());
@@ -258,13 +264,15 @@ QVStatus CreateMediaThumbnail(const QVFileRef* file, QVMediaFileRef* ref, int32_
   QVStatus status = thumb ? kQVNoErr : kQVErrMemory;
   if (status == kQVNoErr) {
     if (opened) {
+      // Without its poster frame the thumbnail shows the frame the clip
+      // opened at.
       int64_t poster = 0;
-      QVMediaGetPosterFrame(opened, &poster);
-      QVMediaSetCurrentFrame(opened, poster);
+      if (QVMediaGetPosterFrame(opened, &poster) == QVMediaErr_NoErr)
+        QVIgnoreStatus(QVMediaSetCurrentFrame(opened, poster));
     }
     status = QVMediaStatusOf(QVMediaDrawFrameToGWorld(ref, thumb.get()));
   }
-  if (opened) QVMediaCloseFile(&opened);
+  Close(&opened);
   if (status != kQVNoErr) return status;
   if (heightOut) *heightOut = th;
   if (widthOut) *widthOut = tw;
@@ -296,8 +304,7 @@ QVStatus SaveReferenceImage(TKImage* picture, QVFileRef* fileOut, const char* de
   if (!kind) kind = &kinds[size_t(typeIndex) < count ? size_t(typeIndex) : 0];
   // The new file replaces an old one of that name in one step.
   status = ExportGWorldToImageFile(picture, &folder, name.c_str(), kind->subtype, kind->codec, 24, 1023, nullptr);
-  // Releasing a reply cannot fail.
-  QVIgnoreStatus(QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   if (status == kQVNoErr && fileOut) {
     const std::string path = std::string(folder.path) + "/" + name;
     // The file was just written at this path: naming it cannot fail.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/input_script.h"
+#include "app/shell/shell_context.h"
 #include "platform/log.h"
 #include "platform/processes.h"
 #include "platform/ui/toolkit.h"
@@ -30,12 +31,10 @@ constexpr double kHostCheckSeconds = 0.25;
 // The longest a script of answers may take to run before the route opens.
 constexpr double kScriptSeconds = 10.0;
 
-// A window is up: its modal loop runs the timers, and the next request
-// waits on the route until this one has been answered.
-bool gShowing = false;
+// Marks a window up while it lives (ShellContext::handOverShowing).
 struct Showing {
-  Showing() { gShowing = true; }
-  ~Showing() { gShowing = false; }
+  Showing() { ShellCtx().handOverShowing = true; }
+  ~Showing() { ShellCtx().handOverShowing = false; }
 };
 
 void note(const std::string& text) { PLLogWrite(kLogTag, ("hand-over: " + text).c_str()); }
@@ -171,7 +170,7 @@ int UIRunHandOverService(const UIOptions& options) {
   }
   double nextHostCheck = 0;
   TKTimer* timer = TKInstallTimer(0, kServeSeconds, [host, &nextHostCheck](TKTimer*) {
-    if (gShowing) return;
+    if (ShellCtx().handOverShowing) return;
     PLRouteServe(0);
     if (TKNow() < nextHostCheck) return;
     nextHostCheck = TKNow() + kHostCheckSeconds;

@@ -99,7 +99,9 @@ uint32_t ReadHostFrame(FBFrameStruct* frame, int64_t frameNumber, void* refcon, 
 
 // The exchanges jobs were started in, each kept for the program's life: a
 // job holds a pointer to its own until its end, and jobs started in one
-// exchange share it.
+// exchange share it. Stays global: the output jobs run on the job queue's
+// thread and outlive a fresh application context (UIDisposeContexts), so the
+// clips they point to cannot live in the shell's record.
 std::vector<std::unique_ptr<HostClip>> gHostClips;
 
 const HostClip* KeepHostClip(const HostClip& clip) {

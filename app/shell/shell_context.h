@@ -1,7 +1,7 @@
 // What the program's shell remembers between calls: the input script's
 // steps and where it stands, the observer of arriving frames, the session
-// timer's next look at the host, the alert sink wrapped while a script runs,
-// and the log lines said once. One record, held by the application state
+// timer's next look at the host, whether a hand-over window is up, the alert
+// sink wrapped while a script runs, and the log lines said once. One record, held by the application state
 // (see folder_context.h).
 #pragma once
 
@@ -42,6 +42,11 @@ struct ShellContext {
 
   // When the session timer next checks the host is alive.
   double nextHostCheck = 0;
+
+  // A window of the hand-over mode is up: its modal loop runs the timers,
+  // and the next request waits on the route until this one has been
+  // answered.
+  bool handOverShowing = false;
 
   // The sink the alerts went to before the headless one wrapped it: while a
   // script has steps to run, an alert waits there for them to answer it.

@@ -1,8 +1,9 @@
-// The grading application's exchange state: the attached block, keeping
-// alive between exchanges and the exchange timer. Like the correction, the
-// frames, the pictures and the edit flags, all of it lives in the state
-// object (app/state/app_state.h); the names here refer into it, for the
-// code that reads them by those names.
+// The names the grading application reads its exchange state by: the
+// attached block and its segment, what the exchange brought (the
+// correction, the input linearization, the frame as it arrived), the host
+// and keeping it alive between exchanges, the exchange timer, and the edit
+// flags. Each refers into the one state object (app/state/app_state.h),
+// which holds them beside the correction, the frames and the pictures.
 #pragma once
 
 #include <cstdint>

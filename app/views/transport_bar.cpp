@@ -358,12 +358,18 @@ void FormatPosition(const Position& pos, char* buffer, size_t size) {
   buffer[0] = 0;
   if (pos.media) {
     // A media clip shows its own timecode: a movie's timecode track, a DPX
+<<<<<<< HEAD
     // frame's header, or the frame count at the clip's rate.
     QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode);
     // A still has no time of its own: its one frame reads as the first, so
     // the readout does not keep the timecode of the clip shown before it.
     if (!buffer[0] && !QVMediaIsTimeBased(pos.media))
       FormatTimecodeText(0, 2400, 1, kTimecodeNonDrop, 0, 0, buffer, size);
+=======
+    // frame's header, or the frame count at the clip's rate; none while the
+    // clip cannot be read.
+    QVIgnoreStatus(QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode));
+>>>>>>> i43
     return;
   }
   // A host that does not say how it shows time gets timecode.
@@ -411,8 +417,7 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
   TransportRecord* r = TransportState().bars.back().get();
   r->bar = bar;
   r->parts = parts;
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(bar, kCreator, kPropBar, &r, sizeof r));
+  TKSetControlProperty(bar, kCreator, kPropBar, &r, sizeof r);
   TKSetControlID(bar, TKControlID{kSigTransport, idNumber});
   if (outBar) *outBar = bar;
   return kQVNoErr;
@@ -687,7 +692,7 @@ void TransportMediaPlaybackTick() {
     }
     uint32_t rate = 0;
     uint8_t drop = 0;
-    QVMediaGetFrameRate(ref, &rate, &drop);
+    if (QVMediaGetFrameRate(ref, &rate, &drop)) continue;
     const double interval = rate ? (drop ? 1.001 : 1.0) / rate : 1.0 / 24.0;
     int64_t frame = 0, count = 0;
     if (QVMediaGetCurrentFrame(ref, &frame) || QVMediaGetFrameCount(ref, &count) || count <= 0) continue;

@@ -56,11 +56,9 @@ TKControl* VFCreateResetButton(TKWindow* window, TKControl* pane, const TKRect& 
   TKControl* button = TKNewPushButton(window, frame, "Reset", kVFCommandReset);
   if (!button) return nullptr;
   TKSetControlFont(button, VFControlFont());
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreatorControls, kVFPropertySectionMask, &mask, sizeof mask));
+  TKSetControlProperty(button, kVFCreatorControls, kVFPropertySectionMask, &mask, sizeof mask);
   TKSetControlColorProc(button, ResetButtonColor);
-  // Embedding a control made in the parent's window cannot fail.
-  if (pane) QVIgnoreStatus(TKEmbedControl(button, pane));
+  if (pane) TKEmbedControl(button, pane);
   return button;
 }
 
@@ -69,12 +67,10 @@ TKControl* VFCreateSectionButton(TKWindow* window, TKControl* pane, const TKRect
   TKControl* button = TKNewPushButton(window, frame, title, command);
   if (!button) return nullptr;
   TKSetControlFont(button, VFControlFont());
-  // A made control takes a property; only a missing one refuses.
-  QVIgnoreStatus(TKSetControlProperty(button, kVFCreatorControls, kVFPropertySectionMask, &mask, sizeof mask));
+  TKSetControlProperty(button, kVFCreatorControls, kVFPropertySectionMask, &mask, sizeof mask);
   TKSetControlID(button, TKControlID{kVFCreatorControls, int32_t(command)});
   TKSetControlColorProc(button, VFControlColorProc);
-  // Embedding a control made in the parent's window cannot fail.
-  if (pane) QVIgnoreStatus(TKEmbedControl(button, pane));
+  if (pane) TKEmbedControl(button, pane);
   return button;
 }
 

@@ -109,8 +109,7 @@ void BuildCurvesTab(TKWindow* window, TKControl* correctionTabs, const TKRect& b
   static const VFTabEntry kSets[] = {{"RGB", 1, 1}, {"HSL", 1, 0}};
   TKControl* sets = nullptr;
   if (CreateTabGroup(window, bounds, 2, kSets, true, &sets) != kQVNoErr || !sets) return;
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(sets, content));
+  TKEmbedControl(sets, content);
   WindowCtx().tabs.curveSetTabs = sets;
   ControlsCtx().tabGroups.curvesSubTabs = sets;
   TabGroupSetEnableProc(sets, CorrectionTabEnableProc);

@@ -21,10 +21,8 @@ void Build() {
   TKControl* close = TKNewPushButton(jobs.window, TKRect{182, 306, 206, 406}, "Close", kJobListCloseCommand);
   TKSetCancelButton(jobs.window, close);
   TKControl* cancel = TKNewPushButton(jobs.window, TKRect{182, 418, 206, 528}, "Cancel Job", kJobListCancelCommand);
-  // A made list takes the property; without a list there is nothing for the
-  // button to follow either.
-  QVIgnoreStatus(
-      TKSetControlProperty(jobs.list, kQVProgressPropertyCreator, kQVJobButtonProperty, &cancel, sizeof cancel));
+  // The list keeps the button that cancels its chosen job.
+  TKSetControlProperty(jobs.list, kQVProgressPropertyCreator, kQVJobButtonProperty, &cancel, sizeof cancel);
   QVJobListAttachControl(jobs.list);
   TKInstallWindowHandler(jobs.window, [](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventWindowClose || (e.kind == kTKEventCommand && e.command == kJobListCloseCommand)) {

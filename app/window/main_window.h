@@ -43,8 +43,9 @@ void ShowMainWindow(bool shown);
 // Disposes it and forgets every control and pane it held.
 void DisposeMainWindow();
 
-// The window's handler: draw content, control hits, modifier changes, key
-// downs and mouse downs.
+// The window's handler: draw content, modifier changes, key downs and
+// mouse downs. A push button's click goes on as its command, with the
+// button, to the application's command handler.
 QVStatus HandleMainWindowEvents(TKEvent& event);
 // Whether the exchange may be left without OK: yes when the working
 // correction is the one the exchange brought, else as the person answers
@@ -80,12 +81,6 @@ void ShowImagePanes(bool redraw);
 // function key (slot 1 to 8, store); the surfaces install it.
 using MainWindowSurfaceHook = void (*)(int32_t slot, bool store);
 void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook);
-
-// The command handler a click on one of the window's push buttons goes to,
-// with the button (a Reset button carries its sections); its answer is the
-// click's. Without one the toolkit sends the button's command on.
-using MainWindowCommandHandler = QVStatus (*)(uint32_t command, TKControl* control);
-void SetMainWindowCommandHandler(MainWindowCommandHandler handler);
 
 // The gallery window shown while the analysis selector is on "Gallery";
 // the gallery installs these, until then nothing shows.

@@ -124,8 +124,7 @@ QVStatus BuildColorMatch(const MainWindowGeometry& g) {
   procs.draw = DrawPicturePane;
   const TKRect pictureRect{place.top, g.colorMatchInner.left, g.colorMatchInner.bottom, g.colorMatchInner.right};
   ctx.main.picturePane = TKNewUserPane(window, pictureRect, procs);
-  // Embedding a control made in the parent's window cannot fail.
-  if (ctx.main.picturePane) QVIgnoreStatus(TKEmbedControl(ctx.main.picturePane, frame));
+  if (ctx.main.picturePane) TKEmbedControl(ctx.main.picturePane, frame);
   return kQVNoErr;
 }
 

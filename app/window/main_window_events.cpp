@@ -107,13 +107,6 @@ QVStatus MouseDown(const TKEvent& e) {
   return kQVErrNotHandled;
 }
 
-QVStatus ControlHit(const TKEvent& e) {
-  const uint32_t command = e.control ? TKGetControlCommand(e.control) : 0;
-  const MainWindowCommandHandler handler = WindowCtx().hooks.commandHandler;
-  if (!handler || !command) return kQVErrNotHandled;
-  return handler(command, e.control);
-}
-
 }  // namespace
 
 bool MainWindowMayDiscardCorrection() {
@@ -123,8 +116,6 @@ bool MainWindowMayDiscardCorrection() {
                              "window and leaves the host's correction as it was; Keep Grading goes on with the edits.",
                              1, "Discard", "Keep Grading");
 }
-
-void SetMainWindowCommandHandler(MainWindowCommandHandler handler) { WindowCtx().hooks.commandHandler = handler; }
 
 void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook) { WindowCtx().hooks.surfaceSelectPage = hook; }
 
@@ -142,8 +133,6 @@ QVStatus HandleMainWindowEvents(TKEvent& e) {
       return ModifiersChanged(e);
     case kTKEventMouseDown:
       return MouseDown(e);
-    case kTKEventControlHit:
-      return ControlHit(e);
     default:
       return kQVErrNotHandled;
   }

@@ -112,8 +112,7 @@ QVStatus CreateMatchColorPanel(TKWindow* window, TKRect* frame, TKControl* paren
       TKNewPushButton(window, TKRect{f.top + 3 - 2, f.left + 2 + 3, f.top + 3 - 2 + 16, f.left + 2 + 104 - 3},
                       "Match Color", 0);
   if (!button) return kQVErrMemory;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(button, parent));
+  if (parent) TKEmbedControl(button, parent);
   TKSetControlID(button, TKControlID{kSigMatchButton, idNumber});
   TKSetControlFont(button, UIInterfaceFont(kUIFontControl));
   TKSetControlColorProc(button, VFControlColorProc);
@@ -130,8 +129,7 @@ QVStatus CreateMatchColorPanel(TKWindow* window, TKRect* frame, TKControl* paren
   TKControl* popup = TKNewPopupButton(window, TKMakeRect(f.left + 2, f.top + 93, 128, 20), "",
                                       VFColorMenu(kHSLModesMenu), 1);
   if (!row->eyedropper || !source || !target || !popup) return kQVErrMemory;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(popup, parent));
+  if (parent) TKEmbedControl(popup, parent);
   TKSetControlID(popup, TKControlID{kSigModePopup, idNumber});
   TKSetControlFont(popup, VFControlFont());
   TKSetControlColorProc(popup, VFControlColorProc);

@@ -68,14 +68,12 @@ QVStatus CreateImagePaneWithBar(TKWindow* window, TKControl* content, const TKRe
                                 uint32_t parts, TKControl** outPane, TKControl** outBar) {
   TKControl* pane = nullptr;
   if (QVStatus status = CreateImagePane(window, paneRect, &pane)) return status;
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(pane, content));
+  TKEmbedControl(pane, content);
   ImagePaneSetTrackingEnabled(pane, true);
   TKControl* bar = nullptr;
   if (QVStatus status = CreateTransportBar(window, barRect, WindowCtx().tabs.nextValueControlID++, parts, &bar))
     return status;
-  // Likewise the bar.
-  QVIgnoreStatus(TKEmbedControl(bar, content));
+  TKEmbedControl(bar, content);
   TransportSetPane(bar, pane);
   ImagePaneSetLinkedControl(pane, bar);
   *outPane = pane;
@@ -112,8 +110,7 @@ int32_t RestoredAnalysisItem(int32_t stored) {
 QVStatus BuildImagePaneTabs(TKWindow* window, TKControl* root, const MainWindowGeometry& geometry) {
   TKControl* group = nullptr;
   if (QVStatus status = CreateTabGroup(window, geometry.imageSelector, 6, kImageViews, false, &group)) return status;
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(group, root));
+  TKEmbedControl(group, root);
   TabGroupSetSwitchProc(group, ImageViewModeSwitchProc);
   WindowCtx().panes.imageTabs = group;
   for (int32_t i = 0; i < 6; ++i) {
@@ -143,8 +140,7 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
   if (QVStatus status = CreateTabGroup(window, geometry.analysisSelector, kScopeKindCount,
                                        kAnalysisDisplays.entries, false, &group))
     return status;
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(group, root));
+  TKEmbedControl(group, root);
   TabGroupSetSwitchProc(group, AnalysisPaneSwitchProc);
   WindowCtx().panes.analysisTabs = group;
   gAnalysisPaneKind = kAnalysisCombo;
@@ -177,8 +173,7 @@ QVStatus BuildAnalysisPaneTabs(TKWindow* window, TKControl* root, const MainWind
   auto makePane = [&](const ScopeKind& kind) -> QVStatus {
     TKControl* pane = nullptr;
     if (QVStatus status = CreateImagePane(window, geometry.analysisPane, &pane)) return status;
-    // Embedding a control made in the parent's window cannot fail.
-    QVIgnoreStatus(TKEmbedControl(pane, TabGroupGetPane(group, kind.pane)));
+    TKEmbedControl(pane, TabGroupGetPane(group, kind.pane));
     // Without a scope picture the panes stay empty.
     // On failure the pane keeps drawing into its window.
     if (ViewsCtx().analysis.scopePicture) QVIgnoreStatus(SetImagePaneImage(pane, ViewsCtx().analysis.scopePicture));

@@ -71,8 +71,7 @@ TKControl* checkBox(TKWindow* w, TKControl* pane, int32_t left, int32_t right, i
 
 TKControl* button(TKWindow* w, TKControl* pane, const TKRect& r, const char* title, int32_t ref) {
   TKControl* b = TKNewPushButton(w, r, title, 0);
-  // Embedding a control made in the pane's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(b, pane));
+  TKEmbedControl(b, pane);
   TKSetControlFont(b, VFControlFont());
   TKSetControlRefCon(b, ref);
   return b;
@@ -109,8 +108,7 @@ TKControl* numberField(TKWindow* w, TKControl* pane, int32_t top, int32_t left, 
                        const char* unit, int32_t value, TKControl** labelOut) {
   VFCreateLabel(w, TKRect{top, left, top + 15, left + 200}, pane, label, labelOut);
   TKControl* field = TKNewEditText(w, TKRect{top + 17, left + 8, top + 39, left + 8 + width}, std::to_string(value).c_str());
-  // Embedding a control made in the pane's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(field, pane));
+  TKEmbedControl(field, pane);
   if (unit) VFCreateLabel(w, TKRect{top + 21, left + 14 + width, top + 36, left + 80 + width}, pane, unit, nullptr);
   return field;
 }
@@ -209,8 +207,7 @@ void buildSurface(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p)
   top += 6;
   VFCreateLabel(w, TKRect{top, kLeft, top + 15, 400}, pane, "Control Surface IP Address:", &d->addressLabel);
   d->address = TKNewEditText(w, TKRect{top + 17, kLeft + 8, top + 39, 342}, "");
-  // Embedding a control made in the pane's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(d->address, pane));
+  TKEmbedControl(d->address, pane);
   TKSetEditText(d->address, std::string(p.controlSurfaceIP, strnlen(p.controlSurfaceIP, 127)).c_str());
   d->port = numberField(w, pane, top, 352, 60, "Port:", nullptr, p.controlSurfacePort, &d->portLabel);
   top += 52;

@@ -114,8 +114,7 @@ TKControl* MakeRangeGroup(TKWindow* window, TKControl* parent, const TKRect& bou
                           uint32_t stride, int syncIndex) {
   TKControl* group = nullptr;
   if (CreateTabGroup(window, bounds, 4, kRangeEntries, true, &group) != kQVNoErr || !group) return nullptr;
-  // Embedding a control made in the parent's window cannot fail.
-  if (parent) QVIgnoreStatus(TKEmbedControl(group, parent));
+  if (parent) TKEmbedControl(group, parent);
   TabGroupSetEnableProc(group, CorrectionTabEnableProc);
   for (int32_t i = 0; i < 4; ++i) TabGroupBindItemCheck(group, i, Word(firstRange + uint32_t(i) * stride));
   ControlsCtx().tabGroups.ranges[syncIndex] = group;
@@ -194,8 +193,7 @@ void BuildHSLTab(TKWindow* window, TKControl* correctionTabs, const TKRect& boun
   TabGroupBindItemCheck(correctionTabs, kCorrectionTabHSL, &gUISettings.hslEnable);
   TKControl* sub = nullptr;
   if (CreateTabGroup(window, bounds, 2, kHSLSubEntries, true, &sub) != kQVNoErr || !sub) return;
-  // Embedding a control made in the parent's window cannot fail.
-  QVIgnoreStatus(TKEmbedControl(sub, TabGroupGetPane(correctionTabs, kCorrectionTabHSL)));
+  TKEmbedControl(sub, TabGroupGetPane(correctionTabs, kCorrectionTabHSL));
   TabGroupSetEnableProc(sub, CorrectionTabEnableProc);
   TabGroupSetSwitchProc(sub, HSLSubTabSwitchProc);
   TabGroupBindItemCheck(sub, 0, &gUISettings.hslControlsEnable);

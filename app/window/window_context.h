@@ -42,7 +42,6 @@ struct WindowContext {
   // What the higher folders and the tests install into the window.
   struct Hooks {
     MainWindowSurfaceHook surfaceSelectPage = nullptr;
-    MainWindowCommandHandler commandHandler = nullptr;
     MainWindowGalleryHooks gallery;
     // What the keyboard shortcuts ask of the tab groups (shortcut_keys.cpp).
     UIShortcutServices shortcuts = {};

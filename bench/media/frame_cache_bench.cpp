@@ -60,7 +60,7 @@ std::string FirstFrame() {
 }
 
 QVMediaFileRef* OpenClip() {
-  QVMediaInitialize();
+  BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
   QVMediaFileRef* ref = nullptr;
   if (QVMediaOpenPath(FirstFrame().c_str(), &ref, 0) != QVMediaErr_NoErr) return nullptr;
   return ref;
@@ -75,13 +75,13 @@ void CacheMiss(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QVFrameCacheFlush();
-    QVMediaSetCurrentFrame(ref, n++ % kFrames);
+    BenchRequire(QVMediaSetCurrentFrame(ref, n++ % kFrames), "QVMediaSetCurrentFrame");
     state.ResumeTiming();
     if (QVMediaFetchFrame(ref, frame) != QVMediaErr_NoErr) state.SkipWithError("fetch");
   }
   state.SetItemsProcessed(state.iterations());
   FBDisposeFrameBuffer(frame);
-  QVMediaCloseFile(&ref);
+  BenchRequire(QVMediaCloseFile(&ref), "QVMediaCloseFile");
 }
 
 // oiiotool reading one frame of the same sequence, program start included.
@@ -107,16 +107,16 @@ void CachedPlayback(benchmark::State& state) {
       FBCreateRGBFrameBuffer(kW, kH, &result, kFBPixFormatPlanarFloat))
     return state.SkipWithError("setup");
   for (int i = 0; i < kFrames; ++i) {
-    QVMediaSetCurrentFrame(ref, i);
-    QVMediaFetchFrame(ref, source);
+    BenchRequire(QVMediaSetCurrentFrame(ref, i), "QVMediaSetCurrentFrame");
+    BenchRequire(QVMediaFetchFrame(ref, source), "QVMediaFetchFrame");
   }
   VL_SettingsStruct s = bench::fullCorrection();
   BenchRequire(VL_UpdateProcessingTables(&s), "VL_UpdateProcessingTables");
   int64_t n = 0, misses = 0;
   for (auto _ : state) {
-    QVMediaSetCurrentFrame(ref, n++ % kFrames);
+    BenchRequire(QVMediaSetCurrentFrame(ref, n++ % kFrames), "QVMediaSetCurrentFrame");
     misses += !QVFrameCacheContains(ref, source);
-    QVMediaFetchFrame(ref, source);
+    BenchRequire(QVMediaFetchFrame(ref, source), "QVMediaFetchFrame");
     BenchRequire(ProcessImage(source, result, 0, 0), "ProcessImage");
   }
   state.SetItemsProcessed(state.iterations());
@@ -124,7 +124,7 @@ void CachedPlayback(benchmark::State& state) {
   state.counters["misses"] = double(misses);
   FBDisposeFrameBuffer(source);
   FBDisposeFrameBuffer(result);
-  QVMediaCloseFile(&ref);
+  BenchRequire(QVMediaCloseFile(&ref), "QVMediaCloseFile");
 }
 
 }  // namespace

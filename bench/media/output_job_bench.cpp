@@ -94,7 +94,7 @@ struct OurJob {
 OurJob& PrepareOurJob(int64_t grade = -1) {
   static OurJob* job = [] {
     BenchUsePool(kThreads);
-    QVMediaInitialize();
+    BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
     auto* j = new OurJob;
     BenchRequire(PLFileRefFromPath((Folder() + "/clip/f_0000.dpx").c_str(), &j->source), "PLFileRefFromPath");
     BenchRequire(PLFileRefFromPath((Folder() + "/out").c_str(), &j->out), "PLFileRefFromPath");

@@ -1,5 +1,6 @@
 // The control tree: creation, embedding, IDs, values, properties and states.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/ui/ui_internal.h"
@@ -167,14 +168,15 @@ bool TKIsControlAlive(TKControl* c) { return TKControlAlive(c); }
 
 TKControl* TKGetRootControl(TKWindow* window) { return window ? window->root.get() : nullptr; }
 
-QVStatus TKEmbedControl(TKControl* control, TKControl* parent) {
-  if (!control || !parent || control->kind == kTKControlRoot) return kQVErrParam;
-  if (control->window != parent->window || IsAncestor(control, parent)) return kQVErrParam;
+void TKEmbedControl(TKControl* control, TKControl* parent) {
+  const bool fits = control && parent && control->kind != kTKControlRoot && control->window == parent->window &&
+                    !IsAncestor(control, parent);
+  assert(fits && "TKEmbedControl: a control embeds in another of its own window, never in itself or below");
+  if (!fits) return;
   std::unique_ptr<TKControl> owned = Detach(control);
   control->parent = parent;
   parent->children.push_back(std::move(owned));
   Invalidate(control);
-  return kQVNoErr;
 }
 
 TKControl* TKGetParentControl(TKControl* control) { return control ? control->parent : nullptr; }
@@ -255,11 +257,12 @@ void TKSetControlFont(TKControl* control, const TKFont& font) {
   Invalidate(control);
 }
 
-QVStatus TKSetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, const void* data, uint32_t size) {
-  if (!control || (size && !data)) return kQVErrParam;
+void TKSetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, const void* data, uint32_t size) {
+  const bool given = control && (size == 0 || data);
+  assert(given && "TKSetControlProperty: a control and the property's bytes");
+  if (!given) return;
   auto& bytes = control->properties[{creator, tag}];
   bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  return kQVNoErr;
 }
 
 QVStatus TKGetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, void* buffer,

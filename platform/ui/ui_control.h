@@ -94,7 +94,11 @@ bool TKIsControlAlive(TKControl* control);
 
 // Tree.
 TKControl* TKGetRootControl(TKWindow* window);
-QVStatus TKEmbedControl(TKControl* control, TKControl* parent);
+// Moves the control (with its embedded ones) into parent, last among its
+// children. Both are of one window, and parent is neither the control nor
+// one of its embedded controls (an assertion checks; a release build leaves
+// the tree as it was).
+void TKEmbedControl(TKControl* control, TKControl* parent);
 TKControl* TKGetParentControl(TKControl* control);
 int32_t TKCountChildren(TKControl* control);
 TKControl* TKGetChild(TKControl* control, int32_t index);  // 0-based
@@ -126,7 +130,10 @@ TKRect TKGetControlBounds(TKControl* control);
 void TKSetControlFont(TKControl* control, const TKFont& font);
 
 // Properties keyed by (creator, tag).
-QVStatus TKSetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, const void* data, uint32_t size);
+// Stores a copy of size bytes at data (none for 0) under (creator, tag) of a
+// made control (an assertion checks the arguments; a release build stores
+// nothing for bad ones).
+void TKSetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, const void* data, uint32_t size);
 // Copies up to bufferSize bytes; *actualSize (if given) receives the stored
 // size. kQVErrParam when the property is missing or the buffer too small.
 QVStatus TKGetControlProperty(TKControl* control, uint32_t creator, uint32_t tag, void* buffer,

@@ -56,7 +56,7 @@ void LimitTo(const FBFrameStruct* f, uint32_t frames) {
 class FrameCache : public testing::Test {
  protected:
   void SetUp() override {
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     QVFrameCacheFlush();
   }
   void TearDown() override { QVFrameCacheFlush(); }
@@ -313,7 +313,7 @@ TEST_F(FrameDelivery, TheWorkerPrefetchesTheFramesAfterThePlayersFrame) {
   for (int64_t frame : {2, 3, 4}) EXPECT_TRUE(QVFrameCacheHoldsFrame(ref_, frame)) << frame;
   EXPECT_FALSE(QVFrameCacheHoldsFrame(ref_, 1));
   int64_t current = -1;
-  QVMediaGetCurrentFrame(ref_, &current);
+  EXPECT_EQ(QVMediaGetCurrentFrame(ref_, &current), QVMediaErr_NoErr);
   EXPECT_EQ(current, 1) << "the player's frame is left where it was";
   ASSERT_EQ(QVMediaWorkerRequest(kQVMediaWorkerStopPlayback, ref_), QVMediaErr_NoErr);
   s = QVMediaGetWorkerState();

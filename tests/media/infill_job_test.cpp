@@ -64,7 +64,7 @@ TEST(Infill, HeldPatternMovie) {
 
 TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("assemble");
   QVMediaFileRef* clip = OpenClip(folder);
   ASSERT_NE(clip, nullptr);
@@ -86,7 +86,7 @@ TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
   device.enabled = 0;
   EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, &deck, 0), QVMediaErr_PlaybackDeviceNotSupported);
   EXPECT_EQ(QVMediaAssembleInfill(&clip, 0, &device, movie.c_str()), QVMediaErr_ParameterError);
-  QVMediaCloseFile(&clip);
+  EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
 }
 
 // The job plays the assembled movie to the video output the record names,
@@ -94,7 +94,7 @@ TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
 // a deck that will not record gets nothing played, and a record naming no
 // output does nothing at all.
 TEST(Infill, PlaysOutToTheVideoOutputWhileTheDeckRecords) {
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("playout");
   QVMediaFileRef* clip = OpenClip(folder);
   ASSERT_NE(clip, nullptr);
@@ -153,7 +153,7 @@ TEST(Infill, PlaysOutToTheVideoOutputWhileTheDeckRecords) {
   device.kind = QVFourCC("none");
   EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, &none, 0), QVMediaErr_PlaybackDeviceNotSupported);
   EXPECT_EQ(PLMemoryVideoRecorded().opens, 0);
-  QVMediaCloseFile(&clip);
+  EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 class MediaFile : public testing::Test {
  protected:
   void SetUp() override {
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder_ = MakeScratchFolder("media");
   }
   void TearDown() override {
@@ -32,7 +32,9 @@ class MediaFile : public testing::Test {
   }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   QVMediaErr Open(const std::string& name, uint8_t flags = 0) {
-    if (ref_) QVMediaCloseFile(&ref_);
+    if (ref_) {
+      EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+    }
     return QVMediaOpenPath(Path(name).c_str(), &ref_, flags);
   }
   std::string folder_;

@@ -39,7 +39,7 @@ class MovieAudio : public testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder_ = MakeScratchFolder("files");
     // 25 frames at 25 a second (one second), silent; a broadcast WAVE of two
     // seconds of stereo sound at 48 kHz; a movie of five frames, no sound.

@@ -40,7 +40,7 @@ class Movies : public testing::Test {
   void SetUp() override {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(made_);
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   }
   void TearDown() override {
     if (ref_) {
@@ -205,7 +205,7 @@ TEST(MovieRates, ClassWholeAndDropRates) {
 
 TEST(StillImages, OpenThroughTheImageDecoders) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("stills");
   const std::string source = folder + "/source.png";
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=48x20 -frames:v 1 -pix_fmt rgb24 '" + source + "'"), 0);
@@ -236,7 +236,7 @@ TEST(StillImages, OpenThroughTheImageDecoders) {
     for (size_t i = 0; i < expected.size(); ++i)
       worst = std::max(worst, std::abs(int(ref->stillPixels[i]) - int(expected[i])));
     EXPECT_LE(worst, c.lossless ? 0 : 40) << c.name;
-    QVMediaCloseFile(&ref);
+    EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
   }
 }
 
@@ -245,7 +245,7 @@ TEST(StillImages, OpenThroughTheImageDecoders) {
 // the same picture in strips opens.
 TEST(StillImages, TiffPicturesTheDecoderReadsWrongAreRefused) {
   if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("tiff");
   struct Case {
     const char* name;
@@ -264,7 +264,7 @@ TEST(StillImages, TiffPicturesTheDecoderReadsWrongAreRefused) {
     EXPECT_EQ(QVMediaOpenPath(path.c_str(), &ref, 0), c.expected) << c.name;
     if (ref) {
       EXPECT_NE(ref->stillPixels[1], 0) << c.name << ": the picture, not black";
-      QVMediaCloseFile(&ref);
+      EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
     }
   }
 }
@@ -276,7 +276,7 @@ class MovieFiles : public testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder_ = MakeScratchFolder("moviefiles");
   }
   void TearDown() override {
@@ -351,7 +351,7 @@ TEST_F(MovieFiles, TurnedAndAnamorphicPicturesAreShownAsPlayersShowThem) {
     if (ref_->nativeWidth == c.width && ref_->nativeHeight == c.height) {
       for (int64_t n : {0, 3}) EXPECT_EQ(Worst(Ours(n), &theirs[size_t(n) * 64 * 32 * 4]), 0) << c.name << " " << n;
     }
-    QVMediaCloseFile(&ref_);
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
   }
   // Samples twice as wide as high: shown twice as wide.
   const std::string wide = Make("wide.mov", "-f lavfi -i testsrc2=size=64x32:rate=25 -frames:v 2 -vf setsar=2 -c:v png");
@@ -391,7 +391,7 @@ TEST_F(MovieFiles, FilesAreReadByWhatTheyHoldNotByTheirNames) {
       for (size_t i = 0; i < ours.size(); ++i) sum += std::abs(int(ours[i]) - int(theirs[size_t(7) * 64 * 32 * 4 + i]));
       EXPECT_LT(sum / double(ours.size()), 2.0) << path << ": frame 7 as ffmpeg decodes it";
     }
-    QVMediaCloseFile(&ref_);
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
   }
   const std::string picture = Make("picture.mov", "-f lavfi -i testsrc2=size=64x32 -frames:v 1 -f image2 -c:v png");
   ASSERT_EQ(QVMediaOpenPath(picture.c_str(), &ref_, 0), QVMediaErr_NoErr);
@@ -444,7 +444,7 @@ TEST_F(MovieFiles, AlphaIsKeptWhereTheFrameHasRoomForIt) {
       EXPECT_LE(worst, 1) << path << " format " << format;
       FBDisposeFrameBuffer(frame);
     }
-    QVMediaCloseFile(&ref_);
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
   }
 }
 

@@ -68,7 +68,7 @@ void Completed(QVOutputJobParams* params, uint32_t result) {
 class OutputJobs : public testing::Test {
  protected:
   void SetUp() override {
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder_ = MakeScratchFolder("out");
     source_ = MakeClip(folder_);
     ASSERT_EQ(PLFileRefFromPath(source_.c_str(), &sourceRef_), kQVNoErr);

@@ -159,7 +159,7 @@ class FullRender : public testing::Test {
   }
   void SetUp() override {
     if (!HaveTool("oiiotool") || !HaveTool("ffprobe") || !HaveTool("iinfo")) GTEST_SKIP() << "peer tools missing";
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     const VL_SettingsStruct s = Grade();
     VL_EngineLockGuard hold;
     EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&s));

@@ -351,7 +351,7 @@ TEST(PictureRaster, RefusesVectorOnlyAndDamagedPictures) {
 // still of its picture's size whose frame is the drawing.
 TEST(PictureRaster, AZrxFileOpensAsAStillOfItsDrawing) {
   const std::string folder = MakeScratchFolder("picture_raster");
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   Pict p = Pict::V2(2, 1);
   p.twoPixels({0, 255, 0, 0, 0, 0, 0, 255});
   const std::vector<uint8_t> picture = p.end();

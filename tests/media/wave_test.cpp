@@ -24,7 +24,7 @@ std::vector<uint8_t> GoodWave(uint64_t timeReference = kOneHourAt48k, uint32_t s
 class WaveFiles : public testing::Test {
  protected:
   void SetUp() override {
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder_ = MakeScratchFolder("wave");
   }
   void TearDown() override {
@@ -35,7 +35,9 @@ class WaveFiles : public testing::Test {
   }
   QVMediaErr OpenWave(const std::vector<uint8_t>& bytes, const char* name = "take.wav") {
     WriteBytes(folder_ + "/" + name, bytes);
-    if (audio_) QVMediaCloseFile(&audio_);
+    if (audio_) {
+      EXPECT_EQ(QVMediaCloseFile(&audio_), QVMediaErr_NoErr);
+    }
     return QVMediaOpenPath((folder_ + "/" + name).c_str(), &audio_, 0);
   }
   std::string folder_;
@@ -66,7 +68,7 @@ TEST_F(WaveFiles, OpensBroadcastWaveAsAudio) {
   EXPECT_EQ(info.frameCount, 480);
   EXPECT_EQ(QVMediaWaveTimeReference(audio_), kOneHourAt48k);
   // The sample position as timecode.
-  QVMediaSetCurrentFrame(audio_, 24000);
+  EXPECT_EQ(QVMediaSetCurrentFrame(audio_, 24000), QVMediaErr_MediaTooShort);  // past the end
   char text[32];
   ASSERT_EQ(QVMediaSetCurrentFrame(audio_, 240), QVMediaErr_NoErr);
   ASSERT_EQ(QVMediaGetTimecodeText(audio_, text, sizeof text, 0), QVMediaErr_NoErr);

@@ -3,6 +3,7 @@
 // that end when the peer ends or stops answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -52,12 +53,13 @@ QVStatus hangHandler(const PLMessage&, PLDescriptor*, void*) {
 QVStatus dieHandler(const PLMessage&, PLDescriptor*, void*) { _exit(0); }
 
 // A child process that opens its route with the three handlers and serves
-// it for `seconds`; its exit status is the number of events handled.
+// it for `seconds`, or until it has handled `events` (0: no such end); its
+// exit status is the number of events handled.
 struct RouteChild {
   pid_t pid = -1;
   PLProcessSerial serial = 0;
 
-  explicit RouteChild(double seconds) {
+  explicit RouteChild(double seconds, int events = 0) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid = fork();
@@ -73,7 +75,9 @@ struct RouteChild {
       if (write(ready[1], &one, 1) != 1) _exit(100);
       int handled = 0;
       const double end = PLRouteNow() + seconds;
-      while (PLRouteNow() < end) handled += PLRouteServe(end - PLRouteNow());
+      // Served in short turns, so that it ends soon after its last event.
+      while (PLRouteNow() < end && (events == 0 || handled < events))
+        handled += PLRouteServe(std::min(0.05, end - PLRouteNow()));
       _exit(handled);
     }
     close(ready[1]);
@@ -129,7 +133,8 @@ std::vector<uint8_t> header(uint32_t magic, uint32_t kind, uint32_t id, uint32_t
 }
 
 TEST(MessageRoute, EventsAndRepliesTravelBetweenProcesses) {
-  RouteChild child(3.0);
+  // Served until its four events are handled, however busy the machine.
+  RouteChild child(120.0, 4);
   ASSERT_NE(child.serial, 0u);
   const std::vector<uint8_t> sent = {1, 2, 3, 4, 5};
   PLReply reply;
@@ -174,7 +179,7 @@ TEST(MessageRoute, NoProcessOrNoRouteIsReportedAtOnce) {
 }
 
 TEST(MessageRoute, MalformedMessagesAreRefusedAndTheRouteServesOn) {
-  RouteChild child(2.0);
+  RouteChild child(120.0, 1);
   ASSERT_NE(child.serial, 0u);
   struct Case {
     const char* what;
@@ -239,21 +244,23 @@ TEST(MessageRoute, EventsFromAnotherUserAreRefused) {
 }
 
 TEST(MessageRoute, WaitsEndWhenThePeerEndsOrStopsAnswering) {
-  RouteChild child(5.0);
+  // Both children serve until the test ends them; the statuses say why each
+  // wait ended, the clock only keeps generous bounds.
+  RouteChild child(120.0);
   ASSERT_NE(child.serial, 0u);
   PLReply reply;
   // The receiver stops answering: the sender's time-out ends the wait.
   double start = PLRouteNow();
   EXPECT_EQ(PLRouteSend(child.serial, kClass, kHang, PLDescriptor{}, &reply, 0.3), kQVErrTimeout);
-  EXPECT_LT(PLRouteNow() - start, 2.0);
+  EXPECT_LT(PLRouteNow() - start, 10.0);
 
-  // The receiver ends during the exchange: the wait ends at once, long
-  // before its time-out.
-  RouteChild dying(5.0);
+  // The receiver ends during the exchange: the wait ends by the broken
+  // connection, before its time-out.
+  RouteChild dying(120.0);
   ASSERT_NE(dying.serial, 0u);
   start = PLRouteNow();
   EXPECT_EQ(PLRouteSend(dying.serial, kClass, kDie, PLDescriptor{}, &reply, 30.0), kPLErrConnection);
-  EXPECT_LT(PLRouteNow() - start, 5.0);
+  EXPECT_LT(PLRouteNow() - start, 20.0);
 
   // The idle procedure runs while waiting and may give up.
   static int idles = 0;

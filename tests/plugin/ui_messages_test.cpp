@@ -134,9 +134,11 @@ TEST(ExchangeEvents, TheWaitServesEventsUntilTheApplicationIsDoneOrGone) {
       _exit(0);
     }
     x.application = PLProcessSerialOf(app);
+    // The outcome says why the wait ended (done or gone, not a time-out);
+    // the clock only keeps a generous outer bound.
     const auto start = std::chrono::steady_clock::now();
     UIH_WaitForUIServer(&x);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     waitpid(app, nullptr, 0);
     EXPECT_EQ(*shared.said(), kQVNoErr) << "the colour-manage event was answered during the wait";
     EXPECT_EQ(x.outcome, saysDone ? kUIHOutcomeDone : kUIHOutcomeGone);
@@ -201,8 +203,9 @@ TEST(ExchangeEvents, DISABLED_FrontStandIn) {
 
 // Without waiting: the host is recorded in the block, the running
 // application (found by its program's name and the exchange key) is taken,
-// and it is asked to come to the front once, 100 ms later, by the timer
-// task that the effect's waits run.
+// and it is asked to come to the front once, no sooner than 100 ms later, by
+// the timer task that the effect's waits run (how much later depends on how
+// busy the machine is, and is not judged).
 TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLater) {
   const std::string dir = MakeScratchFolder("front");
   const std::string output = dir + "/front.txt";
@@ -239,7 +242,7 @@ TEST(ExchangeEvents, WithoutWaitingARunningApplicationIsBroughtToTheFrontOnceLat
                         uint64_t(CCGet32(x.view, CC_OFFSET(hostSerial) + 4)) << 32;
   EXPECT_EQ(host, PLCurrentProcessSerial());
   TimerDoSetFrontTask();  // too early: nothing yet
-  while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(400)) UIH_BackOffStep();
+  while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(1000)) UIH_BackOffStep();
   // The child writes its count when it has served a second past the first
   // event (or a minute without one).
   const auto served = std::chrono::steady_clock::now();

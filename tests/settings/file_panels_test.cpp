@@ -101,7 +101,7 @@ TEST_F(FilePanels, FolderIsRememberedPerDialogIdAndKind) {
   EXPECT_EQ("new.acv", name);
   EXPECT_TRUE(reply.hasSelection);
   EXPECT_EQ("new.acv", reply.selection);
-  EXPECT_EQ(kQVNoErr, QVPutFileComplete(&reply));
+  QVPutFileComplete(&reply);
   EXPECT_FALSE(reply.hasSelection);
 }
 

@@ -119,7 +119,7 @@ TEST_F(GalleryModelTest, FilesTakeTheirKindFromTypeOrExtensionAndUnknownOnesAreR
 }
 
 TEST_F(GalleryModelTest, IconsAreThumbnailsOfTheFilesAndLandscapeOnesAreShorter) {
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   struct Case {
     const char* name;
     int32_t width, height, iconWidth, iconHeight;

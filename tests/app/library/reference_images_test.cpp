@@ -30,7 +30,7 @@ using ColourProc = uint8_t (*)(int32_t x, int32_t y, int c);
 struct ReferenceImages : testing::Test {
   std::string folder;
   void SetUp() override {
-    QVMediaInitialize();
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     folder = MakeScratchFolder("reference");
   }
   // A picture of w x h whose channel c (0 red) at (x, y) is colour(x, y, c).

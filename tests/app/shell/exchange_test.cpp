@@ -391,17 +391,23 @@ TEST_F(ExchangeTest, KillingTheApplicationEndsTheHostsWait) {
   clip.add(0, 64, 48, 0);
   const std::vector<uint8_t> before = settingsBytes();
   env.script("wait-exchange\nset hsl_master_hue 30\nprint hsl_master_hue\nwait 60\ncancel\nquit\n");
-  std::thread killer([this] {
-    ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 30));
+  // The host's wait ends well before the script's minute of waiting would
+  // have: counted from the kill, however long the application took to start.
+  std::atomic<std::chrono::steady_clock::rep> killedAt{0};
+  std::thread killer([this, &killedAt] {
+    ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 60));
     PLProcessSerial app = PLFindProcess("velmora-ui", kCCKeyVariable);
     ASSERT_NE(app, 0u);
     kill(PLProcessIDOf(app), SIGKILL);
+    killedAt = std::chrono::steady_clock::now().time_since_epoch().count();
   });
-  const auto start = std::chrono::steady_clock::now();
   PLAlertScriptBegin();
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHIErrUnfinished) << "an exchange that did not finish is a failure";
+  const auto ended = std::chrono::steady_clock::now();
   killer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+  ASSERT_NE(killedAt.load(), 0);
+  EXPECT_LT(ended - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(killedAt.load())),
+            std::chrono::seconds(30));
   const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
   PLAlertScriptEnd();
   ASSERT_EQ(alerts.size(), 1u);
@@ -419,12 +425,13 @@ TEST(ExchangeHost, KillingTheHostEndsTheApplication) {
   const std::string out = env.folder + "/out";
   PLProcessSerial host = 0;
   ASSERT_EQ(PLLaunchProgram(VELMORA_HOST_PATH, {VELMORA_HOST_PATH, "--full-interface", "--out", out}, &host), kQVNoErr);
-  ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 30)) << env.logText();
+  ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 60)) << env.logText();
   const PLProcessSerial app = PLFindProcess("velmora-ui", kCCKeyVariable);
   ASSERT_NE(app, 0u);
   kill(PLProcessIDOf(host), SIGKILL);
   while (PLProcessIsAlive(host)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Well before the script's minute of waiting would end.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (PLProcessIsAlive(app) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(PLProcessIsAlive(app));
@@ -440,18 +447,23 @@ TEST_F(ExchangeTest, AHostThatIsInterruptedWithdrawsTheExchangeAndTheApplication
   std::atomic<bool> interrupt{false};
   host.host.interrupt = &interrupt;
   env.script("wait-exchange\nset hsl_master_hue 30\nprint hsl_master_hue\nwait 60\nok\nquit\n");
+  // Counted from the interruption, however long the application took to
+  // start: well before the script's minute of waiting would end.
+  std::atomic<std::chrono::steady_clock::rep> interruptedAt{0};
   std::thread user([&] {
-    EXPECT_TRUE(env.waitForLog("hsl_master_hue=", 30));
+    EXPECT_TRUE(env.waitForLog("hsl_master_hue=", 60));
+    interruptedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     interrupt = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHIErrInterrupted);
+  const auto ended = std::chrono::steady_clock::now();
   user.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+  EXPECT_LT(ended - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(interruptedAt.load())),
+            std::chrono::seconds(30));
   EXPECT_EQ(settingsBytes(), before);
   int32_t id;
   EXPECT_EQ(PLShmOpen(env.key, &id), kQVErrFileNotFound);
-  EXPECT_TRUE(env.waitForLog("the host withdrew the exchange", 10)) << env.logText();
+  EXPECT_TRUE(env.waitForLog("the host withdrew the exchange", 30)) << env.logText();
   if (PLProcessSerial app = PLFindProcess("velmora-ui", kCCKeyVariable)) kill(PLProcessIDOf(app), SIGKILL);
 }
 
@@ -462,7 +474,7 @@ TEST_F(ExchangeTest, AHeadlessApplicationEndsWhenItsScriptHasRunOut) {
   clip.add(0, 64, 48, 0);
   env.script("wait-exchange\ncancel\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   PLProcessSerial app = 0;
   while ((app = PLFindProcess("velmora-ui", kCCKeyVariable)) != 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -50,7 +50,9 @@ class Transport : public PaneTest {
   }
   void TearDown() override {
     TransportPauseAll();
-    if (ref) QVMediaCloseFile(&ref);
+    if (ref) {
+      EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+    }
     PaneTest::TearDown();
   }
   TKControl* pane = nullptr;
@@ -103,7 +105,7 @@ TEST_F(Transport, AReadoutWithoutASourceKeepsItsText) {
 }
 
 TEST_F(Transport, StepsAMediaClipAndReadsItsTimecode) {
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("transport");
   // Frames 1 to 3 of a 24 fps sequence whose first frame is 10:00:00:00.
   for (int i = 1; i <= 3; ++i)
@@ -114,7 +116,7 @@ TEST_F(Transport, StepsAMediaClipAndReadsItsTimecode) {
   EXPECT_STREQ(TransportGetTimecodeText(bar), "10:00:00:01");
   EXPECT_EQ(TransportStep(bar, 5), kTransportStepClamped);
   int64_t frame = -1;
-  QVMediaGetCurrentFrame(ref, &frame);
+  EXPECT_EQ(QVMediaGetCurrentFrame(ref, &frame), QVMediaErr_NoErr);
   EXPECT_EQ(frame, 2);
   EXPECT_STREQ(TransportGetTimecodeText(bar), "10:00:00:02");
   TransportGoToBeginning(bar);
@@ -128,7 +130,7 @@ TEST_F(Transport, StepsAMediaClipAndReadsItsTimecode) {
     TKAdvanceClock(1.0 / 24 + 0.001);
     TransportMediaPlaybackTick();
   }
-  QVMediaGetCurrentFrame(ref, &frame);
+  EXPECT_EQ(QVMediaGetCurrentFrame(ref, &frame), QVMediaErr_NoErr);
   EXPECT_EQ(frame, 2);
   EXPECT_FALSE(TransportIsPlaying(bar));
 }
@@ -137,7 +139,7 @@ TEST_F(Transport, StepsAMediaClipAndReadsItsTimecode) {
 // takes a quarter of a second to show, a 24 fps clip still reaches the frame
 // due after one second, and the frames it skipped are counted and shown.
 TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("transport-drops");
   for (int i = 1; i <= 48; ++i) {
     char name[32];
@@ -165,7 +167,7 @@ TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
       TransportMediaPlaybackTick();
     }
     int64_t frame = -1;
-    QVMediaGetCurrentFrame(ref, &frame);
+    EXPECT_EQ(QVMediaGetCurrentFrame(ref, &frame), QVMediaErr_NoErr);
     EXPECT_EQ(frame, c.frame);
     EXPECT_EQ(TransportDroppedFrames(bar), c.dropped);
     const std::string label = ImagePaneRecordOf(pane)->labels[3];
@@ -203,7 +205,7 @@ TEST_F(Transport, AStillAfterAClipReadsItsOwnFrameNotTheClipsTimecode) {
 // once in a row, and stops the clip playing there; the frames around it
 // load as before.
 TEST_F(Transport, AFrameThatCannotBeReadIsNamedWithItsFileAndWhy) {
-  QVMediaInitialize();
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("unreadable");
   for (int i = 1; i <= 4; ++i) WriteTestDPX(folder, "clip." + std::to_string(i) + ".dpx", 8, 4, 24);
   const std::string cut = folder + "/clip.3.dpx";
@@ -241,7 +243,7 @@ TEST_F(Transport, AFrameThatCannotBeReadIsNamedWithItsFileAndWhy) {
   }
   EXPECT_FALSE(TransportIsPlaying(bar));
   int64_t frame = -1;
-  QVMediaGetCurrentFrame(ref, &frame);
+  EXPECT_EQ(QVMediaGetCurrentFrame(ref, &frame), QVMediaErr_NoErr);
   EXPECT_EQ(frame, 2);
   EXPECT_EQ(PLAlertScriptRecorded().size(), 3u);
   PLAlertScriptEnd();

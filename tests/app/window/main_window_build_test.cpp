@@ -11,6 +11,7 @@
 #include "app/window/correction_tabs.h"
 #include "app/window/main_window_geometry.h"
 #include "app/window/main_window_tabs.h"
+#include "app/window/preferences_dialog.h"
 #include "app/window/secondary_tab.h"
 #include "app/state/folder_context.h"
 #include "app/window/window_context.h"
@@ -175,12 +176,12 @@ TEST_F(MainWindowTest, AFreshContextStartsTheWindowAfresh) {
   ASSERT_TRUE(SelectMainWindowTab("C"));
   TKInjectModifiers(kTKModShift);
   TKRunPending();
-  SetMainWindowCommandHandler([](uint32_t, TKControl*) -> QVStatus { return kQVNoErr; });
+  SetPreferencesDialogOpenedHook([](PreferencesDialog*) {});
   const WindowContext& used = WindowCtx();
   EXPECT_EQ(used.tabs.hslSubTabIndex, 1);
   EXPECT_EQ(used.tabs.secondaryTabIndex, 2);
   EXPECT_NE(used.main.imagePaneCursor, 0);
-  EXPECT_NE(used.hooks.commandHandler, nullptr);
+  EXPECT_NE(used.hooks.preferencesOpened, nullptr);
 
   TearDown();
   UIDisposeContexts();
@@ -193,7 +194,7 @@ TEST_F(MainWindowTest, AFreshContextStartsTheWindowAfresh) {
   EXPECT_EQ(fresh.tabs.hslSubTabIndex, 0);
   EXPECT_EQ(fresh.tabs.secondaryTabIndex, 0);
   EXPECT_EQ(fresh.main.imagePaneCursor, 0);
-  EXPECT_EQ(fresh.hooks.commandHandler, nullptr);
+  EXPECT_EQ(fresh.hooks.preferencesOpened, nullptr);
 
   Build();
   ASSERT_NE(UIMainWindow(), nullptr);

@@ -1,7 +1,7 @@
 // Keys, modifiers and button clicks in the main window: the transport keys
 // move the clip of the pane on show, F1-F8 store and recall the saved slots,
 // the shortcut tables switch tabs, Caps Lock suspends and resumes, and a
-// button's click reaches the command handler with the button.
+// button's click reaches the application's command handler with the button.
 #include "app/controls/controls_context.h"
 #include "app/controls/value_slider.h"
 #include "app/views/transport_bar.h"
@@ -155,9 +155,10 @@ TEST_F(MainWindowTest, ButtonClicksReachTheCommandHandlerWithTheButton) {
   Build();
   gHandledCommand = 0;
   gHandledControl = nullptr;
-  SetMainWindowCommandHandler([](uint32_t command, TKControl* control) -> QVStatus {
-    gHandledCommand = command;
-    gHandledControl = control;
+  const TKHandlerRef handler = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
+    if (e.kind != kTKEventCommand) return kQVErrNotHandled;
+    gHandledCommand = e.command;
+    gHandledControl = e.control;
     return kQVNoErr;
   });
   TabGroupSelect(WindowCtx().main.correctionTabs, kCorrectionTabLimiting);
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, ButtonClicksReachTheCommandHandlerWithTheButton) {
   VLSettingsSectionMask mask = 0;
   ASSERT_TRUE(VFGetButtonSectionMask(gHandledControl, &mask));
   EXPECT_EQ(mask, VLSettingsSectionMask(1) << 28);
-  SetMainWindowCommandHandler(nullptr);
+  TKRemoveHandler(handler);
 }
 
 }  // namespace

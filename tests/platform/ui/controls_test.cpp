@@ -51,7 +51,7 @@ TEST_F(TKControlTest, ClickingCheckBoxTogglesItAndRunsItsHandler) {
   EXPECT_EQ(hits, 2);
   // Disabled (through its container): nothing happens.
   TKControl* pane = TKNewUserPane(window, TKMakeRect(0, 0, 400, 300), {});
-  ASSERT_EQ(TKEmbedControl(box, pane), kQVNoErr);
+  TKEmbedControl(box, pane);
   TKSetControlEnabled(pane, false);
   EXPECT_FALSE(TKIsControlEnabled(box));
   TKInjectClick(window, Centre(box));
@@ -211,9 +211,13 @@ TEST_F(TKControlTest, IdsPropertiesValuesAndInheritedStates) {
   TKControl* group = TKNewUserPane(window, TKMakeRect(0, 0, 200, 200), {});
   TKControl* slider = TKNewSlider(window, TKMakeRect(10, 10, 100, 20), 5, 0, 10);
   TKControl* label = TKNewStaticText(window, TKMakeRect(10, 40, 100, 20), "Gain");
-  ASSERT_EQ(TKEmbedControl(slider, group), kQVNoErr);
-  ASSERT_EQ(TKEmbedControl(label, group), kQVNoErr);
-  EXPECT_EQ(TKEmbedControl(group, slider), kQVErrParam);  // no cycles
+  TKEmbedControl(slider, group);
+  TKEmbedControl(label, group);
+  // No cycles: an assertion stops a debug build; a release build leaves
+  // the tree as it was.
+  EXPECT_DEBUG_DEATH(TKEmbedControl(group, slider), "embeds");
+  EXPECT_EQ(TKGetParentControl(group), TKGetRootControl(window));
+  EXPECT_EQ(TKGetParentControl(slider), group);
   TKSetControlID(slider, TKControlID{QVFourCC("VFsl"), 7});
   TKSetControlID(label, TKControlID{QVFourCC("VFlb"), 7});
   EXPECT_EQ(TKFindControlByID(window, TKControlID{QVFourCC("VFlb"), 7}), label);
@@ -230,7 +234,7 @@ TEST_F(TKControlTest, IdsPropertiesValuesAndInheritedStates) {
 
   float field = 0;
   uint32_t offset = 52980;
-  ASSERT_EQ(TKSetControlProperty(slider, QVFourCC("QVc3"), QVFourCC("ofst"), &offset, 4), kQVNoErr);
+  TKSetControlProperty(slider, QVFourCC("QVc3"), QVFourCC("ofst"), &offset, 4);
   uint32_t back = 0, size = 0;
   ASSERT_EQ(TKGetControlProperty(slider, QVFourCC("QVc3"), QVFourCC("ofst"), &back, 4, &size), kQVNoErr);
   EXPECT_EQ(back, offset);
@@ -550,7 +554,7 @@ namespace {
 TEST_F(TKControlTest, HandlerMayDisposeItsOwnControl) {
   TKControl* button = TKNewPushButton(window, TKMakeRect(10, 10, 80, 24), "Rebuild", QVFourCC("rbld"));
   TKControl* group = TKNewUserPane(window, TKMakeRect(0, 0, 200, 100), {});
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(button, group));
+  TKEmbedControl(button, group);
   int commands = 0;
   TKInstallWindowHandler(window, [&](TKEvent& e) {
     if (e.kind == kTKEventCommand) ++commands;
@@ -580,9 +584,9 @@ TEST_F(TKControlTest, IdleProcedureMayDisposeWhatComesAfterIt) {
     TKDisposeControl(self);
   };
   TKControl* group = TKNewUserPane(window, TKMakeRect(0, 0, 100, 100), {});
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 10, 10), disposer), group));
+  TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 10, 10), disposer), group);
   doomed = TKNewUserPane(window, TKMakeRect(10, 0, 10, 10), counted);
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 5, 5), counted), doomed));
+  TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 5, 5), counted), doomed);
   TKNewUserPane(window, TKMakeRect(20, 0, 10, 10), counted);
   TKRunFor(0.15);  // one idle turn
   EXPECT_EQ(laterIdles, 1);  // only the last pane
@@ -591,7 +595,7 @@ TEST_F(TKControlTest, IdleProcedureMayDisposeWhatComesAfterIt) {
 
   TKUserPaneProcs closer;
   closer.idle = [&](TKControl* self) { TKDisposeWindow(TKGetControlWindow(self)); };
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 5, 5), closer), group));
+  TKEmbedControl(TKNewUserPane(window, TKMakeRect(0, 0, 5, 5), closer), group);
   TKRunFor(0.1);
   EXPECT_EQ(TKFrontWindow(), nullptr);
   EXPECT_EQ(laterIdles, 1);  // the last pane went with the window before its turn
@@ -654,8 +658,8 @@ TEST_F(TKControlTest, ModifierChangesFunctionKeysWindowDrawAndVisibilityReachThe
   TKControl* group = TKNewUserPane(window, TKMakeRect(0, 0, 100, 100), {});
   TKControl* inner = TKNewUserPane(window, TKMakeRect(10, 10, 50, 50), {});
   TKControl* hiddenInner = TKNewUserPane(window, TKMakeRect(10, 10, 50, 50), {});
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(inner, group));
-  EXPECT_EQ(kQVNoErr, TKEmbedControl(hiddenInner, group));
+  TKEmbedControl(inner, group);
+  TKEmbedControl(hiddenInner, group);
   TKSetControlVisible(hiddenInner, false);
   std::vector<std::pair<TKControl*, int16_t>> changes;
   for (TKControl* c : {group, inner, hiddenInner})

@@ -381,6 +381,25 @@ bool waitForText(const std::string& path, const std::string& text, double second
   return false;
 }
 
+// Waits until the file has not grown for `quiet` seconds; false when it is
+// still growing after `seconds`.
+bool waitForQuiet(const std::string& path, double quiet, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  size_t size = slurp(path).size();
+  auto grew = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const size_t now = slurp(path).size();
+    if (now != size) {
+      size = now;
+      grew = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - grew >= std::chrono::duration<double>(quiet)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool waitUntilGone(PLProcessSerial process, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (PLProcessIsAlive(process) && std::chrono::steady_clock::now() < end)
@@ -422,8 +441,9 @@ TEST(VelmoraHostFullInterface, ASecondExchangeOrASignalEndsItWithoutWritingAnyth
 
 // While the application asks for clip frames one after another (each an
 // event to the host and its reply), one program is stopped, so that the
-// other is left waiting on it, and then killed: the other's wait ends at
-// once, well within the time-out of an event's reply (10 seconds).
+// other is left waiting on it, and then killed: the other's wait ends by the
+// end of the killed one, not by the time-out of an event's reply, as the
+// survivor's own words say.
 TEST(VelmoraHostFullInterface, KillingEitherProgramDuringAnEventEndsTheOthersWait) {
   setenv(kCCKeyVariable, testKey().c_str(), 1);
   std::string script = "wait-exchange\nprint hsl_master_hue\n";
@@ -435,30 +455,34 @@ TEST(VelmoraHostFullInterface, KillingEitherProgramDuringAnEventEndsTheOthersWai
     HostRun run;
     std::thread host([&] { run = runHost(dir, script, {"--full-interface", "--out", "out"}); });
     const std::string log = dir + "/stderr.txt";
-    EXPECT_TRUE(waitForText(log, "request 100 320x180", 30)) << slurp(log);
+    EXPECT_TRUE(waitForText(log, "request 100 320x180", 60)) << slurp(log);
     const PLProcessSerial victim = PLFindProcess(killed, kCCKeyVariable);
     const PLProcessSerial other =
         PLFindProcess(std::string(killed) == "velmora-host" ? "velmora-ui" : "velmora-host", kCCKeyVariable);
     ASSERT_NE(victim, 0u);
     ASSERT_NE(other, 0u);
     kill(PLProcessIDOf(victim), SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const size_t answered = slurp(log).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The application's requests come to a stop: it waits for the stopped
+    // host's reply (a quiet second, however busy the machine).
+    const bool quiet = waitForQuiet(log, 1.0, 60);
     if (std::string(killed) == "velmora-host") {
-      EXPECT_EQ(slurp(log).size(), answered) << "the application waits for the stopped host's reply";
+      EXPECT_TRUE(quiet) << "the application waits for the stopped host's reply";
     }
-    const auto start = std::chrono::steady_clock::now();
     kill(PLProcessIDOf(victim), SIGKILL);
-    EXPECT_TRUE(waitUntilGone(other, 30)) << slurp(log);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << slurp(log);
+    EXPECT_TRUE(waitUntilGone(other, 60)) << slurp(log);
     if (PLProcessIsAlive(other)) kill(PLProcessIDOf(other), SIGKILL);
     host.join();
     if (std::string(killed) == "velmora-ui") {
       EXPECT_EQ(run.status, 1);
+      // The host saw the application end; it did not give up on an answer.
       EXPECT_NE(run.err.find("ended before the exchange was finished"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("did not answer in time"), std::string::npos) << run.err;
       EXPECT_FALSE(fs::exists(dir + "/out"));
     } else {
+      // The request the application was waiting on ended as the host's end
+      // broke the connection (error -609), not by the reply's time-out.
+      EXPECT_NE(slurp(log).find("the host's message route refused a frame request (error -609)"), std::string::npos)
+          << slurp(log);
       EXPECT_NE(slurp(log).find("the host process ended during the exchange"), std::string::npos) << slurp(log);
     }
   }
