@@ -358,18 +358,13 @@ void FormatPosition(const Position& pos, char* buffer, size_t size) {
   buffer[0] = 0;
   if (pos.media) {
     // A media clip shows its own timecode: a movie's timecode track, a DPX
-<<<<<<< HEAD
-    // frame's header, or the frame count at the clip's rate.
-    QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode);
+    // frame's header, or the frame count at the clip's rate; none while the
+    // clip cannot be read.
+    QVIgnoreStatus(QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode));
     // A still has no time of its own: its one frame reads as the first, so
     // the readout does not keep the timecode of the clip shown before it.
     if (!buffer[0] && !QVMediaIsTimeBased(pos.media))
       FormatTimecodeText(0, 2400, 1, kTimecodeNonDrop, 0, 0, buffer, size);
-=======
-    // frame's header, or the frame count at the clip's rate; none while the
-    // clip cannot be read.
-    QVIgnoreStatus(QVMediaGetTimecodeText(pos.media, buffer, size, kTimecodeModeTimecode));
->>>>>>> i43
     return;
   }
   // A host that does not say how it shows time gets timecode.

@@ -179,7 +179,7 @@ TEST_F(Transport, PlaybackKeepsTheClipsTimeAndCountsTheFramesItDrops) {
 // A still made the source after a clip has no time of its own: the readout
 // shows its one frame at 00:00:00:00, not the timecode the clip left there.
 TEST_F(Transport, AStillAfterAClipReadsItsOwnFrameNotTheClipsTimecode) {
-  QVMediaInitialize();
+  ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("still-after-clip");
   for (int i = 1; i <= 3; ++i)
     WriteTestDPX(folder, "clip." + std::to_string(i) + ".dpx", 8, 4, 24, 0x10000000u + uint32_t(i - 1));
