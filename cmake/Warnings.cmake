@@ -46,7 +46,9 @@ endfunction()
 # velmora_add_tests(<name> <libs...>): one GoogleTest executable from every *.cpp in the calling folder.
 function(velmora_add_tests name)
   velmora_folder_sources(sources)
-  add_executable(${name} ${sources})
+  # Every test program keeps what it writes out of the user's own folders,
+  # even when started by hand (tests/user_folders_guard.cpp).
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/user_folders_guard.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -56,10 +58,12 @@ function(velmora_add_tests name)
   if(VELMORA_TEST_FILTER)
     set(filter TEST_FILTER ${VELMORA_TEST_FILTER})
   endif()
-  # Preferences the tests write (panel folders among them) stay in the
-  # build's own folder, never in the user's.
+  # One variable only: the discovered tests' properties are passed on as a
+  # flat list, so a second "NAME=value" would not reach the environment. The
+  # preferences and support files a test writes go to a private folder of
+  # the test program's own (tests/user_folders_guard.cpp).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES ENVIRONMENT "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;VELMORA_PREFERENCES=${CMAKE_BINARY_DIR}/test-preferences;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-preferences")
+    PROPERTIES ENVIRONMENT "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
 # velmora_add_library(<name> <libs...>): one static library from every *.cpp in the calling folder.

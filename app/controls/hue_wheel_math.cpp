@@ -21,7 +21,10 @@ HueWheelPoint HueWheelPointFor(float angle, float strength, int32_t radius) {
   const double x = length * std::cos(theta);
   const double y = length * std::sin(theta);
   // A non-finite value (a corrupt record) lands on the centre.
-  auto whole = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -32768.0, 32767.0)) : 0; };
+  // Rounded, not truncated: the polar values of a pixel come back a hair
+  // short of it, and truncating would leave the mark a pixel behind the
+  // pointer on every other step of a drag.
+  auto whole = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(std::round(v), -32768.0, 32767.0)) : 0; };
   return HueWheelPoint{whole(x), whole(y)};
 }
 

@@ -12,7 +12,7 @@
 constexpr double kHueWheelAngleOffsetDegrees = 103.0;
 
 struct HueWheelPoint {
-  int32_t x, y;  // truncated toward zero
+  int32_t x, y;  // the nearest pixel, so a point put there shows there
 };
 HueWheelPoint HueWheelPointFor(float angle, float strength, int32_t radius);
 

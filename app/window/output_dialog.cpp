@@ -140,7 +140,7 @@ bool RunOutputDialog(bool movie, uint32_t sourceWidth, uint32_t sourceHeight, Ou
   const Item* formats = movie ? kMovieFormats : kSequenceFormats;
   const size_t formatCount = movie ? std::size(kMovieFormats) : std::size(kSequenceFormats);
   OutputDialog d;
-  constexpr int32_t kRow = 34, kWidth = 420;
+  constexpr int32_t kRow = 34, kWidth = 470;
   const int32_t height = 16 + 7 * kRow + 44;
   d.window = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, kWidth, height),
                             movie ? "Render Movie" : "Render Image Sequence");

@@ -150,10 +150,16 @@ MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuPar
     if (!it || !it->submenu || !it->enabled) return false;
     const TKRect where = popup->bounds;
     const MenuParent here{where, TKMakeRect(where.left, where.top + ItemTop(menu, hot), TKRectWidth(where), kItemHeight)};
-    MenuRun sub = RunMenu(it->submenu, TKPoint{where.right - 4, where.top + ItemTop(menu, hot) - 4}, 0, &here);
+    // A submenu of a menu pulled down from the bar watches the bar too: the
+    // pointer going from it straight onto another title opens that menu.
+    MenuRun sub = RunMenu(it->submenu, TKPoint{where.right - 4, where.top + ItemTop(menu, hot) - 4}, 0, &here, bar);
     TKSelectWindow(popup);
     TKInvalidateWindow(popup);
     if (sub.backToParent) return false;
+    if (sub.barTitle >= 0) {
+      run.barTitle = sub.barTitle;
+      return true;
+    }
     choice = sub.choice;
     return true;
   };

@@ -26,6 +26,25 @@ TEST(HueWheelMath, CompassPointsAndBack) {
   EXPECT_FLOAT_EQ(HueWheelPolarAt(3, 4, 0).strength, 0.0f);
 }
 
+// A point put on a pixel (a click or a drag step) is drawn on that pixel:
+// each pixel of the wheel goes to its angle and strength and comes back, so
+// every step of a drag moves the mark with the pointer.
+TEST(HueWheelMath, EveryPixelInsideTheRimComesBackToItself) {
+  for (int32_t radius : {31, 70}) {
+    int32_t missed = 0;
+    for (int32_t y = -radius; y <= radius; ++y)
+      for (int32_t x = -radius; x <= radius; ++x) {
+        if (std::hypot(x, y) > radius) continue;
+        const HueWheelPolar polar = HueWheelPolarAt(x, y, radius);
+        const HueWheelPoint p = HueWheelPointFor(polar.angle, polar.strength, radius);
+        if (p.x != x || p.y != y) {
+          if (++missed <= 3) ADD_FAILURE() << "radius " << radius << ": (" << x << ", " << y << ") drawn at (" << p.x << ", " << p.y << ")";
+        }
+      }
+    EXPECT_EQ(missed, 0) << "radius " << radius;
+  }
+}
+
 TEST(HueWheelMath, RotationWrapsIntoOneTurn) {
   EXPECT_FLOAT_EQ(HueWheelWrapAngle(10, -30), 340);
   EXPECT_FLOAT_EQ(HueWheelWrapAngle(10, 720), 10);

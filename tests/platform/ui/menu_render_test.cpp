@@ -118,6 +118,30 @@ TEST_F(TKMenuTest, SlidingAlongTheMenuBarGoesFromMenuToMenu) {
   EXPECT_EQ(slide(400, 40), std::vector<uint32_t>{QVFourCC("open")});
 }
 
+// From an open submenu of a pulled-down menu the pointer goes straight up
+// onto another title of the bar, never crossing the parent menu: that
+// title's menu opens in place of both.
+TEST_F(TKMenuTest, FromASubmenuStraightOntoAnotherTitleOpensThatMenu) {
+  TKMenu* edit = TKCreateMenu(130, "Edit");
+  const int32_t exportItem = TKAppendMenuItem(edit, "Export", 0);
+  TKMenu* kinds = TKCreateMenu(131, "");
+  TKAppendMenuItem(kinds, "Movie", QVFourCC("movi"));
+  TKSetMenuItemSubmenu(edit, exportItem, kinds);
+  TKInsertMenuInBar(edit);
+  // Edit's title starts at about x 60, its menu below it; its first row
+  // (Export) at y 36 opens the submenu to the menu's right.
+  commands.clear();
+  const double t0 = TKNow();
+  TKInjectClick(window, TKPoint{75, 10});
+  TKInjectMouseMove(window, TKPoint{80, 36}, t0 + 0.5);
+  TKInjectMouseMove(window, TKPoint{25, 10}, t0 + 0.8);  // the File title
+  TKInjectMouseMove(window, TKPoint{40, 36}, t0 + 0.9);  // File's first item, Open
+  TKInjectMouseDown(window, TKPoint{40, 36}, 0, t0 + 1.0);
+  TKInjectMouseUp(window, TKPoint{40, 36}, 0, t0 + 1.05);
+  TKRunFor(1.5);
+  EXPECT_EQ(commands, std::vector<uint32_t>{QVFourCC("open")});
+}
+
 TEST_F(TKMenuTest, PopupButtonTakesTheChosenItem) {
   TKMenu* choices = TKCreateMenu(200, "");
   for (const char* t : {"NTSC", "PAL", "Rec. 709"}) TKAppendMenuItem(choices, t, 0);
