@@ -41,8 +41,8 @@ struct CommandsContext {
   } output;
 
   // The lay-off to tape: the dialog's last choice, and while one runs its
-  // task, serial line, device record and clip name; the task's result is
-  // read once it has ended.
+  // task, open serial line and its path, device record and clip name; the
+  // task's result is read once it has ended.
   struct Infill {
     InfillDialogChoice lastChoice;
     bool running = false;
@@ -51,6 +51,7 @@ struct CommandsContext {
     DeckConnection deck{0, -1};
     QVInfillDevice device{};
     std::string clipName;
+    std::string line;  // the deck's serial line
     QVMediaErr result = QVMediaErr_NoErr;
     ~Infill() {
       if (task.joinable()) task.join();

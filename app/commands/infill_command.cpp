@@ -70,8 +70,8 @@ void JobEnded() {
   char text[256] = {};
   QVMediaGetErrorText(result, nullptr, text, sizeof text);
   char message[1600];
-  std::snprintf(message, sizeof message, "Laying \"%s\" off to tape failed: %s (error %d).", infill.clipName.c_str(),
-                text, int(result));
+  std::snprintf(message, sizeof message, "Laying \"%s\" off to tape through the deck on %s failed: %s (error %d).",
+                infill.clipName.c_str(), infill.line.c_str(), text, int(result));
   QVErrorAlert(kTitle, message, 1);
 }
 
@@ -134,6 +134,7 @@ QVStatus StartInfillCommand() {
   infill.deck = deck;
   infill.device = record;
   infill.clipName = clipName;
+  infill.line = choice.line;
   infill.result = QVMediaErr_NoErr;
   infill.running = true;
   try {

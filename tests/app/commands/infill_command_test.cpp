@@ -138,7 +138,9 @@ TEST_F(InfillCommandTest, TheSourceClipIsLaidOffWhileTheDeckRecords) {
       EXPECT_NEAR(shown.frames.front()[(size_t(10) * 720 + 10) * 4 + 1], 191, 8);
     } else {
       ASSERT_EQ(alerts.size(), 1u);
-      EXPECT_NE(alerts[0].message.find("Laying \"shot_0100.dpx\" off to tape failed"), std::string::npos)
+      EXPECT_NE(alerts[0].message.find("Laying \"shot_0100.dpx\" off to tape through the deck on " + deck->path() +
+                                       " failed"),
+                std::string::npos)
           << alerts[0].message;
       EXPECT_NE(alerts[0].message.find(c.alert), std::string::npos) << alerts[0].message;
     }
