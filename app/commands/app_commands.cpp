@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "app/commands/infill_command.h"
 #include "app/commands/lut_test_image.h"
 #include "app/commands/output_commands.h"
 #include "app/views/central_update.h"
@@ -137,6 +138,7 @@ void EndSessionKeepingAlive() {
 
 void QuitApplication() {
   StopOutputJobs();
+  StopInfillJob();
   AppServices().saveGalleryColumns();
   UISavePreferences();
   UIHooks().saveGallery();
@@ -417,6 +419,13 @@ QVStatus CmdRenderOutput(uint32_t id, TKControl*) {
   return kPass;
 }
 
+QVStatus CmdLayOffToTape(uint32_t, TKControl*) {
+  // Every failure is shown to the user: an alert before the job starts,
+  // the job's own end after.
+  QVIgnoreStatus(StartInfillCommand());
+  return kPass;
+}
+
 QVStatus CmdExport3DLUT(uint32_t id, TKControl*) {
   // The service reports its own failures to the user.
   QVIgnoreStatus(AppServices().export3DLUT(id, &gUISettings));
@@ -692,6 +701,7 @@ constexpr CommandRow kCommands[] = {
     {kAppCmdImportMovie, true, kEditApply, CmdImportMedia, kPass, "Import movie"},
     {kAppCmdRenderMovie, true, kEditApply, CmdRenderOutput, kPass, "Render movie"},
     {kAppCmdRenderSequence, true, kEditApply, CmdRenderOutput, kPass, "Render image sequence"},
+    {kAppCmdLayOffToTape, true, kEditApply, CmdLayOffToTape, kPass, "Lay off to tape"},
     {kAppCmdExportAcademy, true, kEditApply, CmdExport3DLUT, kPass, "Export Academy LUT"},
     {kAppCmdExportLustre, true, kEditApply, CmdExport3DLUT, kPass, "Export .3dl Lustre"},
     {kAppCmdExportFlame, true, kEditApply, CmdExport3DLUT, kPass, "Export .3dl Flame"},

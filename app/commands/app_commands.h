@@ -87,6 +87,8 @@ constexpr uint32_t kAppCmdSaveReferenceImage = QVFourCC("CCri");
 // Exports: the current clip rendered with the correction, and the LUTs.
 constexpr uint32_t kAppCmdRenderMovie = QVFourCC("FEqt");
 constexpr uint32_t kAppCmdRenderSequence = QVFourCC("FEis");
+// The source clip laid off to tape through the video output and a deck.
+constexpr uint32_t kAppCmdLayOffToTape = QVFourCC("FEtp");
 constexpr uint32_t kAppCmdExportAcademy = QVFourCC("FElA");
 constexpr uint32_t kAppCmdExportLustre = QVFourCC("FEaL");
 constexpr uint32_t kAppCmdExportFlame = QVFourCC("FEaF");

@@ -58,6 +58,7 @@ constexpr MenuLayout kMenuLayouts[] = {
     {kAppMenuExport, "Export", false,
      {{"Movie...", kAppCmdRenderMovie, 0, 0, 0},
       {"Image Sequence...", kAppCmdRenderSequence, 0, 0, 0},
+      {"Lay Off to Tape...", kAppCmdLayOffToTape, 0, 0, 0},
       {"-", 0, 0, 0, 0},
       {"Academy/ASC 3D LUT...", kAppCmdExportAcademy, 0, 0, 0},
       {".3dl 3D LUT", 0, 0, 0, kAppMenu3dlFlavours},

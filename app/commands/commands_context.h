@@ -1,15 +1,20 @@
 // What the commands remember between calls: the menus switched with the
 // session, the menu bar strip and the handlers put in force, the services
-// the commands reach, the output dialog's last choices, and the playback
-// work chained behind the media's. One record, held by the application state
-// (see folder_context.h).
+// the commands reach, the output dialog's last choices, the lay-off to
+// tape, and the playback work chained behind the media's. One record, held
+// by the application state (see folder_context.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <thread>
 
 #include "app/commands/app_commands.h"
 #include "app/state/folder_context.h"
+#include "app/window/infill_dialog.h"
 #include "app/window/output_dialog.h"
+#include "media/deck_control.h"
+#include "media/infill_job.h"
 #include "media/output_job.h"
 #include "platform/ui/ui_event.h"
 
@@ -34,6 +39,24 @@ struct CommandsContext {
     OutputDialogChoice lastMovie{kQVOutputMovie, kQVCodecJPEG};
     OutputDialogChoice lastSequence{kQVOutputDPXSequence, kQVCodecJPEG};
   } output;
+
+  // The lay-off to tape: the dialog's last choice, and while one runs its
+  // task, open serial line and its path, device record and clip name; the
+  // task's result is read once it has ended.
+  struct Infill {
+    InfillDialogChoice lastChoice;
+    bool running = false;
+    bool previewWasOpen = false;  // the preview output was on the device before
+    std::thread task;
+    DeckConnection deck{0, -1};
+    QVInfillDevice device{};
+    std::string clipName;
+    std::string line;  // the deck's serial line
+    QVMediaErr result = QVMediaErr_NoErr;
+    ~Infill() {
+      if (task.joinable()) task.join();
+    }
+  } infill;
 
   // The playback work in force before the media's, run after it.
   void (*otherPlaybackWork)() = nullptr;

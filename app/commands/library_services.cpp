@@ -16,13 +16,18 @@
 #include "app/window/shortcut_keys.h"
 #include "app/window/user_preset_dialog.h"
 #include "app/window/window_context.h"
+#include "media/media_file.h"
 #include "settings/prefs.h"
 
 namespace {
 
 QVStatus LoadCDL(VL_SettingsStruct* settings) { return LoadASCCDL(settings, nullptr); }
-// The exchange brings frames, not clip files, so no MediaRef is written.
-QVStatus SaveCDL(const VL_SettingsStruct* settings) { return SaveASCCDL(settings, nullptr); }
+// The clip loaded as the source is named in the file; the host's clip of
+// an exchange comes as frames with no file to name.
+QVStatus SaveCDL(const VL_SettingsStruct* settings) {
+  QVMediaFileRef* clip = SourceMedia();
+  return SaveASCCDL(settings, QVMediaIsValidRef(clip) ? clip->path : nullptr);
+}
 
 void SaveColumns() { SaveGalleryColumnPrefs(GalleryPane(), &gPrefsSettings); }
 void AddFootage(uint32_t count, const CCFootageRecord* records) {

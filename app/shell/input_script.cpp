@@ -111,7 +111,7 @@ const Verb kVerbs[] = {
     {"load-source", 1}, {"load-reference", 1}, {"step", 1}, {"timecode", 0}, {"play", 0},
     {"secondary-monitor", 1}, {"rapid-preview", 1}, {"screenshot-window", 2}, {"wait-preview", 0},
     {"preview-frames", 0}, {"wait-preview-shown", 1}, {"answer-panel", 1}, {"wait-jobs", 0}, {"cancel-job", 0},
-    {"cancel-panel", 0}, {"answer-menu", 1}, {"field", 1}, {"answer-alerts", 0},
+    {"cancel-panel", 0}, {"answer-menu", 1}, {"field", 1}, {"answer-alerts", 0}, {"wait-alert", 0},
 };
 
 const std::pair<const char*, uint32_t> kNamedCommands[] = {
@@ -255,6 +255,9 @@ bool run(const Step& s) {
   }
   if (s.verb == "wait-exchange") return gUIComm.block != nullptr && gUICommAttached;
   if (s.verb == "wait-idle") return gUIComm.block == nullptr;
+  // An alert that comes up on its own (a background job's) waits for the
+  // script to answer it: this step waits for it to come.
+  if (s.verb == "wait-alert") return ShellCtx().alertsShowing > 0;
   if (s.verb == "wait-jobs") {
     // Done once every job's completion has run, not only its task.
     if (QVMediaOutstandingJobs() > 0 || QVMediaPendingEvents() > 0) return false;

@@ -66,6 +66,12 @@
 //   answer-alerts         every later alert takes its default button at once
 //                         (written to the log as always) instead of waiting
 //                         for the steps after it to answer it
+//   field LABEL: VALUE    fills the front dialog's field after the label
+//                         "LABEL:": types VALUE into a text field, chooses
+//                         the item VALUE of a popup, sets a check box to 0 or
+//                         1; writes "field LABEL: VALUE set" (or why not)
+//   wait-alert            until an alert is showing (one that a background
+//                         job brings up waits there for the next step)
 //   wait-jobs             until no output job is running or waiting and every
 //                         ended job's completion has run; writes "jobs done"
 //   cancel-job            once the "Output Jobs" window lists a job, selects

@@ -51,6 +51,8 @@ struct ShellContext {
   // The sink the alerts went to before the headless one wrapped it: while a
   // script has steps to run, an alert waits there for them to answer it.
   PLAlertSink windowAlerts{};
+  // How many of those alerts are showing now (one inside another counts twice).
+  int32_t alertsShowing = 0;
 
   // Log lines said once: the segment whose owner was told to be another
   // user (-1 none), and the host whose route refused a frame request and

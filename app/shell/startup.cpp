@@ -74,7 +74,9 @@ PLAlertAnswer headlessAlert(const PLAlertRequest& r, void*) {
   PLLogWrite(kTitle, line.c_str());
   const PLAlertSink& window = ShellCtx().windowAlerts;
   if (!UIInputScriptPending() || !window.show || ShellCtx().script.alertsTakeDefault) return kPLAnswerDefault;
+  ++ShellCtx().alertsShowing;
   const PLAlertAnswer answer = window.show(r, window.context);
+  --ShellCtx().alertsShowing;
   PLLogWrite(kTitle, answer == kPLAnswerDefault ? "alert answered with its default button"
                                                 : "alert answered with its other button");
   return answer;

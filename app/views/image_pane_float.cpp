@@ -1,7 +1,8 @@
 // An image pane's own floating window: the pane drawn over its place in its
 // window, with the same mouse tools, wheel and cursors as the control. A
 // pane floated by the user keeps its window until it is docked again (or
-// its window's close box is clicked), and the window can be moved.
+// its window's close box is clicked), and the window can be moved: by the
+// title bar a window manager gives it, or by its own edge.
 #include "app/views/image_pane_internal.h"
 #include "platform/ui/toolkit.h"
 #include "platform/input_state.h"
@@ -11,6 +12,25 @@ namespace {
 
 const TKColor kPaneBackground{0.16, 0.16, 0.17, 1};
 const TKColor kFrameColour{0.45, 0.45, 0.48, 1};
+// How far in from the window's edge a press grabs the window itself.
+constexpr int32_t kGripWidth = 4;
+
+// Follows the mouse from a press at grab (in the window) until the button
+// goes up, moving the window so that the grab point stays under it: the
+// window can be moved where no window manager gives it a title bar.
+void DragWindow(TKWindow* w, TKPoint grab) {
+  for (bool tracking = true; tracking;) {
+    TKPoint where;
+    uint32_t modifiers = 0;
+    const TKMouseTrackEvent event = TKTrackMouseEvents(w, 0.1, &where, &modifiers);
+    // The release is where the move ends.
+    if ((event == kTKMouseTrackMoved || event == kTKMouseTrackDragged || event == kTKMouseTrackUp) &&
+        (where.x != grab.x || where.y != grab.y))
+      TKSetWindowBounds(w, TKRectOffset(TKGetWindowBounds(w), where.x - grab.x, where.y - grab.y));
+    if (event == kTKMouseTrackUp || event == kTKMouseTrackEnded) tracking = false;
+    if (event == kTKMouseTrackTimedOut) tracking = (TKGetMouseButtons() & 1) != 0;
+  }
+}
 
 QVStatus floatingEvent(ImagePaneRecord* r, TKEvent& e) {
   TKControl* pane = r->control;
@@ -29,7 +49,12 @@ QVStatus floatingEvent(ImagePaneRecord* r, TKEvent& e) {
         TKSelectWindow(r->window);
         return kQVNoErr;
       }
-      if (e.button == kTKButtonLeft && TKRectContains(r->viewRect, e.where)) ImagePaneTrackProc(pane, e.where, e.modifiers);
+      if (e.button != kTKButtonLeft) return kQVNoErr;
+      // The window's edge moves the window; inside it the pane's tools work.
+      if (!TKRectContains(TKRectInset(r->bounds, kGripWidth, kGripWidth), e.where))
+        DragWindow(r->floatingWindow, e.where);
+      else if (TKRectContains(r->viewRect, e.where))
+        ImagePaneTrackProc(pane, e.where, e.modifiers);
       return kQVNoErr;
     case kTKEventContextClick:
       // A context click is consumed whether or not the pane had a menu for it.

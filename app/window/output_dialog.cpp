@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/window/checked_dialog.h"
 #include "app/window/window_context.h"
 #include "media/output_job.h"
 #include "platform/fourcc.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kCommandOK = QVFourCC("ok  ");
-constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr uint32_t kLeastSide = 16, kMostSide = 16384;
 constexpr double kMostMegabits = 2000;
 constexpr uint32_t kBytesPerMegabit = 125000;
@@ -194,41 +193,28 @@ bool RunOutputDialog(bool movie, uint32_t sourceWidth, uint32_t sourceHeight, Ou
     d.gamma = TKNewEditText(w, TKRect{top, 130, top + 24, 200}, Decimal(choice->dpxGamma).c_str());
     top += kRow;
   }
-  d.problem = TKNewStaticText(w, TKRect{top + 2, 20, top + 20, kWidth - 20}, "");
-  d.cancel = TKNewPushButton(w, TKRect{height - 38, kWidth - 196, height - 16, kWidth - 116}, "Cancel", kCommandCancel);
-  d.ok = TKNewPushButton(w, TKRect{height - 38, kWidth - 104, height - 16, kWidth - 16}, "Render", kCommandOK);
-  TKSetDefaultButton(w, d.ok);
-  TKSetCancelButton(w, d.cancel);
-  TKCenterWindow(w, nullptr);
+  const CheckedDialogControls buttons = AddCheckedDialogControls(w, kWidth, height, top, "Render");
+  d.problem = buttons.problem;
+  d.ok = buttons.ok;
+  d.cancel = buttons.cancel;
   Refresh(d, movie);
   OutputDialogChoice read = *choice;
-  TKInstallWindowHandler(w, [&](TKEvent& e) -> QVStatus {
-    if (e.kind == kTKEventControlHit || e.kind == kTKEventValueChanged) {
-      // A new encoding brings its own white and black codes.
-      if (e.control && e.control == d.encoding) {
-        const int k = CodeOf(d.encoding, kEncodings, std::size(kEncodings)) != 0;
-        TKSetEditText(d.white, Text(kWhite[k]).c_str());
-        TKSetEditText(d.black, Text(kBlack[k]).c_str());
-      }
-      Refresh(d, movie);
-      return kQVErrNotHandled;
-    }
-    if (e.kind != kTKEventCommand || (e.command != kCommandOK && e.command != kCommandCancel)) return kQVErrNotHandled;
-    if (e.command == kCommandOK) {
-      std::string problem;
-      read = OutputDialogRead(d, movie, sourceWidth, sourceHeight, &problem);
-      if (!problem.empty()) {
-        TKSetEditText(d.problem, problem.c_str());
-        TKDrawControl(d.problem);
-        return kQVNoErr;
-      }
-    }
-    TKEndModal(w, e.command == kCommandOK ? 1 : 0);
-    return kQVNoErr;
-  });
   TKShowWindow(w);
   if (void (*opened)(OutputDialog*) = WindowCtx().hooks.outputOpened) opened(&d);
-  const bool ok = TKRunModal(w) == 1;
+  const auto check = [&] {
+    std::string problem;
+    read = OutputDialogRead(d, movie, sourceWidth, sourceHeight, &problem);
+    return problem;
+  };
+  const bool ok = RunCheckedDialog(w, d.problem, check, [&](TKControl* changed) {
+    // A new encoding brings its own white and black codes.
+    if (changed && changed == d.encoding) {
+      const int k = CodeOf(d.encoding, kEncodings, std::size(kEncodings)) != 0;
+      TKSetEditText(d.white, Text(kWhite[k]).c_str());
+      TKSetEditText(d.black, Text(kBlack[k]).c_str());
+    }
+    Refresh(d, movie);
+  });
   if (ok) *choice = read;
   TKDisposeWindow(w);
   for (TKMenu* m : {d.formatMenu, d.codecMenu, d.scaleMenu, d.rateMenu, d.encodingMenu})

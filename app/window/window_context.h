@@ -17,6 +17,7 @@
 
 struct InputSettingsDialog;
 struct OutputDialog;
+struct InfillDialog;
 struct PreferencesDialog;
 struct TKControl;
 struct TKTimer;
@@ -49,6 +50,7 @@ struct WindowContext {
     void (*preferencesOpened)(PreferencesDialog*) = nullptr;
     void (*inputSettingsOpened)(InputSettingsDialog*) = nullptr;
     void (*outputOpened)(OutputDialog*) = nullptr;
+    void (*infillOpened)(InfillDialog*) = nullptr;
     void (*userPresetOpened)(TKWindow*, TKControl*) = nullptr;
   } hooks;
 

@@ -2,14 +2,17 @@
 // terminal's other side, reading the commands and answering them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/deck_control.h"
+#include "media/deck_line.h"
 #include "tests/media/fake_deck.h"
+#include "tests/scratch_folder.h"
 
 namespace {
-
 
 TEST(DeckControl, CommandsAndReplies) {
   struct Case {
@@ -86,6 +89,44 @@ TEST(DeckControl, ReplyReaderLimitsAndTiming) {
   DeckConnection closed{0, -1};
   EXPECT_FALSE(DeckReadReply(&closed, buffer, &length));
   EXPECT_EQ(DeckSendStill(&closed), QVMediaErr_DeviceCommunicationError);
+}
+
+// The line opened by its path carries the commands; a path that is no
+// serial line, or none, is refused naming the path and the reason.
+TEST(DeckLine, OpensASerialLineByPathAndNamesWhatItCannotOpen) {
+  Deck deck;
+  char why[256];
+  QVMediaErr got = -1;
+  for (int t = 0; t < 5 && got != QVMediaErr_NoErr; ++t) {
+    DeckConnection line{};
+    ASSERT_EQ(DeckOpenLine(deck.path().c_str(), &line, why, sizeof why), QVMediaErr_NoErr) << why;
+    EXPECT_EQ(line.opener, 1);
+    deck.Finish();
+    deck.Play({{kStill, kAck}});
+    got = DeckSendStill(&line);
+    DeckCloseLine(&line);
+    EXPECT_EQ(line.fd, -1);
+  }
+  EXPECT_EQ(got, QVMediaErr_NoErr);
+
+  const std::string folder = MakeScratchFolder("deck_line");
+  const std::string plain = folder + "/plain.txt";
+  std::fclose(std::fopen(plain.c_str(), "w"));
+  struct Case {
+    std::string path;
+    QVMediaErr result;
+    const char* reason;
+  } cases[] = {{folder + "/ttyNone", QVMediaErr_UnableToOpenDevice, "No such file"},
+               {plain, QVMediaErr_UnableToOpenDevice, "not a serial line"},
+               {"", QVMediaErr_NoSerialPortsFound, "no serial line"}};
+  for (const Case& c : cases) {
+    DeckConnection line{};
+    EXPECT_EQ(DeckOpenLine(c.path.c_str(), &line, why, sizeof why), c.result) << c.path;
+    EXPECT_EQ(line.fd, -1);
+    EXPECT_NE(std::string(why).find(c.path), std::string::npos) << why;
+    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+    DeckCloseLine(&line);  // nothing to close
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,8 @@ class Deck {
     close(master_);
   }
   const DeckConnection* line() const { return &line_; }
+  // The path of the line's end that code under test opens itself.
+  std::string path() const { return ptsname(master_); }
 
   // Plays the exchanges on a thread; what the deck read is kept. It waits
   // up to waitMs for each command's bytes.

@@ -17,6 +17,8 @@
 #include "app/commands/app_commands.h"
 #include "app/commands/library_services.h"
 #include "app/library/lut3d_export.h"
+#include "app/library/reference_images.h"
+#include "media/media_file.h"
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "platform/prefs_store.h"
@@ -24,6 +26,7 @@
 #include "settings/file_panels.h"
 #include "settings/prefs.h"
 #include "tests/app/commands/command_window.h"
+#include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -78,12 +81,31 @@ class PipeWatchdog {
 
 }  // namespace
 
+// With a clip loaded as the source, the list names the clip's file.
+TEST_F(LibraryCommands, SavedCDLNamesTheSourceClipsFile) {
+  ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  const std::string clipFolder = folder + "/A&B";
+  std::filesystem::create_directories(clipFolder);
+  const std::string clip =
+      WriteTestClip(clipFolder, 8, 4, 2, [](uint32_t, uint32_t, int, uint32_t) { return 0.5f; });
+  QVMediaFileRef* ref = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(clip.c_str(), &ref, 0), QVMediaErr_NoErr);
+  SetSourceMedia(ref);
+  TKQueueDialogAnswer(Choose(folder + "/named.cdl"));
+  EXPECT_EQ(HandleAppCommand(kAppCmdSaveCDL, nullptr), kQVErrNotHandled);
+  SetSourceMedia(nullptr);
+  EXPECT_NE(Read(folder + "/named.cdl").find("\t\t<MediaRef ref=\"" + folder + "/A&amp;B/shot_0100.dpx\"/>\n"),
+            std::string::npos)
+      << Read(folder + "/named.cdl");
+}
+
 TEST_F(LibraryCommands, SaveAndLoadCDLGoThroughTheUndoRing) {
   gUISettings.rgbEnable = gUISettings.rgb[kVLRangeMaster].enable = 1;  // the gain renders, so it is exported
   gUISettings.rgb[kVLRangeMaster].channel[1].gain = 1.5f;
   TKQueueDialogAnswer(Choose(folder + "/grade.cdl"));
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveCDL, nullptr), kQVErrNotHandled);
   EXPECT_NE(Read(folder + "/grade.cdl").find("<Slope>1.0000 1.5000 1.0000</Slope>"), std::string::npos);
+  EXPECT_EQ(Read(folder + "/grade.cdl").find("MediaRef"), std::string::npos) << "no clip, no MediaRef";
 
   gUISettings.rgb[kVLRangeMaster].channel[1].gain = 0.5f;
   const VL_SettingsStruct edited = gUISettings;

@@ -9,10 +9,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "media/dpx_header.h"
+#include "platform/message_route.h"
 #include "platform/shared_memory.h"
 #include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
@@ -157,6 +162,82 @@ TEST_F(OutputCommandTest, TheSequenceTakesTheNameChosenInTheSavePanel) {
   EXPECT_EQ(Outputs(renders + "/graded"), 3u) << log;
   EXPECT_TRUE(fs::exists(renders + "/graded/graded_000.dpx"));
   EXPECT_FALSE(fs::exists(renders + "/shot")) << "no folder named after the clip";
+}
+
+// The host's clip, which has no file, is rendered from the frames the
+// host gives for each frame's time: each output frame is what the effect
+// renders of that frame with the correction OK hands back.
+TEST_F(OutputCommandTest, TheHostsClipIsRenderedFrameByFrameAsTheEffectRendersIt) {
+  constexpr int32_t kFrames = 5, kStep = 100;
+  host.host.config.clip_frames = kFrames;
+  host.host.config.time_step = kStep;
+  std::map<int32_t, SHFrame> frames;
+  for (int32_t n = 0; n < kFrames; ++n) {
+    SHFrame& f = frames[n * kStep];
+    SHMakeFrame(kSHLayoutARGB8, int32_t(kW), int32_t(kH), 0, &f);
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        uint8_t* p = static_cast<uint8_t*>(f.world.data) + size_t(y) * size_t(f.world.row_bytes) + size_t(x) * 4;
+        p[0] = 255;
+        for (int c = 0; c < 3; ++c) p[1 + c] = uint8_t(std::lround(ClipValue(x, y, c, uint32_t(n)) * 255));
+      }
+  }
+  host.host.clip_frame = [&frames](int32_t time) -> const SHFrame* {
+    auto it = frames.find(time);
+    return it == frames.end() ? nullptr : &it->second;
+  };
+  VL_SettingsStruct correction = DefaultSettings();
+  correction.rgbEnable = correction.rgb[0].enable = 1;
+  correction.hslEnable = correction.hsl[0].enable = 1;
+  correction.hsl[0].saturation = 1.3f;
+  host.setSettings(correction);
+  env.script("wait-exchange\nset rgb_master_gain 0.7\nanswer-panel " + renders +
+             "/host\nmenu FEis\nkey return\nwait-jobs\nok\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("output job host.dpx ended 0"), std::string::npos) << log;
+  ASSERT_EQ(Outputs(renders + "/host"), size_t(kFrames)) << log;
+  for (int32_t n = 0; n < kFrames; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    SHFrame out;
+    SHMakeFrame(kSHLayoutARGB8, int32_t(kW), int32_t(kH), 0, &out);
+    ASSERT_EQ(SHRender(&host.host, frames[n * kStep], &out, n * kStep, true), kHINoErr);
+    const std::vector<uint16_t> px = ReadFrame(renders + "/host/host_00" + std::to_string(n) + ".dpx");
+    double worst = 0;
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const uint8_t rendered =
+              static_cast<const uint8_t*>(out.world.data)[size_t(y) * size_t(out.world.row_bytes) + x * 4 + 1 + size_t(c)];
+          worst = std::max(worst, std::abs(px[(size_t(y) * kW + x) * 4 + 1 + size_t(c)] / 32768.0 * 255.0 - rendered));
+        }
+    EXPECT_LT(worst, 1.5) << "in 8-bit steps";
+  }
+}
+
+// A frame the host does not give ends the render: with no message route
+// between the programs (a file stands where the user's private folder
+// belongs) the first request goes unanswered; the alert names the clip,
+// the frame and why, the job's end says it failed, and no frame is written
+// in its place.
+TEST_F(OutputCommandTest, AFrameTheHostDoesNotGiveEndsTheRenderNamingIt) {
+  PLRouteClose();
+  const std::string temp = env.folder + "/VELMORA_TEMP";
+  fs::create_directories(temp);
+  std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
+  host.host.config.clip_frames = 6;
+  env.script("wait-exchange\nanswer-panel " + renders +
+             "/broken\nmenu FEis\nkey return\nwait-alert\nkey return\nwait-alert\nkey return\nwait-jobs\ncancel\n"
+             "quit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("alert: Error during render: Unable to load media frame Host Clip: frame 0: the host gave no "
+                     "frame at time 0"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("output job broken.dpx ended 1012"), std::string::npos) << log;
+  EXPECT_NE(log.find("alert: Rendering \"broken.dpx\" failed: Media is off-line"), std::string::npos) << log;
+  EXPECT_EQ(Outputs(renders + "/broken"), 0u);
 }
 
 }  // namespace

@@ -64,6 +64,18 @@ TEST_F(MainWindowTest, TheImagePaneShownFloatsInAWindowOfItsOwnAndDocks) {
   EXPECT_LT(r->zoom, 1.0f);
   ImagePaneSetTool(pane, kImagePaneToolArrow);
 
+  // Where no window manager gives it a title bar, a drag from its edge
+  // moves it, and the pane's tools are not touched.
+  const float zoom = r->zoom;
+  const TKRect before = TKGetWindowBounds(floating);
+  TKInjectMouseDown(floating, TKPoint{1, 2});
+  TKInjectMouseDrag(floating, TKPoint{21, 12});
+  TKInjectMouseUp(floating, TKPoint{21, 12});
+  TKRunPending();
+  EXPECT_EQ(TKGetWindowBounds(floating).left, before.left + 40);
+  EXPECT_EQ(TKGetWindowBounds(floating).top, before.top + 20);
+  EXPECT_EQ(r->zoom, zoom);
+
   // Another view hides it with its pane; coming back shows it again.
   TabGroupSelect(WindowCtx().panes.imageTabs, 1);
   TKRunPending();

@@ -1,0 +1,200 @@
+// File > Export > Lay Off to Tape... on the headless correction window: the
+// clip loaded as the source goes out to the in-memory video output after
+// its leader while a deck played over a pseudo-terminal records it; what
+// keeps the job from starting, or ends it, is said.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands/app_commands.h"
+#include "app/commands/infill_command.h"
+#include "app/library/reference_images.h"
+#include "app/window/infill_dialog.h"
+#include "media/media_file.h"
+#include "platform/alert_script.h"
+#include "platform/ui/toolkit.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_loop.h"
+#include "platform/video_output.h"
+#include "settings/prefs.h"
+#include "tests/app/commands/command_window.h"
+#include "tests/media/fake_deck.h"
+#include "tests/media/media_test_files.h"
+
+namespace {
+
+// What the dialog is given when it opens: the line, the leader's fields,
+// and whether Cancel follows Lay Off (when Lay Off cannot be taken).
+struct Filling {
+  std::string line;
+  std::string leader[3] = {"2", "1", "0"};
+  bool cancelAfter = false;
+};
+Filling gFilling;
+std::string gProblem;  // why the fields cannot be taken
+
+TKPoint Centre(const TKRect& r) { return TKPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+void Fill(InfillDialog* d) {
+  TKSetEditText(d->line, gFilling.line.c_str());
+  for (int i = 0; i < 3; ++i) TKSetEditText(d->leader[i], gFilling.leader[i].c_str());
+  if (gFilling.cancelAfter) InfillDialogRead(*d, &gProblem);
+  TKInjectClick(d->window, Centre(TKGetControlBounds(d->ok)));
+  // A Lay Off that is refused leaves the dialog for Cancel.
+  if (gFilling.cancelAfter) TKInjectClick(d->window, Centre(TKGetControlBounds(d->cancel)));
+}
+
+class InfillCommandTest : public CommandWindowTest {
+ protected:
+  void SetUp() override {
+    CommandWindowTest::SetUp();
+    // The job plays out at the clip's rate: the loop waits on the real clock.
+    TKUseFakeClock(false);
+    ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+    PLMemoryVideoReset();
+    gPrefsSettings.externalPreviewDevice = kPLVideoMemoryDevice;
+    gPrefsSettings.externalPreviewWidth = 720;
+    gPrefsSettings.externalPreviewHeight = 486;
+    gFilling = Filling{};
+    gProblem.clear();
+    SetInfillDialogOpenedHook(Fill);
+  }
+  void TearDown() override {
+    StopInfillJob();
+    SetInfillDialogOpenedHook(nullptr);
+    SetSourceMedia(nullptr);
+    CommandWindowTest::TearDown();
+  }
+
+  // Twelve 64 x 36 frames at 24 a second as the source.
+  void LoadClip() {
+    const std::string clips = folder + "/clip";
+    std::filesystem::create_directories(clips);
+    const std::string first = WriteTestClip(clips, 64, 36, 12, [](uint32_t x, uint32_t, int c, uint32_t n) {
+      return float((x * 9 + uint32_t(c) * 200 + n * 40) % 1024) / 1023.0f;
+    });
+    QVMediaFileRef* ref = nullptr;
+    ASSERT_EQ(QVMediaOpenPath(first.c_str(), &ref, 0), QVMediaErr_NoErr);
+    SetSourceMedia(ref);
+  }
+
+  // The command, and the loop run until the lay-off it started has ended
+  // and its end has been shown (at most a minute of the loop's clock).
+  void LayOff() {
+    EXPECT_EQ(HandleAppCommand(kAppCmdLayOffToTape, nullptr), kQVErrNotHandled);
+    const double end = TKNow() + 60.0;
+    while (InfillJobRunning() && TKNow() < end) TKRunOnce(0.01);
+    EXPECT_FALSE(InfillJobRunning());
+  }
+};
+
+// The clip follows two frames of bars and one of multiburst to the output;
+// the deck is asked for its status, told to record, and to hold still at
+// the end. A deck whose record-inhibit is set gets nothing played, and the
+// end says why.
+TEST_F(InfillCommandTest, TheSourceClipIsLaidOffWhileTheDeckRecords) {
+  LoadClip();
+  struct Case {
+    const char* what;
+    std::vector<Exchange> deck;
+    size_t framesShown;
+    std::vector<Bytes> commands;
+    const char* alert;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"the deck records", {{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}}, 15, {kSense, kRecord, kStill},
+       nullptr},
+      {"record inhibit", {{kSense, kStatusInhibit}}, 0, {kSense}, "(error 1033)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The deck answers from a thread; on a loaded machine it can miss a
+    // byte's 10 ms deadline, which the job rightly reports: a few tries.
+    std::unique_ptr<Deck> deck;
+    for (int t = 0; t < 4; ++t) {
+      PLAlertScriptEnd();
+      PLAlertScriptBegin();
+      PLMemoryVideoReset();
+      deck = std::make_unique<Deck>();
+      gFilling.line = deck->path();
+      deck->Play(c.deck, 60000);
+      LayOff();
+      deck->Finish();
+      if (deck->received() == c.commands && PLMemoryVideoRecorded().frames.size() == c.framesShown) break;
+    }
+    EXPECT_EQ(deck->received(), c.commands);
+    const PLMemoryVideoRecord& shown = PLMemoryVideoRecorded();
+    EXPECT_EQ(shown.frames.size(), c.framesShown);
+    EXPECT_FALSE(shown.running) << "the output is ended";
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    if (!c.alert) {
+      EXPECT_TRUE(alerts.empty()) << alerts.front().message;
+      ASSERT_EQ(shown.frames.size(), 15u);
+      EXPECT_EQ(shown.mode, QVFourCC("ntsc"));
+      // Bars first: 75% white at the left, bytes B, G, R, A.
+      EXPECT_NEAR(shown.frames.front()[(size_t(10) * 720 + 10) * 4 + 1], 191, 8);
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].message.find("Laying \"shot_0100.dpx\" off to tape through the deck on " + deck->path() +
+                                       " failed"),
+                std::string::npos)
+          << alerts[0].message;
+      EXPECT_NE(alerts[0].message.find(c.alert), std::string::npos) << alerts[0].message;
+    }
+  }
+}
+
+// Without a clip, a video output or a line that opens, the job does not
+// start and the alert says what is missing; a leader that is no number
+// keeps the dialog open saying so.
+TEST_F(InfillCommandTest, WhatKeepsTheJobFromStartingIsSaid) {
+  const std::string missing = folder + "/ttyMissing";
+  struct Case {
+    const char* what;
+    bool clip;
+    uint32_t device;
+    const char* line;
+    const char* bars;
+    const char* alert;    // the alert's words, or nullptr
+    const char* problem;  // the dialog's words, or nullptr
+  };
+  const Case cases[] = {
+      {"no clip", false, kPLVideoMemoryDevice, "", "2", "needs a clip loaded as the source", nullptr},
+      {"no video output", true, QVFourCC("NoNE"), "", "2", "needs a video output device", nullptr},
+      {"a line that is not there", true, kPLVideoMemoryDevice, missing.c_str(), "2", "No such file", nullptr},
+      {"no line", true, kPLVideoMemoryDevice, "  ", "2", nullptr, "Name the serial line"},
+      {"bars not a number", true, kPLVideoMemoryDevice, "/dev/ttyS0", "two", nullptr, "whole numbers of frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLAlertScriptEnd();
+    PLAlertScriptBegin();
+    PLMemoryVideoReset();
+    if (c.clip) LoadClip();
+    else SetSourceMedia(nullptr);
+    gPrefsSettings.externalPreviewDevice = c.device;
+    gFilling = Filling{};
+    gFilling.line = c.line;
+    gFilling.leader[0] = c.bars;
+    gFilling.cancelAfter = c.problem != nullptr;
+    gProblem.clear();
+    LayOff();
+    EXPECT_EQ(PLMemoryVideoRecorded().opens, 0) << "nothing reached the output";
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    if (c.alert) {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].message.find(c.alert), std::string::npos) << alerts[0].message;
+      if (c.line[0]) {
+        EXPECT_NE(alerts[0].message.find(c.line), std::string::npos) << "the line is named";
+      }
+    } else {
+      EXPECT_TRUE(alerts.empty());
+      EXPECT_NE(gProblem.find(c.problem), std::string::npos) << gProblem;
+    }
+  }
+}
+
+}  // namespace
