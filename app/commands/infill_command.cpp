@@ -79,7 +79,8 @@ void RunJob(std::string path, QVInfillDevice device, DeckConnection deck) {
   QVMediaFileRef* clip = nullptr;
   QVMediaErr result = QVMediaOpenPath(path.c_str(), &clip, 0);
   if (!result) result = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
-  if (clip) QVMediaCloseFile(&clip);
+  // Closing fails only for a reference that is not open, and this one is.
+  if (clip) QVIgnoreStatus(QVMediaCloseFile(&clip));
   CommandsCtx().infill.result = result;
   TKPostCall(JobEnded);
 }
