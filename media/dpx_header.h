@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/frame_buffer.h"
 #include "platform/status.h"
@@ -73,7 +74,26 @@ QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint
 // frame untouched) for any other kind of picture, kDPXErrBadFile for a file
 // not a DPX or whose rows cannot all be read, kQVErrParam for a frame of
 // another size or format; the caller then reads it the two-step way.
-QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame);
+// The file's 10-bit words, kept to decode again; *words is left as it was
+// unless the frame was read.
+struct DPXTenBitWords;
+QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenBitWords* words = nullptr);
+
+// A frame's 10-bit words as its file holds them: a quarter of the frame's
+// floats, from which DPXDecodeTenBitWords makes them again bit for bit.
+struct DPXTenBitWords {
+  std::unique_ptr<uint8_t[]> bytes;  // height rows, `stride` bytes apart
+  size_t size = 0;
+  uint32_t width = 0, height = 0;
+  uint64_t stride = 0, rowBytes = 0;
+  uint32_t lowCode = 0, highCode = 0;  // the reference codes the table is made from
+  bool bigEndian = false;
+};
+// Decodes kept words into a planar float frame of their size, in row bands
+// over the task pool: the same bits as reading the file, columns past the
+// width left as they were. kQVErrParam for a frame of another size or
+// format, or words that do not hold every row.
+QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame);
 
 // The same readers over bytes already in memory (the fuzz targets use them).
 QVStatus DPXParseHeaderInfo(const uint8_t* bytes, size_t size, DPXHeaderInfo* info);
