@@ -1,6 +1,6 @@
 // Frames of a 1080p 10-bit DPX sequence through the media library: a cache
 // miss (read, convert to planar float, store in the cache) per frame, beside
-// oiiotool reading the same frame; cached playback on 8 threads, each frame
+// FFmpeg's DPX decoder and oiiotool reading the same frame; cached playback on 8 threads, each frame
 // taken from the cache and processed with the full correction; and the same
 // playback while the cache fills, every frame of the clip's first 32 timed
 // against a cached one.
@@ -23,6 +23,7 @@
 #include "media/dpx_header.h"
 #include "media/frame_cache.h"
 #include "bench/bench_folder.h"
+#include "bench/ffmpeg_dpx.h"
 #include "media/media_file.h"
 #include "bench/bench_status.h"
 
@@ -86,6 +87,27 @@ void CacheMiss(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   FBDisposeFrameBuffer(frame);
   QVMediaCloseFile(&ref);
+}
+
+// FFmpeg's DPX decoder on one thread decoding the same frames from their
+// files: the yardstick of a cache miss (the goal: a miss faster on one
+// thread, at least 3x faster on 8).
+void FFmpegDecode(benchmark::State& state) {
+  AVCodecContext* decoder = bench::OneThreadDpxCodec(false);
+  if (!decoder) return state.SkipWithError("no DPX decoder");
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  FirstFrame();
+  int64_t n = 0;
+  for (auto _ : state) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/shot.%04d.dpx", int(n++ % kFrames) + 1);
+    if (!bench::DecodeDpxFile(decoder, packet, frame, Folder() + name)) state.SkipWithError("decode");
+  }
+  state.SetItemsProcessed(state.iterations());
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
 }
 
 // oiiotool reading one frame of the same sequence, program start included.
@@ -189,5 +211,6 @@ void CacheFilling(benchmark::State& state) {
 
 BENCHMARK(CacheFilling)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(CacheMiss)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FFmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OiiotoolRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(CachedPlayback)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
