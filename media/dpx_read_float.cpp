@@ -8,6 +8,7 @@
 // worked out from the three floats by the same expression the transfer uses.
 // Row bands are read and decoded in parallel over the task pool.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,7 +106,7 @@ QVStatus Decode(const uint8_t* head, const MediaByteSource& source, FBFrameStruc
   DPXTenBitWords words;
   if (keep) {
     words.size = size_t(stride) * size_t(layout.height - 1) + size_t(el.rowBytes);
-    words.bytes.reset(new (std::nothrow) uint8_t[words.size]);
+    words.bytes = DPXNewWordBlock(words.size);
     if (!words.bytes) return kQVErrMemory;
     work.words = words.bytes.get();
   }
@@ -161,6 +162,21 @@ QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenB
   const QVStatus status = Decode(head, source, frame, words);
   ::close(fd);
   return status;
+}
+
+void DPXWordBlockUnmap::operator()(uint8_t* block) const {
+  if (block) munmap(block, mapped);
+}
+
+DPXWordBlock DPXNewWordBlock(size_t size) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+  if (block == MAP_FAILED) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
+#ifdef MADV_HUGEPAGE
+  madvise(block, mapped, MADV_HUGEPAGE);  // a system without huge pages ignores this
+#endif
+  return DPXWordBlock(static_cast<uint8_t*>(block), DPXWordBlockUnmap{mapped});
 }
 
 QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame) {

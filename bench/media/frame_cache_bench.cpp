@@ -180,6 +180,10 @@ void CacheFilling(benchmark::State& state) {
     return state.SkipWithError("setup");
   VL_SettingsStruct s = bench::fullCorrection();
   BenchRequire(VL_UpdateProcessingTables(&s), "VL_UpdateProcessingTables");
+  // The player's own frames are in use already, as a program that has shown
+  // a frame has them: only the cache's memory is new to the first round.
+  std::memset(source->baseAddr, 0, size_t(source->planeBytes) * source->planeCount);
+  BenchRequire(ProcessImage(source, result, 0, 0), "ProcessImage");
   double worstRatio = 0, firstRatio = -1, worstFilling = 0, steady = 0;
   for (auto _ : state) {
     QVFrameCacheFlush();
