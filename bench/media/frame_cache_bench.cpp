@@ -213,7 +213,13 @@ void CacheFilling(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(CacheFilling)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(CacheFilling)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(CacheMiss)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FFmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OiiotoolRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -5,6 +5,7 @@
 
 #include "core/engine_lock.h"
 #include "core/process_pass.h"
+#include "core/process_pass_internal.h"
 #include "core/processing_tables.h"
 #include "core/stage_changes.h"
 #include "core/task_pool.h"
@@ -84,39 +85,49 @@ const DragCase kDragCases[] = {
     {"HSL master gain", kVLStageHSLMaster, [](VL_SettingsStruct& s, int i) { s.hsl[0].gain = 0.9f + 0.05f * i; }},
     {"hue wheel", kVLStageHueOffsets,
      [](VL_SettingsStruct& s, int i) { s.hueOffsets.wheel[2].tintangle = 100.0f + 7 * i; }},
-    {"output white point", kVLStageLevelsOut, [](VL_SettingsStruct& s, int i) { s.levels[2].outwhitept = 0.9f + 0.01f * i; }},
-    {"input white point", kVLStageLevelsIn, [](VL_SettingsStruct& s, int i) { s.levels[0].inwhitept = 0.9f + 0.01f * i; }},
+    {"output white point", kVLStageLevelsOut,
+     [](VL_SettingsStruct& s, int i) { s.levels[2].outwhitept = 0.9f + 0.01f * i; }},
+    {"input white point", kVLStageLevelsIn,
+     [](VL_SettingsStruct& s, int i) { s.levels[0].inwhitept = 0.9f + 0.01f * i; }},
     {"RGB curve point", kVLStageRGBMaster,
      [](VL_SettingsStruct& s, int i) { s.rgbCurves[kVLCurveRed].spline.y[1] = 0.37f + 0.03f * i; }},
     {"RGB curve point, composed with the master", kVLStageRGBMaster,
      [](VL_SettingsStruct& s, int i) { s.rgbCurves[kVLCurveGreen].spline.y[1] = 0.95f + 0.01f * i; }, true},
     {"HSL curve point", kVLStageHSLCurves,
      [](VL_SettingsStruct& s, int i) { s.hslCurves[kVLCurveSaturation].spline.y[1] = 0.55f + 0.02f * i; }},
-    {"secondary C gain", kVLStageSecondaryA + 2, [](VL_SettingsStruct& s, int i) { s.secondary[2].gain = 1.1f + 0.05f * i; }},
+    {"secondary C gain", kVLStageSecondaryA + 2,
+     [](VL_SettingsStruct& s, int i) { s.secondary[2].gain = 1.1f + 0.05f * i; }},
     {"secondary E hue", kVLStageSecondaryA + 4, [](VL_SettingsStruct& s, int i) { s.secondary[4].hue = 10.0f * i; }},
     {"limiter knee", kVLStageLimiter,
      [](VL_SettingsStruct& s, int i) { s.limiter.limiter_softclip_knee = 80.0f + 2 * i; }},
 };
 
 // Drags of a gain, a curve point, a secondary and more, each a few steps
-// from the record at the drag's start, on one thread and over the pool.
+// from the record at the drag's start, on one thread and over the pool, and
+// with each kernel width.
 TEST(StagedPass, EveryDragStepEqualsTheWholePass) {
   FramePtr in = testFrame(61, 37);
-  for (uint32_t threads : {1u, 8u}) {
-    TestPool pool(threads);
-    for (const DragCase& c : kDragCases) {
-      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-      VL_SettingsStruct start = fullCorrection();
-      if (c.composed) start.ycbcr[0].enable = 0;
-      for (int step = 1; step <= 3; ++step) {
-        VL_SettingsStruct now = start;
-        c.edit(now, step);
-        uint32_t split = 0;
-        EXPECT_TRUE(stagedEqualsWhole(in.get(), start, now, &split)) << "step " << step;
-        EXPECT_EQ(c.split, split);
+  for (uint32_t lanes : {4u, 8u, 0u}) {
+    for (uint32_t threads : {1u, 8u}) {
+      if (lanes == 4 && threads == 8) continue;
+      VL_SetPassLanes(lanes);
+      TestPool pool(threads);
+      for (const DragCase& c : kDragCases) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", lanes " +
+                     std::to_string(lanes));
+        VL_SettingsStruct start = fullCorrection();
+        if (c.composed) start.ycbcr[0].enable = 0;
+        for (int step = 1; step <= 3; ++step) {
+          VL_SettingsStruct now = start;
+          c.edit(now, step);
+          uint32_t split = 0;
+          EXPECT_TRUE(stagedEqualsWhole(in.get(), start, now, &split)) << "step " << step;
+          EXPECT_EQ(c.split, split);
+        }
       }
     }
   }
+  VL_SetPassLanes(0);
 }
 
 // The records' sameness, and a split moved back off the RGB master's pair
