@@ -83,7 +83,8 @@ QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenB
 // floats, from which DPXDecodeTenBitWords makes them again bit for bit.
 // The block a frame's words are in: mapped on its own, asking for huge
 // pages, so that reading a frame into fresh memory takes a few page faults
-// instead of one for every 4 KiB.
+// instead of one for every 4 KiB. The last two blocks given back are kept
+// for the next frames.
 struct DPXWordBlockUnmap {
   size_t mapped = 0;
   void operator()(uint8_t* block) const;
