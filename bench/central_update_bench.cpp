@@ -3,7 +3,8 @@
 // result picture) as the controls send it, on 1 and 8 threads; the same with
 // the four-quadrant combo display drawn from the result in pane layout 2
 // (a 960 x 540 display, as the window gives it beside the image, and one of
-// 1920 x 1080); and, to see where the time goes, the table rebuild of the
+// 1920 x 1080); the same edits as a drag's steps, which start from the values
+// kept before the edited stage; and, to see where the time goes, the table rebuild of the
 // edit (and of a gamma edit, in the full correction and in a typical grade)
 // alone, every table built from nothing, and the combo display alone.
 #include <benchmark/benchmark.h>
@@ -17,13 +18,19 @@
 #include "bench/bench_corrections.h"
 #include "bench/bench_pool.h"
 #include "core/processing_tables.h"
+#include "platform/input_state.h"
 #include "platform/ui/ui_draw.h"
 #include "settings/prefs.h"
 #include "bench/bench_status.h"
 
 namespace {
 
-void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960, int32_t comboHeight = 540) {
+// The primary button held, as a slider's drag holds it: the steps start from
+// the values kept at the drag's first step.
+uint32_t ButtonHeld() { return 1u; }
+
+void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960, int32_t comboHeight = 540,
+                   bool drag = false) {
   const uint32_t threads = BenchUsePool(state.range(0));
   const uint32_t width = 1920, height = 1080;
   gSourceFrame = bench::pictureFrame(width, height);
@@ -43,6 +50,14 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
   // only the edits after it are timed.
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
   float gain = 1.0f;
+  PLInputHooks hooks{};
+  hooks.mouseButtons = ButtonHeld;
+  if (drag) {
+    PLSetInputHooks(&hooks);
+    // The drag's first step keeps the values before the edited stage.
+    gUISettings.rgb[0].gain = 1.005f;
+    UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  }
   for (auto _ : state) {
     // The master RGB gain slider moves a step, as a drag sends it.
     gain = gain > 1.5f ? 1.0f : gain + 0.01f;
@@ -51,6 +66,10 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
     benchmark::DoNotOptimize(TKImagePixels(gResultGWorld));
   }
   state.counters["threads"] = threads;
+  if (drag) {
+    PLSetInputHooks(nullptr);
+    ForgetKeptStage();
+  }
   TKImageDispose(gResultGWorld);
   FBDisposeFrameBuffer(gSourceFrame);
   FBDisposeFrameBuffer(gResultFrame);
@@ -66,6 +85,9 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
 void BM_UpdatePreviewSliderEdit(benchmark::State& state) { RunSliderEdit(state, false); }
 void BM_UpdatePreviewSliderEditCombo(benchmark::State& state) { RunSliderEdit(state, true); }
 void BM_UpdatePreviewSliderEditComboHD(benchmark::State& state) { RunSliderEdit(state, true, 1920, 1080); }
+// The same edits as a drag's steps, from the values kept at its first step.
+void BM_UpdatePreviewSliderDrag(benchmark::State& state) { RunSliderEdit(state, false, 960, 540, true); }
+void BM_UpdatePreviewSliderDragCombo(benchmark::State& state) { RunSliderEdit(state, true, 960, 540, true); }
 
 // The processing tables of each step of one slider, nothing else.
 void RunTableEdit(benchmark::State& state, float& (*slider)(VL_SettingsStruct&),
@@ -138,6 +160,13 @@ BENCHMARK(BM_UpdatePreviewSliderEditCombo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_UpdatePreviewSliderEditComboHD)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_UpdatePreviewSliderDrag)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdatePreviewSliderDragCombo)
     ->Arg(1)
     ->Arg(8)
     ->ArgName("threads")

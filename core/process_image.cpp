@@ -201,8 +201,36 @@ void preparePass(const VLFrameSettings& F, VLPassSetup& S) {
                       S.rgbMasterCurveTable[1] && S.rgbMasterCurveTable[2];
 }
 
-bool planar(const FBFrameStruct* f) {
-  return f && f->baseAddr && f->pixelFormat == kFBPixFormatPlanarFloat && f->planeCount >= 4;
+bool planar(const FBFrameStruct* f, uint32_t planes = 4) {
+  return f && f->baseAddr && f->pixelFormat == kFBPixFormatPlanarFloat && f->planeCount >= planes;
+}
+
+bool sameGeometry(const FBFrameStruct* a, const FBFrameStruct* b) {
+  return a->width == b->width && a->height == b->height && a->rowBytes == b->rowBytes &&
+         size_t(a->planeBytes) >= size_t(a->height) * a->rowBytes &&
+         size_t(b->planeBytes) >= size_t(b->height) * b->rowBytes;
+}
+
+const float* planeRow(const FBFrameStruct* f, uint32_t plane, uint32_t row) {
+  return reinterpret_cast<const float*>(f->baseAddr + size_t(plane) * f->planeBytes + size_t(row) * f->rowBytes);
+}
+
+// Rows [firstRow, firstRow + rows) of a staged run.
+void runStageRows(const VLPassSetup& setup, const FBFrameStruct* source, const FBFrameStruct* start,
+                  FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage, uint32_t firstRow,
+                  uint32_t rows) {
+  const size_t count = size_t(rows) * (source->rowBytes / 4);
+  if (count == 0) return;
+  VLPassRun run;
+  for (uint32_t p = 0; p < 3; ++p) {
+    run.source[p] = planeRow(source, p, firstRow);
+    run.start[p] = planeRow(start, p, firstRow);
+    run.destination[p] = const_cast<float*>(planeRow(destination, p, firstRow));
+  }
+  run.destination[3] = destination->planeCount >= 4 ? const_cast<float*>(planeRow(destination, 3, firstRow)) : nullptr;
+  run.firstStage = firstStage;
+  run.endStage = endStage;
+  VL_RunPassStages(setup, run, count);
 }
 
 }  // namespace
@@ -248,5 +276,25 @@ QVStatus ProcessImage(const FBFrameStruct* source, FBFrameStruct* destination, u
     ProcessImageSSE(source, destination, word1, 0, word2, &gFrameSettings);
   else
     VLMPProcessImageVector(source, destination, word1, word2, gNumProcessors, &gVLMPMaster);
+  return kQVNoErr;
+}
+
+QVStatus ProcessImageStages(const FBFrameStruct* source, const FBFrameStruct* start, FBFrameStruct* destination,
+                            uint32_t firstStage, uint32_t endStage) {
+  if (!planar(source, 3) || !planar(start, 3) || !planar(destination, 3) ||
+      !sameGeometry(source, start) || !sameGeometry(source, destination))
+    return kQVErrParam;
+  if (firstStage == 0) start = source;
+  VL_EngineLockGuard hold;
+  VLPassSetup setup;
+  VL_PreparePass(gFrameSettings, &setup);
+  // Every pixel's result depends on that pixel alone, so runs of rows may go
+  // to any task in any order; about sixteen runs a task keep the last ones
+  // short enough that the tasks finish together.
+  const uint32_t tasks = gNumProcessors > 1 ? gNumProcessors : 1;
+  const uint32_t runRows = (source->height + tasks * 16 - 1) / (tasks * 16);
+  VLMPShareRuns(source->height, runRows, gNumProcessors, &gVLMPMaster, [&](uint32_t, uint32_t first, uint32_t end) {
+    runStageRows(setup, source, start, destination, firstStage, endStage, first, end - first);
+  });
   return kQVNoErr;
 }

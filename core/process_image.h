@@ -35,3 +35,14 @@ void ProcessImageSSE(const FBFrameStruct* source, FBFrameStruct* destination, ui
 // of the same width, height and row bytes; otherwise nothing is written and
 // kQVErrParam is returned.
 QVStatus ProcessImage(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t word1, uint64_t word2);
+
+// Runs stages [firstStage, endStage) of the pass (VLPassStage) with the
+// current processing tables, as ProcessImage does the whole pass: from the
+// source's own values when firstStage is 0, else from start's, the values a
+// run of the stages before firstStage wrote. Writes red, green and blue into
+// destination, and its luma plane when it has four planes. Source, start and
+// destination are format 203 of the same width, height and row bytes, with
+// at least three planes; otherwise nothing is written and kQVErrParam is
+// returned.
+QVStatus ProcessImageStages(const FBFrameStruct* source, const FBFrameStruct* start, FBFrameStruct* destination,
+                            uint32_t firstStage, uint32_t endStage);

@@ -109,7 +109,21 @@ void VL_ComposeLookups(const float* first, const VLTableRef& then, float* out, s
   Kernel4::compose(first, then, out, begin, end);
 }
 
-void VL_RunPass(const VLPassSetup& shared, const float* const source[3], float* const destination[4], size_t count) {
+uint32_t VL_PassSplitStage(uint32_t stage) {
+  if (stage > kVLStageRGBMaster && stage <= kVLStageRGBCurves) return kVLStageRGBMaster;
+  return stage < kVLStageEnd ? stage : uint32_t(kVLStageEnd);
+}
+
+void VL_RunPass(const VLPassSetup& setup, const float* const source[3], float* const destination[4], size_t count) {
+  VLPassRun run;
+  for (int p = 0; p < 3; ++p) run.source[p] = run.start[p] = source[p];
+  for (int p = 0; p < 4; ++p) run.destination[p] = destination[p];
+  run.firstStage = 0;
+  run.endStage = kVLStageEnd;
+  VL_RunPassStages(setup, run, count);
+}
+
+void VL_RunPassStages(const VLPassSetup& shared, const VLPassRun& whole, size_t count) {
   // A private copy: the stores into the planes cannot alias it, so nothing
   // needs reloading after them.
   const VLPassSetup setup = [&] {
@@ -122,30 +136,40 @@ void VL_RunPass(const VLPassSetup& shared, const float* const source[3], float* 
   // left, down to the four-lane kernel.
   const uint32_t forced = sForcedLanes.load(std::memory_order_relaxed);
   size_t done = 0;
+  auto from = [&](size_t at) {
+    VLPassRun r = whole;
+    for (int p = 0; p < 3; ++p) r.source[p] += at, r.start[p] += at;
+    for (int p = 0; p < 4; ++p)
+      if (r.destination[p]) r.destination[p] += at;
+    return r;
+  };
   auto part = [&](size_t lanes) {
     size_t n = (count - done) / lanes * lanes;
-    const float* src[3] = {source[0] + done, source[1] + done, source[2] + done};
-    float* dst[4] = {destination[0] + done, destination[1] + done, destination[2] + done, destination[3] + done};
-    if (lanes == 16) VL_RunPass16(setup, src, dst, n);
-    if (lanes == 8) VL_RunPassWide(setup, src, dst, n);
-    if (lanes == 4) Kernel4::runSpan(setup, src, dst, n);
+    const VLPassRun r = from(done);
+    if (lanes == 16) VL_RunPass16(setup, r, n);
+    if (lanes == 8) VL_RunPassWide(setup, r, n);
+    if (lanes == 4) Kernel4::runSpan(setup, r, n);
     done += n;
   };
   if ((forced == 0 || forced >= 16) && VL_PassLanesAvailable(16)) part(16);
   if ((forced == 0 || forced >= 8) && VL_PassLanesAvailable(8)) part(8);
   part(4);
-  size_t whole = done;
-  size_t rest = count - whole;
+  size_t whole4 = done;
+  size_t rest = count - whole4;
   if (rest) {
-    // A last partial vector goes through a padded copy so nothing past count
+    // A last partial vector goes through padded copies so nothing past count
     // is read or written.
-    float in[3][4] = {}, out[4][4];
+    const bool kept = whole.start[0] != whole.source[0] || whole.start[1] != whole.source[1] ||
+                      whole.start[2] != whole.source[2];
+    float in[3][4] = {}, at[3][4] = {}, out[4][4];
     for (int p = 0; p < 3; ++p)
-      for (size_t k = 0; k < rest; ++k) in[p][k] = source[p][whole + k];
-    const float* pad[3] = {in[0], in[1], in[2]};
-    float* padOut[4] = {out[0], out[1], out[2], out[3]};
-    Kernel4::runSpan(setup, pad, padOut, 4);
+      for (size_t k = 0; k < rest; ++k) in[p][k] = whole.source[p][whole4 + k], at[p][k] = whole.start[p][whole4 + k];
+    VLPassRun pad = whole;
+    for (int p = 0; p < 3; ++p) pad.source[p] = in[p], pad.start[p] = kept ? at[p] : in[p];
+    for (int p = 0; p < 4; ++p) pad.destination[p] = out[p];
+    Kernel4::runSpan(setup, pad, 4);
     for (int p = 0; p < 4; ++p)
-      for (size_t k = 0; k < rest; ++k) destination[p][whole + k] = out[p][k];
+      if (whole.destination[p])
+        for (size_t k = 0; k < rest; ++k) whole.destination[p][whole4 + k] = out[p][k];
   }
 }

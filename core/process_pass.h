@@ -118,6 +118,47 @@ struct VLPassSetup {
   VLLimitMethod clipMethod;
 };
 
+// The pass's stages in the order it runs them. A pass may be run in two
+// spans: the stages before one of them, with their values kept, then from it
+// on, starting from the values kept; the result is the same bits as one run
+// of them all.
+enum VLPassStage : uint32_t {
+  kVLStageLevelsIn,
+  kVLStageHSLRanges,
+  kVLStageHSLMaster,
+  kVLStageHueOffsets,
+  kVLStageRGBRanges,
+  kVLStageYCbCrRanges,
+  kVLStageRGBMaster,
+  kVLStageRGBMasterCurves,  // the RGB master and the RGB curves in one lookup
+  kVLStageYCbCrMaster,
+  kVLStageRGBCurves,
+  kVLStageHSLCurves,
+  kVLStageLevelsOut,
+  kVLStageSecondaryA,  // to F, one after another
+  kVLStageLimiter = kVLStageSecondaryA + 6,
+  kVLStageEnd,
+};
+
+// The stage a pass may be split at that is the latest at or before `stage`:
+// a split cannot fall between the RGB master and the RGB curves, which a pass
+// may run as one stage, so one there moves back to the RGB master.
+uint32_t VL_PassSplitStage(uint32_t stage);
+
+// One run of the pass over a span of its stages, the planes all of the same
+// layout.
+struct VLPassRun {
+  // The frame's red, green and blue: the tonal weights come from their luma.
+  const float* source[3];
+  // What the first stage run starts from: the source itself, or the values
+  // kept after the stages before firstStage.
+  const float* start[3];
+  // Red, green, blue and luma after the last stage run; a null luma plane is
+  // not written.
+  float* destination[4];
+  uint32_t firstStage, endStage;  // the stages [firstStage, endStage) run
+};
+
 // Fills entries [begin, end) of out with `then` looked up at each entry of
 // `first`, held to the pass's range before and not after, exactly as the
 // pass looks up one stage's table result in the next stage's table.
@@ -126,3 +167,5 @@ void VL_ComposeLookups(const float* first, const VLTableRef& then, float* out, s
 // Runs the pass over `count` floats of each plane (a multiple of four, or a
 // last partial vector, which is read and written only as far as count).
 void VL_RunPass(const VLPassSetup& setup, const float* const source[3], float* const destination[4], size_t count);
+// The same over the span of stages and the planes of `run`.
+void VL_RunPassStages(const VLPassSetup& setup, const VLPassRun& run, size_t count);

@@ -122,13 +122,12 @@ struct Ops16 {
 
 }  // namespace
 
-void VL_RunPass16(const VLPassSetup& setup, const float* const source[3], float* const destination[4],
-                  size_t count) {
-  VLPassKernel<Ops16>::runSpan(setup, source, destination, count);
+void VL_RunPass16(const VLPassSetup& setup, const VLPassRun& run, size_t count) {
+  VLPassKernel<Ops16>::runSpan(setup, run, count);
 }
 
 #else
 
-void VL_RunPass16(const VLPassSetup&, const float* const[3], float* const[4], size_t) {}
+void VL_RunPass16(const VLPassSetup&, const VLPassRun&, size_t) {}
 
 #endif

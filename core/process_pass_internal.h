@@ -32,11 +32,9 @@ void VL_SetPassTileRejection(bool on);
 // The eight-lane kernel over `count` floats of each plane, a multiple of 8.
 // Built only for processors with AVX2; call it only when
 // VL_PassWideAvailable() is true.
-void VL_RunPassWide(const VLPassSetup& setup, const float* const source[3], float* const destination[4],
-                    size_t count);
+void VL_RunPassWide(const VLPassSetup& setup, const VLPassRun& run, size_t count);
 
 // The sixteen-lane kernel over `count` floats of each plane, a multiple of
 // 16. Built only for processors with AVX-512 F, BW, DQ and VL; call it only
 // when VL_PassLanesAvailable(16) is true.
-void VL_RunPass16(const VLPassSetup& setup, const float* const source[3], float* const destination[4],
-                  size_t count);
+void VL_RunPass16(const VLPassSetup& setup, const VLPassRun& run, size_t count);

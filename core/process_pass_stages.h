@@ -774,18 +774,35 @@ struct VLPassKernel : O {
       {[](const VLPassSetup& S) { return S.limiter; }, limiterStage},
   };
   static constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
+  static_assert(kStageCount == kVLStageEnd, "one row for each stage the pass names");
+  // The stages that weigh by tonal range: they read the weights of the
+  // source pixel's luma.
+  static constexpr bool tonalStage(size_t row) {
+    return row == kVLStageHSLRanges || row == kVLStageHueOffsets || row == kVLStageRGBRanges ||
+           row == kVLStageYCbCrRanges;
+  }
 
-  static void runTile(const VLPassSetup& S, const Stage* stages, size_t stageCount, bool tonal,
-                      const float* const src[3], float* const dst[4], Tile& t) {
+  // Runs the chosen stages over one tile. The weights come from the luma of
+  // the source pixels; when the stages start from kept values instead
+  // (`kept`), the source is read again for them alone.
+  template <bool kept>
+  static void runTile(const VLPassSetup& S, const Stage* stages, size_t stageCount, bool tonal, const VLPassRun& R,
+                      size_t at, Tile& t) {
     const size_t n = t.n;
-    for (size_t j = 0; j < n; ++j)
-      t.c[j] = held({vLoad(src[0] + kLanes * j), vLoad(src[1] + kLanes * j), vLoad(src[2] + kLanes * j)});
+    for (size_t j = 0; j < n; ++j) {
+      const size_t x = at + kLanes * j;
+      t.c[j] = held({vLoad(R.start[0] + x), vLoad(R.start[1] + x), vLoad(R.start[2] + x)});
+    }
     // The ranges with weight in some pixel of the tile. With every weight
     // finite and free of a sign bit, a range left out has weight +0
     // throughout.
     t.weighted = 7u;
     if (tonal) {
-      for (size_t j = 0; j < n; ++j) vGather3(S.weights, vIndex(lumaOf(t.c[j])), t.w[j]);
+      for (size_t j = 0; j < n; ++j) {
+        const size_t x = at + kLanes * j;
+        const RGB c = kept ? held({vLoad(R.source[0] + x), vLoad(R.source[1] + x), vLoad(R.source[2] + x)}) : t.c[j];
+        vGather3(S.weights, vIndex(lumaOf(c)), t.w[j]);
+      }
       if (S.tileRejection && S.weightsNonNegative) {
         // The largest weight of each range over the tile's lanes, in named
         // registers rather than an array the loop would store and reload.
@@ -799,10 +816,11 @@ struct VLPassKernel : O {
     }
     for (size_t s = 0; s < stageCount; ++s) stages[s](S, t);
     for (size_t j = 0; j < n; ++j) {
-      vStore(dst[0] + kLanes * j, t.c[j].r);
-      vStore(dst[1] + kLanes * j, t.c[j].g);
-      vStore(dst[2] + kLanes * j, t.c[j].b);
-      vStore(dst[3] + kLanes * j, lumaOf(t.c[j]));
+      const size_t x = at + kLanes * j;
+      vStore(R.destination[0] + x, t.c[j].r);
+      vStore(R.destination[1] + x, t.c[j].g);
+      vStore(R.destination[2] + x, t.c[j].b);
+      if (R.destination[3]) vStore(R.destination[3] + x, lumaOf(t.c[j]));
     }
   }
 
@@ -819,20 +837,23 @@ struct VLPassKernel : O {
     for (size_t k = i; k < end; ++k) out[k] = last[k - i];
   }
 
-  // Runs the stages over `count` floats of each plane, a multiple of kLanes.
-  static void runSpan(const VLPassSetup& S, const float* const source[3], float* const destination[4], size_t count) {
+  // Runs stages [R.firstStage, R.endStage) over `count` floats of each
+  // plane, a multiple of kLanes.
+  static void runSpan(const VLPassSetup& S, const VLPassRun& R, size_t count) {
     Stage stages[kStageCount];
     size_t stageCount = 0;
-    for (const StageRow& row : kStages)
-      if (row.on(S)) stages[stageCount++] = row.run;
     // The weights are looked up only when a tonal-range stage will read them.
-    const bool tonal = S.hslRanges || S.hueOffsets || S.rgbRanges || S.yccRanges;
+    bool tonal = false;
+    for (size_t row = R.firstStage; row < R.endStage && row < kStageCount; ++row)
+      if (kStages[row].on(S)) stages[stageCount++] = kStages[row].run, tonal |= tonalStage(row);
+    const bool kept = R.start[0] != R.source[0] || R.start[1] != R.source[1] || R.start[2] != R.source[2];
     Tile t;
     for (size_t i = 0; i < count; i += kLanes * kTileVectors) {
       t.n = (count - i) / kLanes < kTileVectors ? (count - i) / kLanes : kTileVectors;
-      const float* src[3] = {source[0] + i, source[1] + i, source[2] + i};
-      float* dst[4] = {destination[0] + i, destination[1] + i, destination[2] + i, destination[3] + i};
-      runTile(S, stages, stageCount, tonal, src, dst, t);
+      if (kept)
+        runTile<true>(S, stages, stageCount, tonal, R, i, t);
+      else
+        runTile<false>(S, stages, stageCount, tonal, R, i, t);
     }
   }
 };

@@ -85,13 +85,12 @@ struct Ops8 {
 
 }  // namespace
 
-void VL_RunPassWide(const VLPassSetup& setup, const float* const source[3], float* const destination[4],
-                    size_t count) {
-  VLPassKernel<Ops8>::runSpan(setup, source, destination, count);
+void VL_RunPassWide(const VLPassSetup& setup, const VLPassRun& run, size_t count) {
+  VLPassKernel<Ops8>::runSpan(setup, run, count);
 }
 
 #else
 
-void VL_RunPassWide(const VLPassSetup&, const float* const[3], float* const[4], size_t) {}
+void VL_RunPassWide(const VLPassSetup&, const VLPassRun&, size_t) {}
 
 #endif

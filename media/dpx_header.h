@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/frame_buffer.h"
 #include "platform/status.h"
@@ -73,7 +74,37 @@ QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint
 // frame untouched) for any other kind of picture, kDPXErrBadFile for a file
 // not a DPX or whose rows cannot all be read, kQVErrParam for a frame of
 // another size or format; the caller then reads it the two-step way.
-QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame);
+// The file's 10-bit words, kept to decode again; *words is left as it was
+// unless the frame was read.
+struct DPXTenBitWords;
+QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenBitWords* words = nullptr);
+
+// A frame's 10-bit words as its file holds them: a quarter of the frame's
+// floats, from which DPXDecodeTenBitWords makes them again bit for bit.
+// The block a frame's words are in: mapped on its own, asking for huge
+// pages, so that reading a frame into fresh memory takes a few page faults
+// instead of one for every 4 KiB. The last two blocks given back are kept
+// for the next frames.
+struct DPXWordBlockUnmap {
+  size_t mapped = 0;
+  void operator()(uint8_t* block) const;
+};
+using DPXWordBlock = std::unique_ptr<uint8_t[], DPXWordBlockUnmap>;
+struct DPXTenBitWords {
+  DPXWordBlock bytes;  // height rows, `stride` bytes apart
+  size_t size = 0;
+  uint32_t width = 0, height = 0;
+  uint64_t stride = 0, rowBytes = 0;
+  uint32_t lowCode = 0, highCode = 0;  // the reference codes the table is made from
+  bool bigEndian = false;
+};
+// A block of `size` bytes for words, null when the memory cannot be had.
+DPXWordBlock DPXNewWordBlock(size_t size);
+// Decodes kept words into a planar float frame of their size, in row bands
+// over the task pool: the same bits as reading the file, columns past the
+// width left as they were. kQVErrParam for a frame of another size or
+// format, or words that do not hold every row.
+QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame);
 
 // The same readers over bytes already in memory (the fuzz targets use them).
 QVStatus DPXParseHeaderInfo(const uint8_t* bytes, size_t size, DPXHeaderInfo* info);

@@ -8,10 +8,14 @@
 // worked out from the three floats by the same expression the transfer uses.
 // Row bands are read and decoded in parallel over the task pool.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "core/pixel_convert.h"
@@ -28,14 +32,6 @@ namespace {
 constexpr uint32_t kCodes = 1024;
 
 
-struct BandWork {
-  const MediaByteSource* source;
-  const Layout* layout;
-  const float* table;
-  FBFrameStruct* frame;
-  std::atomic<bool> failed{false};
-};
-
 void DecodeRow(const uint8_t* row, bool bigEndian, const float* table, uint32_t width, float* r, float* g, float* b,
                float* y) {
   for (uint32_t x = 0; x < width; ++x, row += 4) {
@@ -48,24 +44,41 @@ void DecodeRow(const uint8_t* row, bool bigEndian, const float* table, uint32_t 
   }
 }
 
+// One frame's rows over the parts: read from the file and decoded, or
+// decoded from words read earlier.
+struct BandWork {
+  const MediaByteSource* source;  // null: `words` holds every row already
+  uint64_t dataOffset;
+  uint32_t width, height;
+  uint64_t stride, rowBytes;  // from one row to the next; one row's words
+  bool bigEndian;
+  uint8_t* words;  // every row: read into (with a source) or decoded from; null: each band reads its own
+  const float* table;
+  FBFrameStruct* frame;
+  std::atomic<bool> failed{false};
+};
+
 void DecodeBand(void* context, uint32_t part, uint32_t parts) {
   BandWork& w = *static_cast<BandWork*>(context);
-  const Layout& layout = *w.layout;
-  const Element& el = layout.elements[0];
-  const VLMPPartItems rows = VLMPPartOf(int32_t(layout.height), part, parts);
+  const VLMPPartItems rows = VLMPPartOf(int32_t(w.height), part, parts);
   if (rows.end <= rows.first) return;
-  const uint64_t stride = el.rowBytes + el.eolPadding;
   // The band's rows in one read (with the padding between them).
-  const size_t bytes = size_t(stride) * size_t(rows.end - rows.first - 1) + size_t(el.rowBytes);
-  std::vector<uint8_t> buffer(bytes);
-  if (!w.source->ReadAt(el.dataOffset + uint64_t(rows.first) * stride, buffer.data(), bytes)) {
+  const size_t bytes = size_t(w.stride) * size_t(rows.end - rows.first - 1) + size_t(w.rowBytes);
+  std::unique_ptr<uint8_t[]> own;
+  uint8_t* data = w.words ? w.words + size_t(rows.first) * w.stride : nullptr;
+  if (!data) {
+    // Read over whole: not cleared first.
+    own.reset(new (std::nothrow) uint8_t[bytes]);
+    data = own.get();
+  }
+  if (!data || (w.source && !w.source->ReadAt(w.dataOffset + uint64_t(rows.first) * w.stride, data, bytes))) {
     w.failed.store(true);
     return;
   }
   FBFrameStruct& f = *w.frame;
   for (int32_t y = rows.first; y < rows.end; ++y) {
     uint8_t* base = f.baseAddr + size_t(y) * f.rowBytes;
-    DecodeRow(buffer.data() + size_t(y - rows.first) * stride, layout.bigEndian, w.table, layout.width,
+    DecodeRow(data + size_t(y - rows.first) * w.stride, w.bigEndian, w.table, w.width,
               reinterpret_cast<float*>(base), reinterpret_cast<float*>(base + f.planeBytes),
               reinterpret_cast<float*>(base + 2 * size_t(f.planeBytes)),
               reinterpret_cast<float*>(base + 3 * size_t(f.planeBytes)));
@@ -77,7 +90,7 @@ bool PlanarFrame(const FBFrameStruct* f) {
          f->rowBytes >= uint64_t(f->width) * 4 && f->planeBytes >= uint64_t(f->rowBytes) * f->height;
 }
 
-QVStatus Decode(const uint8_t* head, const MediaByteSource& source, FBFrameStruct* frame) {
+QVStatus Decode(const uint8_t* head, const MediaByteSource& source, FBFrameStruct* frame, DPXTenBitWords* keep) {
   if (!PlanarFrame(frame)) return kQVErrParam;
   Layout layout;
   if (QVStatus err = ParseDPXLayout(head, source.size, &layout)) return err;
@@ -88,9 +101,29 @@ QVStatus Decode(const uint8_t* head, const MediaByteSource& source, FBFrameStruc
     return kDPXErrUnsupported;
   float table[kCodes];
   TenBitFloatTable(el.low, el.high, table);
-  BandWork work{&source, &layout, table, frame};
+  const uint64_t stride = el.rowBytes + el.eolPadding;
+  BandWork work{&source, el.dataOffset, layout.width, layout.height, stride, el.rowBytes, layout.bigEndian,
+                nullptr, table, frame};
+  DPXTenBitWords words;
+  if (keep) {
+    words.size = size_t(stride) * size_t(layout.height - 1) + size_t(el.rowBytes);
+    words.bytes = DPXNewWordBlock(words.size);
+    if (!words.bytes) return kQVErrMemory;
+    work.words = words.bytes.get();
+  }
   VLMPRunParts(DecodeBand, &work, gNumProcessors, &gVLMPMaster);
-  return work.failed.load() ? QVStatus(kDPXErrBadFile) : kQVNoErr;
+  if (work.failed.load()) return kDPXErrBadFile;
+  if (keep) {
+    words.width = layout.width;
+    words.height = layout.height;
+    words.stride = stride;
+    words.rowBytes = el.rowBytes;
+    words.lowCode = el.low;
+    words.highCode = el.high;
+    words.bigEndian = layout.bigEndian;
+    *keep = std::move(words);
+  }
+  return kQVNoErr;
 }
 
 }  // namespace
@@ -119,7 +152,7 @@ void dpxio::TenBitFloatTable(uint32_t lowCode, uint32_t highCode, float table[10
   }
 }
 
-QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame) {
+QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenBitWords* words) {
   if (!path) return kQVErrParam;
   uint8_t head[kDPXHead.bytes];
   MediaByteSource source;
@@ -127,9 +160,79 @@ QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame) {
   if (QVStatus err = ReadFileHead(path, head, kDPXHead, kDPXErrBadFile, &fd, &source.size))
     return err;
   source.fd = fd;
-  const QVStatus status = Decode(head, source, frame);
+  const QVStatus status = Decode(head, source, frame, words);
   ::close(fd);
   return status;
+}
+
+namespace {
+
+// Blocks given back, kept for the next frames' words: a block mapped afresh
+// must be cleared by the system before it is read into, a kept one need not.
+constexpr size_t kKeptWordBlocks = 2;
+struct KeptWordBlocks {
+  std::mutex lock;
+  uint8_t* block[kKeptWordBlocks] = {};
+  size_t mapped[kKeptWordBlocks] = {};
+  size_t count = 0;
+};
+
+KeptWordBlocks& KeptBlocks() {
+  static KeptWordBlocks* kept = new KeptWordBlocks;  // never destroyed: blocks may go back at exit
+  return *kept;
+}
+
+}  // namespace
+
+void DPXWordBlockUnmap::operator()(uint8_t* block) const {
+  if (!block) return;
+  {
+    KeptWordBlocks& k = KeptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.count < kKeptWordBlocks) {
+      k.block[k.count] = block;
+      k.mapped[k.count++] = mapped;
+      return;
+    }
+  }
+  munmap(block, mapped);
+}
+
+DPXWordBlock DPXNewWordBlock(size_t size) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  if (mapped == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
+  {
+    KeptWordBlocks& k = KeptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    for (size_t i = 0; i < k.count; ++i) {
+      if (k.mapped[i] != mapped) continue;
+      uint8_t* block = k.block[i];
+      --k.count;
+      k.block[i] = k.block[k.count];
+      k.mapped[i] = k.mapped[k.count];
+      return DPXWordBlock(block, DPXWordBlockUnmap{mapped});
+    }
+  }
+  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
+#ifdef MADV_HUGEPAGE
+  madvise(block, mapped, MADV_HUGEPAGE);  // a system without huge pages ignores this
+#endif
+  return DPXWordBlock(static_cast<uint8_t*>(block), DPXWordBlockUnmap{mapped});
+}
+
+QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame) {
+  if (!PlanarFrame(frame) || !words.bytes || words.width != frame->width || words.height != frame->height ||
+      words.height == 0 || words.rowBytes < uint64_t(words.width) * 4 ||
+      words.size < size_t(words.stride) * size_t(words.height - 1) + size_t(words.rowBytes))
+    return kQVErrParam;
+  float table[kCodes];
+  TenBitFloatTable(words.lowCode, words.highCode, table);
+  BandWork work{nullptr, 0, words.width, words.height, words.stride, words.rowBytes, words.bigEndian,
+                words.bytes.get(), table, frame};
+  VLMPRunParts(DecodeBand, &work, gNumProcessors, &gVLMPMaster);
+  return kQVNoErr;
 }
 
 QVStatus DPXDecodeImagePlanarFloat(const uint8_t* bytes, size_t size, FBFrameStruct* frame) {
@@ -139,5 +242,5 @@ QVStatus DPXDecodeImagePlanarFloat(const uint8_t* bytes, size_t size, FBFrameStr
   MediaByteSource source;
   source.bytes = bytes;
   source.size = size;
-  return Decode(head.data(), source, frame);
+  return Decode(head.data(), source, frame, nullptr);
 }

@@ -7,6 +7,7 @@
 // number) from the inserting reference's current frame is reused.
 #include "media/frame_cache.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <new>
 
+#include "media/dpx_header.h"
 #include "media/media_internal.h"
 
 namespace {
@@ -27,9 +29,14 @@ struct Entry {
   uint32_t width = 0, height = 0;
   uint32_t rowBytes = 0;
   uint32_t planeCount = 0;
-  uint64_t byteSize = 0;
+  uint64_t byteSize = 0;   // the buffer's bytes the entry is for; 0 once its copy is freed
+  uint64_t heldBytes = 0;  // bytes of the copy held
   uint8_t perFrame[sizeof(QVMediaFileRef::perFrame)] = {};
+  // The copy: the buffer's own bytes, or a DPX frame's 10-bit words, which
+  // a fetch decodes (a quarter of the floats' memory to fill).
   uint8_t* pixels = nullptr;
+  size_t mapped = 0;  // bytes mapped for the pixels on their own; 0 when they came from malloc
+  DPXTenBitWords words;
 };
 
 struct Cache {
@@ -82,11 +89,43 @@ void MoveToHead(Cache& c, Entry* e) {
   PushHead(c, e);
 }
 
+// Copies of this size and above are mapped on their own, asking for huge
+// pages: filling the cache then takes a few page faults a frame instead of
+// one for every 4 KiB, which costs more than reading and converting the
+// frame. Smaller copies come from malloc.
+constexpr uint64_t kMappedPixelBytes = uint64_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+uint8_t* AllocatePixels(uint64_t bytes, size_t* mapped) {
+  *mapped = 0;
+  if (bytes < kMappedPixelBytes) return static_cast<uint8_t*>(std::malloc(bytes));
+  const size_t length = (size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(block, length, MADV_HUGEPAGE);  // a system without huge pages ignores this
+#endif
+  *mapped = length;
+  return static_cast<uint8_t*>(block);
+}
+
+void ReleasePixels(uint8_t* pixels, size_t mapped) {
+  if (mapped)
+    munmap(pixels, mapped);
+  else
+    std::free(pixels);
+}
+
+bool Holds(const Entry* e) { return e->pixels || e->words.bytes; }
+
 void FreePixels(Cache& c, Entry* e) {
-  if (!e->pixels) return;
-  std::free(e->pixels);
+  if (!Holds(e)) return;
+  if (e->pixels) ReleasePixels(e->pixels, e->mapped);
   e->pixels = nullptr;
-  c.bytes -= e->byteSize;
+  e->mapped = 0;
+  e->words = DPXTenBitWords{};
+  c.bytes -= e->heldBytes;
+  e->heldBytes = 0;
   e->byteSize = 0;
 }
 
@@ -141,46 +180,42 @@ QVMediaErr QVFrameCacheSetLimitForFrameSize(const FBFrameStruct* frame) {
   return QVFrameCacheSetLimitForMemory(frame, PhysicalMemory());
 }
 
-QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
-  if (!ref || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.lock);
-  const int64_t current = CurrentFrame(ref);
-  if (Entry* e = Find(c, ref, current, frame)) {
-    MoveToHead(c, e);
-    return QVMediaErr_NoErr;
-  }
-  const uint64_t needed = FrameBytes(frame);
+namespace {
+
+// The entry a new copy of `held` bytes goes into: a new one while the cache
+// may grow, else the one farthest from the current frame. Its old copy is
+// freed unless it is a buffer copy of the same size and `reuse` is asked,
+// and the oldest copies until the new one fits under the cap. Null when no
+// room can be had.
+Entry* EntryFor(Cache& c, int64_t current, uint64_t held, bool reuse) {
   Entry* e = nullptr;
-  if (c.count < c.limit && c.bytes + kQVFrameCacheEntryBytes + needed <= kQVFrameCacheMemoryCap) {
+  if (c.count < c.limit && c.bytes + kQVFrameCacheEntryBytes + held <= kQVFrameCacheMemoryCap) {
     e = new (std::nothrow) Entry();
-    if (!e) return QVMediaErr_InsufficientMemory;
+    if (!e) return nullptr;
     c.bytes += kQVFrameCacheEntryBytes;
     PushHead(c, e);
     ++c.count;
   } else {
-    if (!c.tail) return QVMediaErr_InsufficientMemory;  // a frame larger than the whole cap
+    if (!c.tail) return nullptr;  // a frame larger than the whole cap
     // The cache is as large as it may grow: it stays at this count.
     c.limit = c.count;
     e = FarthestEntry(c, current);
     MoveToHead(c, e);
   }
-  if (!e->pixels || e->byteSize != needed) {
-    FreePixels(c, e);
-    // Reusing an entry must not take the cache past its cap: free the
-    // oldest pixels until the new copy fits.
-    for (Entry* old = c.tail; old && c.bytes + needed > kQVFrameCacheMemoryCap; old = old->previous)
-      if (old != e) FreePixels(c, old);
-    e->pixels = c.bytes + needed <= kQVFrameCacheMemoryCap ? static_cast<uint8_t*>(std::malloc(needed)) : nullptr;
-    if (!e->pixels) {
-      e->ref = nullptr;
-      e->frame = -1;
-      return QVMediaErr_InsufficientMemory;
-    }
-    e->byteSize = needed;
-    c.bytes += needed;
-  }
-  std::memcpy(e->pixels, frame->baseAddr, needed);
+  if (reuse && e->pixels && e->heldBytes == held) return e;
+  FreePixels(c, e);
+  // Reusing an entry must not take the cache past its cap: free the oldest
+  // copies until the new one fits.
+  for (Entry* old = c.tail; old && c.bytes + held > kQVFrameCacheMemoryCap; old = old->previous)
+    if (old != e) FreePixels(c, old);
+  if (c.bytes + held <= kQVFrameCacheMemoryCap) return e;
+  e->ref = nullptr;
+  e->frame = -1;
+  return nullptr;
+}
+
+// The entry now stands for the reference's current frame in buffers like `frame`.
+void Describe(Entry* e, QVMediaFileRef* ref, int64_t current, const FBFrameStruct* frame) {
   e->ref = ref;
   e->frame = current;
   e->pixelFormat = frame->pixelFormat;
@@ -188,8 +223,63 @@ QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
   e->height = frame->height;
   e->rowBytes = frame->rowBytes;
   e->planeCount = frame->planeCount;
+  e->byteSize = FrameBytes(frame);
   std::memcpy(e->perFrame, &ref->perFrame, sizeof e->perFrame);
+}
+
+// Stores a copy of `held` bytes as the reference's current frame in buffers
+// like `frame`, unless one is held: `store` puts it into the entry (false
+// when it cannot).
+template <class Store>
+QVMediaErr InsertCopy(QVMediaFileRef* ref, const FBFrameStruct* frame, uint64_t held, bool reuse, Store store) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const int64_t current = CurrentFrame(ref);
+  if (Entry* e = Find(c, ref, current, frame)) {
+    MoveToHead(c, e);
+    return QVMediaErr_NoErr;
+  }
+  Entry* e = EntryFor(c, current, held, reuse);
+  if (!e) return QVMediaErr_InsufficientMemory;
+  if (!store(c, e)) {
+    e->ref = nullptr;
+    e->frame = -1;
+    return QVMediaErr_InsufficientMemory;
+  }
+  Describe(e, ref, current, frame);
   return QVMediaErr_NoErr;
+}
+
+}  // namespace
+
+QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
+  if (!ref || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
+  const uint64_t needed = FrameBytes(frame);
+  return InsertCopy(ref, frame, needed, true, [&](Cache& c, Entry* e) {
+    if (!e->pixels) {
+      e->pixels = AllocatePixels(needed, &e->mapped);
+      if (!e->pixels) return false;
+      e->heldBytes = needed;
+      c.bytes += needed;
+    }
+    std::memcpy(e->pixels, frame->baseAddr, needed);
+    return true;
+  });
+}
+
+QVMediaErr QVFrameCacheInsertWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words) {
+  if (!ref || !frame || !words.bytes) return QVMediaErr_ParameterError;
+  return InsertCopy(ref, frame, words.size, false, [&](Cache& c, Entry* e) {
+    e->heldBytes = words.size;
+    c.bytes += words.size;
+    e->words = std::move(words);
+    return true;
+  });
+}
+
+QVMediaErr QVFrameCacheAddWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words) {
+  if (!ref || (ref->flags & kQVMediaNotCacheable)) return QVMediaErr_NoErr;
+  return QVFrameCacheInsertWords(ref, frame, std::move(words));
 }
 
 QVMediaErr QVFrameCacheAddFrame(QVMediaFileRef* ref, const FBFrameStruct* frame) {
@@ -202,7 +292,7 @@ bool QVFrameCacheContains(QVMediaFileRef* ref, const FBFrameStruct* frame) {
   Cache& c = TheCache();
   std::lock_guard<std::mutex> guard(c.lock);
   const Entry* e = Find(c, ref, CurrentFrame(ref), frame);
-  return e && e->pixels;
+  return e && Holds(e);
 }
 
 bool QVFrameCacheFetch(QVMediaFileRef* ref, FBFrameStruct* frame) {
@@ -214,6 +304,8 @@ bool QVFrameCacheFetch(QVMediaFileRef* ref, FBFrameStruct* frame) {
   MoveToHead(c, e);
   std::memcpy(&ref->perFrame, e->perFrame, sizeof e->perFrame);
   if (e->pixels && frame->baseAddr) std::memcpy(frame->baseAddr, e->pixels, e->byteSize);
+  // Words kept for a buffer of this very geometry decode into it.
+  if (e->words.bytes && frame->baseAddr && DPXDecodeTenBitWords(e->words, frame) != kQVNoErr) return false;
   return true;
 }
 
@@ -222,7 +314,7 @@ void QVFrameCacheFlush() {
   std::lock_guard<std::mutex> guard(c.lock);
   for (Entry* e = c.head; e;) {
     Entry* next = e->next;
-    std::free(e->pixels);
+    if (e->pixels) ReleasePixels(e->pixels, e->mapped);
     delete e;
     e = next;
   }
@@ -242,6 +334,6 @@ bool QVFrameCacheHoldsFrame(const QVMediaFileRef* ref, int64_t frameNumber) {
   Cache& c = TheCache();
   std::lock_guard<std::mutex> guard(c.lock);
   for (const Entry* e = c.head; e; e = e->next)
-    if (e->ref == ref && e->frame == frameNumber && e->pixels) return true;
+    if (e->ref == ref && e->frame == frameNumber && Holds(e)) return true;
   return false;
 }

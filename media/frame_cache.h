@@ -50,6 +50,13 @@ QVMediaErr QVFrameCacheSetLimitForMemory(const FBFrameStruct* frame, uint64_t ph
 QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame);
 // Inserts unless the reference is not cacheable.
 QVMediaErr QVFrameCacheAddFrame(QVMediaFileRef* ref, const FBFrameStruct* frame);
+// Stores a DPX frame's 10-bit words, just decoded into `frame`, as the
+// reference's current frame for buffers like it: a fetch decodes them, the
+// same bits in a quarter of the memory. 0 or 1005.
+struct DPXTenBitWords;
+QVMediaErr QVFrameCacheInsertWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words);
+// Inserts the words unless the reference is not cacheable.
+QVMediaErr QVFrameCacheAddWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words);
 // True when the current frame is held with pixels for a buffer of exactly
 // this format, size, row bytes and byte size.
 bool QVFrameCacheContains(QVMediaFileRef* ref, const FBFrameStruct* frame);

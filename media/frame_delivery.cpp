@@ -285,7 +285,7 @@ namespace {
 // read (the caller reads it the two-step way and reports what went wrong).
 // The reference's pixels keep the frame read before: every use of them
 // loads the current frame first.
-bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame) {
+bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame, DPXTenBitWords* words) {
   if (!(ref->flags & kQVMediaSequence) || !(ref->flags & kQVMediaDPX) || (ref->flags & kQVMediaCineon)) return false;
   if (frame->pixelFormat != kFBPixFormatPlanarFloat || frame->width != ref->nativeWidth ||
       frame->height != ref->nativeHeight)
@@ -298,7 +298,8 @@ bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame) {
   // The pixels first: a file that is no DPX is refused there without an
   // alert, leaving the alert to the two-step read.
   DPXHeaderInfo header;
-  if (DPXReadImagePlanarFloat(path, frame) != kQVNoErr || DPXReadHeaderInfo(path, &header) != kQVNoErr) return false;
+  if (DPXReadImagePlanarFloat(path, frame, words) != kQVNoErr || DPXReadHeaderInfo(path, &header) != kQVNoErr)
+    return false;
   ref->perFrame.dpx = header;
   return true;
 }
@@ -325,7 +326,9 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame) {
   }
   RefLock lock(ref);
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
-  if (ReadFilmFrameStraight(ref, frame)) return QVFrameCacheAddFrame(ref, frame);
+  // The cache keeps the file's words, which the next fetch decodes again.
+  DPXTenBitWords words;
+  if (ReadFilmFrameStraight(ref, frame, &words)) return QVFrameCacheAddWords(ref, frame, std::move(words));
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;

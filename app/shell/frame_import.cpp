@@ -75,6 +75,8 @@ void UITakeHostPixels(const uint8_t* pixels, const CCGeometry& g, FBFrameStruct*
 // A copy of the source frame as it arrived; the copy is dropped when it
 // cannot be made, so that a stale one is never taken for the new frame.
 void UINoteFrameArrival() {
+  // Values kept from the last frame stand for it alone.
+  ForgetKeptStage();
   if (gSourceFrame && !sameSize(gUIArrivedFrame, int32_t(gSourceFrame->width), int32_t(gSourceFrame->height)))
     freeFrame(&gUIArrivedFrame);
   if (gSourceFrame && !gUIArrivedFrame &&
@@ -93,6 +95,7 @@ bool UICanRelinearizeSourceFrame() {
 QVStatus UIRelinearizeSourceFrame() {
   if (!UICanRelinearizeSourceFrame()) return kQVErrParam;
   FBCopyFrameBuffer(gUIArrivedFrame, gSourceFrame);
+  ForgetKeptStage();
   UIHooks().applyInputLinearization(gSourceFrame, gUILinearization);
   UIRefreshDisplayImage();
   UIHooks().setPaneImages();

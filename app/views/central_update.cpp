@@ -156,9 +156,11 @@ void UpdatePreview(FBFrameStruct* source, FBFrameStruct* result, const VL_Settin
     return;
   }
   gUpdatesSuspended = false;
-  if (settings && source && result && VL_UpdateProcessingTables(settings) == kQVNoErr)
+  if (settings && source && result && VL_UpdateProcessingTables(settings) == kQVNoErr) {
     // The frames are made together at one size: the pass cannot refuse them.
-    QVIgnoreStatus(ProcessImage(source, result, 0, 0));
+    if (!ProcessFromKeptStage(source, result, settings)) QVIgnoreStatus(ProcessImage(source, result, 0, 0));
+    NoteProcessedRecord(settings);
+  }
   RedrawImagePanes(drawNow);
 }
 

@@ -18,6 +18,21 @@ struct TKImage;
 // Reprocesses and redraws. drawNow draws the panes at once; false only
 // invalidates them for the window's next update.
 void UpdatePreview(FBFrameStruct* source, FBFrameStruct* result, const VL_SettingsStruct* settings, bool drawNow);
+// While the primary mouse button is held (a drag), processes source into
+// result from values kept at the drag's first step: the values after the
+// pass's stages before the first one the edit changes, which stand for
+// every later step that changes none of those stages. The first step keeps
+// them, the stage told from the record NoteProcessedRecord last saw; a step
+// that reaches further back keeps them afresh. Same bits as the whole pass.
+// False when the caller must run the whole pass: no button held (the kept
+// values are then dropped), no stage to start from, or no memory.
+bool ProcessFromKeptStage(const FBFrameStruct* source, FBFrameStruct* result, const VL_SettingsStruct* settings);
+// The record the last picture was processed with.
+void NoteProcessedRecord(const VL_SettingsStruct* settings);
+// Drops the kept values: the drag ended or the source frame's pixels changed.
+void ForgetKeptStage();
+// The stage the kept values were kept before (VLPassStage), 0 when none are.
+uint32_t KeptStageInUse();
 // Converts by view mode and draws, without processing.
 void RedrawImagePanes(bool drawNow);
 // Draws (or invalidates) the panes of the set bits, in bit order.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/views/scope_kinds.h"
 #include "app/views/transport_bar.h"
 #include "core/frame_buffer.h"
+#include "core/settings_record.h"
 #include "platform/external_preview_abi.h"
 #include "platform/ui/ui_draw.h"
 #include "platform/ui/ui_event.h"
@@ -136,6 +138,25 @@ struct WaveformStripFree {
 };
 using WaveformStripPtr = std::unique_ptr<WaveformStrip, WaveformStripFree>;
 
+// The values the central update keeps while a drag lasts: those after the
+// pass's stages before `stage`, in three planes of the source's geometry
+// (central_update_stages.cpp).
+struct KeptPassStage {
+  struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBlock> block;
+  size_t blockBytes = 0;
+  FBFrameStruct planes{};          // the three planes over the block
+  uint32_t stage = 0;              // 0: nothing kept
+  const FBFrameStruct* source = nullptr;
+  FBFrameStruct sourceGeometry{};  // the source's record when the values were kept
+  std::unique_ptr<VL_SettingsStruct> settings;  // the record they were made with
+  // The record the last picture was made with: the first edit of a drag is
+  // told from it.
+  std::unique_ptr<VL_SettingsStruct> last;
+};
+
 struct ViewsContext {
   // The analysis panes: the picture the current kind draws into, its pane
   // of each kind, and the vectorscope's zoom alone and in the combo.
@@ -219,6 +240,8 @@ struct ViewsContext {
     ScopeBackdrop waveformGraticule;
     std::vector<WaveformStripPtr> waveformStrips;  // zero counts between draws
   } scopes;
+
+  KeptPassStage keptStage;
 };
 
 // The views' record, made on first use. Main thread only.

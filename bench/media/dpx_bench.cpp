@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/ffmpeg_dpx.h"
 #include "core/frame_buffer.h"
 #include "media/dpx_header.h"
 #include "bench/bench_status.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
 
 namespace {
 
@@ -109,49 +106,15 @@ void PackOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(size_t(std::ftell(f)) + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::fseek(f, 0, SEEK_SET);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE, f);
-    bytes.resize(got + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-AVCodecContext* OneThreadCodec(bool encoder) {
-  const AVCodec* codec = encoder ? avcodec_find_encoder(AV_CODEC_ID_DPX) : avcodec_find_decoder(AV_CODEC_ID_DPX);
-  if (!codec) return nullptr;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->thread_count = 1;
-  if (encoder) {
-    c->width = kW;
-    c->height = kH;
-    c->pix_fmt = AV_PIX_FMT_GBRP10BE;
-    c->time_base = {1, 24};
-  }
-  if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
-  return c;
-}
-
 // The file read and decoded by FFmpeg's DPX decoder, as ours reads it.
 void ReadFFmpegLibrary(benchmark::State& state) {
-  AVCodecContext* decoder = OneThreadCodec(false);
+  AVCodecContext* decoder = bench::OneThreadDpxCodec(false);
   if (!decoder) return state.SkipWithError("no DPX decoder");
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const std::string path = FirstFrame();
-  for (auto _ : state) {
-    std::vector<uint8_t> bytes = FileBytes(path);
-    packet->data = bytes.data();
-    packet->size = int(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-    if (avcodec_send_packet(decoder, packet) < 0 || avcodec_receive_frame(decoder, frame) < 0)
-      state.SkipWithError("decode");
-    av_frame_unref(frame);
-  }
+  for (auto _ : state)
+    if (!bench::DecodeDpxFile(decoder, packet, frame, path)) state.SkipWithError("decode");
   state.SetItemsProcessed(state.iterations());
   av_frame_free(&frame);
   av_packet_free(&packet);
@@ -160,7 +123,7 @@ void ReadFFmpegLibrary(benchmark::State& state) {
 
 // A 10-bit frame encoded by FFmpeg's DPX encoder and written to a file.
 void WriteFFmpegLibrary(benchmark::State& state) {
-  AVCodecContext* encoder = OneThreadCodec(true);
+  AVCodecContext* encoder = bench::OneThreadDpxCodec(true, kW, kH);
   if (!encoder) return state.SkipWithError("no DPX encoder");
   AVFrame* frame = av_frame_alloc();
   frame->width = kW;

@@ -172,6 +172,15 @@ QVStatus TKSendCommand(uint32_t command, uint32_t modifiers) {
 uint32_t TKGetModifiers() { return TKState().modifiers; }
 uint32_t TKGetMouseButtons() { return TKState().buttons; }
 
+void TKSetButtonsReleasedProc(void (*proc)()) { TKState().buttonsReleased = proc; }
+
+void TKReleaseButtons(uint32_t bits) {
+  TKToolkitState& st = TKState();
+  const uint32_t held = st.buttons;
+  st.buttons &= ~bits;
+  if (held && !st.buttons && st.buttonsReleased) st.buttonsReleased();
+}
+
 TKPoint TKGetMouseLocation() {
   const TKToolkitState& st = TKState();
   TKPoint p = st.lastMouse;

@@ -195,7 +195,7 @@ void TKDispatchInput(TKEvent& e) {
   switch (e.kind) {
     case kTKEventMouseDown: MouseDown(e); break;
     case kTKEventMouseUp:
-      TKState().buttons &= ~ButtonBit(e.button);
+      TKReleaseButtons(ButtonBit(e.button));
       if (TKWindowAlive(e.window)) {
         TKControl* c = TKFindControlAt(e.window, e.where);
         e.control = (c && c->kind != kTKControlRoot) ? c : nullptr;
@@ -300,7 +300,7 @@ TKMouseTrackEvent TrackMouseStep(TKWindow* window, double timeout, bool withPres
       st.lastMouseWindow = window ? window : e.window;
       if (e.modifiers) st.modifiers = e.modifiers;
       if (e.kind == kTKEventMouseUp) {
-        st.buttons &= ~ButtonBit(e.button);
+        TKReleaseButtons(ButtonBit(e.button));
         result = kTKMouseTrackUp;
       } else if (press) {
         st.buttons |= ButtonBit(e.button);
@@ -315,7 +315,7 @@ TKMouseTrackEvent TrackMouseStep(TKWindow* window, double timeout, bool withPres
     // With scripted input, a script that has run out has let go of the button.
     TKBackend* backend = TKBackendPtr();
     if (backend && backend->Kind() == kTKBackendHeadless && std::isinf(backend->NextInputTime())) {
-      st.buttons = 0;
+      TKReleaseButtons(~0u);
       result = kTKMouseTrackEnded;
       break;
     }

@@ -89,6 +89,10 @@ QVStatus TKSendCommand(uint32_t command, uint32_t modifiers = 0);
 // Input state as the event system sees it.
 uint32_t TKGetModifiers();
 uint32_t TKGetMouseButtons();  // bit 0 left, bit 1 right
+// Called each time the last mouse button held goes up (the end of a press
+// or a drag), once the toolkit has taken the release in; null for none.
+// One procedure at a time: setting one replaces the last.
+void TKSetButtonsReleasedProc(void (*proc)());
 // Where the mouse was at the last mouse event, in global coordinates.
 TKPoint TKGetMouseLocation();
 // The same in the content coordinates of window (its bounds' top left as 0, 0).

@@ -228,6 +228,7 @@ struct TKToolkitState {
   // Input state.
   uint32_t modifiers = 0;
   uint32_t buttons = 0;
+  void (*buttonsReleased)() = nullptr;
   int32_t cursor = kTKCursorArrow;
   bool cursorHidden = false;
   std::map<int32_t, TKCursorDefinition> customCursors;
@@ -340,6 +341,9 @@ void TKMenuBarClick(TKWindow* w, TKPoint where);
 bool TKTakeScriptedAnswer(const TKDialogRequest& request, TKDialogAnswer* answer);
 // True when no input can ever arrive: a headless run whose script is empty.
 bool TKNoInputCanArrive();
+// Takes the buttons of `bits` off those held; the last one going up calls
+// the procedure TKSetButtonsReleasedProc gave.
+void TKReleaseButtons(uint32_t bits);
 // Lays out a row of dialog buttons right to left from the bottom-right
 // corner; returns the buttons in the order given.
 std::vector<TKControl*> TKAddDialogButtons(TKWindow* w, const std::vector<std::pair<std::string, uint32_t>>& buttons);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/frame_buffer.h"
+#include "core/task_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -22,3 +23,15 @@ inline FramePtr makeFrame(uint32_t w, uint32_t h, FBPixFormat format) {
 inline float* planeRow(FBFrameStruct* f, int plane, uint32_t y) {
   return reinterpret_cast<float*>(f->baseAddr + size_t(plane) * f->planeBytes + size_t(y) * f->rowBytes);
 }
+
+// The process pool with n tasks for as long as the record lives.
+struct TestPool {
+  explicit TestPool(uint32_t n) {
+    VLMPSetProcessorCountOverride(n);
+    VLMPStartProcessPool();
+  }
+  ~TestPool() {
+    VLMPStopProcessPool();
+    VLMPSetProcessorCountOverride(0);
+  }
+};

@@ -25,17 +25,6 @@
 
 namespace {
 
-struct Pool {
-  explicit Pool(uint32_t n) {
-    VLMPSetProcessorCountOverride(n);
-    VLMPStartProcessPool();
-  }
-  ~Pool() {
-    VLMPStopProcessPool();
-    VLMPSetProcessorCountOverride(0);
-  }
-};
-
 FramePtr randomFrame(uint32_t w, uint32_t h, uint32_t seed, float lo = -0.1f, float hi = 1.3f) {
   FramePtr f = makeFrame(w, h, kFBPixFormatPlanarFloat);
   std::mt19937 rng(seed);
@@ -94,7 +83,7 @@ TEST(ProcessImage, MatchesTheReferenceInlineAndInBands) {
     EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&c.settings));
     std::vector<FramePtr> outs;
     for (uint32_t n : {1u, 2u, 8u}) {
-      Pool pool(n);
+      TestPool pool(n);
       FramePtr out = makeFrame(in->width, in->height, kFBPixFormatPlanarFloat);
       ASSERT_EQ(kQVNoErr, ProcessImage(in.get(), out.get(), 0, 0));
       expectMatchesReference(in.get(), out.get(), c.name);
@@ -126,7 +115,7 @@ TEST(ProcessImage, InPlaceEqualsSeparateDestination) {
   VL_SettingsStruct s = fullCorrection();
   VL_EngineLockGuard hold;
   EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&s));
-  Pool pool(3);
+  TestPool pool(3);
   FramePtr in = randomFrame(20, 30, 9), out = makeFrame(20, 30, kFBPixFormatPlanarFloat);
   ASSERT_EQ(kQVNoErr, ProcessImage(in.get(), out.get(), 0, 0));
   ASSERT_EQ(kQVNoErr, ProcessImage(in.get(), in.get(), 0, 0));
@@ -297,7 +286,7 @@ TEST(ProcessImage, KnownStageResults) {
 // Two host threads each build their own correction and process with it; the
 // engine lock keeps one thread's tables from changing under the other's pass.
 TEST(ProcessImage, EngineLockKeepsCallersApart) {
-  Pool pool(4);
+  TestPool pool(4);
   VL_SettingsStruct a = fullCorrection(3), b = defaults();
   b.limiter_enable = 0;
   FramePtr in = randomFrame(64, 48, 3);
@@ -363,7 +352,7 @@ TEST(ProcessImage, EveryKernelEqualsTheFourLaneKernel) {
     // The pass's planes and the host pixels they give back.
     auto run = [&](uint32_t lanes, uint32_t processors, std::vector<uint8_t>* host) {
       VL_SetPassLanes(lanes);
-      Pool pool(processors);
+      TestPool pool(processors);
       FramePtr out = makeFrame(w, h, kFBPixFormatPlanarFloat);
       EXPECT_EQ(kQVNoErr, ProcessImage(in.get(), out.get(), 0, 0));
       host->assign(pixels.size(), 0);

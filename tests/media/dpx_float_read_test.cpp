@@ -83,8 +83,16 @@ TEST(DPXFloatRead, GivesTheTwoStepFloatsForEveryCodeAndReferenceCodes) {
       ASSERT_EQ(DPXDecodeImagePlanarFloat(bytes.data(), bytes.size(), straight.f), kQVNoErr);
       ExpectSameFrames(twoStep, straight);
       WriteBytes(folder + "/copy.dpx", bytes);
-      ASSERT_EQ(DPXReadImagePlanarFloat((folder + "/copy.dpx").c_str(), fromFile.f), kQVNoErr);
+      DPXTenBitWords words;
+      ASSERT_EQ(DPXReadImagePlanarFloat((folder + "/copy.dpx").c_str(), fromFile.f, &words), kQVNoErr);
       ExpectSameFrames(twoStep, fromFile);
+      // The words kept from the file decode into the same floats.
+      PlanarFrame fromWords(w, h);
+      ASSERT_EQ(DPXDecodeTenBitWords(words, fromWords.f), kQVNoErr);
+      ExpectSameFrames(twoStep, fromWords);
+      EXPECT_EQ(words.size, size_t(w) * h * 4);
+      PlanarFrame otherSize(w - 1, h);
+      EXPECT_EQ(DPXDecodeTenBitWords(words, otherSize.f), kQVErrParam);
       // The table itself, code by code, against the first row's red plane.
       float table[1024];
       dpxio::TenBitFloatTable(ref.low, ref.high, table);

@@ -206,6 +206,32 @@ TEST_F(FrameDelivery, ConvertsAFrameOnceAndThenServesItFromTheCache) {
   EXPECT_EQ(QVMediaFetchFrame(ref_, half.get()), QVMediaErr_MediaTooShort);
 }
 
+// A 10-bit DPX frame is kept as the file's words, a quarter of its floats,
+// and a fetch decodes them into the same bits the read gave, on one thread
+// and over the pool.
+TEST_F(FrameDelivery, KeepsADPXFrameAsItsWordsAndDecodesThemAlike) {
+  Open();
+  for (uint32_t threads : {1u, 4u}) {
+    VLMPSetProcessorCountOverride(threads);
+    VLMPStartProcessPool();
+    QVFrameCacheFlush();
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 1), QVMediaErr_NoErr);
+    FramePtr read = NewFrame(16, 8, kFBPixFormatPlanarFloat), cached = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+    ASSERT_EQ(QVMediaFetchFrame(ref_, read.get()), QVMediaErr_NoErr);
+    const QVFrameCacheStats stats = QVFrameCacheGetStats();
+    EXPECT_EQ(stats.entries, 1u);
+    EXPECT_LE(stats.bytes, kQVFrameCacheEntryBytes + Bytes(read.get()) / 4 + 64) << "the words, not the floats";
+    ASSERT_TRUE(QVFrameCacheContains(ref_, cached.get()));
+    Fill(cached.get(), 0x7F);
+    ASSERT_EQ(QVMediaFetchFrame(ref_, cached.get()), QVMediaErr_NoErr);
+    EXPECT_EQ(std::memcmp(read->baseAddr, cached->baseAddr, Bytes(read.get())), 0);
+    FramePtr expected = Expected(2);
+    EXPECT_EQ(std::memcmp(cached->baseAddr, expected->baseAddr, Bytes(read.get())), 0);
+    VLMPStopProcessPool();
+    VLMPSetProcessorCountOverride(0);
+  }
+}
+
 TEST_F(FrameDelivery, ScalesToTheBuffersSizeAndConvertsToItsLayout) {
   Open();
   FramePtr expected = Expected(1);

@@ -1,13 +1,18 @@
 // The central update: processing by the working record, Caps Lock
-// suspension, conversion by view mode, the order of the outputs, and the
-// colour sample.
+// suspension, conversion by view mode, the order of the outputs, the colour
+// sample, and a drag's steps processed from the values kept at its start.
 #include <cstring>
+#include <string>
 
+#include "app/views/views_context.h"
 #include "core/process_image.h"
+#include "core/process_pass.h"
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
 #include "core/tonal_preview.h"
+#include "platform/ui/ui_internal.h"
 #include "tests/app/views/pane_fixture.h"
+#include "tests/core/test_corrections.h"
 
 namespace {
 
@@ -152,6 +157,106 @@ TEST_F(CentralUpdateTest, ProcessingIntoAPictureRebuildsTablesWhenTheSameRecordC
   RGB8(gReferenceGWorld, 30, 30, &r, &g, &b);
   EXPECT_NEAR(r, std::min(1.0f, *Plane(gResultFrame, 0, 30, 30)) * 255, 1.0);
   EXPECT_EQ(ProcessFrameIntoGWorld(nullptr, gResultFrame, gReferenceGWorld, &record, true), kQVErrParam);
+}
+
+}  // namespace
+
+namespace {
+
+using KeptStageTest = PaneTest;
+
+// The primary button held, as a drag holds it.
+void PressButton() { TKState().buttons |= 1u; }
+
+// A frame of the source's geometry, processed whole with the working record.
+bool ResultIsTheWholePass() {
+  FBFrameStruct* whole = nullptr;
+  if (FBCreateRGBFrameBuffer(gSourceFrame->width, gSourceFrame->height, &whole, kFBPixFormatPlanarFloat)) return false;
+  EXPECT_EQ(kQVNoErr, ProcessFrameWithSettings(gSourceFrame, whole, &gUISettings));
+  const bool same = std::memcmp(whole->baseAddr, gResultFrame->baseAddr, size_t(whole->planeBytes) * 4) == 0;
+  FBDisposeFrameBuffer(whole);
+  return same;
+}
+
+struct KeptDrag {
+  const char* name;
+  uint32_t stage;  // where the kept values stop
+  void (*step)(VL_SettingsStruct& s, int i);
+};
+
+const KeptDrag kKeptDrags[] = {
+    {"RGB master gain", kVLStageRGBMaster, [](VL_SettingsStruct& s, int i) { s.rgb[0].gain = 1.1f + 0.05f * i; }},
+    {"RGB curve point", kVLStageRGBMaster,
+     [](VL_SettingsStruct& s, int i) { s.rgbCurves[kVLCurveBlue].spline.y[1] = 0.5f + 0.03f * i; }},
+    {"secondary B gain", kVLStageSecondaryA + 1,
+     [](VL_SettingsStruct& s, int i) { s.secondary[1].gain = 1.2f + 0.1f * i; }},
+    {"HSL master gain", kVLStageHSLMaster, [](VL_SettingsStruct& s, int i) { s.hsl[0].gain = 1.1f + 0.04f * i; }},
+};
+
+// Each step of a drag is processed from the values kept at its first step,
+// with the whole pass's bits, over the pool and on one thread; letting go of
+// the button drops them.
+TEST_F(KeptStageTest, DragStepsStartAtTheEditedStageWithTheWholePassBits) {
+  for (uint32_t threads : {1u, 4u}) {
+    VLMPSetProcessorCountOverride(threads);
+    VLMPStartProcessPool();
+    for (const KeptDrag& d : kKeptDrags) {
+      SCOPED_TRACE(std::string(d.name) + ", threads " + std::to_string(threads));
+      gUISettings = fullCorrection();
+      UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+      EXPECT_EQ(0u, KeptStageInUse()) << "no button held, nothing kept";
+      PressButton();
+      for (int i = 1; i <= 4; ++i) {
+        d.step(gUISettings, i);
+        UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+        EXPECT_EQ(d.stage, KeptStageInUse()) << "step " << i;
+        EXPECT_TRUE(ResultIsTheWholePass()) << "step " << i;
+      }
+      TKReleaseButtons(1u);
+      EXPECT_EQ(0u, KeptStageInUse()) << "the drag's end drops the kept values";
+      EXPECT_EQ(nullptr, ViewsCtx().keptStage.block.get());
+    }
+    VLMPStopProcessPool();
+    VLMPSetProcessorCountOverride(0);
+  }
+}
+
+// An edit further back than the kept values keeps them afresh from there; a
+// new source frame, or new pixels in the same one, is never processed from
+// values kept for the old.
+TEST_F(KeptStageTest, AnEarlierEditOrANewSourceFrameKeepsAfresh) {
+  gUISettings = fullCorrection();
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  PressButton();
+  gUISettings.limiter.limiter_luma_max = 95.0f;
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  EXPECT_EQ(uint32_t(kVLStageLimiter), KeptStageInUse());
+  gUISettings.hueOffsets.wheel[1].tintangle = 200.0f;
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  EXPECT_EQ(uint32_t(kVLStageHueOffsets), KeptStageInUse()) << "kept afresh before the earlier edit";
+  EXPECT_TRUE(ResultIsTheWholePass());
+
+  // Another frame in the source's place.
+  FBFrameStruct* old = gSourceFrame;
+  ASSERT_EQ(kQVNoErr, FBCreateRGBFrameBuffer(kW, kH, &gSourceFrame, kFBPixFormatPlanarFloat));
+  FBCopyFrameBuffer(old, gSourceFrame);
+  FBDisposeFrameBuffer(old);
+  *Plane(gSourceFrame, 0, 5, 5) = 0.9f;
+  gUISettings.limiter.limiter_luma_max = 96.0f;
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  EXPECT_TRUE(ResultIsTheWholePass()) << "a new source frame";
+
+  // New pixels in the same frame, as a frame's arrival writes them.
+  gUISettings.limiter.limiter_luma_max = 97.0f;
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  ASSERT_NE(0u, KeptStageInUse());
+  *Plane(gSourceFrame, 1, 7, 9) = 0.1f;
+  ForgetKeptStage();
+  gUISettings.limiter.limiter_luma_max = 98.0f;
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  EXPECT_TRUE(ResultIsTheWholePass()) << "new pixels in the source frame";
+  TKReleaseButtons(1u);
+  EXPECT_EQ(0u, KeptStageInUse());
 }
 
 }  // namespace

@@ -80,35 +80,38 @@ TEST_F(MainWindowTest, MovesQueuedDuringADragMakeOneEdit) {
 }
 
 // Every control that moves under the hand: the tab that shows it, where the
-// drag starts, and its step.
+// drag starts, its step, and whether its stage comes after the pass's first
+// (the drag's steps then start from values kept at its first step).
 struct HandDrag {
   const char* name;
   const char* tab;
   TKPoint (*press)();
   int32_t dx, dy;
+  bool kept;
 };
 
 const HandDrag kHandDrags[] = {
     {"slider", "HSL",
      [] { return Middle(TKSliderThumbRect(VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, hsl[0].gain))))); },
-     4, 0},
+     4, 0, true},
     {"levels marker", "Levels",
      [] {
        const LevelsControl* r = LevelsRecordOf(VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, levels))));
        return TKPoint{LevelsMarkerX(r, r->inputBar, r->value[kLevelsInWhite]), r->inputBar.bottom + 8};
      },
-     -4, 0},
+     -4, 0, false},
     {"hue wheel", "Hue Offsets",
      [] {
        TKControl* wheel = VFControlAtOffset(uint32_t(offsetof(VL_SettingsStruct, hueOffsets.wheel)));
        return Middle(TKGetControlBounds(wheel));
      },
-     4, 2},
+     4, 2, true},
     {"curve point", "Curves", [] { return Middle(TKGetControlBounds(VFControlAtOffset(CurveSectionOffset(0)))); }, 0,
-     -4},
+     -4, true},
 };
 
 int gPictureUpdates = 0;
+int gKeptUpdates = 0;  // updates that left values kept for the next step
 void (*gCentralUpdate)() = nullptr;
 
 // Each move of a drag, whatever the control, is one edit shown at once: one
@@ -123,6 +126,7 @@ TEST_F(MainWindowTest, EveryDraggedControlShowsOnePictureForEachMove) {
   VFGetServices().updatePreview = [] {
     ++gPictureUpdates;
     gCentralUpdate();
+    gKeptUpdates += KeptStageInUse() != 0;
   };
   TKSetHeadlessPresenting(true);
   constexpr int kMoves = 6;
@@ -132,7 +136,7 @@ TEST_F(MainWindowTest, EveryDraggedControlShowsOnePictureForEachMove) {
     ASSERT_TRUE(UIHooks().selectTabNamed(drag.tab));
     TKRunPending();
     const TKPoint down = drag.press();
-    const int updatesBefore = gPictureUpdates;
+    const int updatesBefore = gPictureUpdates, keptBefore = gKeptUpdates;
     const int64_t presentsBefore = TKHeadlessPresentCount(), histogramsBefore = LevelsHistogramsCounted();
     const double t0 = TKNow();
     TKInjectMouseDown(window, down, 0, t0);
@@ -147,6 +151,11 @@ TEST_F(MainWindowTest, EveryDraggedControlShowsOnePictureForEachMove) {
     EXPECT_GE(presents, kMoves) << "each move reaches the screen";
     EXPECT_LE(presents, kMoves + 3) << "no step is put on the screen twice";
     EXPECT_LE(LevelsHistogramsCounted() - histogramsBefore, updates) << "a histogram at most for each picture";
+    if (drag.kept)
+      EXPECT_GE(gKeptUpdates - keptBefore, kMoves - 1) << "the steps start from values kept at the first";
+    else
+      EXPECT_EQ(gKeptUpdates, keptBefore) << "an edit of the first stage runs the whole pass";
+    EXPECT_EQ(0u, KeptStageInUse()) << "letting go drops the kept values";
   }
   TKSetHeadlessPresenting(false);
   VFGetServices().updatePreview = gCentralUpdate;
