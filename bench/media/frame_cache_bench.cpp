@@ -156,8 +156,8 @@ void CachedPlayback(benchmark::State& state) {
 // One played frame as CachedPlayback plays it, timed.
 double PlayFrame(QVMediaFileRef* ref, int64_t n, FBFrameStruct* source, FBFrameStruct* result) {
   const auto start = std::chrono::steady_clock::now();
-  QVMediaSetCurrentFrame(ref, n);
-  BenchRequire(QVMediaFetchFrame(ref, source) == QVMediaErr_NoErr ? kQVNoErr : kQVErrParam, "QVMediaFetchFrame");
+  BenchRequire(QVMediaSetCurrentFrame(ref, n), "QVMediaSetCurrentFrame");
+  BenchRequire(QVMediaFetchFrame(ref, source), "QVMediaFetchFrame");
   BenchRequire(ProcessImage(source, result, 0, 0), "ProcessImage");
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -192,7 +192,7 @@ void CacheFilling(benchmark::State& state) {
     double filling[kFrames], cached[kFrames];
     for (int i = 0; i < kFrames; ++i) filling[i] = PlayFrame(ref, i, source, result);
     for (int i = 0; i < kFrames; ++i) cached[i] = PlayFrame(ref, i, source, result);
-    QVMediaCloseFile(&ref);
+    BenchRequire(QVMediaCloseFile(&ref), "QVMediaCloseFile");
     std::sort(cached, cached + kFrames);
     steady = cached[kFrames / 2];
     worstFilling = *std::max_element(filling, filling + kFrames);

@@ -227,7 +227,7 @@ TEST_F(OutputCommandTest, AFrameTheHostDoesNotGiveEndsTheRenderNamingIt) {
   std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
   host.host.config.clip_frames = 6;
   env.script("wait-exchange\nanswer-panel " + renders +
-             "/broken\nmenu FEis\nkey return\nwait-alert\nkey return\nwait-alert\nkey return\nwait-jobs\ncancel\n"
+             "/broken\nmenu FEis\nkey return\nwait-alert\nkey return\nwait-jobs\ncancel\n"
              "quit\n");
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
   const std::string log = env.logText();
@@ -236,7 +236,8 @@ TEST_F(OutputCommandTest, AFrameTheHostDoesNotGiveEndsTheRenderNamingIt) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("output job broken.dpx ended 1012"), std::string::npos) << log;
-  EXPECT_NE(log.find("alert: Rendering \"broken.dpx\" failed: Media is off-line"), std::string::npos) << log;
+  // Named once: the frame's own alert says why, and no second one follows.
+  EXPECT_EQ(log.find("alert: Rendering \"broken.dpx\" failed"), std::string::npos) << log;
   EXPECT_EQ(Outputs(renders + "/broken"), 0u);
 }
 
