@@ -1,6 +1,6 @@
 // Frame delivery and the process-wide frame cache: the current frame of a
 // media reference loaded by its kind, converted into a caller's frame buffer
-// (at the buffer's size and pixel format) or drawn into a caller's picture,
+// (at the buffer's size and pixel format) or drawn into plain 8-bit pixels,
 // and recently delivered frames kept by reference, frame, format and
 // geometry, bounded by a frame count and by memory.
 #pragma once
@@ -10,8 +10,6 @@
 
 #include "core/frame_buffer.h"
 #include "media/media_file.h"
-
-struct TKImage;
 
 constexpr uint32_t kQVFrameCacheDefaultLimit = 2048;
 // Bytes the cache may allocate in all (entries and pixel copies).
@@ -35,9 +33,12 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame);
 // when the last load succeeded. 1002 for an invalid reference, 1006 for no
 // buffer.
 QVMediaErr QVMediaGetFrameFailure(QVMediaFileRef* ref, char* buffer, size_t length);
-// The current frame scaled onto the whole picture. 1002 for an invalid or
-// audio-only reference, 1006 for a null picture, 1005 when memory fails.
-QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture);
+// The current frame scaled onto width x height opaque 8-bit pixels, four
+// bytes each in the order blue, green, red, alpha (a picture's own order),
+// rows rowBytes apart. 1002 for an invalid or audio-only reference, 1006
+// for no pixels, a size not above 0 or rows shorter than the width.
+QVMediaErr QVMediaDrawFrameToPixels(QVMediaFileRef* ref, uint8_t* pixels, int32_t width, int32_t height,
+                                    int32_t rowBytes);
 
 void QVFrameCacheInitialize();
 uint32_t QVFrameCacheGetLimit();

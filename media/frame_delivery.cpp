@@ -1,5 +1,5 @@
 // Frame delivery: loading a reference's current frame by kind, converting it
-// into a caller's frame buffer and drawing it into a caller's picture.
+// into a caller's frame buffer or a caller's plain 8-bit pixels.
 // Conversion at the buffer's own size goes straight from the decoded pixels;
 // at another size the pixels go once through a planar float buffer at the
 // decoded size, which is scaled plane by plane. The float buffers are kept
@@ -20,7 +20,6 @@
 #include "media/picture_raster.h"
 #include "platform/file_contents.h"
 #include "platform/file_ref.h"
-#include "platform/ui/ui_draw.h"
 
 using namespace media;
 
@@ -345,32 +344,24 @@ QVMediaErr QVMediaGetFrameFailure(QVMediaFileRef* ref, char* buffer, size_t leng
   return QVMediaErr_NoErr;
 }
 
-QVMediaErr QVMediaDrawFrameToGWorld(QVMediaFileRef* ref, TKImage* picture) {
+QVMediaErr QVMediaDrawFrameToPixels(QVMediaFileRef* ref, uint8_t* pixels, int32_t width, int32_t height,
+                                    int32_t rowBytes) {
   if (QVMediaErr err = CheckVideoRef(ref)) return err;
-  if (!picture) return QVMediaErr_ParameterError;
+  if (!pixels || width <= 0 || height <= 0 || rowBytes < width * 4) return QVMediaErr_ParameterError;
   RefLock lock(ref);
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;
-  const int32_t w = TKImageWidth(picture), h = TKImageHeight(picture);
-  if (w <= 0 || h <= 0) return QVMediaErr_ParameterError;
-  // The frame goes through an 8-bit frame of the picture's size (format 32,
-  // the picture's own byte order), which is then copied into the picture.
-  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(w) * 4 * h]);
-  if (!pixels) return QVMediaErr_InsufficientMemory;
   FBFrameStruct target{};
-  target.width = uint32_t(w);
-  target.height = uint32_t(h);
-  target.rowBytes = uint32_t(w) * 4;
+  target.width = uint32_t(width);
+  target.height = uint32_t(height);
+  target.rowBytes = uint32_t(rowBytes);
   target.pixelFormat = kFBPixFormat32ARGB;
-  target.baseAddr = pixels.get();
+  target.baseAddr = pixels;
   target.planeCount = 1;
   target.planeBytes = target.rowBytes * target.height;
   target.flags = kFBFlagNotOwned;
-  // Drawn opaque: the picture holds premultiplied colour, these pixels straight.
-  if (QVMediaErr err = Convert(source, &target, false)) return err;
-  if (TKImageImport(picture, pixels.get(), int32_t(target.rowBytes), kTKPixelFormatBGRA) != kQVNoErr)
-    return QVMediaErr_InvalidGWorld;
-  return QVMediaErr_NoErr;
+  // Drawn opaque: a picture holds premultiplied colour, these pixels straight.
+  return Convert(source, &target, false);
 }

@@ -142,6 +142,12 @@ struct QVMediaFormatInfo {
 };
 
 QVMediaErr QVMediaInitialize();
+// Asked, when a file opened with kQVMediaOpenAskSequence has numbered
+// neighbours, whether it opens as part of that image sequence (path is the
+// opened file's); true for yes.
+using QVMediaSequenceQuestion = bool (*)(const char* path);
+// The application's question (null: the sequence is made without asking).
+void QVMediaInstallSequenceQuestion(QVMediaSequenceQuestion ask);
 QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t openFlags);
 QVMediaErr QVMediaOpenPath(const char* path, QVMediaFileRef** out, uint8_t openFlags);
 QVMediaErr QVMediaCloseFile(QVMediaFileRef** ref);

@@ -3,10 +3,18 @@
 // path when the name has no dot; neighbours are looked for one number at a
 // time, downwards and upwards, written with as many digits as the run has.
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 
 #include "media/media_internal.h"
-#include "support/alerts.h"
+
+namespace {
+
+std::atomic<QVMediaSequenceQuestion> gSequenceQuestion{nullptr};
+
+}  // namespace
+
+void QVMediaInstallSequenceQuestion(QVMediaSequenceQuestion ask) { gSequenceQuestion.store(ask); }
 
 namespace media {
 
@@ -61,10 +69,10 @@ void SearchSequence(QVMediaFileRef* ref, uint8_t openFlags) {
   int64_t last = number;
   while (last + 1 < limit && FrameExists(ref->path, position, count, last + 1)) ++last;
   if (last - first < 1) return;
-  if ((openFlags & kQVMediaOpenAskSequence) &&
-      !QVAlternativesAlert("Velmora 3 UI", "Do you wish to import this file as part of an image sequence?", "", 1,
-                           "Yes", "No"))
-    return;
+  if (openFlags & kQVMediaOpenAskSequence) {
+    const QVMediaSequenceQuestion ask = gSequenceQuestion.load();
+    if (ask && !ask(ref->path)) return;
+  }
   ref->flags |= kQVMediaSequence;
   // A DPX sequence keeps the rate its header gives; others play at 24.
   if (!((ref->flags & kQVMediaDPX) && ref->rate != 0)) {

@@ -2,9 +2,9 @@
 //
 // The worker waits on its request queue without limit and answers every
 // request on the reply queue; an unknown request is answered with -1 and
-// ends the task. The playback timer runs on the main event loop and is
-// installed and removed there through posted calls, so the worker never
-// waits for the main thread. A busy flag keeps a stop request from clearing
+// ends the task. The playback timer runs on the main event loop (through
+// the functions the application gives) and is installed and removed there
+// through posted calls, so the worker never waits for the main thread. A busy flag keeps a stop request from clearing
 // the prefetch state while the timer's work runs.
 #include "media/media_worker.h"
 
@@ -16,7 +16,6 @@
 #include "media/frame_cache.h"
 #include "media/media_internal.h"
 #include "platform/mp_task.h"
-#include "platform/ui/ui_loop.h"
 
 using namespace media;
 
@@ -41,7 +40,8 @@ struct Worker {
   int64_t totalBudget = 0, perPlaybackBudget = 0;
   FBFrameStruct* prefetchBuffer = nullptr;
   QVMediaFileRef* timerRef = nullptr;
-  TKTimer* timer = nullptr;
+  QVMediaPlaybackTimer driver{};  // all null until the application gives its loop
+  void* timer = nullptr;
   bool timerWanted = false;
   std::atomic<bool> busy{false};
   std::mutex requestLock;  // one request at a time from any thread
@@ -72,34 +72,31 @@ void BeginPrefetch(Worker& w) {
   if (w.end > ref->lastFrame) w.end = ref->lastFrame;
 }
 
-void TimerFired(TKTimer* timer) {
-  (void)timer;
-  QVMediaPrefetchStep();
-}
-
 void StartPlayback(Worker& w) {
   ++w.activePlaybacks;
   DisposePrefetchBuffer(w);
   if (w.timerWanted) return;
   w.timerWanted = true;
   w.timerRef = w.parameterRef;
-  TKPostCall([] {
+  if (!w.driver.post) return;
+  w.driver.post([] {
     Worker& ww = TheWorker();
     std::lock_guard<std::mutex> guard(ww.lock);
-    if (ww.timerWanted && !ww.timer) ww.timer = TKInstallTimer(0.1, 0.01, TimerFired);
+    if (ww.timerWanted && !ww.timer) ww.timer = ww.driver.install(0.1, 0.01);
   });
 }
 
 void StopPlayback(Worker& w, std::unique_lock<std::mutex>& held) {
   w.timerWanted = false;
-  TKPostCall([] {
-    Worker& ww = TheWorker();
-    std::lock_guard<std::mutex> guard(ww.lock);
-    if (!ww.timerWanted && ww.timer) {
-      TKRemoveTimer(ww.timer);
-      ww.timer = nullptr;
-    }
-  });
+  if (w.driver.post)
+    w.driver.post([] {
+      Worker& ww = TheWorker();
+      std::lock_guard<std::mutex> guard(ww.lock);
+      if (!ww.timerWanted && ww.timer) {
+        ww.driver.remove(ww.timer);
+        ww.timer = nullptr;
+      }
+    });
   // The timer's work may be running on the main thread: wait for it in
   // short steps, without holding the state.
   while (w.busy.load()) {
@@ -197,6 +194,13 @@ QVMediaWorkerState QVMediaGetWorkerState() {
           w.timer != nullptr, w.prefetchBuffer != nullptr};
 }
 
+void QVMediaInstallPlaybackTimer(const QVMediaPlaybackTimer& driver) {
+  Worker& w = TheWorker();
+  std::lock_guard<std::mutex> guard(w.lock);
+  const bool whole = driver.post && driver.install && driver.remove && driver.fireAfter;
+  w.driver = whole ? driver : QVMediaPlaybackTimer{};
+}
+
 void QVMediaPrefetchStep() {
   Worker& w = TheWorker();
   std::unique_lock<std::mutex> held(w.lock);
@@ -207,7 +211,7 @@ void QVMediaPrefetchStep() {
   const int64_t saved = ref->currentFrame;
   ref->currentFrame = w.next;
   if (QVFrameCacheContains(ref, w.prefetchBuffer)) {
-    if (w.timer) TKSetTimerNextFire(w.timer, 0.001);
+    if (w.timer) w.driver.fireAfter(w.timer, 0.001);
   } else {
     FBFrameStruct* buffer = w.prefetchBuffer;
     held.unlock();

@@ -39,6 +39,23 @@ QVMediaWorkerState QVMediaGetWorkerState();
 // One run of the playback timer's work (the timer calls it every 0.01 s).
 void QVMediaPrefetchStep();
 
+// The playback timer on the application's main loop. post may be called on
+// any thread and runs call on the main thread at the loop's next turn; the
+// others are called on the main thread only: install starts a timer that
+// calls QVMediaPrefetchStep first after `first` seconds and then every
+// `interval` seconds (its handle, null when none can be made), remove ends
+// it, fireAfter moves its next call to `delay` seconds from now.
+struct QVMediaPlaybackTimer {
+  void (*post)(void (*call)());
+  void* (*install)(double first, double interval);
+  void (*remove)(void* timer);
+  void (*fireAfter)(void* timer, double delay);
+};
+// Gives the worker the application's loop. Until it is given (or when any
+// function is missing) playback installs no timer and the prefetch steps
+// run only when called.
+void QVMediaInstallPlaybackTimer(const QVMediaPlaybackTimer& driver);
+
 // Job 9 requests.
 enum : int32_t {
   kVLMPMediaOpenFile = 0,       // file reference, out reference, flags

@@ -32,7 +32,6 @@
 #include "platform/processes.h"
 #include "platform/sync.h"
 #include "settings/file_panels.h"
-#include "support/alerts.h"
 #include "support/output_file.h"
 
 namespace media {
@@ -169,9 +168,11 @@ struct ErrorText {
   std::string title, message;
 };
 
+std::atomic<QVMediaJobErrorReport> gJobErrorReport{nullptr};
+
 void* ShowErrorOnMain(void* parameter) {
   const ErrorText* t = static_cast<const ErrorText*>(parameter);
-  QVErrorAlert(t->title.c_str(), t->message.c_str(), 1);
+  if (const QVMediaJobErrorReport report = gJobErrorReport.load()) report(t->title.c_str(), t->message.c_str());
   return nullptr;
 }
 
@@ -419,6 +420,8 @@ void ShowJobError(QVOutputJobParams* params, const std::string& message, uint32_
 }
 
 }  // namespace
+
+void QVMediaInstallJobErrorReport(QVMediaJobErrorReport report) { gJobErrorReport.store(report); }
 
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   char message[256] = {};

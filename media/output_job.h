@@ -228,7 +228,14 @@ constexpr const char* kQVOutputDeviceTemporaryPrefix = "ZrnGenerateTemp";
 // Every export calls it on its folder before it writes.
 void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName);
 
-// Shows a media error once per job (the code is remembered in the record).
+// Shows a job's error to the user, on the main thread: the title names the
+// source or the clip, the message says what failed and why.
+using QVMediaJobErrorReport = void (*)(const char* title, const char* message);
+// How the application shows job errors (null: they are not shown; the job's
+// result still carries the code).
+void QVMediaInstallJobErrorReport(QVMediaJobErrorReport report);
+// Hands a media error to the installed report once per job (the code is
+// remembered in the record).
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code);
 // The same with a text that already says why, shown as it is: the code's
 // own message would only repeat or contradict it.

@@ -11,8 +11,10 @@
 # otherwise may include anything). Given a build folder, every function one
 # of the layered libraries' objects takes from another of them must be
 # declared in a header: nm shows which symbols an object takes, and a name no
-# header declares was declared by hand. Each fault is named with its file
-# (and line, where it has one), and the status is 1.
+# header declares was declared by hand. Some folders are also held apart
+# from one below them: media/ shows no window, so it neither includes from
+# platform/ui nor links its library. Each fault is named with its file (and
+# line, where it has one), and the status is 1.
 #
 #   scripts/check-layers.sh [ROOT] [--build DIR]
 #     ROOT: the tree to check, default this repository
@@ -24,7 +26,7 @@ build=""
 while (($#)); do
   case "$1" in
     -h|--help)
-      sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     --build)
       [[ $# -ge 2 ]] || { echo "check-layers: --build needs a folder" >&2; exit 2; }
@@ -49,6 +51,9 @@ build="${build:+$(cd "$build" && pwd)}"
 
 layers=(platform platform/ui platform/host support core settings media plugin app/state app/views
         app/controls app/library app/window app/surfaces app/commands app/shell)
+# Folders held apart from a layer below them, "folder=layer" each, with why.
+apart=("media=platform/ui")
+apart_why="shows no window"
 # Folders outside the order: they may include any layer, and no layer may
 # include or link them.
 outside=(tests bench fuzz tools)
@@ -78,12 +83,17 @@ rank_awk='
       if (index(path, names[i] "/") == 1 && length(names[i]) > bestLen) { best = i; bestLen = length(names[i]) }
     return best
   }
-  BEGIN { count = split(layers, names, " ") }'
+  BEGIN {
+    count = split(layers, names, " ")
+    pairs = split(apart, held, " ")
+    for (i = 1; i <= pairs; ++i) { split(held[i], pair, "="); heldFrom[pair[1] "=" pair[2]] = 1 }
+  }
+  function heldApart(own, theirs) { return own >= 0 && theirs >= 0 && ((names[own] "=" names[theirs]) in heldFrom) }'
 
 # Includes: one awk pass over every source file.
 find "${folders[@]}" "${others[@]}" -path tests/scripts/layers -prune -o \
   -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0 |
-  sort -zu | xargs -0 -r awk -v layers="${layers[*]}" "$rank_awk"'
+  sort -zu | xargs -0 -r awk -v layers="${layers[*]}" -v apart="${apart[*]}" -v why="$apart_why" "$rank_awk"'
     FNR == 1 { own = rank(FILENAME) }
     /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
       target = $0
@@ -105,10 +115,13 @@ find "${folders[@]}" "${others[@]}" -path tests/scripts/layers -prune -o \
       if (own >= 0 && theirs > own) {
         printf "%s:%d: includes \"%s\" (%s is above %s)\n", FILENAME, FNR, target, names[theirs], names[own]
         bad = 1
+      } else if (heldApart(own, theirs)) {
+        printf "%s:%d: includes \"%s\" (%s %s: nothing of %s)\n", FILENAME, FNR, target, names[own], why, names[theirs]
+        bad = 1
       }
     }
     END { exit bad }' || {
-    echo "check-layers: includes break the order (see the lines above)" >&2
+    echo "check-layers: includes break the order or reach a folder held apart (see the lines above)" >&2
     status=1
   }
 
@@ -118,7 +131,7 @@ cmake_lists=()
 while IFS= read -r -d '' file; do cmake_lists+=("$file"); done < <(
   find "${folders[@]}" "${others[@]}" -name CMakeLists.txt -not -path 'tests/*' -print0 | sort -z)
 if ((${#cmake_lists[@]})); then
-  awk -v layers="${layers[*]}" "$rank_awk"'
+  awk -v layers="${layers[*]}" -v apart="${apart[*]}" -v why="$apart_why" "$rank_awk"'
     function folderRank(file,    dir) {
       dir = file; sub(/\/CMakeLists\.txt$/, "", dir)
       return rank(dir "/")
@@ -146,11 +159,14 @@ if ((${#cmake_lists[@]})); then
         } else if (theirs > own) {
           printf "%s:%d: links %s (%s is above %s)\n", FILENAME, FNR, w, names[theirs], names[own]
           bad = 1
+        } else if (heldApart(own, theirs)) {
+          printf "%s:%d: links %s (%s %s: nothing of %s)\n", FILENAME, FNR, w, names[own], why, names[theirs]
+          bad = 1
         }
       }
     }
     END { exit bad }' "${cmake_lists[@]}" second=1 "${cmake_lists[@]}" || {
-    echo "check-layers: link lists point up the order (see the lines above)" >&2
+    echo "check-layers: link lists point up the order or reach a folder held apart (see the lines above)" >&2
     status=1
   }
 fi

@@ -13,8 +13,26 @@
 #include "app/views/transport_bar.h"
 #include "media/media_file.h"
 #include "media/media_worker.h"
+#include "media/output_job.h"
+#include "platform/ui/ui_loop.h"
+#include "support/alerts.h"
 
 namespace {
+
+// The media's playback timer on the toolkit's loop.
+void PostToLoop(void (*call)()) { TKPostCall(call); }
+void* InstallPlaybackTimer(double first, double interval) {
+  return TKInstallTimer(first, interval, [](TKTimer*) { QVMediaPrefetchStep(); });
+}
+void RemovePlaybackTimer(void* timer) { TKRemoveTimer(static_cast<TKTimer*>(timer)); }
+void FirePlaybackTimerAfter(void* timer, double delay) { TKSetTimerNextFire(static_cast<TKTimer*>(timer), delay); }
+
+bool AskImageSequence(const char*) {
+  return QVAlternativesAlert("Velmora 3 UI", "Do you wish to import this file as part of an image sequence?", "", 1,
+                             "Yes", "No");
+}
+
+void ShowJobError(const char* title, const char* message) { QVErrorAlert(title, message, 1); }
 
 QVStatus StartMedia() { return QVMediaInitialize() == QVMediaErr_NoErr ? kQVNoErr : kQVErrMemory; }
 
@@ -121,6 +139,11 @@ QVStatus MediaLoadReferenceFile(const char* path) {
 }
 
 void MediaInstallServices() {
+  // The media library shows nothing itself: its timer, question and
+  // errors go through the application's loop and alerts.
+  QVMediaInstallPlaybackTimer({PostToLoop, InstallPlaybackTimer, RemovePlaybackTimer, FirePlaybackTimerAfter});
+  QVMediaInstallSequenceQuestion(AskImageSequence);
+  QVMediaInstallJobErrorReport(ShowJobError);
   UIServiceHooks& hooks = UIHooks();
   hooks.mediaInitialize = StartMedia;
   if (hooks.deferredPlaybackWork != PlaybackWork) CommandsCtx().otherPlaybackWork = hooks.deferredPlaybackWork;

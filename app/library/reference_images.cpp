@@ -52,6 +52,20 @@ QVStatus LoadAsSource(QVMediaFileRef* ref, const uint32_t* linearization) {
   return UIShell().importSourceFrame(frame.get(), linearization);
 }
 
+// The media's current frame scaled onto the whole picture, through plain
+// pixels of the picture's size.
+QVStatus DrawFrameToPicture(QVMediaFileRef* ref, TKImage* picture) {
+  if (!picture) return QVMediaStatusOf(QVMediaErr_ParameterError);
+  const int32_t w = TKImageWidth(picture), h = TKImageHeight(picture);
+  if (w <= 0 || h <= 0) return QVMediaStatusOf(QVMediaErr_ParameterError);
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(w) * 4 * size_t(h)]);
+  if (!pixels) return QVMediaStatusOf(QVMediaErr_InsufficientMemory);
+  if (QVMediaErr err = QVMediaDrawFrameToPixels(ref, pixels.get(), w, h, w * 4)) return QVMediaStatusOf(err);
+  if (TKImageImport(picture, pixels.get(), w * 4, kTKPixelFormatBGRA) != kQVNoErr)
+    return QVMediaStatusOf(QVMediaErr_InvalidGWorld);
+  return kQVNoErr;
+}
+
 QVStatus LoadAsReference(QVMediaFileRef* ref, TKImage** picture) {
   if (!*picture) {
     uint32_t w = 0, h = 0;
@@ -59,7 +73,7 @@ QVStatus LoadAsReference(QVMediaFileRef* ref, TKImage** picture) {
     *picture = TKImageCreate(int32_t(w), int32_t(h));
     if (!*picture) return kQVErrMemory;
   }
-  return QVMediaStatusOf(QVMediaDrawFrameToGWorld(ref, *picture));
+  return DrawFrameToPicture(ref, *picture);
 }
 
 void RedrawReferencePanes() {
@@ -194,7 +208,7 @@ QVStatus ReloadCurrentSourceFrame() {
 QVStatus ReloadReferenceFrame() {
   QVMediaFileRef* reference = ReferenceMedia();
   if (!reference || !gReferenceGWorld) return kQVErrParam;
-  const QVStatus status = QVMediaStatusOf(QVMediaDrawFrameToGWorld(reference, gReferenceGWorld));
+  const QVStatus status = DrawFrameToPicture(reference, gReferenceGWorld);
   if (status == kQVNoErr) RedrawReferencePanes();
   return status;
 }
@@ -270,7 +284,7 @@ QVStatus CreateMediaThumbnail(const QVFileRef* file, QVMediaFileRef* ref, int32_
       if (QVMediaGetPosterFrame(opened, &poster) == QVMediaErr_NoErr)
         QVIgnoreStatus(QVMediaSetCurrentFrame(opened, poster));
     }
-    status = QVMediaStatusOf(QVMediaDrawFrameToGWorld(ref, thumb.get()));
+    status = DrawFrameToPicture(ref, thumb.get());
   }
   Close(&opened);
   if (status != kQVNoErr) return status;

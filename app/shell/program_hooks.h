@@ -9,8 +9,9 @@
 // The shell's least behaviour first, then the controls and their windows,
 // the library's and the media's services and the panes' links to the
 // exchange's clip, in the order they rely on one another. `main` calls it;
-// tests that need the whole program call it too and then put their own
-// stand-ins over the entries they replace.
+// tests that need the whole program call it through their own step
+// (InstallTestProgramHooks), which puts their stand-ins over the entries
+// they replace and makes the same check as below.
 void UIInstallProgramHooks();
 
 // The entries still as they started ("TABLE[SLOT]", slots counted from 0 in

@@ -16,7 +16,6 @@
 #include "media/media_file.h"
 #include "media/media_worker.h"
 #include "media_test_files.h"
-#include "platform/ui/ui_draw.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -264,7 +263,10 @@ TEST_F(FrameDelivery, AnswersBadCallsWithTheirCodes) {
   Open();
   EXPECT_EQ(QVMediaFetchFrame(ref_, nullptr), QVMediaErr_ParameterError);
   EXPECT_EQ(QVMediaFetchFrame(nullptr, nullptr), QVMediaErr_InvalidMediaFileRef);
-  EXPECT_EQ(QVMediaDrawFrameToGWorld(ref_, nullptr), QVMediaErr_ParameterError);
+  EXPECT_EQ(QVMediaDrawFrameToPixels(ref_, nullptr, 8, 4, 32), QVMediaErr_ParameterError);
+  uint8_t few[8 * 4 * 4];
+  EXPECT_EQ(QVMediaDrawFrameToPixels(ref_, few, 8, 4, 28), QVMediaErr_ParameterError);
+  EXPECT_EQ(QVMediaDrawFrameToPixels(ref_, few, 0, 4, 32), QVMediaErr_ParameterError);
   // A missing frame in the middle of the sequence.
   ASSERT_EQ(::unlink(Frame(3).c_str()), 0);
   ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 2), QVMediaErr_NoErr);
@@ -284,10 +286,12 @@ TEST_F(FrameDelivery, AReferenceOpenedNotCacheableNeverEntersTheCache) {
   EXPECT_EQ(QVFrameCacheGetStats().entries, 0u);
 }
 
-TEST_F(FrameDelivery, DrawsTheFrameScaledOntoAPicture) {
+TEST_F(FrameDelivery, DrawsTheFrameScaledOntoPlainPixels) {
   Open();
-  TKImagePtr picture(TKImageCreate(8, 4));
-  ASSERT_EQ(QVMediaDrawFrameToGWorld(ref_, picture.get()), QVMediaErr_NoErr);
+  // Rows wider than the picture: the bytes past each row stay as they were.
+  constexpr int32_t kRow = 8 * 4 + 4;
+  std::vector<uint8_t> pixels(size_t(kRow) * 4, 0x5A);
+  ASSERT_EQ(QVMediaDrawFrameToPixels(ref_, pixels.data(), 8, 4, kRow), QVMediaErr_NoErr);
   FramePtr expected = Expected(1);
   float sum = 0;
   for (int32_t y = 0; y < 8; ++y)
@@ -297,10 +301,14 @@ TEST_F(FrameDelivery, DrawsTheFrameScaledOntoAPicture) {
       sum += v[1];
     }
   float drawn = 0;
-  for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 8; ++x) drawn += float((TKImageGetPixel(picture.get(), x, y) >> 8) & 0xFF) / 255.0f;
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      drawn += float(pixels[size_t(y * kRow + x * 4 + 1)]) / 255.0f;  // green
+      EXPECT_EQ(pixels[size_t(y * kRow + x * 4 + 3)], 0xFF);        // opaque
+    }
+    for (int32_t i = 32; i < kRow; ++i) EXPECT_EQ(pixels[size_t(y * kRow + i)], 0x5A);
+  }
   EXPECT_NEAR(drawn / 32, sum / 128, 0.03);
-  EXPECT_EQ(TKImageGetPixel(picture.get(), 0, 0) >> 24, 0xFFu);
 }
 
 TEST_F(FrameDelivery, RunsMediaRequestsOnAPoolTaskAndOnTheCaller) {

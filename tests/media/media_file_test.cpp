@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "media/media_file.h"
 #include "media/media_internal.h"
@@ -218,22 +219,38 @@ TEST_F(MediaFile, FindsSequencesWithoutExtensionAndKeepsADPXRate) {
   EXPECT_EQ(value, 2);
 }
 
+// The sequence question's answers, and the paths it was asked about.
+bool gSequenceAnswer = false;
+std::vector<std::string> gSequenceAsked;
+
+bool AnswerSequence(const char* path) {
+  gSequenceAsked.push_back(path);
+  return gSequenceAnswer;
+}
+
 TEST_F(MediaFile, AsksBeforeMakingASequenceWhenToldTo) {
   WriteTestDPX(folder_, "a1.dpx");
   WriteTestDPX(folder_, "a2.dpx");
-  PLAlertScriptBegin();
-  PLAlertScriptAnswer(kPLAnswerOther);
+  WriteTestDPX(folder_, "single.dpx");
+  gSequenceAsked.clear();
+  QVMediaInstallSequenceQuestion(AnswerSequence);
+  gSequenceAnswer = false;
   ASSERT_EQ(Open("a2.dpx", kQVMediaOpenAskSequence), QVMediaErr_NoErr);
   EXPECT_FALSE(ref_->flags & kQVMediaSequence);
-  PLAlertScriptAnswer(kPLAnswerDefault);
+  gSequenceAnswer = true;
   ASSERT_EQ(Open("a2.dpx", kQVMediaOpenAskSequence), QVMediaErr_NoErr);
   EXPECT_TRUE(ref_->flags & kQVMediaSequence);
-  const auto alerts = PLAlertScriptRecorded();
-  PLAlertScriptEnd();
-  ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[0].message, "Do you wish to import this file as part of an image sequence?");
-  EXPECT_EQ(alerts[0].defaultButton, "Yes");
-  EXPECT_EQ(alerts[0].otherButton, "No");
+  // Not asked: without the flag, or for a file with no numbered neighbour.
+  gSequenceAnswer = false;
+  ASSERT_EQ(Open("a2.dpx"), QVMediaErr_NoErr);
+  EXPECT_TRUE(ref_->flags & kQVMediaSequence);
+  ASSERT_EQ(Open("single.dpx", kQVMediaOpenAskSequence), QVMediaErr_NoErr);
+  // With no question installed the sequence is made.
+  QVMediaInstallSequenceQuestion(nullptr);
+  ASSERT_EQ(Open("a2.dpx", kQVMediaOpenAskSequence), QVMediaErr_NoErr);
+  EXPECT_TRUE(ref_->flags & kQVMediaSequence);
+  const std::string asked = folder_ + "/a2.dpx";
+  EXPECT_EQ(gSequenceAsked, (std::vector<std::string>{asked, asked}));
 }
 
 TEST_F(MediaFile, HoldsThePositionWithinTheClip) {

@@ -65,6 +65,14 @@ void Completed(QVOutputJobParams* params, uint32_t result) {
   ++o->calls;
 }
 
+// The job errors shown, as the application would show them.
+struct ShownError {
+  std::string title, message;
+};
+std::vector<ShownError> gShownErrors;
+
+void RecordJobError(const char* title, const char* message) { gShownErrors.push_back({title, message}); }
+
 class OutputJobs : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,8 +84,11 @@ class OutputJobs : public testing::Test {
     fs::create_directories(renders_);
     ASSERT_EQ(PLFileRefFromPath(renders_.c_str(), &rendersRef_), kQVNoErr);
     PLAlertScriptBegin();
+    gShownErrors.clear();
+    QVMediaInstallJobErrorReport(RecordJobError);
   }
   void TearDown() override {
+    QVMediaInstallJobErrorReport(nullptr);
     PLAlertScriptEnd();
     QVMediaSetMaximumRunningJobs(1);
   }
@@ -294,13 +305,12 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
   } cases[] = {{kQVOutputDPXSequence, "dpx", ".dpx"}, {kQVOutputTIFFSequence, "tiff", ".tif"},
                {kQVOutputMovie, "movie", ".mov"}};
   for (const Case& c : cases) {
-    PLAlertScriptEnd();
-    PLAlertScriptBegin();
+    gShownErrors.clear();
     const std::string base = c.base, name = base + c.extension;
     QVOutputJobParams p = Params(c.format, name.c_str());
     EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_FileNotFound) << name;
     EXPECT_EQ(outcome_.result.load(), uint32_t(QVMediaErr_FileNotFound)) << name;
-    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    const std::vector<ShownError> alerts = gShownErrors;
     ASSERT_EQ(alerts.size(), 1u) << name;
     // The reason is the frame's own, with no code's message after it to contradict it.
     EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + cut +
@@ -318,8 +328,7 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
   // A frame file that goes away while the job runs is named as missing.
   const std::string vanishing = folder_ + "/clip/shot_0107.dpx";
   WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);  // whole again
-  PLAlertScriptEnd();
-  PLAlertScriptBegin();
+  gShownErrors.clear();
   QVOutputJobParams p = Params(kQVOutputDPXSequence, "gone.dpx");
   p.refcon = const_cast<std::string*>(&vanishing);
   p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
@@ -327,7 +336,7 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
     return true;
   };
   EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
-  const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+  const std::vector<ShownError> alerts = gShownErrors;
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Zrn Render of \"shot_0100.dpx\"");
   EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + vanishing + ": the file is missing");

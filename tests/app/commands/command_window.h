@@ -1,5 +1,6 @@
-// The headless correction window with the application's commands and the
-// library's services installed, every support folder inside a scratch
+// The headless correction window with every hook table filled by the
+// tests' install step (the window's services and the application's commands
+// over the program's own), every support folder inside a scratch
 // folder and alerts recorded by the alert script.
 #pragma once
 
@@ -13,11 +14,13 @@
 #include "settings/file_panels.h"
 #include "settings/prefs.h"
 #include "tests/app/controls/correction_window.h"
+#include "tests/app/program_test_hooks.h"
 #include "tests/scratch_folder.h"
 
 class CommandWindowTest : public CorrectionWindowTest {
  protected:
   std::string folder;
+  TestProgramHookTables hooksBefore;
 
   void SetUp() override {
     folder = MakeScratchFolder("commands");
@@ -28,11 +31,15 @@ class CommandWindowTest : public CorrectionWindowTest {
     PFLoadDefaultPreferences(&gPrefsSettings);
     CorrectionWindowTest::SetUp();
     PLAlertScriptBegin();
-    AppResetServices();
-    LibraryInstallServices();
-    InstallAppCommands();
+    // The window's own stand-ins are kept over the program's entries.
+    const VFServices windowServices = VFGetServices();
+    hooksBefore = InstallTestProgramHooks([&] {
+      VFGetServices() = windowServices;
+      InstallAppCommands();
+    });
   }
   void TearDown() override {
+    hooksBefore.PutBack();
     CorrectionWindowTest::TearDown();
     PLAlertScriptEnd();
     AppResetServices();

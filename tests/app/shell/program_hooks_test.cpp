@@ -1,6 +1,7 @@
 // The program's hook tables after its one install step: every entry of
 // every table is filled in, so no command, pane or control of the running
 // program reaches an entry that silently does nothing.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "app/commands/app_commands.h"
@@ -12,6 +13,7 @@
 #include "app/state/views_hooks.h"
 #include "app/window/main_window.h"
 #include "app/window/shortcut_keys.h"
+#include "tests/app/program_test_hooks.h"
 
 namespace {
 
@@ -42,6 +44,20 @@ TEST(ProgramHooks, TheInstallStepLeavesNoEntryOfAnyTableEmpty) {
   UIShortcuts() = UIShortcutServices{};
   GalleryMedia() = GalleryMediaHooks{};
   MainWindowGallery() = MainWindowGalleryHooks{};
+}
+
+// The tests' install step is held to the same check: a stand-in that puts
+// an entry back as it started fails the test that installs it, and the
+// tables are put back as they were when the test ends.
+TEST(ProgramHooks, TheTestsInstallStepLeavesNoEntryEmptyEither) {
+  const TestProgramHookTables before = InstallTestProgramHooks([] {});
+  before.PutBack();
+  EXPECT_NONFATAL_FAILURE(
+      InstallTestProgramHooks([] { ViewsHooksInForce().reloadHostFrame = ViewsQuietHooks().reloadHostFrame; })
+          .PutBack(),
+      "ViewsHooks[");
+  EXPECT_EQ(ViewsHooksInForce().reloadHostFrame, before.views.reloadHostFrame);
+  EXPECT_EQ(UIHooks().mediaInitialize, before.ui.mediaInitialize);
 }
 
 }  // namespace
