@@ -97,17 +97,24 @@ bool HistogramPrepareCounting(TKImage* picture, bool everyPixel, HistogramCounti
 void HistogramCountRows(HistogramCounting& counting, uint32_t part, int32_t first, int32_t end) {
   const uint8_t* luma = counting.luma;
   HistogramValueCounts& c = counting.parts[part];
+  // Even columns count into the first set and odd ones into the second, so
+  // neighbouring pixels of one colour do not wait on each other's store.
+  const auto count = [luma](const uint8_t* px, uint32_t (&set)[4][256]) {
+    const uint32_t red = px[kBGRA.red], green = px[kBGRA.green], blue = px[kBGRA.blue];
+    ++set[kHistogramLuma][LumaOf(luma, red, green, blue)];
+    ++set[kHistogramRed][red];
+    ++set[kHistogramGreen][green];
+    ++set[kHistogramBlue][blue];
+  };
+  const size_t step = 4 * size_t(counting.columnStep);
+  const int32_t pairs = counting.columns / 2;
   for (int32_t y = first; y < end; ++y) {
     const uint8_t* px = counting.base + size_t(y) * size_t(counting.rowStep) * counting.rowBytes;
-    for (int32_t x = 0; x < counting.columns; ++x, px += 4 * counting.columnStep) {
-      const uint32_t red = px[kBGRA.red], green = px[kBGRA.green], blue = px[kBGRA.blue];
-      const uint32_t y8 = LumaOf(luma, red, green, blue);
-      uint32_t (&set)[4][256] = c.value[x & 1];
-      ++set[kHistogramLuma][y8];
-      ++set[kHistogramRed][red];
-      ++set[kHistogramGreen][green];
-      ++set[kHistogramBlue][blue];
+    for (int32_t i = 0; i < pairs; ++i, px += 2 * step) {
+      count(px, c.value[0]);
+      count(px + step, c.value[1]);
     }
+    if (counting.columns & 1) count(px, c.value[0]);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/views/picture_utils.h"
 #include "app/views/scope_colors.h"
 #include "app/views/scope_inputs.h"
+#include "core/task_pool.h"
 #include "scope_test_frames.h"
 #include "tests/scratch_folder.h"
 
@@ -105,6 +106,37 @@ TEST(Histogram, EveryPixelCountsAsTheWalkWithTheCallbackDoes) {
   ComputeHistogramsOfEveryPixel(ramps.get(), &odd.request);
   EXPECT_EQ(odd.Total(0), 0u);
   ComputeHistogramsOfEveryPixel(nullptr, &odd.request);
+}
+
+TEST(Histogram, CountsOnThePoolEqualTheWalkAtEveryThreadCount) {
+  // Odd sizes, sampled and whole: counts in row runs over any number of
+  // tasks, each in pixel pairs and a last odd column, sum to the walk's.
+  Picture ramps(MakeRamps(1923, 1081));
+  Counts walkedEvery(256), walkedSampled(256);
+  IterateGWorldPixels(ramps.get(), HistogramPixelCallback, &walkedEvery.request);
+  const uint8_t* base = TKImagePixels(ramps.get());
+  const size_t rowBytes = size_t(TKImageRowBytes(ramps.get()));
+  for (int32_t y = 0; y < 1081 / 2; ++y)
+    for (int32_t x = 0; x < 1923 / 2; ++x)
+      HistogramPixelCallback(const_cast<uint8_t*>(base + size_t(2 * y) * rowBytes + size_t(2 * x) * 4),
+                             kTKPixelFormatBGRA, &walkedSampled.request);
+  for (uint32_t threads : {0u, 1u, 2u, 3u, 8u, 13u}) {
+    SCOPED_TRACE(threads);
+    VLMPStopProcessPool();
+    if (threads) {
+      VLMPSetProcessorCountOverride(threads);
+      VLMPStartProcessPool();
+    }
+    Counts every(256), sampled(256);
+    ComputeHistogramsOfEveryPixel(ramps.get(), &every.request);
+    ComputeHistograms(ramps.get(), &sampled.request);
+    for (int ch = 0; ch < 4; ++ch) {
+      EXPECT_EQ(every.bins[ch], walkedEvery.bins[ch]) << ch;
+      EXPECT_EQ(sampled.bins[ch], walkedSampled.bins[ch]) << ch;
+    }
+  }
+  VLMPStopProcessPool();
+  VLMPSetProcessorCountOverride(0);
 }
 
 TEST(Histogram, PixelCallbackReadsBothLayoutsAndIgnoresOthers) {
