@@ -203,7 +203,10 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   uint32_t width = 0, height = 0, rowBytes = 0;
   const QVMediaErr read = (ref->flags & kQVMediaPictureFile) ? PictureFileRead(path, &pixels, &width, &height, &rowBytes)
                                                              : QVStillImport(path, &pixels, &width, &height, &rowBytes);
-  if (read) return SequenceFailure(ref, path, "it cannot be read as a picture", read);
+  if (read) {
+    const char* why = (ref->flags & kQVMediaPictureFile) ? "" : QVStillImportFailureReason();
+    return SequenceFailure(ref, path, *why ? why : "it cannot be read as a picture", read);
+  }
   if (width != w || height != h || rowBytes != ref->rowBytes) {
     delete[] pixels;
     return SequenceFailure(ref, path, "its picture is not the size of the sequence's first", QVMediaErr_FileNotFound);

@@ -263,7 +263,10 @@ QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   uint8_t* pixels = nullptr;
   const QVMediaErr err = read(ref->path, &pixels, &width, &height, &rowBytes);
   if (err == QVMediaErr_InsufficientMemory) return Failed(err, "not enough memory for the picture");
-  if (err != QVMediaErr_NoErr) return Failed(err, "not a movie or a picture that can be read");
+  if (err != QVMediaErr_NoErr) {
+    const char* why = read == QVStillImport ? QVStillImportFailureReason() : "";
+    return Failed(err, *why ? why : "not a movie or a picture that can be read");
+  }
   ref->stillPixels = pixels;
   ref->pixels = pixels;
   ref->rowBytes = rowBytes;

@@ -54,3 +54,7 @@ bool QVMovieDecodeFrame(QVMovie* movie, int64_t frame, uint8_t* pixels, uint32_t
 // libraries offer): 0 with a new 'BGRA' buffer (free with delete[]),
 // 1001 when the file cannot be read, 1004 when no library knows its format.
 QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes);
+// Why the last QVStillImport of this thread failed, in words ("a tile or
+// strip of the TIFF file is damaged or cut short"); empty when its code says
+// all that is known.
+const char* QVStillImportFailureReason();

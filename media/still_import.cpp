@@ -1,7 +1,7 @@
 // Still images through libavformat's image demuxers and libavcodec's image
 // decoders: the first picture of the file at its own size, as 'BGRA'. TIFF
-// pictures the decoder reads wrong (tiled, floating-point) are refused,
-// known by libtiff's reading of their tags.
+// pictures the decoder reads wrong (tiled, floating-point) are read through
+// libtiff instead.
 #include "media/movie_reader.h"
 
 #include <cerrno>
@@ -9,8 +9,7 @@
 
 #include "media/ffmpeg_frames.h"
 #include "media/media_errors.h"
-
-#include <tiffio.h>
+#include "media/tiff_still.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,29 +36,15 @@ struct Still {
 
 constexpr int kMaxSide = 32768;
 
-int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// TIFF pictures FFmpeg's decoder does not read right here: tiled ones (it
-// gives black) and those of floating-point samples (it refuses them).
-bool TiffDecodedWrong(const char* path) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return false;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
-  TIFF* tiff = TIFFOpenExt(path, "r", options);
-  TIFFOpenOptionsFree(options);
-  if (!tiff) return false;
-  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  const bool wrong = TIFFIsTiled(tiff) || sampleFormat == SAMPLEFORMAT_IEEEFP;
-  TIFFClose(tiff);
-  return wrong;
-}
+// Why the last QVStillImport of this thread failed, when it knows more than
+// its code says.
+thread_local const char* gWhy = "";
 
 }  // namespace
 
 QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
   *pixels = nullptr;
+  gWhy = "";
   Still s;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "pattern_type", "none", 0);  // a '%' in the name is part of the name
@@ -77,8 +62,8 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
     }
   if (stream < 0) return QVMediaErr_UnsupportedMediaType;
   if (!avcodec_find_decoder(s.format->streams[stream]->codecpar->codec_id)) return QVMediaErr_UnsupportedMediaType;
-  if (s.format->streams[stream]->codecpar->codec_id == AV_CODEC_ID_TIFF && TiffDecodedWrong(path))
-    return QVMediaErr_UnsupportedMediaType;
+  if (s.format->streams[stream]->codecpar->codec_id == AV_CODEC_ID_TIFF && media::TiffNeedsOwnReader(path))
+    return media::ReadTiffStill(path, pixels, width, height, rowBytes, &gWhy);
   s.decoder = media::OpenStreamDecoder(s.format, stream, 1);
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
@@ -102,3 +87,5 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
   *rowBytes = w * 4;
   return QVMediaErr_NoErr;
 }
+
+const char* QVStillImportFailureReason() { return gWhy; }

@@ -240,35 +240,6 @@ TEST(StillImages, OpenThroughTheImageDecoders) {
   }
 }
 
-// TIFF pictures FFmpeg's decoder reads wrong (tiled ones as black) or not at
-// all (floating-point samples) are refused as unsupported, never shown black;
-// the same picture in strips opens.
-TEST(StillImages, TiffPicturesTheDecoderReadsWrongAreRefused) {
-  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
-  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
-  const std::string folder = MakeScratchFolder("tiff");
-  struct Case {
-    const char* name;
-    const char* options;
-    QVMediaErr expected;
-  } cases[] = {{"strips.tif", "-d uint8", QVMediaErr_NoErr},
-               {"tiled.tif", "-d uint8 --tile 16 16", QVMediaErr_UnsupportedMediaType},
-               {"float.tif", "-d float", QVMediaErr_UnsupportedMediaType},
-               {"half.tif", "-d half", QVMediaErr_UnsupportedMediaType}};
-  for (const Case& c : cases) {
-    const std::string path = folder + "/" + c.name;
-    ASSERT_EQ(RunTool("oiiotool --pattern fill:top=0.2,0.5,1:bottom=1,0.5,0.2 64x32 3 " + std::string(c.options) +
-                      " -o '" + path + "'"),
-              0);
-    QVMediaFileRef* ref = nullptr;
-    EXPECT_EQ(QVMediaOpenPath(path.c_str(), &ref, 0), c.expected) << c.name;
-    if (ref) {
-      EXPECT_NE(ref->stillPixels[1], 0) << c.name << ": the picture, not black";
-      EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
-    }
-  }
-}
-
 // Movies made by ffmpeg in a folder of the test's own, and ffmpeg's decode
 // of them (as players show them: turned by the display matrix, every frame
 // once) as A, R, G, B bytes, frame after frame.

@@ -1,0 +1,340 @@
+// TIFF pictures through libtiff, for those FFmpeg's decoder reads wrong.
+//
+// The picture is read block by block: a block is a tile (tiled files) or a
+// strip of whole rows. With contiguous samples a block holds every sample
+// of its pixels (R G B A R G B A ...); with one plane per sample
+// (planar configuration 2) each sample has blocks of its own, every block
+// of sample 0 first. libtiff undoes the compression and the predictor and
+// gives samples in the machine's byte order; half floats come as their raw
+// 16 bits.
+//
+// Every sample becomes 8 bits:
+//   8-bit  as it is;
+//   16-bit (v * 255 + 32767) / 65535, the nearest code;
+//   float  clamped to 0..1 (NaN as 0), then v * 255 + 0.5 truncated.
+// Grey goes to R, G and B; a second grey sample and a fourth RGB one are
+// alpha; pictures without alpha are opaque. 'MinIsWhite' grey is inverted.
+//
+// Sizes come from the file's tags and are checked before any memory is
+// taken: sides at most 32768, a tile's sides too, and the block size libtiff
+// computes must be the one the tags give.
+#include "media/tiff_still.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <tiffio.h>
+
+namespace {
+
+constexpr uint32_t kMaxSide = 32768;
+
+int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct Closer {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffHandle = std::unique_ptr<TIFF, Closer>;
+
+TIFFOpenOptions* QuietOptions() {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
+  return options;
+}
+
+TIFF* OpenPath(const char* path) {
+  TIFFOpenOptions* options = QuietOptions();
+  if (!options) return nullptr;
+  TIFF* tiff = TIFFOpenExt(path, "r", options);
+  TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
+// Bytes in memory as a read-only file for libtiff.
+struct Memory {
+  const uint8_t* bytes;
+  uint64_t size;
+  uint64_t at;
+};
+
+tmsize_t MemoryRead(thandle_t h, void* out, tmsize_t n) {
+  Memory* m = static_cast<Memory*>(h);
+  if (n < 0) return -1;
+  const uint64_t left = m->at < m->size ? m->size - m->at : 0;
+  const uint64_t count = uint64_t(n) < left ? uint64_t(n) : left;
+  if (count) std::memcpy(out, m->bytes + m->at, size_t(count));
+  m->at += count;
+  return tmsize_t(count);
+}
+tmsize_t MemoryWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t MemorySeek(thandle_t h, toff_t offset, int whence) {
+  Memory* m = static_cast<Memory*>(h);
+  const uint64_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
+  if (offset > UINT64_MAX - base) return toff_t(-1);
+  m->at = base + offset;
+  return m->at;
+}
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t h) { return static_cast<Memory*>(h)->size; }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+// One sample at `at` as an 8-bit code.
+using SampleTo8 = uint8_t (*)(const uint8_t* at, bool invert);
+
+uint8_t FloatTo8(float v) {
+  if (!(v > 0.0f)) return 0;  // NaN too
+  if (v >= 1.0f) return 255;
+  return uint8_t(v * 255.0f + 0.5f);
+}
+
+float HalfToFloat(uint16_t h) {
+  const int exponent = (h >> 10) & 31;
+  const int mantissa = h & 1023;
+  float v;
+  if (exponent == 0)
+    v = std::ldexp(float(mantissa), -24);
+  else if (exponent == 31)
+    v = mantissa ? NAN : INFINITY;
+  else
+    v = std::ldexp(float(mantissa + 1024), exponent - 25);
+  return (h & 0x8000) ? -v : v;
+}
+
+uint8_t Uint8To8(const uint8_t* at, bool invert) { return invert ? uint8_t(255 - *at) : *at; }
+uint8_t Uint16To8(const uint8_t* at, bool invert) {
+  uint16_t v;
+  std::memcpy(&v, at, 2);
+  if (invert) v = uint16_t(65535 - v);
+  return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
+}
+uint8_t HalfTo8(const uint8_t* at, bool invert) {
+  uint16_t v;
+  std::memcpy(&v, at, 2);
+  const float f = HalfToFloat(v);
+  return FloatTo8(invert ? 1.0f - f : f);
+}
+uint8_t Float32To8(const uint8_t* at, bool invert) {
+  float v;
+  std::memcpy(&v, at, 4);
+  return FloatTo8(invert ? 1.0f - v : v);
+}
+uint8_t Float64To8(const uint8_t* at, bool invert) {
+  double v;
+  std::memcpy(&v, at, 8);
+  return FloatTo8(float(invert ? 1.0 - v : v));
+}
+
+struct SampleKind {
+  uint16_t format;
+  uint16_t bits;
+  SampleTo8 to8;
+};
+constexpr SampleKind kSampleKinds[] = {
+    {SAMPLEFORMAT_UINT, 8, Uint8To8},      {SAMPLEFORMAT_UINT, 16, Uint16To8},
+    {SAMPLEFORMAT_IEEEFP, 16, HalfTo8},    {SAMPLEFORMAT_IEEEFP, 32, Float32To8},
+    {SAMPLEFORMAT_IEEEFP, 64, Float64To8},
+};
+
+// The 'BGRA' bits (B << 24 | G << 16 | R << 8 | A) sample s of a pixel of
+// n samples goes to: row n - 1, column s.
+constexpr uint32_t kR = 0x0000FF00u, kG = 0x00FF0000u, kB = 0xFF000000u, kA = 0x000000FFu;
+constexpr uint32_t kSampleBits[4][4] = {
+    {kR | kG | kB, 0, 0, 0}, {kR | kG | kB, kA, 0, 0}, {kR, kG, kB, 0}, {kR, kG, kB, kA}};
+
+struct Layout {
+  uint32_t width, height, samples;
+  bool tiled, separate, invert;
+  uint32_t blockWidth, blockHeight;
+  uint32_t sampleBytes;
+  SampleTo8 to8;
+};
+
+// The picture's layout from its tags: 0, or the refusal's code and reason.
+QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
+  uint32_t w = 0, h = 0;
+  uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photometric = 0;
+  uint16_t compression = COMPRESSION_NONE;
+  if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) != 1) {
+    *why = "the TIFF file gives no picture size";
+    return QVMediaErr_FileNotFound;
+  }
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
+    *why = "the TIFF picture's size is zero or past 32768 on a side";
+    return QVMediaErr_FileNotFound;
+  }
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
+    *why = "the TIFF file does not say how its samples make colours";
+    return QVMediaErr_FileNotFound;
+  }
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  if (!((grey && samples >= 1 && samples <= 2) || (photometric == PHOTOMETRIC_RGB && samples >= 3 && samples <= 4))) {
+    *why = "the TIFF picture is neither grey nor RGB, with or without alpha";
+    return QVMediaErr_UnsupportedMediaType;
+  }
+  const SampleKind* kind = nullptr;
+  for (const SampleKind& k : kSampleKinds)
+    if (k.format == format && k.bits == bits) kind = &k;
+  if (!kind) {
+    *why = "the TIFF picture's samples are of a size or kind not read here";
+    return QVMediaErr_UnsupportedMediaType;
+  }
+  if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) {
+    *why = "the TIFF file's planar configuration is damaged";
+    return QVMediaErr_FileNotFound;
+  }
+  if (!TIFFIsCODECConfigured(compression)) {
+    *why = "the TIFF picture's compression is not read here";
+    return QVMediaErr_UnsupportedMediaType;
+  }
+  l->width = w;
+  l->height = h;
+  l->samples = samples;
+  l->separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  l->invert = photometric == PHOTOMETRIC_MINISWHITE;
+  l->sampleBytes = bits / 8u;
+  l->to8 = kind->to8;
+  l->tiled = TIFFIsTiled(t) != 0;
+  const uint64_t perPixel = l->separate ? 1 : samples;
+  uint64_t libtiffBlock = 0;
+  if (l->tiled) {
+    uint32_t tw = 0, th = 0;
+    if (TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(t, TIFFTAG_TILELENGTH, &th) != 1 || tw == 0 ||
+        th == 0 || tw > kMaxSide || th > kMaxSide) {
+      *why = "the TIFF file's tile size is missing, zero or past 32768 on a side";
+      return QVMediaErr_FileNotFound;
+    }
+    l->blockWidth = tw;
+    l->blockHeight = th;
+    libtiffBlock = TIFFTileSize64(t);
+  } else {
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (rows == 0) {
+      *why = "the TIFF file's strips hold no rows";
+      return QVMediaErr_FileNotFound;
+    }
+    l->blockWidth = w;
+    l->blockHeight = rows < h ? rows : h;
+    libtiffBlock = TIFFStripSize64(t);
+  }
+  if (libtiffBlock != uint64_t(l->blockWidth) * l->blockHeight * perPixel * l->sampleBytes) {
+    *why = "the TIFF file's tile or strip size disagrees with its picture's";
+    return QVMediaErr_FileNotFound;
+  }
+  return QVMediaErr_NoErr;
+}
+
+// Puts sample `sample` of the block at (x0, y0), cols x rows of blocks
+// blockWidth apart, into the 'BGRA' pixels.
+void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t x0, uint32_t y0, uint32_t cols,
+                uint32_t rows, uint8_t* pixels) {
+  const uint32_t perPixel = l.separate ? 1 : l.samples;
+  const size_t pixelBytes = size_t(perPixel) * l.sampleBytes;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* in = block + size_t(r) * l.blockWidth * pixelBytes;
+    uint8_t* out = pixels + (size_t(y0 + r) * l.width + x0) * 4;
+    for (uint32_t c = 0; c < cols; ++c, out += 4) {
+      uint32_t value;
+      std::memcpy(&value, out, 4);
+      for (uint32_t s = 0; s < perPixel; ++s, in += l.sampleBytes) {
+        const uint32_t bits = kSampleBits[l.samples - 1][l.separate ? plane : s];
+        const bool isAlpha = bits == kA;
+        value = (value & ~bits) | (uint32_t(l.to8(in, l.invert && !isAlpha)) * 0x01010101u & bits);
+      }
+      std::memcpy(out, &value, 4);
+    }
+  }
+}
+
+QVMediaErr ReadOpened(TIFF* t, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes,
+                      const char** why) {
+  Layout l{};
+  if (QVMediaErr err = ReadLayout(t, &l, why)) return err;
+  const size_t blockBytes =
+      size_t(l.blockWidth) * l.blockHeight * (l.separate ? 1 : l.samples) * l.sampleBytes;
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
+  if (!block || !out) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  const uint32_t opaque = kA;
+  for (size_t i = 0; i < size_t(l.width) * l.height; ++i) std::memcpy(out.get() + i * 4, &opaque, 4);
+  const uint32_t planes = l.separate ? l.samples : 1;
+  const size_t rowBlockBytes = size_t(l.blockWidth) * (l.separate ? 1 : l.samples) * l.sampleBytes;
+  for (uint32_t p = 0; p < planes; ++p)
+    for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight)
+      for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
+        const uint32_t rows = l.height - y0 < l.blockHeight ? l.height - y0 : l.blockHeight;
+        const uint32_t cols = l.width - x0 < l.blockWidth ? l.width - x0 : l.blockWidth;
+        const tmsize_t got =
+            l.tiled ? TIFFReadEncodedTile(t, TIFFComputeTile(t, x0, y0, 0, uint16_t(p)), block.get(), tmsize_t(blockBytes))
+                    : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, uint16_t(p)), block.get(), tmsize_t(blockBytes));
+        // A tile is always whole; the last strip may hold only the rows left.
+        const size_t need = l.tiled ? blockBytes : rows * rowBlockBytes;
+        if (got < 0 || size_t(got) < need) {
+          *why = "a tile or strip of the TIFF file is damaged or cut short";
+          return QVMediaErr_FileNotFound;
+        }
+        StoreBlock(l, block.get(), p, x0, y0, cols, rows, out.get());
+      }
+  *pixels = out.release();
+  *width = l.width;
+  *height = l.height;
+  *rowBytes = l.width * 4;
+  return QVMediaErr_NoErr;
+}
+
+}  // namespace
+
+namespace media {
+
+bool TiffNeedsOwnReader(const char* path) {
+  TiffHandle tiff(OpenPath(path));
+  if (!tiff) return false;
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  return TIFFIsTiled(tiff.get()) || sampleFormat == SAMPLEFORMAT_IEEEFP;
+}
+
+QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes,
+                         const char** why) {
+  *pixels = nullptr;
+  *why = "";
+  TiffHandle tiff(OpenPath(path));
+  if (!tiff) {
+    *why = "the TIFF file's header or first directory is damaged";
+    return QVMediaErr_FileNotFound;
+  }
+  return ReadOpened(tiff.get(), pixels, width, height, rowBytes, why);
+}
+
+QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint8_t** pixels, uint32_t* width,
+                              uint32_t* height, uint32_t* rowBytes, const char** why) {
+  *pixels = nullptr;
+  *why = "";
+  Memory memory{bytes, size, 0};
+  TIFFOpenOptions* options = QuietOptions();
+  if (!options) return QVMediaErr_InsufficientMemory;
+  TiffHandle tiff(TIFFClientOpenExt("memory", "rm", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
+                                    MemorySize, NoMap, NoUnmap, options));
+  TIFFOpenOptionsFree(options);
+  if (!tiff) {
+    *why = "the TIFF file's header or first directory is damaged";
+    return QVMediaErr_FileNotFound;
+  }
+  return ReadOpened(tiff.get(), pixels, width, height, rowBytes, why);
+}
+
+}  // namespace media

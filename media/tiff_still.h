@@ -1,0 +1,28 @@
+// TIFF pictures that FFmpeg's decoder reads wrong (tiled ones, and those of
+// floating-point samples), read through libtiff into 'BGRA' stills.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media_errors.h"
+
+namespace media {
+
+// Whether the file is a TIFF picture the still reader takes through
+// libtiff: tiled, or of floating-point samples.
+bool TiffNeedsOwnReader(const char* path);
+
+// The file's first picture as a new 'BGRA' buffer (free with delete[]),
+// rows width * 4 bytes apart. Grey (1 sample, 2 with alpha) and RGB (3
+// samples, 4 with alpha), in strips or tiles, contiguous or one plane per
+// sample, of 8- or 16-bit unsigned or 16-, 32- or 64-bit floating-point
+// samples. 1001 for a damaged file, 1004 for a kind not read here, each
+// with *why (a static text) saying which; 1005 when memory runs out.
+QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                         uint32_t* rowBytes, const char** why);
+
+// The same from bytes in memory (for the fuzz target).
+QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint8_t** pixels, uint32_t* width,
+                              uint32_t* height, uint32_t* rowBytes, const char** why);
+
+}  // namespace media

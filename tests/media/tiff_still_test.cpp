@@ -1,0 +1,191 @@
+// Tiled and floating-point TIFF pictures, made by oiiotool in every layout it
+// writes, read through libtiff and compared with oiiotool's own conversion
+// of the same file to 8-bit samples (as its --dumpdata prints them).
+// Skipped without oiiotool.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "media/media_file.h"
+#include "media/media_internal.h"
+#include "media/movie_reader.h"
+#include "media_test_files.h"
+#include "peer_tools.h"
+#include "tests/scratch_folder.h"
+
+namespace {
+
+// A picture past 0..1 in places (clamped on reading) of 1 to 5 channels,
+// 100 x 70 so that 64-wide tiles and strips of 9 rows end part-filled.
+std::string Pattern(int channels) {
+  static const char* const kCorners[] = {
+      "topleft=0.1:topright=0.9:bottomleft=-0.3:bottomright=1.4",
+      "topleft=0.1,1:topright=0.9,0.5:bottomleft=-0.3,0:bottomright=1.4,0.25",
+      "topleft=0.1,-0.2,2:topright=0.9,1,0:bottomleft=0,0.25,1:bottomright=1.3,0.75,0.5",
+      "topleft=0.1,-0.2,2,1:topright=0.9,1,0,0.5:bottomleft=0,0.25,1,0:bottomright=1.3,0.75,0.5,0.8",
+      "topleft=0.1,-0.2,2,1,0:topright=0.9,1,0,0.5,0:bottomleft=0,0.25,1,0,0:bottomright=1.3,0.75,0.5,0.8,0"};
+  return "oiiotool --pattern fill:" + std::string(kCorners[channels - 1]) + " 100x70 " + std::to_string(channels);
+}
+
+// A still read through the media library, as its 'BGRA' bytes.
+QVMediaErr ReadStill(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
+  QVMediaFileRef* ref = nullptr;
+  const QVMediaErr err = QVMediaOpenPath(path.c_str(), &ref, 0);
+  if (why) *why = QVMediaOpenFailureReason();
+  if (err != QVMediaErr_NoErr) return err;
+  EXPECT_EQ(ref->flags, kQVMediaOpened | kQVMediaStill);
+  EXPECT_EQ(ref->rowBytes, ref->nativeWidth * 4);
+  bytes->assign(ref->stillPixels, ref->stillPixels + size_t(ref->rowBytes) * ref->nativeHeight);
+  EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+  return err;
+}
+
+// oiiotool's reading of the file as 8-bit codes, laid out as our 'BGRA'
+// memory (A, R, G, B bytes here): grey in R, G and B, opaque without alpha.
+std::vector<uint8_t> OiiotoolCodes(const std::string& path, const std::string& converted, int channels,
+                                   uint32_t width, uint32_t height) {
+  EXPECT_EQ(RunTool("oiiotool '" + path + "' -d uint8 --compression none -o '" + converted + "'"), 0) << path;
+  const std::string dump = RunCapture("oiiotool --dumpdata '" + converted + "' --printinfo 2>/dev/null");
+  std::vector<uint8_t> bgra(size_t(width) * height * 4, 0);
+  size_t seen = 0;
+  for (size_t at = dump.find("Pixel ("); at != std::string::npos; at = dump.find("Pixel (", at + 1)) {
+    unsigned x = 0, y = 0, v[4] = {0, 0, 0, 0};
+    const int n = std::sscanf(dump.c_str() + at, "Pixel (%u, %u): %u %u %u %u", &x, &y, &v[0], &v[1], &v[2], &v[3]);
+    if (n != 2 + channels || x >= width || y >= height) continue;
+    uint8_t* out = bgra.data() + (size_t(y) * width + x) * 4;
+    const bool grey = channels <= 2;
+    const bool alpha = channels == 2 || channels == 4;
+    out[0] = uint8_t(alpha ? v[channels - 1] : 255);
+    out[1] = uint8_t(v[0]);
+    out[2] = uint8_t(grey ? v[0] : v[1]);
+    out[3] = uint8_t(grey ? v[0] : v[2]);
+    ++seen;
+  }
+  EXPECT_EQ(seen, size_t(width) * height) << path;
+  return bgra;
+}
+
+class TiffStills : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+    folder_ = MakeScratchFolder("tiffstills-" + std::to_string(getpid()));
+  }
+  std::string folder_;
+};
+
+TEST_F(TiffStills, EveryLayoutReadsAsOiiotoolConvertsIt) {
+  struct Case {
+    const char* name;
+    int channels;
+    const char* options;
+    int tolerance;  // codes; float rounding at exact halves may differ by one
+    bool fromPattern = false;  // oiiotool reads this file wrong: convert the pattern instead
+  } cases[] = {
+      {"float_tiled_zip", 3, "-d float --tile 64 64 --compression zip", 1},
+      {"float_tiled_none", 3, "-d float --tile 64 64 --compression none", 1},
+      {"float_strips", 3, "-d float", 1},
+      {"float_strips_of_9", 3, "-d float --attrib tiff:RowsPerStrip 9", 1},
+      {"float_rgba_tiled_separate", 4, "-d float --tile 16 32 --planarconfig separate", 1},
+      {"float_grey_tiled", 1, "-d float --tile 64 64", 1},
+      {"float_lzw_strips_separate", 3, "-d float --planarconfig separate --compression lzw", 1},
+      {"half_tiled", 3, "-d half --tile 64 64", 1},
+      {"half_rgba_strips_separate", 4, "-d half --planarconfig separate", 1},
+      {"half_grey_alpha", 2, "-d half", 1},
+      {"half_grey_tiled_separate", 2, "-d half --tile 32 32 --planarconfig separate", 1},
+      {"double_tiled", 3, "-d double --tile 64 64", 1, true},
+      {"uint8_tiled", 3, "-d uint8 --tile 64 64", 0},
+      {"uint8_rgba_tiled_separate", 4, "-d uint8 --tile 64 64 --planarconfig separate", 0},
+      {"uint8_grey_alpha_tiled", 2, "-d uint8 --tile 16 16", 0},
+      {"uint16_tiled", 3, "-d uint16 --tile 64 64 --compression lzw", 0},
+      {"uint16_rgba_tiled_separate", 4, "-d uint16 --tile 64 64 --planarconfig separate", 0},
+      {"uint16_grey_tiled", 1, "-d uint16 --tile 32 32 --compression none", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder_ + "/" + c.name + ".tif";
+    const std::string pattern = folder_ + "/" + c.name + "_pattern.tif";
+    ASSERT_EQ(RunTool(Pattern(c.channels) + " " + c.options + " -o '" + path + "'"), 0) << c.name;
+    if (c.fromPattern) {
+      ASSERT_EQ(RunTool(Pattern(c.channels) + " -d float -o '" + pattern + "'"), 0) << c.name;
+    }
+    std::vector<uint8_t> ours;
+    std::string why;
+    ASSERT_EQ(ReadStill(path, &ours, &why), QVMediaErr_NoErr) << c.name << ": " << why;
+    const std::vector<uint8_t> theirs =
+        OiiotoolCodes(c.fromPattern ? pattern : path, folder_ + "/" + c.name + "_8bit.tif", c.channels, 100, 70);
+    ASSERT_EQ(ours.size(), theirs.size()) << c.name;
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (std::abs(int(ours[i]) - int(theirs[i])) > worst) {
+        worst = std::abs(int(ours[i]) - int(theirs[i]));
+        at = i;
+      }
+    EXPECT_LE(worst, c.tolerance) << c.name << ": byte " << at << " ours " << int(ours[at]) << " theirs "
+                                  << int(theirs[at]);
+  }
+}
+
+// Damaged files are refused with a reason; kinds not read here are refused
+// as unsupported.
+TEST_F(TiffStills, DamagedAndUnreadFilesAreRefused) {
+  const std::string whole = folder_ + "/whole.tif";
+  ASSERT_EQ(RunTool(Pattern(3) + " -d float --tile 64 64 --compression none -o '" + whole + "'"), 0);
+  const std::vector<uint8_t> bytes = ReadBytes(whole);
+  ASSERT_GT(bytes.size(), 60000u);
+  // The first tile pointed at the file's last bytes, so that it is cut short.
+  std::vector<uint8_t> pointed = bytes;
+  auto u16 = [&](size_t at) { return uint32_t(pointed[at] | pointed[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  ASSERT_EQ(u16(0), 0x4949u);  // little-endian, as oiiotool writes here
+  const size_t directory = u32(4);
+  bool found = false;
+  for (uint32_t i = 0; i < u16(directory); ++i) {
+    const size_t entry = directory + 2 + size_t(i) * 12;
+    if (u16(entry) != 324 || u16(entry + 2) != 4) continue;  // TileOffsets, LONG
+    const size_t first = u32(entry + 4) > 1 ? u32(entry + 8) : entry + 8;
+    const uint32_t end = uint32_t(bytes.size() - 16);
+    for (int b = 0; b < 4; ++b) pointed[first + size_t(b)] = uint8_t(end >> (8 * b));
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  WriteBytes(folder_ + "/tile_cut_short.tif", pointed);
+  std::vector<uint8_t> pixels;
+  std::string why;
+  EXPECT_EQ(ReadStill(folder_ + "/tile_cut_short.tif", &pixels, &why), QVMediaErr_FileNotFound);
+  EXPECT_NE(why.find("tile or strip"), std::string::npos) << why;
+
+  // Files cut anywhere are refused, never read.
+  struct Damage {
+    const char* name;
+    size_t keep;
+    QVMediaErr expected;
+  } damages[] = {{"cut_in_half", bytes.size() / 2, QVMediaErr_FileNotFound},
+                 {"header_only", 8, QVMediaErr_FileNotFound}};
+  for (const Damage& d : damages) {
+    const std::string path = folder_ + "/" + d.name + ".tif";
+    WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(d.keep)));
+    EXPECT_EQ(ReadStill(path, &pixels, &why), d.expected) << d.name;
+    EXPECT_FALSE(why.empty()) << d.name;
+  }
+
+  struct Unread {
+    const char* name;
+    std::string make;
+  } unread[] = {{"five_channels", Pattern(5) + " -d float --tile 64 64"},
+                {"signed_16_tiled", Pattern(3) + " -d int16 --tile 64 64"}};
+  for (const Unread& u : unread) {
+    const std::string path = folder_ + "/" + u.name + ".tif";
+    ASSERT_EQ(RunTool(u.make + " -o '" + path + "'"), 0) << u.name;
+    EXPECT_EQ(ReadStill(path, &pixels, &why), QVMediaErr_UnsupportedMediaType) << u.name;
+    EXPECT_NE(why.find("TIFF"), std::string::npos) << u.name << ": " << why;
+  }
+}
+
+}  // namespace
