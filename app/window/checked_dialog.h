@@ -27,6 +27,17 @@ struct CheckedDialogControls {
 CheckedDialogControls AddCheckedDialogControls(TKWindow* window, int32_t width, int32_t height, int32_t problemTop,
                                                const char* okTitle);
 
+// A label for the row at top, its text level with the row's field.
+TKControl* AddCheckedDialogLabel(TKWindow* window, int32_t top, int32_t left, int32_t right, const char* text);
+
+// The text without the spaces and tabs around it.
+std::string CheckedDialogTrim(const std::string& text);
+// The whole text (spaces and tabs around it allowed) as a whole number from
+// least to most, or as a finite number; false, *value unchanged, when it is
+// not one. value may be null.
+bool CheckedDialogParseWhole(const std::string& text, int64_t least, int64_t most, int64_t* value);
+bool CheckedDialogParseNumber(const std::string& text, double* value);
+
 // Runs the shown window modally. OK calls check, which answers why the
 // fields cannot be taken (empty when they can); a reason goes into the
 // problem line and the dialog stays. changed (when given) hears of each

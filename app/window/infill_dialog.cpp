@@ -1,7 +1,6 @@
 #include "app/window/infill_dialog.h"
 
-#include <charconv>
-#include <cstdio>
+#include <string>
 
 #include "app/window/checked_dialog.h"
 #include "app/window/window_context.h"
@@ -11,19 +10,6 @@ namespace {
 
 const char* const kLeaderLabels[3] = {"Colour bars:", "Multiburst:", "Sweep:"};
 
-TKControl* Label(TKWindow* w, int32_t top, int32_t left, int32_t right, const char* text) {
-  return TKNewStaticText(w, TKRect{top + 4, left, top + 22, right}, text);
-}
-
-// The field's text as a whole number, spaces around it allowed.
-bool ReadWhole(TKControl* field, int64_t most, int64_t* value) {
-  const std::string text = TKGetEditText(field);
-  const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-  if (first == std::string::npos) return false;
-  const auto r = std::from_chars(text.data() + first, text.data() + last + 1, *value);
-  return r.ec == std::errc() && r.ptr == text.data() + last + 1 && *value >= 0 && *value <= most;
-}
-
 }  // namespace
 
 void SetInfillDialogOpenedHook(void (*hook)(InfillDialog*)) { WindowCtx().hooks.infillOpened = hook; }
@@ -31,12 +17,10 @@ void SetInfillDialogOpenedHook(void (*hook)(InfillDialog*)) { WindowCtx().hooks.
 InfillDialogChoice InfillDialogRead(const InfillDialog& d, std::string* problem) {
   problem->clear();
   InfillDialogChoice c;
-  c.line = TKGetEditText(d.line);
-  const size_t first = c.line.find_first_not_of(' '), last = c.line.find_last_not_of(' ');
-  c.line = first == std::string::npos ? std::string() : c.line.substr(first, last - first + 1);
+  c.line = CheckedDialogTrim(TKGetEditText(d.line));
   if (c.line.empty()) *problem = "Name the serial line the deck is connected to, such as /dev/ttyS0.";
   for (int i = 0; i < 3 && problem->empty(); ++i)
-    if (!ReadWhole(d.leader[i], kInfillLeaderMostFrames, &c.leaderFrames[i]))
+    if (!CheckedDialogParseWhole(TKGetEditText(d.leader[i]), 0, kInfillLeaderMostFrames, &c.leaderFrames[i]))
       *problem = "The leader's lengths are whole numbers of frames from 0 to " +
                  std::to_string(kInfillLeaderMostFrames) + ".";
   return c;
@@ -49,19 +33,19 @@ bool RunInfillDialog(const char* clipName, const char* outputName, InfillDialogC
   d.window = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, kWidth, height), "Lay Off to Tape");
   TKWindow* w = d.window;
   int32_t top = 16;
-  Label(w, top, 20, 136, "Clip:");
-  Label(w, top, 140, kWidth - 20, clipName);
+  AddCheckedDialogLabel(w, top, 20, 136, "Clip:");
+  AddCheckedDialogLabel(w, top, 140, kWidth - 20, clipName);
   top += kRow;
-  Label(w, top, 20, 136, "Video output:");
-  Label(w, top, 140, kWidth - 20, outputName);
+  AddCheckedDialogLabel(w, top, 20, 136, "Video output:");
+  AddCheckedDialogLabel(w, top, 140, kWidth - 20, outputName);
   top += kRow;
-  Label(w, top, 20, 136, "Deck line:");
+  AddCheckedDialogLabel(w, top, 20, 136, "Deck line:");
   d.line = TKNewEditText(w, TKRect{top, 140, top + 24, kWidth - 20}, choice->line.c_str());
   top += kRow;
   for (int i = 0; i < 3; ++i) {
-    Label(w, top, 20, 136, kLeaderLabels[i]);
+    AddCheckedDialogLabel(w, top, 20, 136, kLeaderLabels[i]);
     d.leader[i] = TKNewEditText(w, TKRect{top, 140, top + 24, 210}, std::to_string(choice->leaderFrames[i]).c_str());
-    Label(w, top, 218, kWidth - 20, "frames");
+    AddCheckedDialogLabel(w, top, 218, kWidth - 20, "frames");
     top += kRow;
   }
   const CheckedDialogControls buttons = AddCheckedDialogControls(w, kWidth, height, top, "Lay Off");

@@ -1,6 +1,5 @@
 #include "app/window/output_dialog.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -54,17 +53,11 @@ uint32_t CodeOf(TKControl* popup, const Item* items, size_t count) {
 }
 
 // The field's text as a number, spaces around it allowed.
-bool ReadNumber(TKControl* field, double* value) {
-  const std::string text = TKGetEditText(field);
-  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-  if (first == std::string::npos) return false;
-  const auto r = std::from_chars(text.data() + first, text.data() + last + 1, *value);
-  return r.ec == std::errc() && r.ptr == text.data() + last + 1 && std::isfinite(*value);
-}
+bool ReadNumber(TKControl* field, double* value) { return CheckedDialogParseNumber(TKGetEditText(field), value); }
 
 bool ReadWhole(TKControl* field, uint32_t least, uint32_t most, uint32_t* value) {
-  double v = 0;
-  if (!ReadNumber(field, &v) || v != std::floor(v) || v < least || v > most) return false;
+  int64_t v = 0;
+  if (!CheckedDialogParseWhole(TKGetEditText(field), least, most, &v)) return false;
   *value = uint32_t(v);
   return true;
 }
@@ -75,10 +68,6 @@ std::string Decimal(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
   return text;
-}
-
-TKControl* Label(TKWindow* w, int32_t top, int32_t left, int32_t right, const char* text) {
-  return TKNewStaticText(w, TKRect{top + 4, left, top + 22, right}, text);
 }
 
 // Fields that mean nothing for the format chosen are dimmed.
@@ -145,51 +134,51 @@ bool RunOutputDialog(bool movie, uint32_t sourceWidth, uint32_t sourceHeight, Ou
                             movie ? "Render Movie" : "Render Image Sequence");
   TKWindow* w = d.window;
   int32_t value = 1, top = 16;
-  Label(w, top, 20, 126, "Format:");
+  AddCheckedDialogLabel(w, top, 20, 126, "Format:");
   d.formatMenu = FillMenu(kOutputFormatMenuID, formats, formatCount, choice->format, &value);
   d.format = TKNewPopupButton(w, TKRect{top, 130, top + 24, kWidth - 20}, "", d.formatMenu, value);
   top += kRow;
   if (movie) {
-    Label(w, top, 20, 126, "Codec:");
+    AddCheckedDialogLabel(w, top, 20, 126, "Codec:");
     d.codecMenu = FillMenu(kOutputCodecMenuID, kCodecs, std::size(kCodecs), choice->codec, &value);
     d.codec = TKNewPopupButton(w, TKRect{top, 130, top + 24, kWidth - 20}, "", d.codecMenu, value);
     top += kRow;
   }
-  Label(w, top, 20, 126, "Size:");
+  AddCheckedDialogLabel(w, top, 20, 126, "Size:");
   d.width = TKNewEditText(w, TKRect{top, 130, top + 24, 200}, Text(choice->width ? choice->width : sourceWidth).c_str());
-  Label(w, top, 208, 222, "x");
+  AddCheckedDialogLabel(w, top, 208, 222, "x");
   d.height = TKNewEditText(w, TKRect{top, 224, top + 24, 294},
                            Text(choice->width ? choice->height : sourceHeight).c_str());
   char source[64];
   std::snprintf(source, sizeof source, "(source %u x %u)", sourceWidth, sourceHeight);
-  Label(w, top, 300, kWidth - 10, source);
+  AddCheckedDialogLabel(w, top, 300, kWidth - 10, source);
   top += kRow;
-  Label(w, top, 20, 126, "Scale:");
+  AddCheckedDialogLabel(w, top, 20, 126, "Scale:");
   d.scaleMenu = FillMenu(kOutputScaleMenuID, kScales, std::size(kScales), choice->fill ? 1 : 0, &value);
   d.scale = TKNewPopupButton(w, TKRect{top, 130, top + 24, kWidth - 20}, "", d.scaleMenu, value);
   top += kRow;
   if (movie) {
-    Label(w, top, 20, 126, "Frame rate:");
+    AddCheckedDialogLabel(w, top, 20, 126, "Frame rate:");
     const uint32_t rate = choice->frameRate * 2 + (choice->dropRate ? 1 : 0);
     d.rateMenu = FillMenu(kOutputRateMenuID, kRates, std::size(kRates), rate, &value);
     d.rate = TKNewPopupButton(w, TKRect{top, 130, top + 24, kWidth - 20}, "", d.rateMenu, value);
     top += kRow;
-    Label(w, top, 20, 126, "Data rate:");
+    AddCheckedDialogLabel(w, top, 20, 126, "Data rate:");
     d.dataRate = TKNewEditText(w, TKRect{top, 130, top + 24, 200},
                                Decimal(double(choice->dataRate) / kBytesPerMegabit).c_str());
-    Label(w, top, 208, kWidth - 10, "Mbit/s (0: the codec's choice)");
+    AddCheckedDialogLabel(w, top, 208, kWidth - 10, "Mbit/s (0: the codec's choice)");
     top += kRow;
   } else {
-    Label(w, top, 20, 126, "DPX encoding:");
+    AddCheckedDialogLabel(w, top, 20, 126, "DPX encoding:");
     d.encodingMenu = FillMenu(kOutputEncodingMenuID, kEncodings, std::size(kEncodings), choice->dpxLogarithmic, &value);
     d.encoding = TKNewPopupButton(w, TKRect{top, 130, top + 24, kWidth - 20}, "", d.encodingMenu, value);
     top += kRow;
-    Label(w, top, 20, 126, "White code:");
+    AddCheckedDialogLabel(w, top, 20, 126, "White code:");
     d.white = TKNewEditText(w, TKRect{top, 130, top + 24, 200}, Text(choice->dpxWhite).c_str());
-    Label(w, top, 216, 310, "Black code:");
+    AddCheckedDialogLabel(w, top, 216, 310, "Black code:");
     d.black = TKNewEditText(w, TKRect{top, 314, top + 24, 384}, Text(choice->dpxBlack).c_str());
     top += kRow;
-    Label(w, top, 20, 126, "Gamma:");
+    AddCheckedDialogLabel(w, top, 20, 126, "Gamma:");
     d.gamma = TKNewEditText(w, TKRect{top, 130, top + 24, 200}, Decimal(choice->dpxGamma).c_str());
     top += kRow;
   }

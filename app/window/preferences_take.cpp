@@ -1,12 +1,12 @@
 // What OK takes from the preferences dialog into the record, and the text
 // of the cache folder.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "app/views/preview_outputs.h"
+#include "app/window/checked_dialog.h"
 #include "app/window/preferences_dialog.h"
 #include "app/window/preferences_dialog_internal.h"
 #include "app/window/video_output_modes.h"
@@ -61,14 +61,8 @@ const TypedNumber kTypedNumbers[] = {
 }  // namespace
 
 bool PreferencesParseWhole(const std::string& text, int32_t min, int32_t max, int32_t* value) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const size_t last = text.find_last_not_of(" \t");
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
   int64_t v = 0;
-  const auto [stop, error] = std::from_chars(begin, end, v);
-  if (error != std::errc() || stop != end || v < min || v > max) return false;
+  if (!CheckedDialogParseWhole(text, min, max, &v)) return false;
   if (value) *value = int32_t(v);
   return true;
 }

@@ -1,5 +1,6 @@
 // The output dialog (File > Export): every label's text fits the room it
-// has, for the largest source size the readout shows.
+// has, for the largest source size the readout shows; its decimal fields
+// take whole, finite numbers.
 #include "app/window/output_dialog.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/checked_dialog.h"
 #include "media/output_job.h"
 #include "platform/ui/ui_control.h"
 #include "platform/ui/ui_draw.h"
@@ -52,6 +54,25 @@ TEST_F(OutputDialogTest, EveryLabelFitsItsRoom) {
     choice.format = movie ? kQVOutputMovie : kQVOutputDPXSequence;
     EXPECT_FALSE(RunOutputDialog(movie, 16384, 16384, &choice));
     for (const std::string& cut : gCut) ADD_FAILURE() << cut;
+  }
+}
+
+// Typed decimals (the data rate, the DPX gamma) are taken whole and finite:
+// blanks around them are fine, anything else in the text is refused.
+TEST(CheckedDialogNumbers, AreParsedWholeAndFinite) {
+  const struct {
+    const char* text;
+    bool taken;
+    double value;
+  } cases[] = {
+      {"2.5", true, 2.5}, {" 8 ", true, 8},    {"\t0.1", true, 0.1}, {"1e3", true, 1000}, {"", false, 0},
+      {"  ", false, 0},   {"1x", false, 0},    {"nan", false, 0},    {"inf", false, 0},  {"1e999", false, 0},
+      {"1 2", false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = -7;
+    EXPECT_EQ(CheckedDialogParseNumber(c.text, &value), c.taken) << c.text;
+    EXPECT_EQ(value, c.taken ? c.value : -7) << c.text;
   }
 }
 
