@@ -40,6 +40,11 @@ struct FrameRead {
   uint32_t result;
 };
 
+// Whether two readings of the exchange's geometry describe the same frames.
+bool SameFrames(const CCGeometry& a, const CCGeometry& b) {
+  return a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat && a.rowBytes == b.rowBytes;
+}
+
 uint32_t Refuse(FrameRead* read, uint32_t code, const char* why) {
   std::snprintf(read->why, read->whySize, "%s", why);
   return code;
@@ -51,9 +56,7 @@ uint32_t ReadOnMain(FrameRead* read) {
   if (!gUIComm.block || !gUICommAttached || UICommHostSerial() != clip.host ||
       CCReadGeometry(gUIComm, &now) != kQVNoErr)
     return Refuse(read, QVMediaErr_MediaOffline, "the host's exchange has ended");
-  if (now.width != clip.geometry.width || now.height != clip.geometry.height ||
-      now.pixelFormat != clip.geometry.pixelFormat || now.rowBytes != clip.geometry.rowBytes)
-    return Refuse(read, QVMediaErr_MediaOffline, "the host's clip has changed");
+  if (!SameFrames(now, clip.geometry)) return Refuse(read, QVMediaErr_MediaOffline, "the host's clip has changed");
   if (int64_t(read->frame->width) != now.width || int64_t(read->frame->height) != now.height)
     return Refuse(read, QVMediaErr_InvalidFrameBuffer, "the frame is not of the clip's size");
   const int64_t time = read->frameNumber * clip.timeStep;
@@ -106,9 +109,7 @@ std::vector<std::unique_ptr<HostClip>> gHostClips;
 
 const HostClip* KeepHostClip(const HostClip& clip) {
   for (const auto& kept : gHostClips)
-    if (kept->host == clip.host && kept->timeStep == clip.timeStep && kept->geometry.width == clip.geometry.width &&
-        kept->geometry.height == clip.geometry.height && kept->geometry.rowBytes == clip.geometry.rowBytes &&
-        kept->geometry.pixelFormat == clip.geometry.pixelFormat)
+    if (kept->host == clip.host && kept->timeStep == clip.timeStep && SameFrames(kept->geometry, clip.geometry))
       return kept.get();
   gHostClips.push_back(std::make_unique<HostClip>(clip));
   return gHostClips.back().get();
