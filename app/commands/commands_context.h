@@ -40,9 +40,10 @@ struct CommandsContext {
     OutputDialogChoice lastSequence{kQVOutputDPXSequence, kQVCodecJPEG};
   } output;
 
-  // The lay-off to tape: the dialog's last choice, and while one runs its
-  // task, open serial line and its path, device record and clip name; the
-  // task's result is read once it has ended.
+  // The lay-off to tape: the dialog's last choice (the running one's, its
+  // serial line's path among them), and while one runs its task, open
+  // serial line, device record and clip name; the task's result is read
+  // once it has ended.
   struct Infill {
     InfillDialogChoice lastChoice;
     bool running = false;
@@ -51,7 +52,6 @@ struct CommandsContext {
     DeckConnection deck{0, -1};
     QVInfillDevice device{};
     std::string clipName;
-    std::string line;  // the deck's serial line
     QVMediaErr result = QVMediaErr_NoErr;
     ~Infill() {
       if (task.joinable()) task.join();

@@ -71,7 +71,7 @@ void JobEnded() {
   QVMediaGetErrorText(result, nullptr, text, sizeof text);
   char message[1600];
   std::snprintf(message, sizeof message, "Laying \"%s\" off to tape through the deck on %s failed: %s (error %d).",
-                infill.clipName.c_str(), infill.line.c_str(), text, int(result));
+                infill.clipName.c_str(), infill.lastChoice.line.c_str(), text, int(result));
   QVErrorAlert(kTitle, message, 1);
 }
 
@@ -135,7 +135,6 @@ QVStatus StartInfillCommand() {
   infill.deck = deck;
   infill.device = record;
   infill.clipName = clipName;
-  infill.line = choice.line;
   infill.result = QVMediaErr_NoErr;
   infill.running = true;
   try {
