@@ -8,13 +8,11 @@
 // worked out from the three floats by the same expression the transfer uses.
 // Row bands are read and decoded in parallel over the task pool.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "media/byte_source.h"
 #include "media/dpx_header.h"
 #include "media/dpx_internal.h"
+#include "platform/mapped_blocks.h"
 
 using namespace dpxio;
 
@@ -169,57 +168,22 @@ namespace {
 
 // Blocks given back, kept for the next frames' words: a block mapped afresh
 // must be cleared by the system before it is read into, a kept one need not.
-constexpr size_t kKeptWordBlocks = 2;
-struct KeptWordBlocks {
-  std::mutex lock;
-  uint8_t* block[kKeptWordBlocks] = {};
-  size_t mapped[kKeptWordBlocks] = {};
-  size_t count = 0;
-};
-
-KeptWordBlocks& KeptBlocks() {
-  static KeptWordBlocks* kept = new KeptWordBlocks;  // never destroyed: blocks may go back at exit
+PLMappedPool& KeptBlocks() {
+  static PLMappedPool* kept = new PLMappedPool(2);  // never destroyed: blocks may go back at exit
   return *kept;
 }
 
 }  // namespace
 
 void DPXWordBlockUnmap::operator()(uint8_t* block) const {
-  if (!block) return;
-  {
-    KeptWordBlocks& k = KeptBlocks();
-    std::lock_guard<std::mutex> hold(k.lock);
-    if (k.count < kKeptWordBlocks) {
-      k.block[k.count] = block;
-      k.mapped[k.count++] = mapped;
-      return;
-    }
-  }
-  munmap(block, mapped);
+  if (block) PLMappedPoolGive(KeptBlocks(), block, mapped);
 }
 
 DPXWordBlock DPXNewWordBlock(size_t size) {
-  constexpr size_t kHugePage = size_t(2) << 20;
-  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  const size_t mapped = PLHugePageRound(size);
   if (mapped == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
-  {
-    KeptWordBlocks& k = KeptBlocks();
-    std::lock_guard<std::mutex> hold(k.lock);
-    for (size_t i = 0; i < k.count; ++i) {
-      if (k.mapped[i] != mapped) continue;
-      uint8_t* block = k.block[i];
-      --k.count;
-      k.block[i] = k.block[k.count];
-      k.mapped[i] = k.mapped[k.count];
-      return DPXWordBlock(block, DPXWordBlockUnmap{mapped});
-    }
-  }
-  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
-#ifdef MADV_HUGEPAGE
-  madvise(block, mapped, MADV_HUGEPAGE);  // a system without huge pages ignores this
-#endif
-  return DPXWordBlock(static_cast<uint8_t*>(block), DPXWordBlockUnmap{mapped});
+  auto* block = static_cast<uint8_t*>(PLMappedPoolTake(KeptBlocks(), mapped));
+  return DPXWordBlock(block, DPXWordBlockUnmap{block ? mapped : 0});
 }
 
 QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame) {

@@ -7,7 +7,6 @@
 // number) from the inserting reference's current frame is reused.
 #include "media/frame_cache.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "media/dpx_header.h"
 #include "media/media_internal.h"
+#include "platform/mapped_blocks.h"
 
 namespace {
 
@@ -94,24 +94,20 @@ void MoveToHead(Cache& c, Entry* e) {
 // one for every 4 KiB, which costs more than reading and converting the
 // frame. Smaller copies come from malloc.
 constexpr uint64_t kMappedPixelBytes = uint64_t(4) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
 
 uint8_t* AllocatePixels(uint64_t bytes, size_t* mapped) {
   *mapped = 0;
   if (bytes < kMappedPixelBytes) return static_cast<uint8_t*>(std::malloc(bytes));
-  const size_t length = (size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(block, length, MADV_HUGEPAGE);  // a system without huge pages ignores this
-#endif
+  const size_t length = PLHugePageRound(size_t(bytes));
+  void* block = PLMapBlock(length);
+  if (!block) return nullptr;
   *mapped = length;
   return static_cast<uint8_t*>(block);
 }
 
 void ReleasePixels(uint8_t* pixels, size_t mapped) {
   if (mapped)
-    munmap(pixels, mapped);
+    PLUnmapBlock(pixels, mapped);
   else
     std::free(pixels);
 }

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include <sys/mman.h>
+#include "platform/mapped_blocks.h"
 
 struct HIHandleBlock {
   uint64_t size;
@@ -21,64 +21,16 @@ namespace {
 
 std::atomic<int64_t> live{0};
 
-// Frame-sized blocks are mapped on their own, in whole huge pages.
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kMaxKeptBlocks = 8;
-
-// Mapped blocks given back, kept for the next block of the same size.
-struct KeptBlocks {
-  std::mutex lock;
-  size_t count = 0;
-  void* block[kMaxKeptBlocks] = {};
-  size_t mapped[kMaxKeptBlocks] = {};
-};
-
-KeptBlocks& kept() {
-  static KeptBlocks& k = *new KeptBlocks;  // never destroyed: blocks may be given back during exit
+// Frame-sized blocks are mapped on their own, in whole huge pages; up to
+// eight given back are kept for the next block of the same size.
+PLMappedPool& kept() {
+  static PLMappedPool& k = *new PLMappedPool(8);  // never destroyed: blocks may be given back during exit
   return k;
-}
-
-// A mapped block of `mapped` bytes: one kept, or new pages marked for huge
-// pages (a system without them ignores the request). Null when the memory
-// cannot be had.
-void* mapBlock(size_t mapped) {
-  {
-    KeptBlocks& k = kept();
-    std::lock_guard<std::mutex> g(k.lock);
-    for (size_t i = 0; i < k.count; ++i) {
-      if (k.mapped[i] != mapped) continue;
-      void* block = k.block[i];
-      --k.count;
-      k.block[i] = k.block[k.count];
-      k.mapped[i] = k.mapped[k.count];
-      return block;
-    }
-  }
-  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(block, mapped, MADV_HUGEPAGE);
-#endif
-  return block;
-}
-
-void unmapBlock(void* block, size_t mapped) {
-  {
-    KeptBlocks& k = kept();
-    std::lock_guard<std::mutex> g(k.lock);
-    if (k.count < kMaxKeptBlocks) {
-      k.block[k.count] = block;
-      k.mapped[k.count] = mapped;
-      ++k.count;
-      return;
-    }
-  }
-  munmap(block, mapped);
 }
 
 void freeBlock(HIHandleBlock* h) {
   if (h->mapped) {
-    unmapBlock(h->block, h->mapped);
+    PLMappedPoolGive(kept(), h->block, h->mapped);
   } else {
     std::free(h->block);
   }
@@ -116,11 +68,12 @@ HIHandle HINewHandle(uint64_t size) {
 }
 
 HIHandle HINewHandleUncleared(uint64_t size) {
-  if (size < kHugePage || size > kMaxHandleSize || size > uint64_t(SIZE_MAX) - kHugePage) return HINewHandle(size);
-  const size_t mapped = (size_t(size) + kHugePage - 1) / kHugePage * kHugePage;
+  if (size < kPLHugePageBytes || size > kMaxHandleSize || size > uint64_t(SIZE_MAX) - kPLHugePageBytes)
+    return HINewHandle(size);
+  const size_t mapped = PLHugePageRound(size_t(size));
   auto* h = new (std::nothrow) HIHandleBlock{size, {0}, nullptr, nullptr, mapped};
   if (!h) return nullptr;
-  h->block = h->data = mapBlock(mapped);
+  h->block = h->data = PLMappedPoolTake(kept(), mapped);
   if (!h->block) {
     delete h;
     return nullptr;
