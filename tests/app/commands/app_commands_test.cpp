@@ -71,11 +71,14 @@ class AppCommands : public CorrectionWindowTest {
     PFLoadDefaultPreferences(&gPrefsSettings);
     CorrectionWindowTest::SetUp();
     PLAlertScriptBegin();
-    AppResetServices();
-    InstallAppCommands();
     BuildMenuBar();
     EnableSessionMenus(true);
     gImageLoaded = true;
+  }
+
+  void InstallStandIns() override {
+    CorrectionWindowTest::InstallStandIns();
+    InstallAppCommands();
   }
 
   void TearDown() override {
@@ -85,7 +88,6 @@ class AppCommands : public CorrectionWindowTest {
     TKClearQuitRequest();
     CorrectionWindowTest::TearDown();
     PLAlertScriptEnd();
-    AppResetServices();
     PFSetProgram(kPFProgramPlugin);
     unsetenv("XDG_RUNTIME_DIR");
   }
@@ -140,7 +142,7 @@ TEST_F(AppCommands, EveryCommandAnswersItsResultCode) {
   EXPECT_EQ(HandleApplicationEvents(e), kQVErrNotHandled);
 }
 
-// The commands of subsystems that are not there yet say so.
+// The commands of subsystems left out of the program say so.
 TEST_F(AppCommands, CommandsOfAbsentSubsystemsSayTheyAreNotAvailable) {
   const struct {
     uint32_t code;
@@ -156,6 +158,8 @@ TEST_F(AppCommands, CommandsOfAbsentSubsystemsSayTheyAreNotAvailable) {
                {C("DBab"), "Grey-step chart matching"},
                {C("DBsc"), "Control surface definitions"},
                {C("DBlc"), "Control surface definitions"}};
+  // Every subsystem the commands reach is taken away again.
+  AppResetServices();
   gResultGWorld = TKImageCreate(16, 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.feature);

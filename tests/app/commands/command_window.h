@@ -20,7 +20,6 @@
 class CommandWindowTest : public CorrectionWindowTest {
  protected:
   std::string folder;
-  TestProgramHookTables hooksBefore;
 
   void SetUp() override {
     folder = MakeScratchFolder("commands");
@@ -31,17 +30,13 @@ class CommandWindowTest : public CorrectionWindowTest {
     PFLoadDefaultPreferences(&gPrefsSettings);
     CorrectionWindowTest::SetUp();
     PLAlertScriptBegin();
-    // The window's own stand-ins are kept over the program's entries.
-    const VFServices windowServices = VFGetServices();
-    hooksBefore = InstallTestProgramHooks([&] {
-      VFGetServices() = windowServices;
-      InstallAppCommands();
-    });
+  }
+  void InstallStandIns() override {
+    CorrectionWindowTest::InstallStandIns();
+    InstallAppCommands();
   }
   void TearDown() override {
-    hooksBefore.PutBack();
     CorrectionWindowTest::TearDown();
     PLAlertScriptEnd();
-    AppResetServices();
   }
 };

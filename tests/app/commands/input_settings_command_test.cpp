@@ -45,7 +45,6 @@ class InputSettingsCommand : public CorrectionWindowTest {
     PFLoadDefaultPreferences(&gPrefsSettings);
     std::memset(gPrefsSettings.adjustHostPixels, 0, sizeof gPrefsSettings.adjustHostPixels);
     CorrectionWindowTest::SetUp();
-    InstallAppCommands();
     BuildMenuBar();
     EnableSessionMenus(true);
     gDialogRuns = 0;
@@ -68,6 +67,11 @@ class InputSettingsCommand : public CorrectionWindowTest {
     b->hostCreator = QVFourCC("tEsT");
     std::memcpy(b->frameData, pixels.data(), kFrameBytes);
     gUIComm = CCView{b, segment.size() * 8, false};
+  }
+
+  void InstallStandIns() override {
+    CorrectionWindowTest::InstallStandIns();
+    InstallAppCommands();
   }
 
   void TearDown() override {

@@ -30,6 +30,7 @@
 #include "core/processing_tables.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
+#include "tests/app/program_test_hooks.h"
 
 constexpr int32_t kLimitMenuID = 310;
 constexpr uint32_t kOff(size_t offset) { return uint32_t(offset); }
@@ -51,6 +52,17 @@ class CorrectionWindowTest : public ::testing::Test {
   int reprocessCount = 0;
   std::vector<double> reprocessTimes;  // the clock at each reprocess
   static inline CorrectionWindowTest* current = nullptr;
+  TestProgramHookTables hooksBefore;
+
+  // The window's reprocessing, counted, over the program's own; fixtures
+  // built on this one add theirs after it.
+  virtual void InstallStandIns() {
+    VFGetServices().updatePreview = [] {
+      ++current->reprocessCount;
+      current->reprocessTimes.push_back(TKNow());
+      UIReprocess(true);
+    };
+  }
 
   void SetUp() override {
     current = this;
@@ -58,8 +70,7 @@ class CorrectionWindowTest : public ::testing::Test {
     ASSERT_EQ(TKInitToolkit(kTKBackendHeadless), kQVNoErr);
     // A fresh set of controls: no bound controls, tab groups or services left.
     UIDisposeContexts();
-    UIResetHooks();
-    VFInstallControls();
+    hooksBefore = InstallTestProgramHooks([this] { InstallStandIns(); });
     InitInterfaceColors();
     ApplyInterfaceBrightness(22282);
     ApplyInterfaceSaturation(26214);
@@ -68,11 +79,6 @@ class CorrectionWindowTest : public ::testing::Test {
     gUISettings.hsl[0].enable = 0;
     gUISettings.limiter_enable = 0;
     MakeFrames();
-    VFGetServices().updatePreview = [] {
-      ++current->reprocessCount;
-      current->reprocessTimes.push_back(TKNow());
-      UIReprocess(true);
-    };
     BuildWindow();
     SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
     TKRunPending();
@@ -89,7 +95,7 @@ class CorrectionWindowTest : public ::testing::Test {
     VFCommitPendingEdit(false);
     TKShutdownToolkit();
     TKUseFakeClock(false);
-    UIResetHooks();
+    hooksBefore.PutBack();
     UIResetState(0);
     UIDisposeContexts();
     current = nullptr;

@@ -19,11 +19,14 @@ class FullScreenPreview : public MainWindowTest {
     const std::string folder = MakeScratchFolder("full_screen_preview");
     gPrefsSettings.rapidPreviewCacheAlias.assign(folder.begin(), folder.end());
     gPrefsSettings.externalPreviewDevice = kPreviewDeviceNone;
+    Build();
+  }
+  void InstallStandIns() override {
+    MainWindowTest::InstallStandIns();
     ViewsHooksInForce().hostTimecodeFormat = [](int32_t* rate100, int32_t* mode, int32_t* drop, int32_t* field,
                                                 int32_t* perFoot) {
       *rate100 = 2400, *mode = 1, *drop = 0, *field = 0, *perFoot = 16;
     };
-    Build();
   }
   void TearDown() override {
     gPrefsSettings = saved;

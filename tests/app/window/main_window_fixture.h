@@ -28,6 +28,7 @@
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
 #include "settings/prefs.h"
+#include "tests/app/program_test_hooks.h"
 
 // The Limiting tab's fields, in the order of its controls down the columns.
 inline const size_t kLimitingFields[] = {offsetof(VL_SettingsStruct, limiter.limiter_softclip_enable),
@@ -46,22 +47,11 @@ class MainWindowTest : public ::testing::Test {
   static inline int32_t hostTime = 0;
   static inline int32_t framesLoaded = 0;
   static inline int32_t galleryShown = -1;
+  TestProgramHookTables hooksBefore;
 
-  void SetUp() override {
-    TKUseFakeClock(true);
-    ASSERT_EQ(TKInitToolkit(kTKBackendHeadless), kQVNoErr);
-    TKSetHeadlessDisplays({TKMakeRect(0, 0, 1600, 1000)});
-    UIResetHooks();
-    ViewsResetHooks();
-    VFInstallControls();
-    InitInterfaceColors();
-    ApplyInterfaceBrightness(22282);
-    ApplyInterfaceSaturation(26214);
-    UIResetState(20);
-    MakeFrames();
-    hostTime = 0;
-    framesLoaded = 0;
-    galleryShown = -1;
+  // The fake host's clip and the gallery's visibility over the program's own
+  // entries; fixtures built on this one add theirs after these.
+  virtual void InstallStandIns() {
     ViewsHooks& views = ViewsHooksInForce();
     views.hostFrameTimes = [](int32_t* current, int32_t* step, int32_t* last) -> bool {
       *current = hostTime;
@@ -77,13 +67,26 @@ class MainWindowTest : public ::testing::Test {
     MainWindowGallery().show = [](bool shown) { galleryShown = shown; };
   }
 
+  void SetUp() override {
+    TKUseFakeClock(true);
+    ASSERT_EQ(TKInitToolkit(kTKBackendHeadless), kQVNoErr);
+    TKSetHeadlessDisplays({TKMakeRect(0, 0, 1600, 1000)});
+    hooksBefore = InstallTestProgramHooks([this] { InstallStandIns(); });
+    InitInterfaceColors();
+    ApplyInterfaceBrightness(22282);
+    ApplyInterfaceSaturation(26214);
+    UIResetState(20);
+    MakeFrames();
+    hostTime = 0;
+    framesLoaded = 0;
+    galleryShown = -1;
+  }
+
   void TearDown() override {
     DisposeMainWindow();
-    MainWindowGallery() = MainWindowGalleryHooks{};
     TKShutdownToolkit();
     TKUseFakeClock(false);
-    UIResetHooks();
-    ViewsResetHooks();
+    hooksBefore.PutBack();
     UIResetState(0);
   }
 

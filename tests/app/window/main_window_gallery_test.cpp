@@ -47,9 +47,6 @@ class MainWindowGalleryTest : public MainWindowTest {
     ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
     PLAlertScriptBegin();
     GalleryResetModel();
-    AppResetServices();
-    LibraryInstallServices();
-    MediaInstallServices();
     Build();
     window = UIMainWindow();
     ASSERT_NE(window, nullptr);
@@ -64,8 +61,6 @@ class MainWindowGalleryTest : public MainWindowTest {
     SetReferenceMedia(nullptr);
     ForgetGalleryPane();
     GalleryResetModel();
-    GalleryMedia() = GalleryMediaHooks{};
-    AppResetServices();
     PLAlertScriptEnd();
     MainWindowTest::TearDown();
     for (const char* v : {"VELMORA_PREFERENCES", "VELMORA_USER_SUPPORT", "VELMORA_SYSTEM_SUPPORT", "VELMORA_TEMP"})
