@@ -182,7 +182,7 @@ MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuPar
     if (parent && !inside && IsMouseEvent(e)) {
       const TKPoint g = GlobalPoint(e);
       if (TKRectContains(parent->row, g)) {
-        if (e.kind == kTKEventMouseUp) st.buttons = 0;
+        if (e.kind == kTKEventMouseUp) TKReleaseButtons(~0u);
         if (hot) {
           hot = 0;
           TKInvalidateWindow(popup);
@@ -226,7 +226,7 @@ MenuRun RunMenu(TKMenu* menu, TKPoint global, int32_t initialItem, const MenuPar
         else hot = ItemAt(menu, p);
         break;
       case kTKEventMouseUp: {
-        st.buttons = 0;
+        TKReleaseButtons(~0u);
         int32_t item = inside ? ItemAt(menu, p) : 0;
         bool quickRelease = !moved && TKNow() - opened < 0.4;
         if (quickRelease) break;  // a click that opened the menu leaves it open

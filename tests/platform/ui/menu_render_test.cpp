@@ -36,6 +36,15 @@ class TKMenuTest : public TKHeadlessTest {
       return kQVErrNotHandled;
     });
   }
+  // An Edit menu beside File whose first row, Export, opens a submenu.
+  void InsertEditMenuWithExportSubmenu() {
+    TKMenu* edit = TKCreateMenu(130, "Edit");
+    const int32_t exportItem = TKAppendMenuItem(edit, "Export", 0);
+    TKMenu* kinds = TKCreateMenu(131, "");
+    TKAppendMenuItem(kinds, "Movie", QVFourCC("movi"));
+    TKSetMenuItemSubmenu(edit, exportItem, kinds);
+    TKInsertMenuInBar(edit);
+  }
   TKWindow* window = nullptr;
   TKMenu* file = nullptr;
   std::vector<uint32_t> commands;
@@ -122,12 +131,7 @@ TEST_F(TKMenuTest, SlidingAlongTheMenuBarGoesFromMenuToMenu) {
 // onto another title of the bar, never crossing the parent menu: that
 // title's menu opens in place of both.
 TEST_F(TKMenuTest, FromASubmenuStraightOntoAnotherTitleOpensThatMenu) {
-  TKMenu* edit = TKCreateMenu(130, "Edit");
-  const int32_t exportItem = TKAppendMenuItem(edit, "Export", 0);
-  TKMenu* kinds = TKCreateMenu(131, "");
-  TKAppendMenuItem(kinds, "Movie", QVFourCC("movi"));
-  TKSetMenuItemSubmenu(edit, exportItem, kinds);
-  TKInsertMenuInBar(edit);
+  InsertEditMenuWithExportSubmenu();
   // Edit's title starts at about x 60, its menu below it; its first row
   // (Export) at y 36 opens the submenu to the menu's right.
   commands.clear();
@@ -140,6 +144,39 @@ TEST_F(TKMenuTest, FromASubmenuStraightOntoAnotherTitleOpensThatMenu) {
   TKInjectMouseUp(window, TKPoint{40, 36}, 0, t0 + 1.05);
   TKRunFor(1.5);
   EXPECT_EQ(commands, std::vector<uint32_t>{QVFourCC("open")});
+}
+
+// A press on a title and its release inside the pulled-down menu end the
+// press like any other release: the buttons-released procedure runs once,
+// whether the release chooses an item or falls on the row that opened a
+// submenu.
+int gMenuReleases = 0;
+
+TEST_F(TKMenuTest, ReleaseInsideAMenuCallsTheButtonsReleasedProcOnce) {
+  InsertEditMenuWithExportSubmenu();
+  TKSetButtonsReleasedProc([] { ++gMenuReleases; });
+  // File's title at x 25, its first item Open at y 36; Edit's title at x 75,
+  // its first row Export (which opens the submenu) at y 36.
+  struct Case {
+    const char* what;
+    TKPoint title, release;
+    std::vector<uint32_t> commands;
+  };
+  const Case cases[] = {
+      {"released on an item", {25, 10}, {40, 36}, {QVFourCC("open")}},
+      {"released on the row that opened a submenu", {75, 10}, {80, 36}, {}},
+  };
+  for (const Case& c : cases) {
+    gMenuReleases = 0;
+    commands.clear();
+    TKInjectMouseDown(window, c.title);
+    TKInjectMouseDrag(window, c.release);
+    TKInjectMouseUp(window, c.release);
+    TKRunPending();
+    EXPECT_EQ(gMenuReleases, 1) << c.what;
+    EXPECT_EQ(TKGetMouseButtons(), 0u) << c.what;
+    EXPECT_EQ(commands, c.commands) << c.what;
+  }
 }
 
 TEST_F(TKMenuTest, PopupButtonTakesTheChosenItem) {
