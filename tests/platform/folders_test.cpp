@@ -4,16 +4,70 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_ref.h"
 #include "tests/scratch_folder.h"
 
-TEST(Folders, EachKindFollowsItsVariableAndIsCreatedOnRequest) {
+namespace {
+
+// The test program's own folders (tests/user_folders_guard.cpp) come through
+// these variables: a test that changes one must put it back, or every later
+// test of a run by hand resolves them to the user's own folders.
+std::vector<const char*> WatchedVariables() {
+  std::vector<const char*> names = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"};
+  for (PLFolderKind k : {kPLFolderSystemSupport, kPLFolderUserSupport, kPLFolderPreferences, kPLFolderTemporary,
+                         kPLFolderDocuments})
+    names.push_back(PLFolderVariable(k));
+  return names;
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// Puts one variable back as it was, set or unset, when the scope ends.
+class KeptVariable {
+ public:
+  explicit KeptVariable(const char* name) : name_(name), value_(Variable(name)) {}
+  ~KeptVariable() {
+    if (value_) setenv(name_, value_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  KeptVariable(const KeptVariable&) = delete;
+  KeptVariable& operator=(const KeptVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+// Each test leaves the watched variables as it found them.
+class Folders : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : WatchedVariables()) before_.push_back(Variable(name));
+  }
+  void TearDown() override {
+    const std::vector<const char*> names = WatchedVariables();
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Variable(names[i]), before_[i]) << names[i] << " left changed";
+  }
+
+ private:
+  std::vector<std::optional<std::string>> before_;
+};
+
+}  // namespace
+
+TEST_F(Folders, EachKindFollowsItsVariableAndIsCreatedOnRequest) {
   std::string root = MakeScratchFolder("folders");
   const PLFolderKind kinds[] = {kPLFolderSystemSupport, kPLFolderUserSupport, kPLFolderPreferences,
                                 kPLFolderTemporary, kPLFolderDocuments};
   for (PLFolderKind k : kinds) {
+    const KeptVariable kept(PLFolderVariable(k));
     std::string dir = root + "/" + PLFolderVariable(k);
     setenv(PLFolderVariable(k), dir.c_str(), 1);
     QVFileRef ref;
@@ -21,12 +75,12 @@ TEST(Folders, EachKindFollowsItsVariableAndIsCreatedOnRequest) {
     ASSERT_EQ(PLFindFolder(k, true, &ref), kQVNoErr) << dir;
     EXPECT_STREQ(ref.path, dir.c_str());
     EXPECT_TRUE(PLPathIsFolder(ref.path));
-    unsetenv(PLFolderVariable(k));
   }
 }
 
-TEST(Folders, ARelativePathInAVariableIsAnErrorAndNamingAFolderMakesNothing) {
+TEST_F(Folders, ARelativePathInAVariableIsAnErrorAndNamingAFolderMakesNothing) {
   std::string root = MakeScratchFolder("relative");
+  const KeptVariable kept("VELMORA_DOCUMENTS");
   setenv("VELMORA_DOCUMENTS", "docs", 1);
   QVFileRef ref;
   EXPECT_EQ(PLFolderPath(kPLFolderDocuments, &ref), kQVErrParam);
@@ -37,13 +91,12 @@ TEST(Folders, ARelativePathInAVariableIsAnErrorAndNamingAFolderMakesNothing) {
   ASSERT_EQ(PLFolderPath(kPLFolderDocuments, &ref), kQVNoErr);
   EXPECT_EQ(std::string(ref.path), dir);
   EXPECT_FALSE(PLPathExists(dir.c_str()));
-  unsetenv("VELMORA_DOCUMENTS");
 }
 
-TEST(Folders, FallsBackToXdgAndHome) {
+TEST_F(Folders, FallsBackToXdgAndHome) {
   std::string root = MakeScratchFolder("xdg");
+  const KeptVariable keptPreferences("VELMORA_PREFERENCES"), keptXdg("XDG_CONFIG_HOME"), keptHome("HOME");
   unsetenv("VELMORA_PREFERENCES");
-  std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
   QVFileRef ref;
   ASSERT_EQ(PLFindFolder(kPLFolderPreferences, true, &ref), kQVNoErr);
@@ -52,7 +105,6 @@ TEST(Folders, FallsBackToXdgAndHome) {
   setenv("HOME", root.c_str(), 1);
   ASSERT_EQ(PLFindFolder(kPLFolderPreferences, true, &ref), kQVNoErr);
   EXPECT_EQ(std::string(ref.path), root + "/.config");
-  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(FileRef, PathsAreNormalisedAndMustExist) {
