@@ -2,6 +2,7 @@
 // DPX reads and writes are timed beside.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,12 +15,18 @@ extern "C" {
 
 namespace bench {
 
-// A file's bytes with the padding FFmpeg's decoders may read past the end.
+// A file's bytes with the padding FFmpeg's decoders may read past the end;
+// empty when the file cannot be read or its length is unknown or more than
+// a packet holds.
 inline std::vector<uint8_t> DpxFileBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(size_t(std::ftell(f)) + AV_INPUT_BUFFER_PADDING_SIZE);
+    const long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (length < 0 || length > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
+      std::fclose(f);
+      return bytes;
+    }
+    bytes.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
     std::fseek(f, 0, SEEK_SET);
     const size_t got = std::fread(bytes.data(), 1, bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE, f);
     bytes.resize(got + AV_INPUT_BUFFER_PADDING_SIZE);
@@ -45,10 +52,11 @@ inline AVCodecContext* OneThreadDpxCodec(bool encoder, int width = 0, int height
   return c;
 }
 
-// The file read whole and decoded, as ours reads it. False when FFmpeg
-// refuses it.
+// The file read whole and decoded, as ours reads it. False when it cannot
+// be read or FFmpeg refuses it.
 inline bool DecodeDpxFile(AVCodecContext* decoder, AVPacket* packet, AVFrame* frame, const std::string& path) {
   std::vector<uint8_t> bytes = DpxFileBytes(path);
+  if (bytes.empty()) return false;
   packet->data = bytes.data();
   packet->size = int(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
   const bool decoded = avcodec_send_packet(decoder, packet) >= 0 && avcodec_receive_frame(decoder, frame) >= 0;
