@@ -1,7 +1,7 @@
 // The lay-off's task owns its own reference to the clip's file, the open
-// serial line and the video output while it runs; the main thread keeps
-// the application's preview output off that device meanwhile and learns
-// of the end through a posted call.
+// serial line and the video output while it runs; the main thread holds
+// the application's preview output off that device meanwhile (whatever
+// asks it to start) and learns of the end through a posted call.
 #include "app/commands/infill_command.h"
 
 #include <cstdio>
@@ -64,6 +64,7 @@ void JobEnded() {
   char line[1200];
   std::snprintf(line, sizeof line, "infill job %s ended %d", infill.clipName.c_str(), int(result));
   PLLogWrite(kTitle, line);
+  HoldVideoOutput(0);
   if (infill.previewWasOpen) UIHooks().startVideoOutput(infill.device.kind);
   infill.running = false;
   if (result == QVMediaErr_NoErr) return;
@@ -129,9 +130,11 @@ QVStatus StartInfillCommand() {
   }
   const int64_t* leader = choice.leaderFrames;
   QVInfillDevice record{1, kind, width, height, {leader[0], leader[1], leader[2]}};
-  // The device shows the lay-off alone until it ends.
+  // The device shows the lay-off alone until it ends: the preview output
+  // stops and does not start on it again meanwhile.
   infill.previewWasOpen = VideoOutputIsOpen();
   if (infill.previewWasOpen) UIHooks().stopVideoOutput(kind);
+  HoldVideoOutput(kind);
   infill.deck = deck;
   infill.device = record;
   infill.clipName = clipName;
@@ -142,6 +145,7 @@ QVStatus StartInfillCommand() {
   } catch (const std::exception&) {
     infill.running = false;
     DeckCloseLine(&infill.deck);
+    HoldVideoOutput(0);
     if (infill.previewWasOpen) UIHooks().startVideoOutput(kind);
     QVErrorAlert(kTitle, "The lay-off to tape cannot be started: there are not enough resources for its task.", 1);
     return kQVErrMemory;
