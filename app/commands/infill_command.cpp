@@ -76,14 +76,22 @@ void JobEnded() {
   QVErrorAlert(kTitle, message, 1);
 }
 
-void RunJob(std::string path, QVInfillDevice device, DeckConnection deck) {
+void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck) {
   QVMediaFileRef* clip = nullptr;
-  QVMediaErr result = QVMediaOpenPath(path.c_str(), &clip, 0);
+  QVMediaErr result = QVMediaOpenPath(path.c_str(), &clip, openFlags);
   if (!result) result = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
   // Closing fails only for a reference that is not open, and this one is.
   if (clip) QVIgnoreStatus(QVMediaCloseFile(&clip));
   CommandsCtx().infill.result = result;
   TKPostCall(JobEnded);
+}
+
+// How the task opens the source's file again: as the source was taken (a
+// still alone stays alone even with numbered files beside it), and with
+// its frames kept out of the frame cache the views use.
+uint8_t JobOpenFlags(const QVMediaFileRef* clip) {
+  const bool sequence = (clip->flags & kQVMediaSequence) != 0;
+  return uint8_t(kQVMediaOpenNotCacheable | (sequence ? 0 : kQVMediaOpenSingleImage));
 }
 
 }  // namespace
@@ -141,7 +149,7 @@ QVStatus StartInfillCommand() {
   infill.result = QVMediaErr_NoErr;
   infill.running = true;
   try {
-    infill.task = std::thread(RunJob, std::string(clip->path), record, deck);
+    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck);
   } catch (const std::exception&) {
     infill.running = false;
     DeckCloseLine(&infill.deck);

@@ -16,6 +16,8 @@
 #include "app/state/ui_state.h"
 #include "app/views/preview_outputs.h"
 #include "app/window/infill_dialog.h"
+#include "core/frame_buffer.h"
+#include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "platform/alert_script.h"
 #include "platform/ui/toolkit.h"
@@ -73,15 +75,16 @@ class InfillCommandTest : public CommandWindowTest {
     CommandWindowTest::TearDown();
   }
 
-  // Twelve 64 x 36 frames at 24 a second as the source.
-  void LoadClip() {
+  // Twelve 64 x 36 frames at 24 a second as the source, opened with the
+  // flags given (the whole run, unless a single image is asked for).
+  void LoadClip(uint8_t openFlags = 0) {
     const std::string clips = folder + "/clip";
     std::filesystem::create_directories(clips);
     const std::string first = WriteTestClip(clips, 64, 36, 12, [](uint32_t x, uint32_t, int c, uint32_t n) {
       return float((x * 9 + uint32_t(c) * 200 + n * 40) % 1024) / 1023.0f;
     });
     QVMediaFileRef* ref = nullptr;
-    ASSERT_EQ(QVMediaOpenPath(first.c_str(), &ref, 0), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaOpenPath(first.c_str(), &ref, openFlags), QVMediaErr_NoErr);
     SetSourceMedia(ref);
   }
 
@@ -252,6 +255,38 @@ TEST_F(InfillCommandTest, ThePreviewOutputStaysOffTheDeviceWhileALayOffRuns) {
   EXPECT_TRUE(VideoOutputIsOpen()) << "the device is free again";
   EXPECT_EQ(PLMemoryVideoRecorded().opens, 2);
   UIHooks().stopVideoOutput(kPLVideoMemoryDevice);
+}
+
+// The job reads the source as it was opened, through a reference of its
+// own that keeps its frames out of the frame cache the views use and
+// leaves theirs there: a run of numbered images goes out whole, one of
+// them imported alone goes out as one frame after the leader's three.
+TEST_F(InfillCommandTest, TheSourceIsLaidOffAsItWasOpenedAndLeftOutOfTheFrameCache) {
+  struct Case {
+    const char* what;
+    uint8_t openFlags;
+    size_t framesShown;
+  };
+  const Case cases[] = {
+      {"the sequence", 0, 15},
+      {"one numbered image alone", kQVMediaOpenSingleImage, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadClip(c.openFlags);
+    // The frame the user is looking at, in the cache.
+    QVMediaFileRef* source = SourceMedia();
+    FBFrameStruct* frame = nullptr;
+    ASSERT_EQ(FBCreateRGBFrameBuffer(64, 36, &frame, kFBPixFormatPlanarFloat), kQVNoErr);
+    EXPECT_EQ(QVMediaFetchFrame(source, frame), QVMediaErr_NoErr);
+    FBDisposeFrameBuffer(frame);
+    ASSERT_TRUE(QVFrameCacheHoldsFrame(source, 0));
+    const uint32_t cached = QVFrameCacheGetStats().entries;
+    EXPECT_TRUE(LayOffRecorded(c.framesShown)) << PLMemoryVideoRecorded().frames.size() << " frames";
+    EXPECT_TRUE(PLAlertScriptRecorded().empty());
+    EXPECT_TRUE(QVFrameCacheHoldsFrame(source, 0)) << "the user's frame is still there";
+    EXPECT_EQ(QVFrameCacheGetStats().entries, cached) << "the lay-off's frames stay out of the cache";
+  }
 }
 
 }  // namespace
