@@ -76,13 +76,16 @@ void JobEnded() {
   QVErrorAlert(kTitle, message, 1);
 }
 
-void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck) {
+// The task. It writes its result through `result` (the lay-off record's
+// field, read on the main thread only after the join) and touches no
+// other shared state.
+void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck, QVMediaErr* result) {
   QVMediaFileRef* clip = nullptr;
-  QVMediaErr result = QVMediaOpenPath(path.c_str(), &clip, openFlags);
-  if (!result) result = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
+  QVMediaErr err = QVMediaOpenPath(path.c_str(), &clip, openFlags);
+  if (!err) err = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
   // Closing fails only for a reference that is not open, and this one is.
   if (clip) QVIgnoreStatus(QVMediaCloseFile(&clip));
-  CommandsCtx().infill.result = result;
+  *result = err;
   TKPostCall(JobEnded);
 }
 
@@ -149,7 +152,7 @@ QVStatus StartInfillCommand() {
   infill.result = QVMediaErr_NoErr;
   infill.running = true;
   try {
-    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck);
+    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck, &infill.result);
   } catch (const std::exception&) {
     infill.running = false;
     DeckCloseLine(&infill.deck);
