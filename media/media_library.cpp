@@ -398,9 +398,11 @@ QVMediaErr QVMediaCloseFile(QVMediaFileRef** ref) {
   if (QVMediaErr err = CheckRef(*ref)) return err;
   // Waits without limit on the reference's own semaphore, which cannot fail.
   QVIgnoreStatus(QVSempahoreWait(&(*ref)->lock, kQVWaitForever));
+  const bool cacheable = !((*ref)->flags & kQVMediaNotCacheable);
   Dispose(*ref);
   *ref = nullptr;
-  // Entries name references by address only; a new reference could reuse it.
-  QVFrameCacheFlush();
+  // Entries name references by address only; a new reference could reuse
+  // it. One that is not cacheable has none, and the others' stay.
+  if (cacheable) QVFrameCacheFlush();
   return QVMediaErr_NoErr;
 }

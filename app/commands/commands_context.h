@@ -42,8 +42,9 @@ struct CommandsContext {
 
   // The lay-off to tape: the dialog's last choice (the running one's, its
   // serial line's path among them), and while one runs its task, open
-  // serial line, device record and clip name; the task's result is read
-  // once it has ended.
+  // serial line, device record and clip name; the task's result, which
+  // the task writes through the field's address, is read once it has
+  // been joined.
   struct Infill {
     InfillDialogChoice lastChoice;
     bool running = false;

@@ -1,7 +1,7 @@
 // The lay-off's task owns its own reference to the clip's file, the open
-// serial line and the video output while it runs; the main thread keeps
-// the application's preview output off that device meanwhile and learns
-// of the end through a posted call.
+// serial line and the video output while it runs; the main thread holds
+// the application's preview output off that device meanwhile (whatever
+// asks it to start) and learns of the end through a posted call.
 #include "app/commands/infill_command.h"
 
 #include <cstdio>
@@ -64,6 +64,7 @@ void JobEnded() {
   char line[1200];
   std::snprintf(line, sizeof line, "infill job %s ended %d", infill.clipName.c_str(), int(result));
   PLLogWrite(kTitle, line);
+  HoldVideoOutput(0);
   if (infill.previewWasOpen) UIHooks().startVideoOutput(infill.device.kind);
   infill.running = false;
   if (result == QVMediaErr_NoErr) return;
@@ -75,14 +76,25 @@ void JobEnded() {
   QVErrorAlert(kTitle, message, 1);
 }
 
-void RunJob(std::string path, QVInfillDevice device, DeckConnection deck) {
+// The task. It writes its result through `result` (the lay-off record's
+// field, read on the main thread only after the join) and touches no
+// other shared state.
+void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck, QVMediaErr* result) {
   QVMediaFileRef* clip = nullptr;
-  QVMediaErr result = QVMediaOpenPath(path.c_str(), &clip, 0);
-  if (!result) result = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
+  QVMediaErr err = QVMediaOpenPath(path.c_str(), &clip, openFlags);
+  if (!err) err = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
   // Closing fails only for a reference that is not open, and this one is.
   if (clip) QVIgnoreStatus(QVMediaCloseFile(&clip));
-  CommandsCtx().infill.result = result;
+  *result = err;
   TKPostCall(JobEnded);
+}
+
+// How the task opens the source's file again: as the source was taken (a
+// still alone stays alone even with numbered files beside it), and with
+// its frames kept out of the frame cache the views use.
+uint8_t JobOpenFlags(const QVMediaFileRef* clip) {
+  const bool sequence = (clip->flags & kQVMediaSequence) != 0;
+  return uint8_t(kQVMediaOpenNotCacheable | (sequence ? 0 : kQVMediaOpenSingleImage));
 }
 
 }  // namespace
@@ -129,19 +141,22 @@ QVStatus StartInfillCommand() {
   }
   const int64_t* leader = choice.leaderFrames;
   QVInfillDevice record{1, kind, width, height, {leader[0], leader[1], leader[2]}};
-  // The device shows the lay-off alone until it ends.
+  // The device shows the lay-off alone until it ends: the preview output
+  // stops and does not start on it again meanwhile.
   infill.previewWasOpen = VideoOutputIsOpen();
   if (infill.previewWasOpen) UIHooks().stopVideoOutput(kind);
+  HoldVideoOutput(kind);
   infill.deck = deck;
   infill.device = record;
   infill.clipName = clipName;
   infill.result = QVMediaErr_NoErr;
   infill.running = true;
   try {
-    infill.task = std::thread(RunJob, std::string(clip->path), record, deck);
+    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck, &infill.result);
   } catch (const std::exception&) {
     infill.running = false;
     DeckCloseLine(&infill.deck);
+    HoldVideoOutput(0);
     if (infill.previewWasOpen) UIHooks().startVideoOutput(kind);
     QVErrorAlert(kTitle, "The lay-off to tape cannot be started: there are not enough resources for its task.", 1);
     return kQVErrMemory;

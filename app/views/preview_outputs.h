@@ -56,11 +56,16 @@ VideoOutputPlacement ComputeVideoOutputPlacement(int32_t sw, int32_t sh, int32_t
 void ConvertGWorldForVideoOutput(TKImage* source, TKImage* target, bool convertAspect, bool noScaling,
                                  const uint8_t* lut);
 
-// Video output: nothing for 'NoNE' and 'GlOW'. Start stops a running output
-// first; a device that is missing, refuses the display mode or fails to
-// begin twice (25 ticks apart) leaves no output and no message.
+// Video output: nothing for 'NoNE', 'GlOW' and a held device. Start stops
+// a running output first; a device that is missing, refuses the display
+// mode or fails to begin twice (25 ticks apart) leaves no output and no
+// message.
 void StartVideoOutput(uint32_t device);
 void StopVideoOutput(uint32_t device);
+// Keeps the output off a device something else writes to (a lay-off to
+// tape): Start does nothing for the held device until it is released.
+// Holding does not stop an output already running; 0 releases.
+void HoldVideoOutput(uint32_t device);
 // Sends the picture of the current view (the result, source, reference or
 // split picture) to the running output.
 void UpdateVideoOutputFrame(uint32_t device);

@@ -50,7 +50,7 @@ TKColor PreviewPaneBackground() {
 
 void StartVideoOutput(uint32_t device) {
   VideoOutputState& video = Video();
-  if (!isDevice(device)) return;
+  if (!isDevice(device) || device == video.held) return;
   if (video.device) StopVideoOutput(video.code);
   const PLVideoDeviceKind* kind = PLVideoFindDevice(device);
   PLVideoDevice* instance = nullptr;
@@ -95,6 +95,8 @@ void StopVideoOutput(uint32_t device) {
   }
   waitTicks(kRetryTicks);
 }
+
+void HoldVideoOutput(uint32_t device) { Video().held = device; }
 
 void UpdateVideoOutputFrame(uint32_t device) {
   VideoOutputState& video = Video();

@@ -100,6 +100,7 @@ struct VideoOutputState {
   int32_t width = 0, height = 0;
   size_t frameBytes = 0;       // staging row bytes x height
   bool hostPreviewToggled = false;
+  uint32_t held = 0;  // a device in use elsewhere, which Start leaves alone (0 none)
 };
 
 // The colour-difference tables of one matrix (scope_tables.cpp).

@@ -286,6 +286,23 @@ TEST_F(FrameDelivery, AReferenceOpenedNotCacheableNeverEntersTheCache) {
   EXPECT_EQ(QVFrameCacheGetStats().entries, 0u);
 }
 
+// A reference opened not cacheable beside a cacheable one (a job reading
+// the clip the user works on) leaves the other's frames in the cache when
+// it opens, reads and closes.
+TEST_F(FrameDelivery, AReferenceNotCacheableLeavesTheOthersFramesInTheCache) {
+  Open();
+  FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+  ASSERT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_NoErr);
+  ASSERT_TRUE(QVFrameCacheHoldsFrame(ref_, 0));
+  QVMediaFileRef* job = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(Frame(1).c_str(), &job, kQVMediaOpenNotCacheable), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaSetCurrentFrame(job, 3), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaFetchFrame(job, f.get()), QVMediaErr_NoErr);
+  EXPECT_EQ(QVMediaCloseFile(&job), QVMediaErr_NoErr);
+  EXPECT_TRUE(QVFrameCacheHoldsFrame(ref_, 0));
+  EXPECT_EQ(QVFrameCacheGetStats().entries, 1u);
+}
+
 TEST_F(FrameDelivery, DrawsTheFrameScaledOntoPlainPixels) {
   Open();
   // Rows wider than the picture: the bytes past each row stay as they were.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +13,18 @@
 #include "app/commands/app_commands.h"
 #include "app/commands/infill_command.h"
 #include "app/library/reference_images.h"
+#include "app/state/ui_state.h"
+#include "app/views/preview_outputs.h"
 #include "app/window/infill_dialog.h"
+#include "core/frame_buffer.h"
+#include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "platform/alert_script.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/video_output.h"
+#include "settings/comm_block.h"
 #include "settings/prefs.h"
 #include "tests/app/commands/command_window.h"
 #include "tests/media/fake_deck.h"
@@ -69,25 +75,46 @@ class InfillCommandTest : public CommandWindowTest {
     CommandWindowTest::TearDown();
   }
 
-  // Twelve 64 x 36 frames at 24 a second as the source.
-  void LoadClip() {
+  // Twelve 64 x 36 frames at 24 a second as the source, opened with the
+  // flags given (the whole run, unless a single image is asked for).
+  void LoadClip(uint8_t openFlags = 0) {
     const std::string clips = folder + "/clip";
     std::filesystem::create_directories(clips);
     const std::string first = WriteTestClip(clips, 64, 36, 12, [](uint32_t x, uint32_t, int c, uint32_t n) {
       return float((x * 9 + uint32_t(c) * 200 + n * 40) % 1024) / 1023.0f;
     });
     QVMediaFileRef* ref = nullptr;
-    ASSERT_EQ(QVMediaOpenPath(first.c_str(), &ref, 0), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaOpenPath(first.c_str(), &ref, openFlags), QVMediaErr_NoErr);
     SetSourceMedia(ref);
   }
 
   // The command, and the loop run until the lay-off it started has ended
-  // and its end has been shown (at most a minute of the loop's clock).
-  void LayOff() {
+  // and its end has been shown (at most a minute of the loop's clock);
+  // `during` runs once the command has returned, before the end is shown.
+  void LayOff(const std::function<void()>& during = {}) {
     EXPECT_EQ(HandleAppCommand(kAppCmdLayOffToTape, nullptr), kQVErrNotHandled);
+    if (during) during();
     const double end = TKNow() + 60.0;
     while (InfillJobRunning() && TKNow() < end) TKRunOnce(0.01);
     EXPECT_FALSE(InfillJobRunning());
+  }
+
+  // A lay-off the deck records, tried a few times as below; true when the
+  // deck was told what it should be and the output showed `frames` frames.
+  bool LayOffRecorded(size_t frames, const std::function<void()>& during = {}) {
+    const std::vector<Bytes> commands{kSense, kRecord, kStill};
+    for (int t = 0; t < 4; ++t) {
+      PLAlertScriptEnd();
+      PLAlertScriptBegin();
+      PLMemoryVideoReset();
+      Deck deck;
+      gFilling.line = deck.path();
+      deck.Play({{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}}, 60000);
+      LayOff(during);
+      deck.Finish();
+      if (deck.received() == commands && PLMemoryVideoRecorded().frames.size() == frames) return true;
+    }
+    return false;
   }
 };
 
@@ -194,6 +221,71 @@ TEST_F(InfillCommandTest, WhatKeepsTheJobFromStartingIsSaid) {
       EXPECT_TRUE(alerts.empty());
       EXPECT_NE(gProblem.find(c.problem), std::string::npos) << gProblem;
     }
+  }
+}
+
+// While a lay-off runs, nothing that starts the preview output (the program
+// gaining the focus with an exchange attached, an exchange attaching, a new
+// device in the preferences) reaches its device: the tape gets the lay-off's
+// frames alone. Once it has ended the output starts there again.
+TEST_F(InfillCommandTest, ThePreviewOutputStaysOffTheDeviceWhileALayOffRuns) {
+  LoadClip();
+  gPrefsSettings.externalPreviewMode = QVFourCC("ntsc");
+  auto block = std::make_unique<CCUIComm>();
+  const auto activate = [&] {
+    gUIComm.block = block.get();
+    TKEvent activated;
+    activated.kind = kTKEventAppActivated;
+    EXPECT_EQ(HandleApplicationEvents(activated), kQVErrNotHandled);
+    gUIComm.block = nullptr;
+  };
+  bool opened = true;
+  EXPECT_TRUE(LayOffRecorded(15, [&] {
+    ASSERT_TRUE(InfillJobRunning());
+    activate();
+    opened = VideoOutputIsOpen();
+    UIHooks().startVideoOutput(kPLVideoMemoryDevice);
+    opened = opened || VideoOutputIsOpen();
+  }));
+  EXPECT_FALSE(opened) << "the preview output started on the lay-off's device";
+  EXPECT_EQ(PLMemoryVideoRecorded().opens, 1) << "the lay-off's own";
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+
+  activate();
+  EXPECT_TRUE(VideoOutputIsOpen()) << "the device is free again";
+  EXPECT_EQ(PLMemoryVideoRecorded().opens, 2);
+  UIHooks().stopVideoOutput(kPLVideoMemoryDevice);
+}
+
+// The job reads the source as it was opened, through a reference of its
+// own that keeps its frames out of the frame cache the views use and
+// leaves theirs there: a run of numbered images goes out whole, one of
+// them imported alone goes out as one frame after the leader's three.
+TEST_F(InfillCommandTest, TheSourceIsLaidOffAsItWasOpenedAndLeftOutOfTheFrameCache) {
+  struct Case {
+    const char* what;
+    uint8_t openFlags;
+    size_t framesShown;
+  };
+  const Case cases[] = {
+      {"the sequence", 0, 15},
+      {"one numbered image alone", kQVMediaOpenSingleImage, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadClip(c.openFlags);
+    // The frame the user is looking at, in the cache.
+    QVMediaFileRef* source = SourceMedia();
+    FBFrameStruct* frame = nullptr;
+    ASSERT_EQ(FBCreateRGBFrameBuffer(64, 36, &frame, kFBPixFormatPlanarFloat), kQVNoErr);
+    EXPECT_EQ(QVMediaFetchFrame(source, frame), QVMediaErr_NoErr);
+    FBDisposeFrameBuffer(frame);
+    ASSERT_TRUE(QVFrameCacheHoldsFrame(source, 0));
+    const uint32_t cached = QVFrameCacheGetStats().entries;
+    EXPECT_TRUE(LayOffRecorded(c.framesShown)) << PLMemoryVideoRecorded().frames.size() << " frames";
+    EXPECT_TRUE(PLAlertScriptRecorded().empty());
+    EXPECT_TRUE(QVFrameCacheHoldsFrame(source, 0)) << "the user's frame is still there";
+    EXPECT_EQ(QVFrameCacheGetStats().entries, cached) << "the lay-off's frames stay out of the cache";
   }
 }
 
