@@ -16,8 +16,11 @@
 // alpha; pictures without alpha are opaque. 'MinIsWhite' grey is inverted.
 //
 // Sizes come from the file's tags and are checked before any memory is
-// taken: sides at most 32768, a tile's sides too, and the block size libtiff
-// computes must be the one the tags give.
+// taken: sides at most 32768; a tile within the picture padded to 16 on each
+// side, or else of at most 1024 x 1024 pixels (writers keep one tile size
+// for pictures of every size); and the block size libtiff computes must be
+// the one the tags give. The picture's memory is taken once its first block
+// has been read, and each pixel is first written by the block that holds it.
 #include "media/tiff_still.h"
 
 #include <cmath>
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr uint32_t kMaxSide = 32768;
+// A tile reaching past the picture padded to 16 may hold this many pixels.
+constexpr uint64_t kMaxLooseTilePixels = uint64_t(1024) * 1024;
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -214,6 +219,10 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
       *why = "the TIFF file's tile size is missing, zero or past 32768 on a side";
       return QVMediaErr_FileNotFound;
     }
+    if ((tw > ((w + 15) & ~15u) || th > ((h + 15) & ~15u)) && uint64_t(tw) * th > kMaxLooseTilePixels) {
+      *why = "the TIFF file's tile is far larger than its picture";
+      return QVMediaErr_FileNotFound;
+    }
     l->blockWidth = tw;
     l->blockHeight = th;
     libtiffBlock = TIFFTileSize64(t);
@@ -235,8 +244,9 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
   return QVMediaErr_NoErr;
 }
 
-// Puts sample `sample` of the block at (x0, y0), cols x rows of blocks
-// blockWidth apart, into the 'BGRA' pixels.
+// Puts plane `plane` of the block at (x0, y0), cols x rows of blocks
+// blockWidth apart, into the 'BGRA' pixels. Plane 0 covers every pixel
+// first and starts each from opaque black; later planes add to it.
 void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t x0, uint32_t y0, uint32_t cols,
                 uint32_t rows, uint8_t* pixels) {
   const uint32_t perPixel = l.separate ? 1 : l.samples;
@@ -245,8 +255,8 @@ void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t 
     const uint8_t* in = block + size_t(r) * l.blockWidth * pixelBytes;
     uint8_t* out = pixels + (size_t(y0 + r) * l.width + x0) * 4;
     for (uint32_t c = 0; c < cols; ++c, out += 4) {
-      uint32_t value;
-      std::memcpy(&value, out, 4);
+      uint32_t value = kA;
+      if (plane != 0) std::memcpy(&value, out, 4);
       for (uint32_t s = 0; s < perPixel; ++s, in += l.sampleBytes) {
         const uint32_t bits = kSampleBits[l.samples - 1][l.separate ? plane : s];
         const bool isAlpha = bits == kA;
@@ -257,20 +267,22 @@ void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t 
   }
 }
 
-QVMediaErr ReadOpened(TIFF* t, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes,
-                      const char** why) {
+QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                      uint32_t* rowBytes, const char** why) {
   Layout l{};
   if (QVMediaErr err = ReadLayout(t, &l, why)) return err;
+  if (uint64_t(l.width) * l.height > maxPixels) {
+    *why = "the TIFF picture has more pixels than this reader takes";
+    return QVMediaErr_InsufficientMemory;
+  }
   const size_t blockBytes =
       size_t(l.blockWidth) * l.blockHeight * (l.separate ? 1 : l.samples) * l.sampleBytes;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
-  if (!block || !out) {
+  std::unique_ptr<uint8_t[]> out;
+  if (!block) {
     *why = "not enough memory for the picture";
     return QVMediaErr_InsufficientMemory;
   }
-  const uint32_t opaque = kA;
-  for (size_t i = 0; i < size_t(l.width) * l.height; ++i) std::memcpy(out.get() + i * 4, &opaque, 4);
   const uint32_t planes = l.separate ? l.samples : 1;
   const size_t rowBlockBytes = size_t(l.blockWidth) * (l.separate ? 1 : l.samples) * l.sampleBytes;
   for (uint32_t p = 0; p < planes; ++p)
@@ -286,6 +298,13 @@ QVMediaErr ReadOpened(TIFF* t, uint8_t** pixels, uint32_t* width, uint32_t* heig
         if (got < 0 || size_t(got) < need) {
           *why = "a tile or strip of the TIFF file is damaged or cut short";
           return QVMediaErr_FileNotFound;
+        }
+        if (!out) {
+          out.reset(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
+          if (!out) {
+            *why = "not enough memory for the picture";
+            return QVMediaErr_InsufficientMemory;
+          }
         }
         StoreBlock(l, block.get(), p, x0, y0, cols, rows, out.get());
       }
@@ -317,11 +336,11 @@ QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, ui
     *why = "the TIFF file's header or first directory is damaged";
     return QVMediaErr_FileNotFound;
   }
-  return ReadOpened(tiff.get(), pixels, width, height, rowBytes, why);
+  return ReadOpened(tiff.get(), UINT64_MAX, pixels, width, height, rowBytes, why);
 }
 
-QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint8_t** pixels, uint32_t* width,
-                              uint32_t* height, uint32_t* rowBytes, const char** why) {
+QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint64_t maxPixels, uint8_t** pixels,
+                              uint32_t* width, uint32_t* height, uint32_t* rowBytes, const char** why) {
   *pixels = nullptr;
   *why = "";
   Memory memory{bytes, size, 0};
@@ -334,7 +353,7 @@ QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint8_t** pixel
     *why = "the TIFF file's header or first directory is damaged";
     return QVMediaErr_FileNotFound;
   }
-  return ReadOpened(tiff.get(), pixels, width, height, rowBytes, why);
+  return ReadOpened(tiff.get(), maxPixels, pixels, width, height, rowBytes, why);
 }
 
 }  // namespace media

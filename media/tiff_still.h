@@ -21,8 +21,9 @@ bool TiffNeedsOwnReader(const char* path);
 QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
                          uint32_t* rowBytes, const char** why);
 
-// The same from bytes in memory (for the fuzz target).
-QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint8_t** pixels, uint32_t* width,
-                              uint32_t* height, uint32_t* rowBytes, const char** why);
+// The same from bytes in memory (for the fuzz target), refusing a picture
+// of more than maxPixels pixels (1005, with *why) before taking its memory.
+QVMediaErr ReadTiffStillBytes(const uint8_t* bytes, size_t size, uint64_t maxPixels, uint8_t** pixels,
+                              uint32_t* width, uint32_t* height, uint32_t* rowBytes, const char** why);
 
 }  // namespace media

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -52,17 +51,15 @@ QVStatus LoadAsSource(QVMediaFileRef* ref, const uint32_t* linearization) {
   return UIShell().importSourceFrame(frame.get(), linearization);
 }
 
-// The media's current frame scaled onto the whole picture, through plain
-// pixels of the picture's size.
+// The media's current frame scaled onto the whole picture, drawn straight
+// into its pixels.
 QVStatus DrawFrameToPicture(QVMediaFileRef* ref, TKImage* picture) {
   if (!picture) return QVMediaStatusOf(QVMediaErr_ParameterError);
   const int32_t w = TKImageWidth(picture), h = TKImageHeight(picture);
   if (w <= 0 || h <= 0) return QVMediaStatusOf(QVMediaErr_ParameterError);
-  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(w) * 4 * size_t(h)]);
-  if (!pixels) return QVMediaStatusOf(QVMediaErr_InsufficientMemory);
-  if (QVMediaErr err = QVMediaDrawFrameToPixels(ref, pixels.get(), w, h, w * 4)) return QVMediaStatusOf(err);
-  if (TKImageImport(picture, pixels.get(), w * 4, kTKPixelFormatBGRA) != kQVNoErr)
-    return QVMediaStatusOf(QVMediaErr_InvalidGWorld);
+  if (QVMediaErr err = QVMediaDrawFrameToPixels(ref, TKImagePixels(picture), w, h, TKImageRowBytes(picture)))
+    return QVMediaStatusOf(err);
+  TKImageMarkDirty(picture);
   return kQVNoErr;
 }
 

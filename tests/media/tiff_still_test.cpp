@@ -3,17 +3,21 @@
 // of the same file to 8-bit samples (as its --dumpdata prints them).
 // Skipped without oiiotool.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/media_file.h"
 #include "media/media_internal.h"
 #include "media/movie_reader.h"
+#include "media/tiff_still.h"
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "tests/scratch_folder.h"
@@ -186,6 +190,145 @@ TEST_F(TiffStills, DamagedAndUnreadFilesAreRefused) {
     EXPECT_EQ(ReadStill(path, &pixels, &why), QVMediaErr_UnsupportedMediaType) << u.name;
     EXPECT_NE(why.find("TIFF"), std::string::npos) << u.name << ": " << why;
   }
+}
+
+// A TIFF of 8-bit grey or 64-bit float RGBA samples, written by libtiff in
+// tw x th tiles, or with tw 0 in strips of th rows. With `fill` every tile
+// is written with sample value x + 10 y (8-bit tiles only); without, each
+// tile or strip is 16 bytes whatever its tags say.
+void WriteTiledTiff(const std::string& path, uint32_t w, uint32_t h, uint32_t tw, uint32_t th, bool rgbaDouble,
+                    bool fill) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr) << path;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, rgbaDouble ? 4 : 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, rgbaDouble ? 64 : 8);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, rgbaDouble ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, rgbaDouble ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  if (rgbaDouble) {
+    const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  if (tw) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, tw);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, th);
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, th);
+  }
+  if (fill) {
+    std::vector<uint8_t> tile(size_t(tw) * th);
+    for (uint32_t y0 = 0; y0 < h; y0 += th)
+      for (uint32_t x0 = 0; x0 < w; x0 += tw) {
+        for (uint32_t y = 0; y < th; ++y)
+          for (uint32_t x = 0; x < tw; ++x) tile[size_t(y) * tw + x] = uint8_t(x0 + x + 10 * (y0 + y));
+        EXPECT_GT(TIFFWriteTile(t, tile.data(), x0, y0, 0, 0), 0) << path;
+      }
+  } else if (tw) {
+    uint8_t few[16] = {};
+    for (uint32_t i = 0; i < TIFFNumberOfTiles(t); ++i) EXPECT_EQ(TIFFWriteRawTile(t, i, few, 16), 16) << path;
+  } else {
+    uint8_t few[16] = {};
+    for (uint32_t i = 0; i < TIFFNumberOfStrips(t); ++i) EXPECT_EQ(TIFFWriteRawStrip(t, i, few, 16), 16) << path;
+  }
+  EXPECT_EQ(TIFFWriteDirectory(t), 1) << path;
+  TIFFClose(t);
+}
+
+// A tile far larger than its picture is damage, refused from the tags
+// before any memory is taken (a 1 x 1 picture's 32768 x 32768 tile of RGBA
+// doubles is 32 GiB); a tile past a small picture of a size writers use for
+// every picture is read.
+TEST(TiffTiles, OnlyATileFarLargerThanItsPictureIsRefused) {
+  const std::string folder = MakeScratchFolder("tiles");
+  const char* const kFar = "the TIFF file's tile is far larger than its picture";
+  struct Case {
+    const char* name;
+    uint32_t w, h, tw, th;
+    bool rgbaDouble;
+    const char* refusal;  // null: read
+  } cases[] = {
+      {"huge_tile_of_one_pixel", 1, 1, 32768, 32768, true, kFar},
+      {"wide_tile", 100, 70, 2048, 1024, false, kFar},
+      {"tall_tile", 100, 70, 1024, 2048, true, kFar},
+      {"tile_of_256_over_10x10", 10, 10, 256, 256, false, nullptr},
+      {"tile_of_1024_over_3x5", 3, 5, 1024, 1024, false, nullptr},
+      {"tile_of_padded_picture", 1000, 20, 1008, 32, false, nullptr},
+      {"tile_within_a_wide_picture", 4000, 3, 2048, 16, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name + ".tif";
+    WriteTiledTiff(path, c.w, c.h, c.tw, c.th, c.rgbaDouble, c.refusal == nullptr);
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0, rowBytes = 0;
+    const char* why = nullptr;
+    const QVMediaErr err = media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why);
+    std::unique_ptr<uint8_t[]> owned(pixels);
+    if (c.refusal) {
+      EXPECT_EQ(err, QVMediaErr_FileNotFound);
+      EXPECT_STREQ(why, c.refusal);
+      EXPECT_EQ(pixels, nullptr);
+      continue;
+    }
+    ASSERT_EQ(err, QVMediaErr_NoErr) << why;
+    ASSERT_EQ(width, c.w);
+    ASSERT_EQ(height, c.h);
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.w; ++x) {
+        const uint8_t v = uint8_t(x + 10 * y);
+        const uint8_t* p = pixels + size_t(y) * rowBytes + size_t(x) * 4;  // A, R, G, B bytes here
+        ASSERT_TRUE(p[0] == 255 && p[1] == v && p[2] == v && p[3] == v) << x << "," << y;
+      }
+  }
+}
+
+// Bytes in memory are read as a file is, and a picture past the caller's
+// pixel count is refused, with its reason, before its memory is taken.
+TEST(TiffTiles, BytesPastThePixelCountAreRefused) {
+  const std::string folder = MakeScratchFolder("count");
+  const std::string path = folder + "/ten.tif";
+  WriteTiledTiff(path, 10, 10, 16, 16, false, true);
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  for (const uint64_t maxPixels : {uint64_t(99), uint64_t(100)}) {
+    SCOPED_TRACE(maxPixels);
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0, rowBytes = 0;
+    const char* why = nullptr;
+    const QVMediaErr err =
+        media::ReadTiffStillBytes(bytes.data(), bytes.size(), maxPixels, &pixels, &width, &height, &rowBytes, &why);
+    std::unique_ptr<uint8_t[]> owned(pixels);
+    if (maxPixels < 100) {
+      EXPECT_EQ(err, QVMediaErr_InsufficientMemory);
+      EXPECT_STREQ(why, "the TIFF picture has more pixels than this reader takes");
+      EXPECT_EQ(pixels, nullptr);
+    } else {
+      ASSERT_EQ(err, QVMediaErr_NoErr) << why;
+      EXPECT_EQ(width, 10u);
+      EXPECT_EQ(pixels[(9 * 10 + 3) * 4 + 1], 93);
+    }
+  }
+}
+
+// The picture's memory is taken once its first block is read: a small file
+// declaring a 32768 x 32768 picture (4 GiB of pixels) in strips cut short
+// is refused as damaged with next to no memory touched.
+TEST(TiffTiles, APictureCutShortIsRefusedBeforeItsMemoryIsTaken) {
+  const std::string path = MakeScratchFolder("huge") + "/huge_picture.tif";
+  WriteTiledTiff(path, 32768, 32768, 0, 16, false, false);
+  rusage before{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+  uint8_t* pixels = nullptr;
+  uint32_t width = 0, height = 0, rowBytes = 0;
+  const char* why = nullptr;
+  EXPECT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why), QVMediaErr_FileNotFound);
+  EXPECT_STREQ(why, "a tile or strip of the TIFF file is damaged or cut short");
+  EXPECT_EQ(pixels, nullptr);
+  rusage after{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB at the most resident";
 }
 
 }  // namespace
