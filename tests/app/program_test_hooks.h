@@ -22,7 +22,8 @@
 #include "app/window/main_window.h"
 #include "app/window/shortcut_keys.h"
 
-// Every hook table the program fills, as one record.
+// Every hook table the program fills, as one record (the program hooks test
+// finds a table UIEmptyProgramHooks checks that is missing here).
 struct TestProgramHookTables {
   UIServiceHooks ui = UIHooks();
   ViewsHooks views = ViewsHooksInForce();

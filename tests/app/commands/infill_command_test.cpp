@@ -22,6 +22,7 @@
 #include "platform/alert_script.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_internal.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/video_output.h"
 #include "settings/comm_block.h"
@@ -40,17 +41,25 @@ struct Filling {
   bool cancelAfter = false;
 };
 Filling gFilling;
-std::string gProblem;  // why the fields cannot be taken
+// The dialog's problem line as Cancel is pressed after a refused Lay Off;
+// stays empty when Lay Off had ended the dialog by then.
+std::string gProblem;
 
 TKPoint Centre(const TKRect& r) { return TKPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 void Fill(InfillDialog* d) {
   TKSetEditText(d->line, gFilling.line.c_str());
   for (int i = 0; i < 3; ++i) TKSetEditText(d->leader[i], gFilling.leader[i].c_str());
-  if (gFilling.cancelAfter) InfillDialogRead(*d, &gProblem);
   TKInjectClick(d->window, Centre(TKGetControlBounds(d->ok)));
-  // A Lay Off that is refused leaves the dialog for Cancel.
-  if (gFilling.cancelAfter) TKInjectClick(d->window, Centre(TKGetControlBounds(d->cancel)));
+  if (!gFilling.cancelAfter) return;
+  // A Lay Off that is refused leaves the dialog open, saying why, for
+  // Cancel. Both clicks are queued at once, so the dialog's loop is asked
+  // whether it still runs.
+  TKInstallControlHandler(d->cancel, [d](TKEvent& e) {
+    if (e.kind == kTKEventControlHit && !d->window->modalDone) gProblem = TKGetEditText(d->problem);
+    return kQVErrNotHandled;
+  });
+  TKInjectClick(d->window, Centre(TKGetControlBounds(d->cancel)));
 }
 
 class InfillCommandTest : public CommandWindowTest {

@@ -13,12 +13,29 @@
 #include "media/output_job.h"
 #include "platform/alert_script.h"
 #include "platform/ui/ui_loop.h"
+#include "tests/app/program_test_hooks.h"
 #include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
 
 namespace {
 
-TEST(MediaServices, TheMediasQuestionErrorsAndTimerGoThroughTheApplication) {
+// The hook tables MediaInstallServices fills, the alert script and the file
+// opened are put back however the test ends.
+class MediaServices : public ::testing::Test {
+ protected:
+  const TestProgramHookTables before;
+  QVMediaFileRef* ref = nullptr;
+
+  void TearDown() override {
+    PLAlertScriptEnd();
+    if (ref) {
+      EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+    }
+    before.PutBack();
+  }
+};
+
+TEST_F(MediaServices, TheMediasQuestionErrorsAndTimerGoThroughTheApplication) {
   MediaInstallServices();
   ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
   const std::string folder = MakeScratchFolder("media_services");
@@ -27,7 +44,6 @@ TEST(MediaServices, TheMediasQuestionErrorsAndTimerGoThroughTheApplication) {
 
   PLAlertScriptBegin();
   PLAlertScriptAnswer(kPLAnswerOther);
-  QVMediaFileRef* ref = nullptr;
   ASSERT_EQ(QVMediaOpenPath(second.c_str(), &ref, kQVMediaOpenAskSequence), QVMediaErr_NoErr);
   EXPECT_FALSE(ref->flags & kQVMediaSequence) << "answered No";
   ASSERT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);

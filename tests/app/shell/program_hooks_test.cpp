@@ -4,15 +4,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "app/commands/app_commands.h"
-#include "app/controls/bound_controls.h"
-#include "app/library/chart_match.h"
-#include "app/library/gallery_model.h"
-#include "app/shell/least_hooks.h"
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/shell/program_hooks.h"
 #include "app/state/views_hooks.h"
-#include "app/window/main_window.h"
-#include "app/window/shortcut_keys.h"
 #include "tests/app/program_test_hooks.h"
 
 namespace {
@@ -23,9 +20,14 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
-TEST(ProgramHooks, TheInstallStepLeavesNoEntryOfAnyTableEmpty) {
-  const VFServices services = VFGetServices();
-  const ChartImageHooks charts = ChartImages();
+// Every table is put back as the test found it, however the test ends.
+class ProgramHooks : public ::testing::Test {
+ protected:
+  const TestProgramHookTables tablesAtStart;
+  void TearDown() override { tablesAtStart.PutBack(); }
+};
+
+TEST_F(ProgramHooks, TheInstallStepLeavesNoEntryOfAnyTableEmpty) {
   UIInstallProgramHooks();
   const std::vector<std::string> empty = UIEmptyProgramHooks();
   EXPECT_TRUE(empty.empty()) << "left as they started: " << Joined(empty);
@@ -35,21 +37,22 @@ TEST(ProgramHooks, TheInstallStepLeavesNoEntryOfAnyTableEmpty) {
   const std::vector<std::string> put_back = UIEmptyProgramHooks();
   ASSERT_EQ(put_back.size(), 1u) << Joined(put_back);
   EXPECT_EQ(put_back[0].rfind("ViewsHooks[", 0), 0u) << put_back[0];
-
-  UIResetHooks();
-  ViewsResetHooks();
-  AppResetServices();
-  VFGetServices() = services;
-  ChartImages() = charts;
-  UIShortcuts() = UIShortcutServices{};
-  GalleryMedia() = GalleryMediaHooks{};
-  MainWindowGallery() = MainWindowGalleryHooks{};
 }
 
 // The tests' install step is held to the same check: a stand-in that puts
 // an entry back as it started fails the test that installs it, and the
-// tables are put back as they were when the test ends.
-TEST(ProgramHooks, TheTestsInstallStepLeavesNoEntryEmptyEither) {
+// tables are put back as they were when the test ends, every table the
+// program fills among them.
+TEST_F(ProgramHooks, TheTestsInstallStepLeavesNoEntryEmptyEither) {
+  const std::vector<std::string> emptyBefore = UIEmptyProgramHooks();
+  ASSERT_FALSE(emptyBefore.empty()) << "the tables as the program starts them";
+  InstallTestProgramHooks([] {}).PutBack();
+  const std::vector<std::string> emptyAfter = UIEmptyProgramHooks();
+  std::vector<std::string> leftFilled;
+  for (const std::string& name : emptyBefore)
+    if (std::find(emptyAfter.begin(), emptyAfter.end(), name) == emptyAfter.end()) leftFilled.push_back(name);
+  EXPECT_EQ(emptyAfter, emptyBefore) << "left filled, their table not in the record: " << Joined(leftFilled);
+
   const TestProgramHookTables before = InstallTestProgramHooks([] {});
   before.PutBack();
   EXPECT_NONFATAL_FAILURE(

@@ -12,6 +12,7 @@
 #include "core/tonal_preview.h"
 #include "platform/ui/ui_internal.h"
 #include "tests/app/views/pane_fixture.h"
+#include "tests/app/views/whole_pass_check.h"
 #include "tests/core/test_corrections.h"
 
 namespace {
@@ -168,16 +169,6 @@ using KeptStageTest = PaneTest;
 // The primary button held, as a drag holds it.
 void PressButton() { TKState().buttons |= 1u; }
 
-// A frame of the source's geometry, processed whole with the working record.
-bool ResultIsTheWholePass() {
-  FBFrameStruct* whole = nullptr;
-  if (FBCreateRGBFrameBuffer(gSourceFrame->width, gSourceFrame->height, &whole, kFBPixFormatPlanarFloat)) return false;
-  EXPECT_EQ(kQVNoErr, ProcessFrameWithSettings(gSourceFrame, whole, &gUISettings));
-  const bool same = std::memcmp(whole->baseAddr, gResultFrame->baseAddr, size_t(whole->planeBytes) * 4) == 0;
-  FBDisposeFrameBuffer(whole);
-  return same;
-}
-
 struct KeptDrag {
   const char* name;
   uint32_t stage;  // where the kept values stop
@@ -222,8 +213,9 @@ TEST_F(KeptStageTest, DragStepsStartAtTheEditedStageWithTheWholePassBits) {
 }
 
 // An edit further back than the kept values keeps them afresh from there; a
-// new source frame, or new pixels in the same one, is never processed from
-// values kept for the old.
+// new source frame is never processed from values kept for the old. (New
+// pixels in the same frame are the arrival's to drop: the main window's
+// drag tests hold it to that.)
 TEST_F(KeptStageTest, AnEarlierEditOrANewSourceFrameKeepsAfresh) {
   gUISettings = fullCorrection();
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
@@ -245,16 +237,6 @@ TEST_F(KeptStageTest, AnEarlierEditOrANewSourceFrameKeepsAfresh) {
   gUISettings.limiter.limiter_luma_max = 96.0f;
   UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
   EXPECT_TRUE(ResultIsTheWholePass()) << "a new source frame";
-
-  // New pixels in the same frame, as a frame's arrival writes them.
-  gUISettings.limiter.limiter_luma_max = 97.0f;
-  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
-  ASSERT_NE(0u, KeptStageInUse());
-  *Plane(gSourceFrame, 1, 7, 9) = 0.1f;
-  ForgetKeptStage();
-  gUISettings.limiter.limiter_luma_max = 98.0f;
-  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
-  EXPECT_TRUE(ResultIsTheWholePass()) << "new pixels in the source frame";
   TKReleaseButtons(1u);
   EXPECT_EQ(0u, KeptStageInUse());
 }

@@ -4,8 +4,10 @@
 
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/levels_control_internal.h"
+#include "app/shell/host_link.h"
 #include "main_window_fixture.h"
 #include "platform/ui/ui_internal.h"
+#include "tests/app/views/whole_pass_check.h"
 
 namespace {
 
@@ -159,6 +161,51 @@ TEST_F(MainWindowTest, EveryDraggedControlShowsOnePictureForEachMove) {
   }
   TKSetHeadlessPresenting(false);
   VFGetServices().updatePreview = gCentralUpdate;
+}
+
+// A host frame that arrives in the middle of a drag drops the values kept
+// from the frame before: the picture made on its arrival and the drag's next
+// step are the whole pass over the new pixels, the step keeping afresh.
+TEST_F(MainWindowTest, AFrameArrivingDuringADragDropsTheValuesKeptForTheOldOne) {
+  Build();
+  TKWindow* window = UIMainWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(UIHooks().selectTabNamed("HSL"));
+  TKRunPending();
+  const TKPoint down = kHandDrags[0].press();
+  const double t0 = TKNow();
+  TKInjectMouseDown(window, down, 0, t0);
+  for (int step = 1; step <= 3; ++step)
+    TKInjectMouseDrag(window, TKPoint{down.x + 4 * step, down.y}, 0, t0 + 0.1 * step);
+  TKInjectMouseUp(window, TKPoint{down.x + 12, down.y}, 0, t0 + 0.5);
+
+  // The frame arrives after the second step, while values are kept; the
+  // third step is looked at before the release.
+  uint32_t keptBefore = 0, keptOnArrival = ~0u, keptNextStep = 0;
+  bool arrivalWhole = false, nextStepWhole = false;
+  TKTimer* arrival = TKInstallTimer(0.25, 10, [&](TKTimer*) {
+    keptBefore = KeptStageInUse();
+    // The host's next frame: other pixels into the same source frame.
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 32; ++x) FBSetRGBPixel(gSourceFrame, x, y, 1.0f - x / 31.0f, y / 23.0f, 0.25f, 1);
+    UISourceFrameArrived();
+    keptOnArrival = KeptStageInUse();
+    arrivalWhole = ResultIsTheWholePass();
+  });
+  TKTimer* look = TKInstallTimer(0.4, 10, [&](TKTimer*) {
+    keptNextStep = KeptStageInUse();
+    nextStepWhole = ResultIsTheWholePass();
+  });
+  TKRunFor(0.8);
+  TKRemoveTimer(arrival);
+  TKRemoveTimer(look);
+
+  ASSERT_NE(0u, keptBefore) << "the drag's steps keep values";
+  EXPECT_EQ(0u, keptOnArrival) << "the arrival drops the values kept for the old frame";
+  EXPECT_TRUE(arrivalWhole) << "the picture made on the arrival";
+  EXPECT_NE(0u, keptNextStep) << "the next step keeps values afresh";
+  EXPECT_TRUE(nextStepWhole) << "the drag's next step";
+  EXPECT_EQ(0u, KeptStageInUse()) << "letting go drops the kept values";
 }
 
 }  // namespace
