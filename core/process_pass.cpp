@@ -109,11 +109,6 @@ void VL_ComposeLookups(const float* first, const VLTableRef& then, float* out, s
   Kernel4::compose(first, then, out, begin, end);
 }
 
-uint32_t VL_PassSplitStage(uint32_t stage) {
-  if (stage > kVLStageRGBMaster && stage <= kVLStageRGBCurves) return kVLStageRGBMaster;
-  return stage < kVLStageEnd ? stage : uint32_t(kVLStageEnd);
-}
-
 void VL_RunPassStages(const VLPassSetup& shared, const VLPassRun& whole, size_t count) {
   // A private copy: the stores into the planes cannot alias it, so nothing
   // needs reloading after them.

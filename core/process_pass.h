@@ -140,11 +140,6 @@ enum VLPassStage : uint32_t {
   kVLStageEnd,
 };
 
-// The stage a pass may be split at that is the latest at or before `stage`:
-// a split cannot fall between the RGB master and the RGB curves, which a pass
-// may run as one stage, so one there moves back to the RGB master.
-uint32_t VL_PassSplitStage(uint32_t stage);
-
 // One run of the pass over a span of its stages, the planes all of the same
 // layout.
 struct VLPassRun {
