@@ -57,6 +57,10 @@ void RunSliderEdit(benchmark::State& state, bool combo, int32_t comboWidth = 960
     // The drag's first step keeps the values before the edited stage.
     gUISettings.rgb[0].gain = 1.005f;
     UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+    // Without kept values every step would run the whole pass and be timed
+    // as a drag's. The timed loop runs no step once skipped, and the frames
+    // and hooks below are still put back.
+    if (!KeptStageInUse()) state.SkipWithError("the drag kept no stage");
   }
   for (auto _ : state) {
     // The master RGB gain slider moves a step, as a drag sends it.

@@ -215,10 +215,16 @@ const float* planeRow(const FBFrameStruct* f, uint32_t plane, uint32_t row) {
   return reinterpret_cast<const float*>(f->baseAddr + size_t(plane) * f->planeBytes + size_t(row) * f->rowBytes);
 }
 
-// Rows [firstRow, firstRow + rows) of a staged run.
-void runStageRows(const VLPassSetup& setup, const FBFrameStruct* source, const FBFrameStruct* start,
-                  FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage, uint32_t firstRow,
-                  uint32_t rows) {
+}  // namespace
+
+void VL_PreparePass(const VLFrameSettings& settings, VLPassSetup* setup) {
+  const VLFrameSettings block = settings;
+  preparePass(block, *setup);
+}
+
+void VL_RunPassStageRows(const VLPassSetup& setup, const FBFrameStruct* source, const FBFrameStruct* start,
+                         FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage, uint32_t firstRow,
+                         uint32_t rows) {
   const size_t count = size_t(rows) * (source->rowBytes / 4);
   if (count == 0) return;
   VLPassRun run;
@@ -233,25 +239,9 @@ void runStageRows(const VLPassSetup& setup, const FBFrameStruct* source, const F
   VL_RunPassStages(setup, run, count);
 }
 
-}  // namespace
-
-void VL_PreparePass(const VLFrameSettings& settings, VLPassSetup* setup) {
-  const VLFrameSettings block = settings;
-  preparePass(block, *setup);
-}
-
 void VL_RunPassRows(const VLPassSetup& setup, const FBFrameStruct* source, FBFrameStruct* destination,
                     uint32_t firstRow, uint32_t rows) {
-  size_t count = size_t(rows) * (source->rowBytes / 4);
-  if (count == 0) return;
-  size_t offset = size_t(firstRow) * source->rowBytes;
-  const float* src[3];
-  float* dst[4];
-  for (int p = 0; p < 4; ++p) {
-    if (p < 3) src[p] = reinterpret_cast<const float*>(source->baseAddr + size_t(p) * source->planeBytes + offset);
-    dst[p] = reinterpret_cast<float*>(destination->baseAddr + size_t(p) * destination->planeBytes + offset);
-  }
-  VL_RunPass(setup, src, dst, count);
+  VL_RunPassStageRows(setup, source, source, destination, 0, kVLStageEnd, firstRow, rows);
 }
 
 void ProcessImageSSE(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t, uint64_t, uint64_t,
@@ -266,11 +256,7 @@ void ProcessImageSSE(const FBFrameStruct* source, FBFrameStruct* destination, ui
 QVStatus ProcessImage(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t word1, uint64_t word2) {
   // Frames of different geometry would make the pass read or write past one
   // of them: refuse them.
-  if (!planar(source) || !planar(destination) || source->width != destination->width ||
-      source->height != destination->height || source->rowBytes != destination->rowBytes ||
-      size_t(source->planeBytes) < size_t(source->height) * source->rowBytes ||
-      size_t(destination->planeBytes) < size_t(destination->height) * destination->rowBytes)
-    return kQVErrParam;
+  if (!planar(source) || !planar(destination) || !sameGeometry(source, destination)) return kQVErrParam;
   VL_EngineLockGuard hold;
   if (gNumProcessors <= 1)
     ProcessImageSSE(source, destination, word1, 0, word2, &gFrameSettings);
@@ -286,15 +272,6 @@ QVStatus ProcessImageStages(const FBFrameStruct* source, const FBFrameStruct* st
     return kQVErrParam;
   if (firstStage == 0) start = source;
   VL_EngineLockGuard hold;
-  VLPassSetup setup;
-  VL_PreparePass(gFrameSettings, &setup);
-  // Every pixel's result depends on that pixel alone, so runs of rows may go
-  // to any task in any order; about sixteen runs a task keep the last ones
-  // short enough that the tasks finish together.
-  const uint32_t tasks = gNumProcessors > 1 ? gNumProcessors : 1;
-  const uint32_t runRows = (source->height + tasks * 16 - 1) / (tasks * 16);
-  VLMPShareRuns(source->height, runRows, gNumProcessors, &gVLMPMaster, [&](uint32_t, uint32_t first, uint32_t end) {
-    runStageRows(setup, source, start, destination, firstStage, endStage, first, end - first);
-  });
+  VLMPProcessImageStagesVector(source, start, destination, firstStage, endStage, gNumProcessors, &gVLMPMaster);
   return kQVNoErr;
 }

@@ -18,8 +18,15 @@ struct VLPassSetup;
 
 // Prepares the pass's constants from a private copy of the block.
 void VL_PreparePass(const VLFrameSettings& settings, VLPassSetup* setup);
-// Runs a prepared pass over rows [firstRow, firstRow + rows) of the frames,
-// which have the same row bytes and at least those rows.
+// Runs stages [firstStage, endStage) of a prepared pass (VLPassStage) over
+// rows [firstRow, firstRow + rows) of the frames, which have the same row
+// bytes and at least those rows and three planes: from start's values, the
+// source's own or those a run of the stages before firstStage wrote. Writes
+// the destination's luma plane when it has four planes.
+void VL_RunPassStageRows(const VLPassSetup& setup, const FBFrameStruct* source, const FBFrameStruct* start,
+                         FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage, uint32_t firstRow,
+                         uint32_t rows);
+// The whole pass over those rows, from the source's own values.
 void VL_RunPassRows(const VLPassSetup& setup, const FBFrameStruct* source, FBFrameStruct* destination,
                     uint32_t firstRow, uint32_t rows);
 

@@ -109,20 +109,6 @@ void VL_ComposeLookups(const float* first, const VLTableRef& then, float* out, s
   Kernel4::compose(first, then, out, begin, end);
 }
 
-uint32_t VL_PassSplitStage(uint32_t stage) {
-  if (stage > kVLStageRGBMaster && stage <= kVLStageRGBCurves) return kVLStageRGBMaster;
-  return stage < kVLStageEnd ? stage : uint32_t(kVLStageEnd);
-}
-
-void VL_RunPass(const VLPassSetup& setup, const float* const source[3], float* const destination[4], size_t count) {
-  VLPassRun run;
-  for (int p = 0; p < 3; ++p) run.source[p] = run.start[p] = source[p];
-  for (int p = 0; p < 4; ++p) run.destination[p] = destination[p];
-  run.firstStage = 0;
-  run.endStage = kVLStageEnd;
-  VL_RunPassStages(setup, run, count);
-}
-
 void VL_RunPassStages(const VLPassSetup& shared, const VLPassRun& whole, size_t count) {
   // A private copy: the stores into the planes cannot alias it, so nothing
   // needs reloading after them.
@@ -159,13 +145,11 @@ void VL_RunPassStages(const VLPassSetup& shared, const VLPassRun& whole, size_t 
   if (rest) {
     // A last partial vector goes through padded copies so nothing past count
     // is read or written.
-    const bool kept = whole.start[0] != whole.source[0] || whole.start[1] != whole.source[1] ||
-                      whole.start[2] != whole.source[2];
     float in[3][4] = {}, at[3][4] = {}, out[4][4];
     for (int p = 0; p < 3; ++p)
       for (size_t k = 0; k < rest; ++k) in[p][k] = whole.source[p][whole4 + k], at[p][k] = whole.start[p][whole4 + k];
     VLPassRun pad = whole;
-    for (int p = 0; p < 3; ++p) pad.source[p] = in[p], pad.start[p] = kept ? at[p] : in[p];
+    for (int p = 0; p < 3; ++p) pad.source[p] = in[p], pad.start[p] = whole.fromKept() ? at[p] : in[p];
     for (int p = 0; p < 4; ++p) pad.destination[p] = out[p];
     Kernel4::runSpan(setup, pad, 4);
     for (int p = 0; p < 4; ++p)

@@ -140,11 +140,6 @@ enum VLPassStage : uint32_t {
   kVLStageEnd,
 };
 
-// The stage a pass may be split at that is the latest at or before `stage`:
-// a split cannot fall between the RGB master and the RGB curves, which a pass
-// may run as one stage, so one there moves back to the RGB master.
-uint32_t VL_PassSplitStage(uint32_t stage);
-
 // One run of the pass over a span of its stages, the planes all of the same
 // layout.
 struct VLPassRun {
@@ -157,6 +152,9 @@ struct VLPassRun {
   // not written.
   float* destination[4];
   uint32_t firstStage, endStage;  // the stages [firstStage, endStage) run
+
+  // Whether the run starts from kept values rather than the source's own.
+  bool fromKept() const { return start[0] != source[0] || start[1] != source[1] || start[2] != source[2]; }
 };
 
 // Fills entries [begin, end) of out with `then` looked up at each entry of
@@ -164,8 +162,7 @@ struct VLPassRun {
 // pass looks up one stage's table result in the next stage's table.
 void VL_ComposeLookups(const float* first, const VLTableRef& then, float* out, size_t begin, size_t end);
 
-// Runs the pass over `count` floats of each plane (a multiple of four, or a
-// last partial vector, which is read and written only as far as count).
-void VL_RunPass(const VLPassSetup& setup, const float* const source[3], float* const destination[4], size_t count);
-// The same over the span of stages and the planes of `run`.
+// Runs the stages and over the planes of `run` for `count` floats of each
+// plane (a multiple of four, or a last partial vector, which is read and
+// written only as far as count).
 void VL_RunPassStages(const VLPassSetup& setup, const VLPassRun& run, size_t count);

@@ -846,7 +846,7 @@ struct VLPassKernel : O {
     bool tonal = false;
     for (size_t row = R.firstStage; row < R.endStage && row < kStageCount; ++row)
       if (kStages[row].on(S)) stages[stageCount++] = kStages[row].run, tonal |= tonalStage(row);
-    const bool kept = R.start[0] != R.source[0] || R.start[1] != R.source[1] || R.start[2] != R.source[2];
+    const bool kept = R.fromKept();
     Tile t;
     for (size_t i = 0; i < count; i += kLanes * kTileVectors) {
       t.n = (count - i) / kLanes < kTileVectors ? (count - i) / kLanes : kTileVectors;

@@ -41,7 +41,10 @@ const FieldStage kFieldStages[] = {
     VL_FIELD(rgb[0], kVLStageRGBMaster),
     VL_FIELD(ycbcrEnable, kVLStageYCbCrRanges),
     VL_FIELD(ycbcr, kVLStageYCbCrRanges),
-    VL_FIELD(ycbcr[0], kVLStageYCbCrMaster),
+    // The Y'CbCr master and the RGB curves count as feeding the RGB master:
+    // a pass may run the RGB master and the curves as one step, which a run
+    // cannot start within (whether it does depends on them both).
+    VL_FIELD(ycbcr[0], kVLStageRGBMaster),
     VL_FIELD(cmyEnable, kVLStageRGBRanges),
     VL_FIELD(cmy, kVLStageRGBRanges),
     VL_FIELD(cmy[0], kVLStageRGBMaster),
@@ -61,10 +64,10 @@ const FieldStage kFieldStages[] = {
     VL_LEVELS_OUT(3, outblackpt),
     VL_LEVELS_OUT(3, outgraypt),
     VL_LEVELS_OUT(3, outwhitept),
-    VL_FIELD(curvesEnable, kVLStageRGBCurves),
-    VL_FIELD(rgbCurvesEnable, kVLStageRGBCurves),
-    VL_FIELD(rgbCurves, kVLStageRGBCurves),
-    VL_FIELD(curvePoints, kVLStageRGBCurves),
+    VL_FIELD(curvesEnable, kVLStageRGBMaster),
+    VL_FIELD(rgbCurvesEnable, kVLStageRGBMaster),
+    VL_FIELD(rgbCurves, kVLStageRGBMaster),
+    VL_FIELD(curvePoints, kVLStageRGBMaster),
     VL_FIELD(hslCurvesEnable, kVLStageHSLCurves),
     VL_FIELD(hslCurves, kVLStageHSLCurves),
     // The luma ranges weigh every tonal-range stage.

@@ -365,23 +365,30 @@ void VLMPTest(uint32_t processorCount, VLMPMaster* master) {
   for (uint32_t i = 0; i < n; ++i) awaitAnswer(master->tasks[i].resultQueue);
 }
 
-void VLMPProcessImageVector(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t word1,
-                            uint64_t word2, uint32_t processorCount, VLMPMaster* master) {
-  if (!source || !destination) return;
+void VLMPProcessImageStagesVector(const FBFrameStruct* source, const FBFrameStruct* start,
+                                  FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage,
+                                  uint32_t processorCount, VLMPMaster* master) {
+  if (!source || !start || !destination) return;
   VL_EngineLockGuard hold;
   uint32_t n = bandCount(master, processorCount, source->height);
-  if (source->height != destination->height || source->rowBytes != destination->rowBytes) n = 0;
-  if (!n) return ProcessImageSSE(source, destination, word1, 0, word2, &gFrameSettings);
+  if (source->height != destination->height || source->rowBytes != destination->rowBytes ||
+      source->height != start->height || source->rowBytes != start->rowBytes)
+    n = 0;
+  VLPassSetup setup;
+  VL_PreparePass(gFrameSettings, &setup);
+  if (!n) return VL_RunPassStageRows(setup, source, start, destination, firstStage, endStage, 0, source->height);
   // Every pixel's result depends on that pixel alone, so chunks may run in
   // any order on any task. About sixteen chunks a part keep the last ones
   // short enough that the parts finish together.
-  (void)word1, (void)word2;
-  VLPassSetup setup;
-  VL_PreparePass(gFrameSettings, &setup);
   const uint32_t chunkRows = (source->height + n * kChunksPerTask - 1) / (n * kChunksPerTask);
   VLMPShareRuns(source->height, chunkRows, n, master, [&](uint32_t, uint32_t first, uint32_t end) {
-    VL_RunPassRows(setup, source, destination, first, end - first);
+    VL_RunPassStageRows(setup, source, start, destination, firstStage, endStage, first, end - first);
   });
+}
+
+void VLMPProcessImageVector(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t, uint64_t,
+                            uint32_t processorCount, VLMPMaster* master) {
+  VLMPProcessImageStagesVector(source, source, destination, 0, kVLStageEnd, processorCount, master);
 }
 
 void VLMPProcessHMSPreview(const FBFrameStruct* frame, void* pixels, uint32_t rowBytes, FBPixFormat format,

@@ -179,9 +179,14 @@ uint32_t VLMPShareRuns(uint32_t total, uint32_t run, uint32_t processorCount, VL
   };
   return VLMPRunShared(part, &work, processorCount, master);
 }
-// The image pass in row chunks over the tasks as shared work (the frames
-// must have the same height and row bytes; otherwise the pass runs on the
-// caller).
+// Stages [firstStage, endStage) of the image pass (as VL_RunPassStageRows
+// runs them) in row chunks over the tasks as shared work (the frames must
+// have the same height and row bytes; otherwise the pass runs on the caller).
+void VLMPProcessImageStagesVector(const FBFrameStruct* source, const FBFrameStruct* start,
+                                  FBFrameStruct* destination, uint32_t firstStage, uint32_t endStage,
+                                  uint32_t processorCount, VLMPMaster* master);
+// The whole pass so, from the source's own values. The two words are not
+// used.
 void VLMPProcessImageVector(const FBFrameStruct* source, FBFrameStruct* destination, uint64_t word1,
                             uint64_t word2, uint32_t processorCount, VLMPMaster* master);
 void VLMPProcessHMSPreview(const FBFrameStruct* frame, void* pixels, uint32_t rowBytes, FBPixFormat format,

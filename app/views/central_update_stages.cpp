@@ -83,7 +83,7 @@ bool ProcessFromKeptStage(const FBFrameStruct* source, FBFrameStruct* result, co
   if (k.stage) {
     // Every stage before the kept one is as it was when the values were
     // kept: they stand for this record too.
-    const uint32_t stage = VL_PassSplitStage(VL_FirstStageChanged(*k.settings, *settings));
+    const uint32_t stage = VL_FirstStageChanged(*k.settings, *settings);
     if (stage >= k.stage) return ProcessImageStages(source, &k.planes, result, k.stage, kVLStageEnd) == kQVNoErr;
     // The edit reaches further back than the kept values: keep afresh.
     return stage > 0 && keepAndRun(k, source, result, *settings, stage);
@@ -91,7 +91,7 @@ bool ProcessFromKeptStage(const FBFrameStruct* source, FBFrameStruct* result, co
   // The drag's first step: the stage it changes, told from the record of the
   // last picture.
   if (!k.last) return false;
-  const uint32_t stage = VL_PassSplitStage(VL_FirstStageChanged(*k.last, *settings));
+  const uint32_t stage = VL_FirstStageChanged(*k.last, *settings);
   return stage > 0 && stage < kVLStageEnd && keepAndRun(k, source, result, *settings, stage);
 }
 

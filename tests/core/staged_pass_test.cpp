@@ -54,7 +54,7 @@ bool stagedEqualsWhole(const FBFrameStruct* in, const VL_SettingsStruct& base, c
   FramePtr keepFrame = makeFrame(in->width, in->height, kFBPixFormatPlanarFloat);
   FBFrameStruct keep = *keepFrame;
   keep.planeCount = 3;
-  *split = VL_PassSplitStage(VL_FirstStageChanged(base, edited));
+  *split = VL_FirstStageChanged(base, edited);
   {
     VL_EngineLockGuard hold;
     EXPECT_EQ(kQVNoErr, VL_UpdateProcessingTables(&edited));
@@ -93,6 +93,10 @@ const DragCase kDragCases[] = {
      [](VL_SettingsStruct& s, int i) { s.rgbCurves[kVLCurveRed].spline.y[1] = 0.37f + 0.03f * i; }},
     {"RGB curve point, composed with the master", kVLStageRGBMaster,
      [](VL_SettingsStruct& s, int i) { s.rgbCurves[kVLCurveGreen].spline.y[1] = 0.95f + 0.01f * i; }, true},
+    // Switched on, the Y'CbCr master parts the RGB master from the curves the
+    // kept values ran as one step with it.
+    {"Y'CbCr master gain, switched on over the composed pair", kVLStageRGBMaster,
+     [](VL_SettingsStruct& s, int i) { s.ycbcr[0].enable = 1, s.ycbcr[0].gain = 1.0f + 0.04f * i; }, true},
     {"HSL curve point", kVLStageHSLCurves,
      [](VL_SettingsStruct& s, int i) { s.hslCurves[kVLCurveSaturation].spline.y[1] = 0.55f + 0.02f * i; }},
     {"secondary C gain", kVLStageSecondaryA + 2,
@@ -130,8 +134,7 @@ TEST(StagedPass, EveryDragStepEqualsTheWholePass) {
   VL_SetPassLanes(0);
 }
 
-// The records' sameness, and a split moved back off the RGB master's pair
-// with the curves.
+// The records' sameness, and the first of the stages two records differ in.
 TEST(StagedPass, SplitStages) {
   const VL_SettingsStruct s = fullCorrection();
   EXPECT_EQ(uint32_t(kVLStageEnd), VL_FirstStageChanged(s, s));
@@ -142,10 +145,6 @@ TEST(StagedPass, SplitStages) {
   t = s;
   t.linearizationGamma = 2.0f;
   EXPECT_EQ(uint32_t(kVLStageLevelsIn), VL_FirstStageChanged(s, t)) << "a word feeding no stage by name";
-  EXPECT_EQ(uint32_t(kVLStageRGBMaster), VL_PassSplitStage(kVLStageRGBCurves));
-  EXPECT_EQ(uint32_t(kVLStageRGBMaster), VL_PassSplitStage(kVLStageYCbCrMaster));
-  EXPECT_EQ(uint32_t(kVLStageHSLCurves), VL_PassSplitStage(kVLStageHSLCurves));
-  EXPECT_EQ(uint32_t(kVLStageEnd), VL_PassSplitStage(kVLStageEnd + 5));
 }
 
 // A change of any one word of the record outside the curves' sample maps
