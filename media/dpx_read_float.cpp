@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -176,12 +177,19 @@ PLMappedPool& KeptBlocks() {
 }  // namespace
 
 void DPXWordBlockUnmap::operator()(uint8_t* block) const {
-  if (block) PLMappedPoolGive(KeptBlocks(), block, mapped);
+  if (!block) return;
+  if (mapped)
+    PLMappedPoolGive(KeptBlocks(), block, mapped);
+  else
+    std::free(block);
 }
 
 DPXWordBlock DPXNewWordBlock(size_t size) {
+  if (size == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
+  // A small block mapped would hold whole huge pages for a few rows.
+  if (size < kPLMappedBlockMinBytes)
+    return DPXWordBlock(static_cast<uint8_t*>(std::malloc(size)), DPXWordBlockUnmap{});
   const size_t mapped = PLHugePageRound(size);
-  if (mapped == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
   auto* block = static_cast<uint8_t*>(PLMappedPoolTake(KeptBlocks(), mapped));
   return DPXWordBlock(block, DPXWordBlockUnmap{block ? mapped : 0});
 }

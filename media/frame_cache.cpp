@@ -89,15 +89,13 @@ void MoveToHead(Cache& c, Entry* e) {
   PushHead(c, e);
 }
 
-// Copies of this size and above are mapped on their own, asking for huge
-// pages: filling the cache then takes a few page faults a frame instead of
-// one for every 4 KiB, which costs more than reading and converting the
-// frame. Smaller copies come from malloc.
-constexpr uint64_t kMappedPixelBytes = uint64_t(4) << 20;
-
+// Large copies are mapped on their own, asking for huge pages: filling the
+// cache then takes a few page faults a frame instead of one for every 4 KiB,
+// which costs more than reading and converting the frame. Smaller copies
+// come from malloc.
 uint8_t* AllocatePixels(uint64_t bytes, size_t* mapped) {
   *mapped = 0;
-  if (bytes < kMappedPixelBytes) return static_cast<uint8_t*>(std::malloc(bytes));
+  if (bytes < kPLMappedBlockMinBytes) return static_cast<uint8_t*>(std::malloc(bytes));
   const size_t length = PLHugePageRound(size_t(bytes));
   void* block = PLMapBlock(length);
   if (!block) return nullptr;
@@ -251,12 +249,14 @@ QVMediaErr InsertCopy(QVMediaFileRef* ref, const FBFrameStruct* frame, uint64_t 
 QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
   if (!ref || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
   const uint64_t needed = FrameBytes(frame);
-  return InsertCopy(ref, frame, needed, true, [&](Cache& c, Entry* e) {
+  // The copy counts what its block holds: whole huge pages when mapped.
+  const uint64_t held = PLBlockHeldBytes(size_t(needed));
+  return InsertCopy(ref, frame, held, true, [&](Cache& c, Entry* e) {
     if (!e->pixels) {
       e->pixels = AllocatePixels(needed, &e->mapped);
       if (!e->pixels) return false;
-      e->heldBytes = needed;
-      c.bytes += needed;
+      e->heldBytes = held;
+      c.bytes += held;
     }
     std::memcpy(e->pixels, frame->baseAddr, needed);
     return true;
@@ -265,9 +265,10 @@ QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
 
 QVMediaErr QVFrameCacheInsertWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words) {
   if (!ref || !frame || !words.bytes) return QVMediaErr_ParameterError;
-  return InsertCopy(ref, frame, words.size, false, [&](Cache& c, Entry* e) {
-    e->heldBytes = words.size;
-    c.bytes += words.size;
+  const uint64_t held = DPXWordBytesHeld(words);
+  return InsertCopy(ref, frame, held, false, [&](Cache& c, Entry* e) {
+    e->heldBytes = held;
+    c.bytes += held;
     e->words = std::move(words);
     return true;
   });
