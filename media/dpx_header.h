@@ -100,6 +100,8 @@ struct DPXTenBitWords {
 };
 // A block of `size` bytes for words, null when the memory cannot be had.
 DPXWordBlock DPXNewWordBlock(size_t size);
+// How many blocks for words have been made so far (tests read it).
+uint64_t DPXWordBlocksMade();
 // The bytes the words' block holds: the pages mapped for it, else its size.
 inline size_t DPXWordBytesHeld(const DPXTenBitWords& words) {
   if (!words.bytes) return 0;

@@ -352,8 +352,20 @@ TEST_F(FrameDelivery, AnswersBadCallsWithTheirCodes) {
 TEST_F(FrameDelivery, AReferenceOpenedNotCacheableNeverEntersTheCache) {
   Open(kQVMediaOpenNotCacheable);
   FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+  const uint64_t blocks = DPXWordBlocksMade();
   ASSERT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_NoErr);
   EXPECT_EQ(QVFrameCacheGetStats().entries, 0u);
+  // Read straight into the frame: no words kept for a cache that takes none.
+  EXPECT_EQ(DPXWordBlocksMade(), blocks);
+  FramePtr expected = Expected(1);
+  EXPECT_EQ(std::memcmp(f->baseAddr, expected->baseAddr, Bytes(f.get())), 0);
+  // A cacheable reference to the same frame keeps its words.
+  QVMediaFileRef* cached = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(Frame(1).c_str(), &cached, 0), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaFetchFrame(cached, f.get()), QVMediaErr_NoErr);
+  EXPECT_EQ(DPXWordBlocksMade(), blocks + 1);
+  EXPECT_EQ(QVFrameCacheGetStats().entries, 1u);
+  EXPECT_EQ(QVMediaCloseFile(&cached), QVMediaErr_NoErr);
 }
 
 TEST_F(FrameDelivery, DrawsTheFrameScaledOntoPlainPixels) {
