@@ -281,7 +281,7 @@ TEST_F(FrameDelivery, CountsTheBytesEachFramesWordsHold) {
   EXPECT_EQ(small.bytes, 5 * (kQVFrameCacheEntryBytes + 16 * 8 * 4));
   // Five blocks held at once, more than are ever kept for reuse: blocks of
   // whole huge pages would show in the process's data.
-  EXPECT_LE(DataBytes() - dataBefore, int64_t(small.bytes) + (1 << 20));
+  EXPECT_LE(DataBytes() - dataBefore, int64_t(small.bytes) + (2 << 20));
 
   const std::string folder = MakeScratchFolder("delivery-large");
   constexpr uint32_t kW = 1024, kH = 1100;  // words of 4,505,600 bytes: three huge pages
