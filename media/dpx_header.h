@@ -81,12 +81,12 @@ QVStatus DPXReadImagePlanarFloat(const char* path, FBFrameStruct* frame, DPXTenB
 
 // A frame's 10-bit words as its file holds them: a quarter of the frame's
 // floats, from which DPXDecodeTenBitWords makes them again bit for bit.
-// The block a frame's words are in: mapped on its own, asking for huge
-// pages, so that reading a frame into fresh memory takes a few page faults
-// instead of one for every 4 KiB. The last two blocks given back are kept
-// for the next frames.
+// The block a frame's words are in: a large one mapped on its own, asking
+// for huge pages, so that reading a frame into fresh memory takes a few page
+// faults instead of one for every 4 KiB (the last two mapped blocks given
+// back are kept for the next frames); a small one from malloc.
 struct DPXWordBlockUnmap {
-  size_t mapped = 0;
+  size_t mapped = 0;  // 0: the block came from malloc
   void operator()(uint8_t* block) const;
 };
 using DPXWordBlock = std::unique_ptr<uint8_t[], DPXWordBlockUnmap>;
@@ -100,6 +100,13 @@ struct DPXTenBitWords {
 };
 // A block of `size` bytes for words, null when the memory cannot be had.
 DPXWordBlock DPXNewWordBlock(size_t size);
+// How many blocks for words have been made so far (tests read it).
+uint64_t DPXWordBlocksMade();
+// The bytes the words' block holds: the pages mapped for it, else its size.
+inline size_t DPXWordBytesHeld(const DPXTenBitWords& words) {
+  if (!words.bytes) return 0;
+  return words.bytes.get_deleter().mapped ? words.bytes.get_deleter().mapped : words.size;
+}
 // Decodes kept words into a planar float frame of their size, in row bands
 // over the task pool: the same bits as reading the file, columns past the
 // width left as they were. kQVErrParam for a frame of another size or

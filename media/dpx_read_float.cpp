@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -173,18 +174,34 @@ PLMappedPool& KeptBlocks() {
   return *kept;
 }
 
+std::atomic<uint64_t> gWordBlocksMade{0};
+
+DPXWordBlock Made(DPXWordBlock block) {
+  if (block) gWordBlocksMade.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
 }  // namespace
 
 void DPXWordBlockUnmap::operator()(uint8_t* block) const {
-  if (block) PLMappedPoolGive(KeptBlocks(), block, mapped);
+  if (!block) return;
+  if (mapped)
+    PLMappedPoolGive(KeptBlocks(), block, mapped);
+  else
+    std::free(block);
 }
 
 DPXWordBlock DPXNewWordBlock(size_t size) {
+  if (size == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
+  // A small block mapped would hold whole huge pages for a few rows.
+  if (size < kPLMappedBlockMinBytes)
+    return Made(DPXWordBlock(static_cast<uint8_t*>(std::malloc(size)), DPXWordBlockUnmap{}));
   const size_t mapped = PLHugePageRound(size);
-  if (mapped == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
   auto* block = static_cast<uint8_t*>(PLMappedPoolTake(KeptBlocks(), mapped));
-  return DPXWordBlock(block, DPXWordBlockUnmap{block ? mapped : 0});
+  return Made(DPXWordBlock(block, DPXWordBlockUnmap{block ? mapped : 0}));
 }
+
+uint64_t DPXWordBlocksMade() { return gWordBlocksMade.load(std::memory_order_relaxed); }
 
 QVStatus DPXDecodeTenBitWords(const DPXTenBitWords& words, FBFrameStruct* frame) {
   if (!PlanarFrame(frame) || !words.bytes || words.width != frame->width || words.height != frame->height ||

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -33,10 +34,12 @@ struct Entry {
   uint64_t heldBytes = 0;  // bytes of the copy held
   uint8_t perFrame[sizeof(QVMediaFileRef::perFrame)] = {};
   // The copy: the buffer's own bytes, or a DPX frame's 10-bit words, which
-  // a fetch decodes (a quarter of the floats' memory to fill).
+  // a fetch decodes (a quarter of the floats' memory to fill). A fetch
+  // decodes the words after letting go of the cache, sharing them so that
+  // they outlive the entry until it is done.
   uint8_t* pixels = nullptr;
   size_t mapped = 0;  // bytes mapped for the pixels on their own; 0 when they came from malloc
-  DPXTenBitWords words;
+  std::shared_ptr<const DPXTenBitWords> words;
 };
 
 struct Cache {
@@ -89,15 +92,13 @@ void MoveToHead(Cache& c, Entry* e) {
   PushHead(c, e);
 }
 
-// Copies of this size and above are mapped on their own, asking for huge
-// pages: filling the cache then takes a few page faults a frame instead of
-// one for every 4 KiB, which costs more than reading and converting the
-// frame. Smaller copies come from malloc.
-constexpr uint64_t kMappedPixelBytes = uint64_t(4) << 20;
-
+// Large copies are mapped on their own, asking for huge pages: filling the
+// cache then takes a few page faults a frame instead of one for every 4 KiB,
+// which costs more than reading and converting the frame. Smaller copies
+// come from malloc.
 uint8_t* AllocatePixels(uint64_t bytes, size_t* mapped) {
   *mapped = 0;
-  if (bytes < kMappedPixelBytes) return static_cast<uint8_t*>(std::malloc(bytes));
+  if (bytes < kPLMappedBlockMinBytes) return static_cast<uint8_t*>(std::malloc(bytes));
   const size_t length = PLHugePageRound(size_t(bytes));
   void* block = PLMapBlock(length);
   if (!block) return nullptr;
@@ -112,14 +113,14 @@ void ReleasePixels(uint8_t* pixels, size_t mapped) {
     std::free(pixels);
 }
 
-bool Holds(const Entry* e) { return e->pixels || e->words.bytes; }
+bool Holds(const Entry* e) { return e->pixels || e->words; }
 
 void FreePixels(Cache& c, Entry* e) {
   if (!Holds(e)) return;
   if (e->pixels) ReleasePixels(e->pixels, e->mapped);
   e->pixels = nullptr;
   e->mapped = 0;
-  e->words = DPXTenBitWords{};
+  e->words.reset();
   c.bytes -= e->heldBytes;
   e->heldBytes = 0;
   e->byteSize = 0;
@@ -251,12 +252,14 @@ QVMediaErr InsertCopy(QVMediaFileRef* ref, const FBFrameStruct* frame, uint64_t 
 QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
   if (!ref || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
   const uint64_t needed = FrameBytes(frame);
-  return InsertCopy(ref, frame, needed, true, [&](Cache& c, Entry* e) {
+  // The copy counts what its block holds: whole huge pages when mapped.
+  const uint64_t held = PLBlockHeldBytes(size_t(needed));
+  return InsertCopy(ref, frame, held, true, [&](Cache& c, Entry* e) {
     if (!e->pixels) {
       e->pixels = AllocatePixels(needed, &e->mapped);
       if (!e->pixels) return false;
-      e->heldBytes = needed;
-      c.bytes += needed;
+      e->heldBytes = held;
+      c.bytes += held;
     }
     std::memcpy(e->pixels, frame->baseAddr, needed);
     return true;
@@ -265,10 +268,17 @@ QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
 
 QVMediaErr QVFrameCacheInsertWords(QVMediaFileRef* ref, const FBFrameStruct* frame, DPXTenBitWords&& words) {
   if (!ref || !frame || !words.bytes) return QVMediaErr_ParameterError;
-  return InsertCopy(ref, frame, words.size, false, [&](Cache& c, Entry* e) {
-    e->heldBytes = words.size;
-    c.bytes += words.size;
-    e->words = std::move(words);
+  const uint64_t held = DPXWordBytesHeld(words);
+  std::shared_ptr<const DPXTenBitWords> shared;
+  try {
+    shared = std::make_shared<const DPXTenBitWords>(std::move(words));
+  } catch (const std::bad_alloc&) {
+    return QVMediaErr_InsufficientMemory;
+  }
+  return InsertCopy(ref, frame, held, false, [&](Cache& c, Entry* e) {
+    e->heldBytes = held;
+    c.bytes += held;
+    e->words = std::move(shared);
     return true;
   });
 }
@@ -293,16 +303,22 @@ bool QVFrameCacheContains(QVMediaFileRef* ref, const FBFrameStruct* frame) {
 
 bool QVFrameCacheFetch(QVMediaFileRef* ref, FBFrameStruct* frame) {
   if (!ref || !frame || (ref->flags & kQVMediaNotCacheable)) return false;
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.lock);
-  Entry* e = Find(c, ref, CurrentFrame(ref), frame);
-  if (!e) return false;
-  MoveToHead(c, e);
-  std::memcpy(&ref->perFrame, e->perFrame, sizeof e->perFrame);
-  if (e->pixels && frame->baseAddr) std::memcpy(frame->baseAddr, e->pixels, e->byteSize);
-  // Words kept for a buffer of this very geometry decode into it.
-  if (e->words.bytes && frame->baseAddr && DPXDecodeTenBitWords(e->words, frame) != kQVNoErr) return false;
-  return true;
+  std::shared_ptr<const DPXTenBitWords> words;
+  {
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    Entry* e = Find(c, ref, CurrentFrame(ref), frame);
+    if (!e) return false;
+    MoveToHead(c, e);
+    std::memcpy(&ref->perFrame, e->perFrame, sizeof e->perFrame);
+    if (e->pixels && frame->baseAddr) std::memcpy(frame->baseAddr, e->pixels, e->byteSize);
+    words = e->words;
+  }
+  // Words kept for a buffer of this very geometry decode into it, with the
+  // cache let go: the decode runs over the task pool, whose lock a media job
+  // holds while its task waits for the cache, and the cache stays free for
+  // other callers meanwhile.
+  return !words || !frame->baseAddr || DPXDecodeTenBitWords(*words, frame) == kQVNoErr;
 }
 
 void QVFrameCacheFlush() {

@@ -328,9 +328,12 @@ QVMediaErr QVMediaFetchFrame(QVMediaFileRef* ref, FBFrameStruct* frame) {
   }
   RefLock lock(ref);
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
-  // The cache keeps the file's words, which the next fetch decodes again.
+  // The cache keeps the file's words, which the next fetch decodes again;
+  // for a reference it never keeps, the file reads straight into the frame.
   DPXTenBitWords words;
-  if (ReadFilmFrameStraight(ref, frame, &words)) return QVFrameCacheAddWords(ref, frame, std::move(words));
+  const bool cacheable = !(ref->flags & kQVMediaNotCacheable);
+  if (ReadFilmFrameStraight(ref, frame, cacheable ? &words : nullptr))
+    return cacheable ? QVFrameCacheAddWords(ref, frame, std::move(words)) : QVMediaErr_NoErr;
   if (QVMediaErr err = LoadLocked(ref)) return err;
   const Source source = SourceOf(ref);
   if (!source.pixels) return QVMediaErr_InvalidMediaFileRef;

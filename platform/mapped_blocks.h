@@ -20,9 +20,16 @@ struct PLMappedPool {
   size_t mapped[kPLMappedPoolMax] = {};
 };
 
+// Blocks of this size and above are mapped on their own; smaller ones come
+// from malloc, where whole huge pages would hold far more than they need.
+constexpr size_t kPLMappedBlockMinBytes = size_t(4) << 20;
+
 // `bytes` rounded up to whole huge pages (0 for 0); the caller makes sure
 // the rounding cannot overflow.
 inline size_t PLHugePageRound(size_t bytes) { return (bytes + kPLHugePageBytes - 1) / kPLHugePageBytes * kPLHugePageBytes; }
+// The bytes a block for `bytes` holds: that many from malloc below
+// kPLMappedBlockMinBytes, else the whole huge pages mapped for it.
+inline size_t PLBlockHeldBytes(size_t bytes) { return bytes < kPLMappedBlockMinBytes ? bytes : PLHugePageRound(bytes); }
 // New pages of `mapped` bytes marked for huge pages (a system without them
 // ignores the request); null when the memory cannot be had.
 void* PLMapBlock(size_t mapped);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "media/media_worker.h"
+#include "platform/mapped_blocks.h"
 #include "media_test_files.h"
 #include "tests/scratch_folder.h"
 
@@ -34,6 +36,17 @@ FramePtr NewFrame(uint32_t w, uint32_t h, FBPixFormat format = kFBPixFormatBGRA)
 uint64_t Bytes(const FBFrameStruct* f) { return uint64_t(f->planeCount) * f->height * f->rowBytes; }
 
 void Fill(FBFrameStruct* f, uint8_t value) { std::memset(f->baseAddr, value, Bytes(f)); }
+
+// The process's data (heap and private mappings) in bytes, from the system's
+// own account of it.
+int64_t DataBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmData:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+  ADD_FAILURE() << "no VmData in /proc/self/status";
+  return 0;
+}
 
 // A reference that exists only for the cache: an identity, a current frame,
 // flags and a per-frame block.
@@ -160,6 +173,27 @@ TEST_F(FrameCache, StaysWithinItsLimitsWhenGivenMoreFramesThanItMayKeep) {
   EXPECT_EQ(out->baseAddr[1000], 199);
 }
 
+// A copy counts what its block holds: its own bytes from the heap, whole
+// huge pages when mapped on its own.
+TEST_F(FrameCache, CountsTheBytesEachCopyHolds) {
+  const struct {
+    uint32_t width, height;
+    uint64_t bytes, held;
+  } cases[] = {
+      {128, 128, 262144, 262144},
+      {512, 600, 4915200, 3 * kPLHugePageBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    QVFrameCacheFlush();
+    FramePtr f = NewFrame(c.width, c.height);
+    ASSERT_EQ(Bytes(f.get()), c.bytes);
+    auto ref = FakeRef();
+    ASSERT_EQ(QVFrameCacheInsert(ref.get(), f.get()), QVMediaErr_NoErr);
+    EXPECT_EQ(QVFrameCacheGetStats().bytes, kQVFrameCacheEntryBytes + c.held);
+  }
+}
+
 // DPX sequences on disk through the fetch path.
 class FrameDelivery : public FrameCache {
  protected:
@@ -231,6 +265,42 @@ TEST_F(FrameDelivery, KeepsADPXFrameAsItsWordsAndDecodesThemAlike) {
   }
 }
 
+// Each entry counts the bytes its words' block holds, so the cap bounds
+// the memory really held: small frames' words come from the heap and count
+// their own size, a large frame's count the whole huge pages mapped for them.
+TEST_F(FrameDelivery, CountsTheBytesEachFramesWordsHold) {
+  Open();
+  FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+  const int64_t dataBefore = DataBytes();
+  for (int64_t frame = 0; frame < 5; ++frame) {
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, frame), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_NoErr);
+  }
+  const QVFrameCacheStats small = QVFrameCacheGetStats();
+  ASSERT_EQ(small.entries, 5u);
+  EXPECT_EQ(small.bytes, 5 * (kQVFrameCacheEntryBytes + 16 * 8 * 4));
+  // Five blocks held at once, more than are ever kept for reuse: blocks of
+  // whole huge pages would show in the process's data.
+  EXPECT_LE(DataBytes() - dataBefore, int64_t(small.bytes) + (2 << 20));
+
+  const std::string folder = MakeScratchFolder("delivery-large");
+  constexpr uint32_t kW = 1024, kH = 1100;  // words of 4,505,600 bytes: three huge pages
+  WriteTestDPX(folder, "large.0001.dpx", kW, kH);
+  WriteTestDPX(folder, "large.0002.dpx", kW, kH);
+  QVMediaFileRef* large = nullptr;  // opening it empties the cache
+  ASSERT_EQ(QVMediaOpenPath((folder + "/large.0001.dpx").c_str(), &large, 0), QVMediaErr_NoErr);
+  FramePtr big = NewFrame(kW, kH, kFBPixFormatPlanarFloat);
+  ASSERT_EQ(QVMediaFetchFrame(large, big.get()), QVMediaErr_NoErr);
+  const QVFrameCacheStats mapped = QVFrameCacheGetStats();
+  EXPECT_EQ(mapped.entries, 1u);
+  EXPECT_EQ(mapped.bytes, kQVFrameCacheEntryBytes + 3 * kPLHugePageBytes);
+  // The words decode into the frame the read gave.
+  FramePtr again = NewFrame(kW, kH, kFBPixFormatPlanarFloat);
+  ASSERT_EQ(QVMediaFetchFrame(large, again.get()), QVMediaErr_NoErr);
+  EXPECT_EQ(std::memcmp(big->baseAddr, again->baseAddr, Bytes(big.get())), 0);
+  EXPECT_EQ(QVMediaCloseFile(&large), QVMediaErr_NoErr);
+}
+
 TEST_F(FrameDelivery, ScalesToTheBuffersSizeAndConvertsToItsLayout) {
   Open();
   FramePtr expected = Expected(1);
@@ -282,8 +352,20 @@ TEST_F(FrameDelivery, AnswersBadCallsWithTheirCodes) {
 TEST_F(FrameDelivery, AReferenceOpenedNotCacheableNeverEntersTheCache) {
   Open(kQVMediaOpenNotCacheable);
   FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+  const uint64_t blocks = DPXWordBlocksMade();
   ASSERT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_NoErr);
   EXPECT_EQ(QVFrameCacheGetStats().entries, 0u);
+  // Read straight into the frame: no words kept for a cache that takes none.
+  EXPECT_EQ(DPXWordBlocksMade(), blocks);
+  FramePtr expected = Expected(1);
+  EXPECT_EQ(std::memcmp(f->baseAddr, expected->baseAddr, Bytes(f.get())), 0);
+  // A cacheable reference to the same frame keeps its words.
+  QVMediaFileRef* cached = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(Frame(1).c_str(), &cached, 0), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaFetchFrame(cached, f.get()), QVMediaErr_NoErr);
+  EXPECT_EQ(DPXWordBlocksMade(), blocks + 1);
+  EXPECT_EQ(QVFrameCacheGetStats().entries, 1u);
+  EXPECT_EQ(QVMediaCloseFile(&cached), QVMediaErr_NoErr);
 }
 
 // A reference opened not cacheable beside a cacheable one (a job reading
