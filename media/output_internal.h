@@ -52,6 +52,8 @@ struct OutputRender {
 // Notes the first file the job could not write, with the status of the call
 // that failed (see QVOutputTakeFailureText).
 void NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status);
+// The same for a file the job refuses to write, with the reason in words.
+void NoteOutputRefusal(const QVOutputJobParams* params, const std::string& path, const char* reason);
 
 // Opens the source and prepares the frames and the progress window. 0 or
 // the job's result code (1001 source not opened, 1005 memory, 1006 bad

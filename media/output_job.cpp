@@ -192,11 +192,24 @@ NotedFailures& Failures() {
 
 }  // namespace
 
-void media::NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status) {
-  if (!params || status == kQVNoErr) return;
+namespace {
+
+void noteFailureText(const QVOutputJobParams* params, std::string text) {
   NotedFailures& f = Failures();
   std::lock_guard<std::mutex> hold(f.lock);
-  f.texts.emplace(params, QVWriteFailureText(path.c_str(), status));  // the first stays
+  f.texts.emplace(params, std::move(text));  // the first stays
+}
+
+}  // namespace
+
+void media::NoteOutputFailure(const QVOutputJobParams* params, const std::string& path, QVStatus status) {
+  if (!params || status == kQVNoErr) return;
+  noteFailureText(params, QVWriteFailureText(path.c_str(), status));
+}
+
+void media::NoteOutputRefusal(const QVOutputJobParams* params, const std::string& path, const char* reason) {
+  if (!params) return;
+  noteFailureText(params, "Cannot save \"" + path + "\": " + reason);
 }
 
 std::string QVOutputTakeFailureText(const QVOutputJobParams* params) {

@@ -136,7 +136,7 @@ uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, 
   struct stat in, out;
   if (source && ::stat(source->path, &in) == 0 && ::stat(path->c_str(), &out) == 0 && in.st_dev == out.st_dev &&
       in.st_ino == out.st_ino) {
-    media::NoteOutputFailure(params, *path, kQVErrDuplicate);
+    media::NoteOutputRefusal(params, *path, "it is the clip being rendered; choose another name");
     return QVMediaErr_ExportFailed;
   }
   QVOutputRemoveLeftFiles(folder->path, nullptr);

@@ -693,7 +693,8 @@ TEST_F(OutputJobs, AMovieIsNeverWrittenOverItsSource) {
   EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_ExportFailed);
   EXPECT_EQ(fs::file_size(source_), size);
   EXPECT_EQ(fs::last_write_time(source_), written);
-  EXPECT_NE(QVOutputTakeFailureText(&p).find(source_), std::string::npos);
+  EXPECT_EQ(QVOutputTakeFailureText(&p),
+            "Cannot save \"" + source_ + "\": it is the clip being rendered; choose another name");
 }
 
 TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
