@@ -96,6 +96,14 @@ TEST(DeckControl, ReplyReaderLimitsAndTiming) {
 TEST(DeckLine, OpensASerialLineByPathAndNamesWhatItCannotOpen) {
   Deck deck;
   char why[256];
+  // A line opened before opens again: the settings it can take hold already
+  // (a pseudo-terminal takes no parity), so the request changes nothing.
+  for (int i = 0; i < 3; ++i) {
+    DeckConnection again{};
+    ASSERT_EQ(DeckOpenLine(deck.path().c_str(), &again, why, sizeof why), QVMediaErr_NoErr)
+        << "open " << i << ": " << why;
+    DeckCloseLine(&again);
+  }
   QVMediaErr got = -1;
   for (int t = 0; t < 5 && got != QVMediaErr_NoErr; ++t) {
     DeckConnection line{};
