@@ -20,8 +20,8 @@ int64_t NowUs() {
 }
 
 // One byte within its own deadline.
-bool ReadByte(int fd, uint8_t* out) {
-  const int64_t deadline = NowUs() + kDeckByteDeadlineUs;
+bool ReadByte(int fd, int64_t deadlineUs, uint8_t* out) {
+  const int64_t deadline = NowUs() + deadlineUs;
   for (;;) {
     const ssize_t got = read(fd, out, 1);
     if (got == 1) return true;
@@ -42,9 +42,9 @@ void FlushInput(int fd) {
   }
 }
 
-bool WriteBlock(int fd, const uint8_t* bytes, size_t count) {
+bool WriteBlock(int fd, int64_t deadlineUs, const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const int64_t deadline = NowUs() + kDeckByteDeadlineUs;
+    const int64_t deadline = NowUs() + deadlineUs;
     for (;;) {
       const ssize_t put = write(fd, bytes + i, 1);
       if (put == 1) break;
@@ -60,7 +60,7 @@ bool WriteBlock(int fd, const uint8_t* bytes, size_t count) {
 bool Command(const DeckConnection* deck, const uint8_t* bytes, size_t count, uint8_t* reply, size_t* length) {
   if (!deck || deck->fd < 0) return false;
   FlushInput(deck->fd);
-  return WriteBlock(deck->fd, bytes, count) && DeckReadReply(deck, reply, length);
+  return WriteBlock(deck->fd, deck->byteDeadlineUs, bytes, count) && DeckReadReply(deck, reply, length);
 }
 
 bool IsAcknowledge(const uint8_t* reply, size_t length) { return length == 2 && reply[0] == 0x10 && reply[1] == 0x01; }
@@ -69,7 +69,8 @@ bool IsAcknowledge(const uint8_t* reply, size_t length) { return length == 2 && 
 
 bool DeckReadReply(const DeckConnection* deck, uint8_t* buffer, size_t* outLength) {
   if (!deck || !buffer || deck->fd < 0) return false;
-  if (!ReadByte(deck->fd, &buffer[0]) || !ReadByte(deck->fd, &buffer[1])) return false;
+  const int64_t wait = deck->byteDeadlineUs;
+  if (!ReadByte(deck->fd, wait, &buffer[0]) || !ReadByte(deck->fd, wait, &buffer[1])) return false;
   const uint8_t group = buffer[0] >> 4;
   if (group != 0x1 && group != 0x7) {
     if (outLength) *outLength = 2;
@@ -78,11 +79,11 @@ bool DeckReadReply(const DeckConnection* deck, uint8_t* buffer, size_t* outLengt
   const size_t data = buffer[0] & 0x0F;
   unsigned sum = buffer[0] + buffer[1];
   for (size_t i = 0; i < data; ++i) {
-    if (!ReadByte(deck->fd, &buffer[2 + i])) return false;
+    if (!ReadByte(deck->fd, wait, &buffer[2 + i])) return false;
     sum += buffer[2 + i];
   }
   uint8_t checksum;
-  if (!ReadByte(deck->fd, &checksum) || checksum != uint8_t(sum)) return false;
+  if (!ReadByte(deck->fd, wait, &checksum) || checksum != uint8_t(sum)) return false;
   if (outLength) *outLength = 2 + data;
   return true;
 }

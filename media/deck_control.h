@@ -15,19 +15,23 @@
 
 #include "media/media_errors.h"
 
+constexpr size_t kDeckReplyMax = 2 + 15;  // CMD1, CMD2 and the data bytes
+constexpr int64_t kDeckByteDeadlineUs = 10000;
+
 struct DeckConnection {
   int opener;  // kept by whoever opened the line
   int fd;      // the open, non-blocking line
+  // How long each byte may take to come or go; the protocol's unless a
+  // caller that plays the deck itself allows it longer.
+  int64_t byteDeadlineUs = kDeckByteDeadlineUs;
 };
-
-constexpr size_t kDeckReplyMax = 2 + 15;    // CMD1, CMD2 and the data bytes
-constexpr int64_t kDeckByteDeadlineUs = 10000;
 
 // Reads one reply into buffer (at least kDeckReplyMax bytes): true with its
 // length (CMD1, CMD2 and the data; the checksum is checked, not kept), false
-// when a byte does not come within 10 ms of its wait beginning or the
-// checksum is wrong. Replies of other groups than acknowledge (1) and status
-// data (7) end after CMD2.
+// when a byte does not come within the connection's byte deadline (10 ms
+// unless it says otherwise) of its wait beginning or the checksum is wrong.
+// Replies of other groups than acknowledge (1) and status data (7) end
+// after CMD2.
 bool DeckReadReply(const DeckConnection* deck, uint8_t* buffer, size_t* outLength);
 // 0 when the deck acknowledges, else 1032.
 QVMediaErr DeckSendStill(const DeckConnection* deck);

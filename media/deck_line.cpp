@@ -17,6 +17,26 @@ QVMediaErr Refuse(const char* path, const char* reason, char* why, size_t whySiz
   return QVMediaErr_UnableToOpenDevice;
 }
 
+// A line takes what settings it can and keeps the rest as they were (a
+// pseudo-terminal has no parity, say); a request of which nothing could be
+// taken fails with EINVAL, as on a line opened before, whose settings
+// already hold. The line is fit when what the bytes themselves depend on
+// holds: raw, eight bits, reads that never wait.
+bool HoldsWhatBytesNeed(int fd, const termios& wanted) {
+  if (errno != EINVAL) return false;
+  termios now;
+  if (tcgetattr(fd, &now) != 0) {
+    errno = EINVAL;
+    return false;
+  }
+  const tcflag_t kBytes = CSIZE | CREAD | CLOCAL;
+  const bool holds = now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+                     now.c_lflag == wanted.c_lflag && (now.c_cflag & kBytes) == (wanted.c_cflag & kBytes) &&
+                     now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+  errno = EINVAL;
+  return holds;
+}
+
 }  // namespace
 
 QVMediaErr DeckOpenLine(const char* path, DeckConnection* deck, char* why, size_t whySize) {
@@ -39,7 +59,8 @@ QVMediaErr DeckOpenLine(const char* path, DeckConnection* deck, char* why, size_
   t.c_cflag |= CS8 | PARENB | PARODD | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  if (cfsetispeed(&t, B38400) != 0 || cfsetospeed(&t, B38400) != 0 || tcsetattr(fd, TCSANOW, &t) != 0) {
+  if (cfsetispeed(&t, B38400) != 0 || cfsetospeed(&t, B38400) != 0 ||
+      (tcsetattr(fd, TCSANOW, &t) != 0 && !HoldsWhatBytesNeed(fd, t))) {
     const int error = errno;
     close(fd);
     return Refuse(path, std::strerror(error), why, whySize);

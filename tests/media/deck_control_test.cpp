@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,32 +20,25 @@ TEST(DeckControl, CommandsAndReplies) {
     std::vector<Exchange> script;
     QVMediaErr result;
     size_t commandsSeen;
+    bool timesOut = false;  // the reply stops short: waited for as long as the protocol says
   } cases[] = {
       {"still acknowledged", false, {{kStill, kAck}}, 0, 1},
-      {"still not acknowledged", false, {{kStill, {0x11, 0x12, 0x23}}}, 1032, 1},
+      {"still not acknowledged", false, {{kStill, kNak}}, 1032, 1},
       {"checksum off by one", false, {{kStill, {0x10, 0x01, 0x12}}}, 1032, 1},
       {"other group: two bytes", false, {{kStill, {0x20, 0x01}}}, 1032, 1},
-      {"silent deck", false, {{kStill, {}}}, 1032, 1},
+      {"silent deck", false, {{kStill, {}}}, 1032, 1, true},
+      {"reply cut short before its checksum", false, {{kStill, {0x11, 0x12, 0x23}}}, 1032, 1, true},
       {"record", true, {{kSense, {0x71, 0x20, 0x00, 0x91}}, {kRecord, kAck}}, 0, 2},
       {"record inhibit", true, {{kSense, {0x71, 0x20, 0x01, 0x92}}}, 1033, 1},
-      {"record refused", true, {{kSense, {0x71, 0x20, 0x00, 0x91}}, {kRecord, {0x11, 0x12, 0x23}}}, 1032, 2},
-      {"status sense unanswered", true, {{kSense, {}}}, 1032, 1},
+      {"record refused", true, {{kSense, {0x71, 0x20, 0x00, 0x91}}, {kRecord, kNak}}, 1032, 2},
+      {"status sense unanswered", true, {{kSense, {}}}, 1032, 1, true},
   };
   for (const Case& c : cases) {
-    // The deck answers from a thread of the test; on a loaded machine that
-    // thread can miss a byte's 10 ms deadline now and then, which the reader
-    // rightly reports as a failed exchange. A case that needs a timely answer
-    // gets a few tries; one that expects failure gets one.
-    const int tries = c.result == 0 || c.result == 1033 ? 5 : 1;
-    QVMediaErr got = -1;
-    std::unique_ptr<Deck> played;
-    for (int t = 0; t < tries && got != c.result; ++t) {
-      played = std::make_unique<Deck>();
-      played->Play(c.script);
-      got = c.record ? DeckStartRecord(played->line()) : DeckSendStill(played->line());
-      played->Finish();
-    }
-    Deck& deck = *played;
+    // A deck that answers gets all the time it needs.
+    Deck deck(c.timesOut ? kDeckByteDeadlineUs : kPlayedDeckByteUs);
+    deck.Play(c.script);
+    const QVMediaErr got = c.record ? DeckStartRecord(deck.line()) : DeckSendStill(deck.line());
+    deck.Finish();
     EXPECT_EQ(got, c.result) << c.what;
     ASSERT_EQ(deck.received().size(), c.commandsSeen) << c.what;
     EXPECT_EQ(deck.received()[0], c.record ? kSense : kStill) << c.what;
@@ -59,13 +51,13 @@ TEST(DeckControl, CommandsAndReplies) {
 TEST(DeckControl, StaleRepliesAreDroppedBeforeACommand) {
   Deck deck;
   deck.Stale(kAck);  // a late acknowledge of something earlier
-  deck.Play({{kStill, {0x11, 0x12, 0x23}}});
+  deck.Play({{kStill, kNak}});
   EXPECT_EQ(DeckSendStill(deck.line()), QVMediaErr_DeviceCommunicationError)
       << "the stale acknowledge must not answer this still";
 }
 
 TEST(DeckControl, ReplyReaderLimitsAndTiming) {
-  Deck deck;
+  Deck deck(kDeckByteDeadlineUs);
   uint8_t buffer[kDeckReplyMax];
   size_t length = 0;
   // Fifteen data bytes, the most a block holds.
@@ -96,18 +88,25 @@ TEST(DeckControl, ReplyReaderLimitsAndTiming) {
 TEST(DeckLine, OpensASerialLineByPathAndNamesWhatItCannotOpen) {
   Deck deck;
   char why[256];
-  QVMediaErr got = -1;
-  for (int t = 0; t < 5 && got != QVMediaErr_NoErr; ++t) {
-    DeckConnection line{};
-    ASSERT_EQ(DeckOpenLine(deck.path().c_str(), &line, why, sizeof why), QVMediaErr_NoErr) << why;
-    EXPECT_EQ(line.opener, 1);
-    deck.Finish();
-    deck.Play({{kStill, kAck}});
-    got = DeckSendStill(&line);
-    DeckCloseLine(&line);
-    EXPECT_EQ(line.fd, -1);
+  // A line opened before opens again: the settings it can take hold already
+  // (a pseudo-terminal takes no parity), so the request changes nothing.
+  for (int i = 0; i < 3; ++i) {
+    DeckConnection again{};
+    ASSERT_EQ(DeckOpenLine(deck.path().c_str(), &again, why, sizeof why), QVMediaErr_NoErr)
+        << "open " << i << ": " << why;
+    DeckCloseLine(&again);
   }
-  EXPECT_EQ(got, QVMediaErr_NoErr);
+  DeckConnection opened{};
+  ASSERT_EQ(DeckOpenLine(deck.path().c_str(), &opened, why, sizeof why), QVMediaErr_NoErr) << why;
+  EXPECT_EQ(opened.opener, 1);
+  EXPECT_EQ(opened.byteDeadlineUs, kDeckByteDeadlineUs) << "the protocol's deadline";
+  opened.byteDeadlineUs = kPlayedDeckByteUs;  // the deck is played by a thread of the test
+  deck.Play({{kStill, kAck}});
+  EXPECT_EQ(DeckSendStill(&opened), QVMediaErr_NoErr);
+  deck.Finish();
+  EXPECT_EQ(deck.received(), std::vector<Bytes>{kStill});
+  DeckCloseLine(&opened);
+  EXPECT_EQ(opened.fd, -1);
 
   const std::string folder = MakeScratchFolder("deck_line");
   const std::string plain = folder + "/plain.txt";

@@ -1,6 +1,9 @@
 // A tape deck played by a test over a pseudo-terminal: the code under test
 // gets the line's other side, and the deck reads the commands and answers
-// them from a thread, keeping what it read.
+// them from a thread, keeping what it read. A thread of a busy machine can
+// take longer than the protocol's 10 ms to answer, so the line it hands out
+// allows each byte kPlayedDeckByteUs unless the test asks for the
+// protocol's own deadline (to see silence end in time).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
+constexpr int64_t kPlayedDeckByteUs = 10'000'000;
+
 // One exchange: the command the deck expects and what it answers (nothing: silence).
 struct Exchange {
   Bytes command;
@@ -28,7 +33,8 @@ struct Exchange {
 
 class Deck {
  public:
-  Deck() {
+  explicit Deck(int64_t byteDeadlineUs = kPlayedDeckByteUs) {
+    line_.byteDeadlineUs = byteDeadlineUs;
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     grantpt(master_);
@@ -52,7 +58,7 @@ class Deck {
 
   // Plays the exchanges on a thread; what the deck read is kept. It waits
   // up to waitMs for each command's bytes.
-  void Play(std::vector<Exchange> script, int waitMs = 500) {
+  void Play(std::vector<Exchange> script, int waitMs = int(kPlayedDeckByteUs / 1000)) {
     player_ = std::thread([this, script, waitMs] {
       for (const Exchange& e : script) {
         Bytes got;
@@ -90,6 +96,8 @@ const Bytes kStill = {0x21, 0x13, 0x00, 0x34};
 const Bytes kSense = {0x61, 0x20, 0x81, 0x02};
 const Bytes kRecord = {0x20, 0x02, 0x22};
 const Bytes kAck = {0x10, 0x01, 0x11};
+// Not acknowledged, the reason byte saying the command is unknown.
+const Bytes kNak = {0x11, 0x12, 0x01, 0x24};
 // Status sense answers: ready to record, and record inhibit.
 const Bytes kStatusReady = {0x71, 0x20, 0x00, 0x91};
 const Bytes kStatusInhibit = {0x71, 0x20, 0x01, 0x92};

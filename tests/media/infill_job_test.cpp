@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,22 +112,16 @@ TEST(Infill, PlaysOutToTheVideoOutputWhileTheDeckRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The deck answers from a thread; on a loaded machine it can miss a
-    // byte's 10 ms deadline, which the job rightly reports: a few tries.
-    QVMediaErr got = -1;
-    std::unique_ptr<Deck> deck;
-    double seconds = 0;
-    for (int t = 0; t < 4 && got != c.result; ++t) {
-      PLMemoryVideoReset();
-      deck = std::make_unique<Deck>();
-      deck->Play(c.deck, 60000);
-      const auto start = std::chrono::steady_clock::now();
-      got = QVMediaRunInfill(&clip, 1, &device, deck->line(), 0);
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      deck->Finish();
-    }
+    PLMemoryVideoReset();
+    // The deck, played by a thread of the test, has all the time it needs to answer.
+    Deck deck;
+    deck.Play(c.deck, 60000);
+    const auto start = std::chrono::steady_clock::now();
+    const QVMediaErr got = QVMediaRunInfill(&clip, 1, &device, deck.line(), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    deck.Finish();
     EXPECT_EQ(got, c.result);
-    EXPECT_EQ(deck->received(), c.commands);
+    EXPECT_EQ(deck.received(), c.commands);
     const PLMemoryVideoRecord& shown = PLMemoryVideoRecorded();
     ASSERT_EQ(shown.frames.size(), c.framesShown);
     EXPECT_EQ(shown.begins, 1);

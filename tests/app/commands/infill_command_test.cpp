@@ -148,7 +148,13 @@ TEST_F(InfillCommandTest, TheSourceClipIsLaidOffWhileTheDeckRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The deck answers from a thread; on a loaded machine it can miss a
-    // byte's 10 ms deadline, which the job rightly reports: a few tries.
+    // byte's 10 ms deadline (the command opens the line itself, with the
+    // protocol's deadline), which the job rightly reports: a few tries, a
+    // try counting only when it ends as the case does, its alert too.
+    const auto endsAsTheCase = [&c] {
+      const std::vector<PLRecordedAlert> said = PLAlertScriptRecorded();
+      return c.alert ? said.size() == 1 && said[0].message.find(c.alert) != std::string::npos : said.empty();
+    };
     std::unique_ptr<Deck> deck;
     for (int t = 0; t < 4; ++t) {
       PLAlertScriptEnd();
@@ -159,7 +165,8 @@ TEST_F(InfillCommandTest, TheSourceClipIsLaidOffWhileTheDeckRecords) {
       deck->Play(c.deck, 60000);
       LayOff();
       deck->Finish();
-      if (deck->received() == c.commands && PLMemoryVideoRecorded().frames.size() == c.framesShown) break;
+      if (deck->received() == c.commands && PLMemoryVideoRecorded().frames.size() == c.framesShown && endsAsTheCase())
+        break;
     }
     EXPECT_EQ(deck->received(), c.commands);
     const PLMemoryVideoRecord& shown = PLMemoryVideoRecorded();
