@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -183,22 +182,12 @@ DPXWordBlock Made(DPXWordBlock block) {
 
 }  // namespace
 
-void DPXWordBlockUnmap::operator()(uint8_t* block) const {
-  if (!block) return;
-  if (mapped)
-    PLMappedPoolGive(KeptBlocks(), block, mapped);
-  else
-    std::free(block);
-}
+void DPXWordBlockUnmap::operator()(uint8_t* block) const { PLGiveBlock(&KeptBlocks(), block, mapped); }
 
 DPXWordBlock DPXNewWordBlock(size_t size) {
-  if (size == 0) return DPXWordBlock(nullptr, DPXWordBlockUnmap{});
-  // A small block mapped would hold whole huge pages for a few rows.
-  if (size < kPLMappedBlockMinBytes)
-    return Made(DPXWordBlock(static_cast<uint8_t*>(std::malloc(size)), DPXWordBlockUnmap{}));
-  const size_t mapped = PLHugePageRound(size);
-  auto* block = static_cast<uint8_t*>(PLMappedPoolTake(KeptBlocks(), mapped));
-  return Made(DPXWordBlock(block, DPXWordBlockUnmap{block ? mapped : 0}));
+  size_t mapped = 0;
+  auto* block = static_cast<uint8_t*>(PLTakeBlock(&KeptBlocks(), size, &mapped));
+  return Made(DPXWordBlock(block, DPXWordBlockUnmap{mapped}));
 }
 
 uint64_t DPXWordBlocksMade() { return gWordBlocksMade.load(std::memory_order_relaxed); }

@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -92,32 +91,11 @@ void MoveToHead(Cache& c, Entry* e) {
   PushHead(c, e);
 }
 
-// Large copies are mapped on their own, asking for huge pages: filling the
-// cache then takes a few page faults a frame instead of one for every 4 KiB,
-// which costs more than reading and converting the frame. Smaller copies
-// come from malloc.
-uint8_t* AllocatePixels(uint64_t bytes, size_t* mapped) {
-  *mapped = 0;
-  if (bytes < kPLMappedBlockMinBytes) return static_cast<uint8_t*>(std::malloc(bytes));
-  const size_t length = PLHugePageRound(size_t(bytes));
-  void* block = PLMapBlock(length);
-  if (!block) return nullptr;
-  *mapped = length;
-  return static_cast<uint8_t*>(block);
-}
-
-void ReleasePixels(uint8_t* pixels, size_t mapped) {
-  if (mapped)
-    PLUnmapBlock(pixels, mapped);
-  else
-    std::free(pixels);
-}
-
 bool Holds(const Entry* e) { return e->pixels || e->words; }
 
 void FreePixels(Cache& c, Entry* e) {
   if (!Holds(e)) return;
-  if (e->pixels) ReleasePixels(e->pixels, e->mapped);
+  PLGiveBlock(nullptr, e->pixels, e->mapped);
   e->pixels = nullptr;
   e->mapped = 0;
   e->words.reset();
@@ -252,11 +230,14 @@ QVMediaErr InsertCopy(QVMediaFileRef* ref, const FBFrameStruct* frame, uint64_t 
 QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame) {
   if (!ref || !frame || !frame->baseAddr) return QVMediaErr_ParameterError;
   const uint64_t needed = FrameBytes(frame);
-  // The copy counts what its block holds: whole huge pages when mapped.
+  // A large copy is mapped on its own, asking for huge pages: filling the
+  // cache then takes a few page faults a frame instead of one for every
+  // 4 KiB, which costs more than reading and converting the frame. The copy
+  // counts what its block holds: whole huge pages when mapped.
   const uint64_t held = PLBlockHeldBytes(size_t(needed));
   return InsertCopy(ref, frame, held, true, [&](Cache& c, Entry* e) {
     if (!e->pixels) {
-      e->pixels = AllocatePixels(needed, &e->mapped);
+      e->pixels = static_cast<uint8_t*>(PLTakeBlock(nullptr, needed, &e->mapped));
       if (!e->pixels) return false;
       e->heldBytes = held;
       c.bytes += held;
@@ -326,7 +307,7 @@ void QVFrameCacheFlush() {
   std::lock_guard<std::mutex> guard(c.lock);
   for (Entry* e = c.head; e;) {
     Entry* next = e->next;
-    if (e->pixels) ReleasePixels(e->pixels, e->mapped);
+    PLGiveBlock(nullptr, e->pixels, e->mapped);
     delete e;
     e = next;
   }

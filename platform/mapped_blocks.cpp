@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
+
 void* PLMapBlock(size_t mapped) {
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
@@ -41,4 +43,24 @@ void PLMappedPoolGive(PLMappedPool& pool, void* block, size_t mapped) {
     }
   }
   PLUnmapBlock(block, mapped);
+}
+
+void* PLTakeBlock(PLMappedPool* pool, size_t bytes, size_t* mapped) {
+  *mapped = 0;
+  if (bytes == 0) return nullptr;
+  if (bytes < kPLMappedBlockMinBytes) return std::malloc(bytes);
+  const size_t length = PLHugePageRound(bytes);
+  void* block = pool ? PLMappedPoolTake(*pool, length) : PLMapBlock(length);
+  if (block) *mapped = length;
+  return block;
+}
+
+void PLGiveBlock(PLMappedPool* pool, void* block, size_t mapped) {
+  if (!block) return;
+  if (!mapped)
+    std::free(block);
+  else if (pool)
+    PLMappedPoolGive(*pool, block, mapped);
+  else
+    PLUnmapBlock(block, mapped);
 }

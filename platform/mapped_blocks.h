@@ -38,3 +38,11 @@ void PLUnmapBlock(void* block, size_t mapped);
 void* PLMappedPoolTake(PLMappedPool& pool, size_t mapped);
 // Gives a block back: the pool keeps it while it has room, else it is unmapped.
 void PLMappedPoolGive(PLMappedPool& pool, void* block, size_t mapped);
+
+// A block for `bytes`: from malloc below kPLMappedBlockMinBytes (*mapped
+// 0), else whole huge pages (*mapped their bytes), taken through `pool`
+// when one is given. Null, *mapped 0, for 0 bytes or when the memory cannot
+// be had.
+void* PLTakeBlock(PLMappedPool* pool, size_t bytes, size_t* mapped);
+// Gives back a block PLTakeBlock gave, with the same pool and *mapped.
+void PLGiveBlock(PLMappedPool* pool, void* block, size_t mapped);
