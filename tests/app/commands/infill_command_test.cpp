@@ -108,22 +108,42 @@ class InfillCommandTest : public CommandWindowTest {
     EXPECT_FALSE(InfillJobRunning());
   }
 
-  // A lay-off the deck records, tried a few times as below; true when the
-  // deck was told what it should be and the output showed `frames` frames.
-  bool LayOffRecorded(size_t frames, const std::function<void()>& during = {}) {
-    const std::vector<Bytes> commands{kSense, kRecord, kStill};
+  // A lay-off to a deck that plays `script`, tried a few times: the deck
+  // answers from a thread, and on a loaded machine it can miss a byte's
+  // 10 ms deadline (the command opens the line itself, with the protocol's
+  // deadline), which the job rightly reports. A try counts when `endedRight`
+  // holds once it has ended, alerts and output included; the last try's
+  // deck is returned.
+  std::unique_ptr<Deck> LayOffTried(const std::vector<Exchange>& script,
+                                    const std::function<bool(const Deck&)>& endedRight,
+                                    const std::function<void()>& during = {}) {
+    std::unique_ptr<Deck> deck;
     for (int t = 0; t < 4; ++t) {
       PLAlertScriptEnd();
       PLAlertScriptBegin();
       PLMemoryVideoReset();
-      Deck deck;
-      gFilling.line = deck.path();
-      deck.Play({{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}}, 60000);
+      deck = std::make_unique<Deck>();
+      gFilling.line = deck->path();
+      deck->Play(script, 60000);
       LayOff(during);
-      deck.Finish();
-      if (deck.received() == commands && PLMemoryVideoRecorded().frames.size() == frames) return true;
+      deck->Finish();
+      if (endedRight(*deck)) break;
     }
-    return false;
+    return deck;
+  }
+
+  // A lay-off the deck records; true when the deck was told what it should
+  // be and the output showed `frames` frames.
+  bool LayOffRecorded(size_t frames, const std::function<void()>& during = {}) {
+    const std::vector<Bytes> commands{kSense, kRecord, kStill};
+    bool recorded = false;
+    LayOffTried(
+        {{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}},
+        [&](const Deck& deck) {
+          return recorded = deck.received() == commands && PLMemoryVideoRecorded().frames.size() == frames;
+        },
+        during);
+    return recorded;
   }
 };
 
@@ -147,27 +167,13 @@ TEST_F(InfillCommandTest, TheSourceClipIsLaidOffWhileTheDeckRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The deck answers from a thread; on a loaded machine it can miss a
-    // byte's 10 ms deadline (the command opens the line itself, with the
-    // protocol's deadline), which the job rightly reports: a few tries, a
-    // try counting only when it ends as the case does, its alert too.
-    const auto endsAsTheCase = [&c] {
+    const std::unique_ptr<Deck> deck = LayOffTried(c.deck, [&c](const Deck& played) {
       const std::vector<PLRecordedAlert> said = PLAlertScriptRecorded();
-      return c.alert ? said.size() == 1 && said[0].message.find(c.alert) != std::string::npos : said.empty();
-    };
-    std::unique_ptr<Deck> deck;
-    for (int t = 0; t < 4; ++t) {
-      PLAlertScriptEnd();
-      PLAlertScriptBegin();
-      PLMemoryVideoReset();
-      deck = std::make_unique<Deck>();
-      gFilling.line = deck->path();
-      deck->Play(c.deck, 60000);
-      LayOff();
-      deck->Finish();
-      if (deck->received() == c.commands && PLMemoryVideoRecorded().frames.size() == c.framesShown && endsAsTheCase())
-        break;
-    }
+      const bool alertAsTheCase = c.alert ? said.size() == 1 && said[0].message.find(c.alert) != std::string::npos
+                                          : said.empty();
+      return played.received() == c.commands && PLMemoryVideoRecorded().frames.size() == c.framesShown &&
+             alertAsTheCase;
+    });
     EXPECT_EQ(deck->received(), c.commands);
     const PLMemoryVideoRecord& shown = PLMemoryVideoRecorded();
     EXPECT_EQ(shown.frames.size(), c.framesShown);
