@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/message_route.h"
 #include "platform/processes.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -87,8 +89,16 @@ TEST(SurfaceRoute, WithoutADriverNothingIsSentAndTheLinkStaysDown) {
 }
 
 // The fake surface plays the driver program in a process of its own: the
-// link connects through its status answer and its lights reach it.
+// link connects through its status answer and its lights reach it. The
+// driver is found by its program's name, and other tests run the fake
+// surface beside this one: the driver here is the fake surface under a name
+// of its own.
 TEST(SurfaceRoute, TheDriverProgramAnswersAndTakesTheLights) {
+  const std::string name = "velmora-fake-driver-" + std::to_string(getpid());
+  const std::string program = MakeScratchFolder("surface_route") + "/" + name;
+  std::error_code linked;
+  std::filesystem::create_hard_link(FAKE_SURFACE_PROGRAM, program, linked);
+  if (linked) std::filesystem::copy_file(FAKE_SURFACE_PROGRAM, program);
   int out[2];
   ASSERT_EQ(0, pipe(out));
   const pid_t child = fork();
@@ -96,7 +106,7 @@ TEST(SurfaceRoute, TheDriverProgramAnswersAndTakesTheLights) {
   if (child == 0) {
     dup2(out[1], 1);
     close(out[0]);
-    execl(FAKE_SURFACE_PROGRAM, FAKE_SURFACE_PROGRAM, "--driver", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--driver", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -104,7 +114,7 @@ TEST(SurfaceRoute, TheDriverProgramAnswersAndTakesTheLights) {
   char line[256] = {};
   ASSERT_TRUE(std::fgets(line, sizeof line, lines));
   EXPECT_STREQ("driver ready\n", line);
-  setenv("VELMORA_SURFACE_DRIVER", "velmora-fake-surface", 1);
+  setenv("VELMORA_SURFACE_DRIVER", name.c_str(), 1);
   SurfaceDriverSetSender(SurfaceRouteSend);
   SurfaceLinkConnect(1, "", 0);
   const bool connected = SurfaceLinkIsConnected();
