@@ -3,15 +3,21 @@
 //
 // Non-drop counting divides the frame by the frames of ten hours, an hour,
 // ten minutes, a minute, ten seconds and a second in turn. The families of
-// 29.97, 23.976 and 59.94 (with their whole twins 30, 24 and 60) count at
-// their whole rate; any other rate r (times 100) uses r x 360, r x 36, r x 6,
-// r x 60 / 100, r / 10 and r / 100 frames for those digits.
+// 29.97, 23.976 and 59.94 (with their whole twins 30, 24 and 60; 23.976 also
+// as 2397) count at their whole rate; any other rate r (times 100) uses
+// r x 360, r x 36, r x 6, r x 60 / 100, r / 10 and r / 100 frames for those
+// digits.
 //
 // Drop-frame counting skips frame numbers at the start of every minute
 // except each tenth: two at 29.97 and 23.976, four at 59.94. The frame is
 // first turned into the count of frame numbers that would have been used at
 // the whole rate, then written as non-drop at that rate; frame 1,798 at 29.97
 // is "00;00;59;28" and frame 1,800 is "00;01;00;02".
+//
+// Reading is the same rule run backwards, for every rate and counting: the
+// digits times the weights the writing divided by, less the numbers a
+// drop-frame count skipped, so that every text made reads back as the frame
+// it was made from.
 #include "media/timecode_text.h"
 
 #include <charconv>
@@ -21,21 +27,36 @@
 namespace {
 
 struct RateFamily {
-  int32_t rateA, rateB;  // the fractional rate and its whole twin
+  int32_t rates[3];      // the fractional rate (as it is rounded and cut) and its whole twin
   int64_t wholeRate;     // frames per second counted
   int64_t dropPerMinute; // frame numbers skipped per minute in drop-frame counting
 };
 
 const RateFamily kFamilies[] = {
-    {2997, 3000, 30, 2},
-    {2398, 2400, 24, 2},
-    {5994, 6000, 60, 4},
+    {{2997, 3000, 3000}, 30, 2},
+    {{2398, 2397, 2400}, 24, 2},
+    {{5994, 6000, 6000}, 60, 4},
 };
 
 const RateFamily* FamilyOf(int32_t rate) {
   for (const RateFamily& f : kFamilies)
-    if (rate == f.rateA || rate == f.rateB) return &f;
+    for (int32_t r : f.rates)
+      if (rate == r) return &f;
   return nullptr;
+}
+
+// The frames each digit of a timecode stands for at a rate: ten hours, an
+// hour, ten minutes, a minute, ten seconds, a second (frames count one each).
+struct DigitWeights {
+  int64_t tenHours, hour, tenMinutes, minute, tenSeconds, second;
+};
+
+DigitWeights WeightsOf(int32_t rate, const RateFamily* family) {
+  if (family) {
+    const int64_t second = family->wholeRate;
+    return {36000 * second, 3600 * second, 600 * second, 60 * second, 10 * second, second};
+  }
+  return {int64_t(rate) * 360, int64_t(rate) * 36, int64_t(rate) * 6, int64_t(rate) * 60 / 100, rate / 10, rate / 100};
 }
 
 // The frame numbers a drop-frame count skips up to frame.
@@ -74,29 +95,15 @@ void FormatTimecodeText(int64_t frame, int32_t rate, int32_t mode, int32_t count
       if (length < 12 || rate < 100 || frame < 0) return;
       const RateFamily* family = FamilyOf(rate);
       const bool drop = family && counting == kTimecodeDropFrame;
-      // Frames per second, ten seconds, minute, ten minutes and hour.
-      int64_t second, tenSeconds, minute, tenMinutes, hour;
       int64_t count = frame;
-      if (family) {
-        if (drop && __builtin_add_overflow(count, DroppedNumbers(*family, frame), &count)) return;
-        second = family->wholeRate;
-        tenSeconds = 10 * second;
-        minute = 60 * second;
-        tenMinutes = 600 * second;
-        hour = 3600 * second;
-      } else {
-        second = rate / 100;
-        tenSeconds = rate / 10;
-        minute = int64_t(rate) * 60 / 100;
-        tenMinutes = int64_t(rate) * 6;
-        hour = int64_t(rate) * 36;
-      }
-      const int64_t hours = count / hour;
-      count %= hour;
-      const int64_t minutes = (count / tenMinutes) * 10 + (count % tenMinutes) / minute;
-      count = (count % tenMinutes) % minute;
-      const int64_t seconds = (count / tenSeconds) * 10 + (count % tenSeconds) / second;
-      const int64_t frames = (count % tenSeconds) % second;
+      if (drop && __builtin_add_overflow(count, DroppedNumbers(*family, frame), &count)) return;
+      const DigitWeights w = WeightsOf(rate, family);
+      const int64_t hours = count / w.hour;
+      count %= w.hour;
+      const int64_t minutes = (count / w.tenMinutes) * 10 + (count % w.tenMinutes) / w.minute;
+      count = (count % w.tenMinutes) % w.minute;
+      const int64_t seconds = (count / w.tenSeconds) * 10 + (count % w.tenSeconds) / w.second;
+      const int64_t frames = (count % w.tenSeconds) % w.second;
       const char separator = drop ? ';' : ':';
       PutTwoDigits(buffer + 0, hours);
       PutTwoDigits(buffer + 3, minutes);
@@ -155,14 +162,13 @@ int64_t ParseTimecodeText(const char* text, int32_t rate, int32_t mode, int32_t 
         if (!IsDigit(text[at])) return base;
         d[at] = text[at] - '0';
       }
-      int64_t frames;
-      if (rate == 2997 && counting == kTimecodeDropFrame) {
-        frames = d[0] * 1078920 + d[1] * 107892 + d[3] * 17982 + d[4] * 1798 + d[6] * 300 + d[7] * 30 + d[9] * 10 +
-                 d[10];
-      } else {
-        const int64_t seconds = d[0] * 36000 + d[1] * 3600 + d[3] * 600 + d[4] * 60 + d[6] * 10 + d[7];
-        const double perSecond = (rate == 2397 || rate == 2398) ? 23.976023976 : rate / 100.0;
-        frames = d[9] * 10 + d[10] + int64_t(double(seconds) * perSecond);
+      const RateFamily* family = FamilyOf(rate);
+      const DigitWeights w = WeightsOf(rate, family);
+      int64_t frames = d[0] * w.tenHours + d[1] * w.hour + d[3] * w.tenMinutes + d[4] * w.minute +
+                       d[6] * w.tenSeconds + d[7] * w.second + d[9] * 10 + d[10];
+      if (family && counting == kTimecodeDropFrame) {
+        const int64_t minutes = (d[0] * 10 + d[1]) * 60 + d[3] * 10 + d[4];
+        frames -= family->dropPerMinute * (minutes - minutes / 10);
       }
       int64_t total;
       return __builtin_add_overflow(base, frames, &total) ? base : total;

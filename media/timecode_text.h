@@ -25,8 +25,9 @@ enum : int32_t {
 void FormatTimecodeText(int64_t frame, int32_t rate, int32_t mode, int32_t counting, int64_t offset,
                         int32_t framesPerFoot, char* buffer, size_t length);
 
-// base plus the frame count read from text. A timecode with a rate of 99 or
-// less gives 0 (not base); an unreadable or unknown-mode text, and a count
+// base plus the frame count read from text: a text FormatTimecodeText made
+// reads back as the frame it was made from, at every rate and counting. A
+// timecode with a rate of 99 or less gives 0 (not base); an unreadable or unknown-mode text, and a count
 // past the 64-bit range, gives base.
 int64_t ParseTimecodeText(const char* text, int32_t rate, int32_t mode, int32_t counting, int32_t framesPerFoot,
                           int64_t base);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "media/timecode_text.h"
@@ -89,8 +90,14 @@ TEST(TimecodeText, ParsesEveryMode) {
       {"00;01;00;02", 2997, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 1800},
       {"00;00;59;28", 2997, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 1798},
       {"00;10;00;00", 2997, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 5, 17987},
-      {"01:00:00:00", 2997, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0, 107892},
-      {"01:00:00:00", 2398, kTimecodeModeTimecode1, kTimecodeNonDrop, 0, 0, 86313},
+      // Non-drop counting at a fractional rate counts at its whole rate.
+      {"01:00:00:00", 2997, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0, 108000},
+      {"01:00:00:00", 2398, kTimecodeModeTimecode1, kTimecodeNonDrop, 0, 0, 86400},
+      {"00;01;00;04", 5994, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 3600},
+      {"01;00;00;00", 5994, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 215784},
+      {"00;01;00;02", 2398, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 1440},
+      {"00;01;00;02", 2397, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0, 1440},
+      {"00:00:11:00", 1250, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0, 137},
       {"00:00:10:03", 2400, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0, 243},
       {"01:00:00:00", 99, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 7, 0},
       {"01:00", 2500, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 7, 7},       // too short
@@ -117,5 +124,55 @@ TEST(TimecodeText, DropFrameTextsAt2997ReadBackToTheirFrame) {
     EXPECT_EQ(ParseTimecodeText(text, 2997, kTimecodeModeTimecode, kTimecodeDropFrame, 0, 0), frame) << text;
   }
 }
+
+// Every frame of a day, at every rate and counting the menus offer, reads
+// back from its text as itself; the day ends on the rate's last frame
+// number, and the frame after it is 24:00:00:00.
+struct DayCase {
+  int32_t rate;
+  int32_t counting;
+  int64_t dayFrames;
+  const char* lastText;
+};
+
+void PrintTo(const DayCase& c, std::ostream* os) {
+  *os << "rate " << c.rate << (c.counting == kTimecodeDropFrame ? " drop-frame" : " non-drop");
+}
+
+class TimecodeDay : public testing::TestWithParam<DayCase> {};
+
+TEST_P(TimecodeDay, EveryFrameReadsBackFromItsText) {
+  const DayCase c = GetParam();
+  char text[16];
+  int64_t wrong = 0, firstWrong = -1;
+  for (int64_t frame = 0; frame < c.dayFrames; ++frame) {
+    FormatTimecodeText(frame, c.rate, kTimecodeModeTimecode, c.counting, 0, 0, text, sizeof text);
+    if (ParseTimecodeText(text, c.rate, kTimecodeModeTimecode, c.counting, 0, 0) != frame && wrong++ == 0)
+      firstWrong = frame;
+  }
+  EXPECT_EQ(wrong, 0) << "the first frame that reads back wrong: " << firstWrong;
+  EXPECT_EQ(Format(c.dayFrames - 1, c.rate, kTimecodeModeTimecode, c.counting), c.lastText);
+  const std::string midnight = c.lastText[2] == ';' ? "24;00;00;00" : "24:00:00:00";
+  EXPECT_EQ(Format(c.dayFrames, c.rate, kTimecodeModeTimecode, c.counting), midnight);
+  EXPECT_EQ(ParseTimecodeText(midnight.c_str(), c.rate, kTimecodeModeTimecode, c.counting, 0, 0), c.dayFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenuRates, TimecodeDay,
+    testing::Values(DayCase{2398, kTimecodeDropFrame, 24 * 86292, "23;59;59;23"},
+                    DayCase{2398, kTimecodeNonDrop, 24 * 86400, "23:59:59:23"},
+                    DayCase{2397, kTimecodeDropFrame, 24 * 86292, "23;59;59;23"},
+                    DayCase{2400, kTimecodeNonDrop, 24 * 86400, "23:59:59:23"},
+                    DayCase{2500, kTimecodeNonDrop, 24 * 90000, "23:59:59:24"},
+                    DayCase{2997, kTimecodeDropFrame, 24 * 107892, "23;59;59;29"},
+                    DayCase{2997, kTimecodeNonDrop, 24 * 108000, "23:59:59:29"},
+                    DayCase{3000, kTimecodeNonDrop, 24 * 108000, "23:59:59:29"},
+                    DayCase{5000, kTimecodeNonDrop, 24 * 180000, "23:59:59:49"},
+                    DayCase{5994, kTimecodeDropFrame, 24 * 215784, "23;59;59;59"},
+                    DayCase{5994, kTimecodeNonDrop, 24 * 216000, "23:59:59:59"},
+                    DayCase{6000, kTimecodeNonDrop, 24 * 216000, "23:59:59:59"}),
+    [](const testing::TestParamInfo<DayCase>& param) {
+      return std::to_string(param.param.rate) + (param.param.counting == kTimecodeDropFrame ? "Drop" : "NonDrop");
+    });
 
 }  // namespace
