@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "media/media_internal.h"
 #include "media/movie_timing.h"
 #include "media/timecode_text.h"
 
@@ -140,6 +141,7 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
     if (QVMediaGetTimecodeText(source, timecode, sizeof timecode, 0) == QVMediaErr_NoErr &&
         DPXIsTimecodeText(timecode)) {
       info->timecode = DPXTimecodeToBCD(timecode);
+      if (media::TimecodeCountsDropFrame(source)) info->timecode |= kDPXTimecodeDropFrame;
     } else {
       // A source without a timecode of its own: the frames count from
       // 00:00:00:00 at its rate, so each file still carries its own.
@@ -154,6 +156,9 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
                        settings->clipTimecodeDrop ? kTimecodeDropFrame : kTimecodeNonDrop, 0, 0, timecode,
                        sizeof timecode);
     info->timecode = DPXTimecodeToBCD(timecode);
+    // Drop-frame counting (its text written with ';') is flagged in the
+    // word, where the peers read it.
+    if (timecode[2] == ';') info->timecode |= kDPXTimecodeDropFrame;
   }
   info->framePosition = frameNumber >= 0 && frameNumber <= 0xFFFFFFFE ? uint32_t(frameNumber) : 0xFFFFFFFFu;
   const QVStatus err = DPXCreateFile(folder, name, info, frame, &settings->pixels);

@@ -35,6 +35,15 @@ static_assert(offsetof(DPXHeaderInfo, framePosition) == 572);
 
 // The timecode of a frame that has none, as DPX files write it.
 constexpr uint32_t kDPXNoTimecode = 0xFFFFFFFFu;
+// The timecode word is laid out as the SMPTE time code's: beside the eight
+// BCD digits (hour tens in the top nibble) it keeps that code's flags, the
+// drop-frame flag among them (bit 6, above the frame tens, where ffmpeg and
+// OpenImageIO look for it).
+constexpr uint32_t kDPXTimecodeDropFrame = 0x40u;
+// The digits of a timecode word without the flags beside them.
+constexpr uint32_t kDPXTimecodeDigits = 0x3F7F7F3Fu;
+// "hh:mm:ss:ff" of a timecode word's digits (12 bytes with the terminator).
+void DPXFormatTimecodeDigits(uint32_t timecode, char* text, size_t size);
 
 struct CineonHeaderInfo {
   uint32_t width;

@@ -14,12 +14,14 @@
 //   1940 television frame rate (float).
 // An industry header size of 256 takes the film rate and no timecode, 128
 // or more than 256 the television timecode and rate, anything else neither.
-// A timecode of all ones is the format's "none", and stays so.
+// A timecode of all ones is the format's "none", and stays so. The word is
+// kept whole, flags and all: its digits are read through kDPXTimecodeDigits.
 // When the chosen rate is 0 or undefined the other header's rate is used.
 #include "media/dpx_header.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -175,6 +177,13 @@ QVStatus DPXReadHeaderInfo(const char* path, DPXHeaderInfo* info) {
   Layout layout;
   QVStatus err = ReadFileHead(path, h, kHead, kDPXErrBadFile, nullptr, &fileSize);
   return err ? err : ParseInfo(h, fileSize, info, &layout);
+}
+
+void DPXFormatTimecodeDigits(uint32_t timecode, char* text, size_t size) {
+  const uint32_t digits = timecode & kDPXTimecodeDigits;
+  char d[8];
+  for (int i = 0; i < 8; ++i) d[i] = char('0' + ((digits >> (28 - 4 * i)) & 0xF));
+  std::snprintf(text, size, "%c%c:%c%c:%c%c:%c%c", d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
 QVStatus DPXReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,

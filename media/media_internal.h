@@ -82,6 +82,10 @@ bool HasAudio(const QVMediaFileRef* ref);
 void AudioDescription(const QVMediaFileRef* ref, QVMediaAudioInfo* info);
 // The video's rate times 100 as timecode text counts it (rate / 1.001 for drop-rate).
 int32_t TimecodeRate(const QVMediaFileRef* ref);
+// Whether the timecode text of the reference's current frame counts
+// drop-frame (a movie's drop-frame timecode track, a DPX frame whose header
+// flags it); the text shows colons all the same. Takes the lock.
+bool TimecodeCountsDropFrame(QVMediaFileRef* ref);
 
 // n bytes at offset of an open file of fileSize bytes, or of bytes in
 // memory: false when they are not all there. The readers of headers that

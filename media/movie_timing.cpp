@@ -75,6 +75,11 @@ void AudioDescription(const QVMediaFileRef* ref, QVMediaAudioInfo* info) {
 
 namespace {
 
+void ColonsOnly(char* text) {
+  for (char* c = text; *c; ++c)
+    if (*c == ';') *c = ':';
+}
+
 bool DPXSequenceHeader(const QVMediaFileRef* ref, int64_t frame, DPXHeaderInfo* header) {
   char path[1024];
   SequenceFramePath(ref->path, ref->digitPosition, ref->digitCount, ref->firstSequenceNumber + frame, path,
@@ -82,8 +87,11 @@ bool DPXSequenceHeader(const QVMediaFileRef* ref, int64_t frame, DPXHeaderInfo* 
   return DPXReadHeaderInfo(path, header) == kQVNoErr;
 }
 
-void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mode) {
+// The timecode text of the current frame; *dropFrame says whether it counts
+// drop-frame (the text shows colons all the same).
+void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mode, bool* dropFrame) {
   text[0] = 0;
+  *dropFrame = false;
   const int64_t frame = ref->currentFrame < 0 ? 0 : ref->currentFrame;
   if (mode == kQVTimecodeTextFrameCounter) {
     std::snprintf(text, size, "%05lld/%05lld", static_cast<long long>(frame), static_cast<long long>(ref->lastFrame));
@@ -100,24 +108,34 @@ void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mod
     // whatever the counting.
     FormatTimecodeText(state.counter, int32_t(state.quanta * 100), kTimecodeModeTimecode,
                        state.flags & 1 ? kTimecodeDropFrame : kTimecodeNonDrop, 0, 0, text, size);
-    for (char* c = text; *c; ++c)
-      if (*c == ';') *c = ':';
+    ColonsOnly(text);
+    *dropFrame = (state.flags & 1) != 0;
     return;
   }
-  // A DPX sequence shows each frame's own timecode; frames whose header
-  // gives none, or no frame rate to count it in, are counted from the first
-  // at the sequence's rate, as other sequences are.
+  // A DPX sequence shows each frame's own timecode, whatever rate its header
+  // gives or leaves out. A frame whose header gives none is counted on from
+  // the first frame's timecode at the sequence's rate; without that, from
+  // 00:00:00:00, as other sequences are.
+  int64_t start = 0;
+  int32_t counting = kTimecodeNonDrop;
   DPXHeaderInfo header;
-  if ((ref->flags & kQVMediaSequence) && (ref->flags & kQVMediaDPX) && DPXSequenceHeader(ref, frame, &header) &&
-      header.timecode != kDPXNoTimecode && header.frameRate > 0) {
-    char digits[8];
-    for (int i = 0; i < 8; ++i) digits[i] = char('0' + ((header.timecode >> (28 - 4 * i)) & 0xF));
-    std::snprintf(text, size, "%c%c:%c%c:%c%c:%c%c", digits[0], digits[1], digits[2], digits[3], digits[4],
-                  digits[5], digits[6], digits[7]);
-    return;
+  if ((ref->flags & kQVMediaSequence) && (ref->flags & kQVMediaDPX)) {
+    if (DPXSequenceHeader(ref, frame, &header) && header.timecode != kDPXNoTimecode) {
+      DPXFormatTimecodeDigits(header.timecode, text, size);
+      *dropFrame = (header.timecode & kDPXTimecodeDropFrame) != 0;
+      return;
+    }
+    if (frame > 0 && DPXSequenceHeader(ref, 0, &header) && header.timecode != kDPXNoTimecode) {
+      char first[16];
+      DPXFormatTimecodeDigits(header.timecode, first, sizeof first);
+      counting = (header.timecode & kDPXTimecodeDropFrame) ? kTimecodeDropFrame : kTimecodeNonDrop;
+      start = ParseTimecodeText(first, TimecodeRate(ref), kTimecodeModeTimecode, counting, 0, 0);
+    }
   }
   if (ref->flags & (kQVMediaMovie | kQVMediaSequence)) {
-    FormatTimecodeText(frame, TimecodeRate(ref), kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0, text, size);
+    FormatTimecodeText(start + frame, TimecodeRate(ref), kTimecodeModeTimecode, counting, 0, 0, text, size);
+    ColonsOnly(text);
+    *dropFrame = counting == kTimecodeDropFrame && text[0];
     return;
   }
   if ((ref->flags & kQVMediaAudio) && ref->waveFormat.sampleRate > 0) {
@@ -163,11 +181,22 @@ QVMediaErr QVMediaGetTimecodeText(QVMediaFileRef* ref, char* buffer, size_t leng
   if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
   if (!(ref->flags & kQVMediaTimeBasedMask)) return QVMediaErr_NoErr;
   char text[64];
-  MakeTimecodeText(ref, text, sizeof text, mode);
+  bool dropFrame = false;
+  MakeTimecodeText(ref, text, sizeof text, mode, &dropFrame);
   const char* start = text;
   while (*start == ' ' || *start == '\t') ++start;
   std::snprintf(buffer, length, "%s", start);
   return QVMediaErr_NoErr;
+}
+
+bool media::TimecodeCountsDropFrame(QVMediaFileRef* ref) {
+  if (CheckRef(ref)) return false;
+  RefLock lock(ref);
+  if (!lock.held() || !(ref->flags & kQVMediaTimeBasedMask)) return false;
+  char text[64];
+  bool dropFrame = false;
+  MakeTimecodeText(ref, text, sizeof text, 0, &dropFrame);
+  return dropFrame;
 }
 
 bool QVMediaHasAudio(QVMediaFileRef* ref) {

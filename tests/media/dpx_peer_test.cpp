@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "media/dpx_frame_writer.h"
 #include "media/dpx_header.h"
+#include "media/media_file.h"
+#include "media/movie_timing.h"
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "platform/byte_order.h"
@@ -231,6 +234,116 @@ TEST(DPXPeers, TimecodesOfOiiotoolFilesReadAsItWroteThem) {
     ASSERT_EQ(DPXReadHeaderInfo(path.c_str(), &info), kQVNoErr);
     EXPECT_EQ(info.timecode, c.timecode) << c.attributes;
   }
+}
+
+// A sequence of oiiotool's, whose headers give a timecode but no frame
+// rate (its default): each frame shows its header's timecode. A frame whose
+// header gives none counts on from the first frame's at the sequence's rate.
+TEST(DPXPeers, SequencesShowTheTimecodesTheirHeadersGiveWithoutAFrameRate) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  const std::string folder = MakeScratchFolder("sequence");
+  std::string command = "oiiotool --pattern constant:color=0.5,0.2,0.1 8x4 3 -d uint10";
+  for (int n = 0; n < 3; ++n)
+    command += " --attrib:type=timecode smpte:TimeCode 01:02:03:2" + std::to_string(2 + n) + " -o '" + folder +
+               "/shot_" + std::to_string(1001 + n) + ".dpx'";
+  ASSERT_EQ(RunTool(command), 0);
+  DPXHeaderInfo info;
+  ASSERT_EQ(DPXReadHeaderInfo((folder + "/shot_1001.dpx").c_str(), &info), kQVNoErr);
+  EXPECT_FALSE(info.frameRate > 0) << "oiiotool gives no frame rate";
+  // Our own frames after theirs: one with a timecode, one without.
+  WriteTestDPX(folder, "shot_1004.dpx", 8, 4, 0, 0x01020325);
+  WriteTestDPX(folder, "shot_1005.dpx", 8, 4, 0, kDPXNoTimecode);
+  QVMediaFileRef* ref = nullptr;
+  ASSERT_EQ(QVMediaOpenPath((folder + "/shot_1001.dpx").c_str(), &ref, 0), QVMediaErr_NoErr);
+  const char* expected[] = {"01:02:03:22", "01:02:03:23", "01:02:03:24", "01:02:03:25", "01:02:04:02"};
+  for (int64_t n = 0; n < 5; ++n) {
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref, n), QVMediaErr_NoErr);
+    char text[32];
+    ASSERT_EQ(QVMediaGetTimecodeText(ref, text, sizeof text, 0), QVMediaErr_NoErr);
+    EXPECT_STREQ(text, expected[n]) << "frame " << n;
+  }
+  EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+}
+
+// A frame written with drop-frame counting carries the drop-frame flag of
+// its timecode word, so that ffmpeg and oiiotool show its timecode as
+// drop-frame; a non-drop one does not. Both read back to their digits.
+TEST(DPXPeers, DropFrameTimecodesAreFlaggedAsThePeersReadThem) {
+  const bool haveFFmpeg = HaveTool("ffprobe"), haveOiio = HaveTool("oiiotool");
+  if (!haveFFmpeg && !haveOiio) GTEST_SKIP() << "neither ffprobe nor oiiotool is installed";
+  const std::string folder = MakeScratchFolder("dropframe");
+  FBFrameStruct* frame = MakeFloatFrame(8, 4, [](uint32_t, uint32_t, int) { return 0.5f; });
+  struct Case {
+    const char* name;
+    float rate;
+    int32_t rate100;
+    uint8_t drop;
+    int64_t start;
+    const char* digits;  // as we read them back
+    const char* shown;   // as the peers show them
+    bool ffmpegDigits;   // ffmpeg reads the frame digits as we write them (above 30 frames a second it
+                         // reads them as the number of a pair of frames)
+  } cases[] = {{"drop", 29.97f, 2997, 1, 1795, "00:01:00:02", "00:01:00;02", true},
+               {"drop60", 59.94f, 5994, 1, 3595, "00:01:00:04", "00:01:00;04", false},
+               {"nondrop", 25.0f, 2500, 0, 1495, "00:01:00:00", "00:01:00:00", true}};
+  for (const Case& c : cases) {
+    QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
+    settings.clipRate = c.rate;
+    settings.clipTimecodeRate100 = c.rate100;
+    settings.clipTimecodeDrop = c.drop;
+    settings.clipTimecodeStart = c.start;
+    const std::string format = std::string(c.name) + "_%04d.dpx";
+    ASSERT_EQ(QVMediaWriteDPXFrame(5, nullptr, frame, folder.c_str(), format.c_str(), &settings), kQVNoErr);
+    const std::string path = folder + "/" + c.name + "_0005.dpx";
+    DPXHeaderInfo info;
+    ASSERT_EQ(DPXReadHeaderInfo(path.c_str(), &info), kQVNoErr);
+    EXPECT_EQ((info.timecode & kDPXTimecodeDropFrame) != 0, c.drop != 0) << c.name;
+    char digits[16];
+    DPXFormatTimecodeDigits(info.timecode, digits, sizeof digits);
+    EXPECT_STREQ(digits, c.digits) << c.name;
+    if (haveFFmpeg && c.ffmpegDigits) {
+      EXPECT_EQ(RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1:nk=1 '" + path + "'"),
+                std::string(c.shown) + "\n")
+          << c.name;
+    }
+    if (haveOiio) {
+      EXPECT_NE(RunCapture("oiiotool --info -v '" + path + "'").find("dpx:TimeCode: \"" + std::string(c.shown) + "\""),
+                std::string::npos)
+          << c.name;
+    }
+  }
+  FBDisposeFrameBuffer(frame);
+}
+
+// A frame written from a movie whose timecode track counts drop-frame
+// carries the flag too.
+TEST(DPXPeers, FramesOfADropFrameMovieAreFlaggedDropFrame) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  const std::string folder = MakeScratchFolder("dropmovie");
+  struct Case {
+    const char* timecode;
+    bool drop;
+  } cases[] = {{"01:00:00;00", true}, {"01:00:00:00", false}};
+  FBFrameStruct* frame = MakeFloatFrame(16, 8, [](uint32_t, uint32_t, int) { return 0.5f; });
+  for (const Case& c : cases) {
+    const std::string movie = folder + "/clip" + std::to_string(c.drop) + ".mov";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=16x8:rate=30000/1001 -frames:v 3 -c:v png "
+                      "-timecode '" + std::string(c.timecode) + "' '" + movie + "'"),
+              0);
+    QVMediaFileRef* ref = nullptr;
+    ASSERT_EQ(QVMediaOpenPath(movie.c_str(), &ref, 0), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref, 2), QVMediaErr_NoErr);
+    QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
+    const std::string format = "movie" + std::to_string(c.drop) + "_%04d.dpx";
+    ASSERT_EQ(QVMediaWriteDPXFrame(2, ref, frame, folder.c_str(), format.c_str(), &settings), kQVNoErr);
+    EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+    DPXHeaderInfo info;
+    ASSERT_EQ(DPXReadHeaderInfo((folder + "/movie" + std::to_string(c.drop) + "_0002.dpx").c_str(), &info), kQVNoErr);
+    EXPECT_EQ(info.timecode, 0x01000002u | (c.drop ? kDPXTimecodeDropFrame : 0u)) << c.timecode;
+  }
+  FBDisposeFrameBuffer(frame);
 }
 
 TEST(DPXPeers, OurFilesReadInThePeersToTheCodesWeWrote) {
