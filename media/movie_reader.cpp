@@ -11,6 +11,15 @@
 // times the container's index gives each of them, so that every frame is
 // delivered once, in its order; evenly spaced frames are numbered by the
 // rate.
+//
+// A container whose index does not list every frame (MPEG program and
+// transport streams list none, Matroska and WebM only the key frames) has
+// its video packets read once into a table (media/movie_packets.h): it
+// counts the frames and gives each its time. A frame is then decoded from
+// the last key frame shown at or before it, the packets numbered as they
+// are read (by the byte positions the table holds) and stamped with the
+// table's times, so that a picture is known by its number whatever times
+// the container gives after a seek.
 #include "media/movie_reader.h"
 
 #include <algorithm>
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "media/ffmpeg_frames.h"
+#include "media/movie_packets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -44,6 +54,13 @@ struct QVMovie {
   int turns = 0;                    // quarter turns clockwise from the decoded picture to the shown one
   std::vector<uint8_t> unturned;    // a turned picture before its turn
   std::vector<int64_t> frameTimes;  // uneven frames: each frame's time, in order; empty otherwise
+  // The packet table of a container that does not index every frame; null otherwise.
+  std::shared_ptr<const media::MoviePacketTable> packets;
+  int64_t packetIndex = -1;  // the decoding index of the next video packet read; -1 until known
+  int64_t doubtful = -1;     // the index the last packet's position named, its size not agreeing
+  int64_t feedFrom = 0;      // packets before this index are read past, not decoded
+  bool fed = false;          // a packet has gone to the decoder since the last seek
+  bool byteSeekFirst = false;  // the container is best sought by byte position (MPEG streams)
   QVMovieInfo info{};
 };
 
@@ -104,6 +121,7 @@ bool OpenDecoder(QVMovie* movie) {
 int64_t FrameIndexOf(const QVMovie* movie, const AVFrame* frame) {
   const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
   if (pts == AV_NOPTS_VALUE) return -1;
+  if (movie->packets) return media::MovieFrameAtTime(*movie->packets, pts);
   const std::vector<int64_t>& times = movie->frameTimes;
   if (!times.empty()) {
     // The frame whose time is nearest.
@@ -114,6 +132,87 @@ int64_t FrameIndexOf(const QVMovie* movie, const AVFrame* frame) {
   }
   if (movie->ticksPerFrame <= 0) return -1;
   return std::llround(double(pts - movie->startTicks) / movie->ticksPerFrame);
+}
+
+// After a seek: the decoder emptied, and the packets to be numbered afresh
+// (from `index` when the seek's landing is known, else by their positions).
+void Restart(QVMovie* movie, int64_t index, int64_t feedFrom) {
+  avcodec_flush_buffers(movie->decoder);
+  movie->draining = false;
+  movie->nextFrame = -1;
+  movie->packetIndex = index;
+  movie->doubtful = -1;
+  movie->feedFrom = feedFrom;
+  movie->fed = false;
+}
+
+// The decoding index of a video packet just read, -1 while it is not
+// known. A packet whose byte position and size are the table's is that
+// packet; after it they are counted on. Reading from a byte position, the
+// first packet may differ from the table's in size: a piece of the picture
+// before, or the picture with that piece in front of it. The size of the
+// packet after it tells which.
+int64_t NumberPacket(QVMovie* movie, const AVPacket* packet) {
+  const media::MoviePacketTable& table = *movie->packets;
+  const int64_t count = int64_t(table.packets.size());
+  const auto at = packet->pos >= 0 ? table.packetAtPos.find(packet->pos) : table.packetAtPos.end();
+  const bool named = at != table.packetAtPos.end();
+  int64_t index = -1;
+  if (named && table.packets[size_t(at->second)].size == packet->size) {
+    index = at->second;
+  } else if (movie->packetIndex >= 0) {
+    index = movie->packetIndex;
+  } else if (movie->doubtful >= 0) {
+    const int64_t i = movie->doubtful;
+    if (table.packets[size_t(i)].size == packet->size) index = i;
+    else if (i + 1 < count && table.packets[size_t(i + 1)].size == packet->size) index = i + 1;
+  }
+  movie->doubtful = index < 0 && named ? at->second : -1;
+  movie->packetIndex = index >= 0 ? index + 1 : -1;
+  return index;
+}
+
+// The next decoded frame of a movie with a packet table: the video packets
+// are numbered as they are read, those before the one to start from are
+// read past, and the others are decoded stamped with the table's times.
+// False at the end of the movie, or (*overshot set) when the reading began
+// past the packet decoding must start from or never found its place.
+bool DecodeNextNumberedFrame(QVMovie* movie, bool* overshot) {
+  const media::MoviePacketTable& table = *movie->packets;
+  const int64_t count = int64_t(table.packets.size());
+  AVPacket* packet = movie->packet;
+  for (;;) {
+    const int got = avcodec_receive_frame(movie->decoder, movie->frame);
+    if (got == 0) return true;
+    if (got != AVERROR(EAGAIN) || movie->draining) return false;
+    if (av_read_frame(movie->format, packet) < 0) {
+      if (!movie->fed) {
+        *overshot = true;
+        return false;
+      }
+      movie->draining = true;
+      avcodec_send_packet(movie->decoder, nullptr);
+      continue;
+    }
+    if (packet->stream_index == movie->videoStream) {
+      const int64_t index = NumberPacket(movie, packet);
+      if (index >= 0 && index < count) {
+        if (!movie->fed && index > movie->feedFrom) {
+          av_packet_unref(packet);
+          *overshot = true;
+          return false;
+        }
+        if (index >= movie->feedFrom) {
+          const media::MoviePacket& p = table.packets[size_t(index)];
+          packet->pts = p.shownAt;
+          packet->dts = p.dts;
+          movie->fed = true;
+          avcodec_send_packet(movie->decoder, packet);
+        }
+      }
+    }
+    av_packet_unref(packet);
+  }
 }
 
 bool SeekTo(QVMovie* movie, int64_t frame) {
@@ -129,29 +228,67 @@ bool SeekTo(QVMovie* movie, int64_t frame) {
   return true;
 }
 
+// To the file's start: by byte position where the container allows it (a
+// program stream's times may not lead to its first key frame), else by time
+// (a container with a table of contents is sought through it).
 bool SeekToStart(QVMovie* movie) {
-  if (av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE) < 0 &&
-      av_seek_frame(movie->format, movie->videoStream, movie->startTicks, AVSEEK_FLAG_BACKWARD) < 0)
+  const bool byTime = movie->packets && !movie->byteSeekFirst;
+  if ((byTime || av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE) < 0) &&
+      av_seek_frame(movie->format, movie->videoStream, movie->startTicks, AVSEEK_FLAG_BACKWARD) < 0 &&
+      (!byTime || av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE) < 0))
     return false;
-  avcodec_flush_buffers(movie->decoder);
-  movie->draining = false;
+  Restart(movie, 0, 0);
   movie->nextFrame = 0;
   return true;
 }
 
 // Decodes on until the frame numbered `frame` (or the first one after it)
-// is in movie->frame; false when the movie ends first.
-bool DecodeUntil(QVMovie* movie, int64_t frame) {
+// is in movie->frame; false when the movie ends first, or (*overshot set)
+// when a numbered reading began past its starting packet.
+bool DecodeUntil(QVMovie* movie, int64_t frame, bool* overshot = nullptr) {
   for (;;) {
-    if (!media::DecodeNextFrame(movie->format, movie->decoder, movie->videoStream, movie->packet, movie->frame,
-                                &movie->draining))
+    bool over = false;
+    const bool got = movie->packets ? DecodeNextNumberedFrame(movie, &over)
+                                    : media::DecodeNextFrame(movie->format, movie->decoder, movie->videoStream,
+                                                             movie->packet, movie->frame, &movie->draining);
+    if (!got) {
+      if (overshot) *overshot = over;
       return false;
+    }
     int64_t index = FrameIndexOf(movie, movie->frame);
     if (index < 0) index = movie->nextFrame >= 0 ? movie->nextFrame : frame;
     movie->nextFrame = index + 1;
     if (index >= frame) return true;
     av_frame_unref(movie->frame);
   }
+}
+
+// Frame `frame` of a movie with a packet table into movie->frame: decoded
+// from the last key frame shown at or before it. The seek goes by byte
+// position or by time, whichever the container is best sought by, then the
+// other, then from the file's start, until the reading does not begin past
+// that key frame.
+bool DecodeNumberedFrame(QVMovie* movie, int64_t frame) {
+  const media::MoviePacketTable& table = *movie->packets;
+  const int64_t start = media::MoviePacketStartFor(table, frame);
+  for (int way = start > 0 ? 0 : 2; way < 3; ++way) {
+    if (way == 2) {
+      if (!SeekToStart(movie)) return false;
+    } else if ((way == 0) == movie->byteSeekFirst) {
+      const int64_t pos = media::MoviePacketReadFrom(table, start);
+      if (pos < 0 || av_seek_frame(movie->format, -1, pos, AVSEEK_FLAG_BYTE) < 0) continue;
+      Restart(movie, -1, start);
+    } else {
+      if (av_seek_frame(movie->format, movie->videoStream, table.packets[size_t(start)].shownAt,
+                        AVSEEK_FLAG_BACKWARD) < 0)
+        continue;
+      Restart(movie, -1, start);
+    }
+    bool overshot = false;
+    if (DecodeUntil(movie, frame, &overshot)) return true;
+    if (!overshot) return false;
+  }
+  return false;
 }
 
 // The image demuxers, and GIF, which has always come in as a still.
@@ -206,15 +343,6 @@ void ReadUnevenFrameTimes(QVMovie* movie, AVStream* st) {
   const int64_t shift = movie->startTicks - times[0];
   for (int64_t& t : times) t += shift;
   movie->frameTimes = std::move(times);
-}
-
-int64_t CountVideoPackets(QVMovie* movie) {
-  int64_t count = 0;
-  while (av_read_frame(movie->format, movie->packet) >= 0) {
-    if (movie->packet->stream_index == movie->videoStream) ++count;
-    av_packet_unref(movie->packet);
-  }
-  return count;
 }
 
 // The decoded picture turned by `turns` quarter turns clockwise: from
@@ -287,12 +415,17 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
       info.durationSeconds = double(movie->format->duration) / AV_TIME_BASE;
     info.sampleCount = st->nb_frames > 0 ? st->nb_frames : 0;
     ReadUnevenFrameTimes(movie, movie->format->streams[movie->videoStream]);
-    // A container that neither counts its frames nor states its length
-    // (an MPEG program stream guesses it from the last times it finds) has
-    // its video packets counted once, and is read again from its start.
-    if (info.sampleCount == 0 && movie->format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
-      info.sampleCount = CountVideoPackets(movie);
+    // A container whose index does not list every frame has its video
+    // packets read once into a table, and is read again from its start.
+    if (!(st->nb_frames > 0 && avformat_index_get_entries_count(st) >= st->nb_frames)) {
+      movie->packets = media::ReadMoviePacketTable(path, movie->format, movie->videoStream, movie->packet);
+      if (movie->packets) {
+        info.sampleCount = int64_t(movie->packets->packets.size());
+        movie->frameTimes.clear();
+      }
       counted = true;
+      const int flags = movie->format->iformat->flags;
+      movie->byteSeekFirst = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
     }
     if (const AVCodecDescriptor* d = avcodec_descriptor_get(st->codecpar->codec_id)) {
       const char* name = d->long_name && std::strlen(d->long_name) < 32 ? d->long_name : d->name;
@@ -304,7 +437,7 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
   // After counting, the first frame is sought (a failed seek leaves
   // nothing to decode, which the decoding reports).
   movie->nextFrame = 0;
-  if (counted && !SeekTo(movie, 0)) movie->nextFrame = -1;
+  if (counted && !SeekToStart(movie)) movie->nextFrame = -1;
   *out = movie;
   return kQVMovieOpened;
 }
@@ -327,6 +460,8 @@ bool QVMovieDecodeFrame(QVMovie* movie, int64_t frame, uint8_t* pixels, uint32_t
   bool found;
   if (frame == movie->nextFrame) {
     found = DecodeUntil(movie, frame);
+  } else if (movie->packets) {
+    found = DecodeNumberedFrame(movie, frame);
   } else {
     // A seek lands on the key frame at or before the time; where a
     // container's seek finds a time but no key frame (an MPEG program

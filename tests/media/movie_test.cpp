@@ -370,22 +370,104 @@ TEST_F(MovieFiles, FilesAreReadByWhatTheyHoldNotByTheirNames) {
 }
 
 // Frames at uneven times (a variable frame rate, as phones record): every
-// frame once, in order, wherever the reading starts.
+// frame once, in order, wherever the reading starts, whether the container
+// indexes every frame (MP4) or only its key frames (Matroska), with frames
+// decoded out of the order they are shown or not.
 TEST_F(MovieFiles, UnevenlySpacedFramesAreEachDeliveredOnce) {
   // Each frame's red steps by 20, so that no two frames are alike.
-  const std::string path = Make("uneven.mp4",
-                                "-f lavfi -i testsrc2=size=64x32:rate=30 -frames:v 12 -vf \"format=gbrp,geq=r='mod(N*20+X,"
-                                "256)':g='mod(N*7+Y,256)':b=128,setpts='(N+floor(N/3)*2)/30/TB'\" -vsync passthrough "
-                                "-c:v libx264rgb -qp 0 -bf 0");
-  const std::vector<uint8_t> theirs = Theirs(path);
+  const std::string source =
+      "-f lavfi -i testsrc2=size=64x32:rate=30 -vf \"format=gbrp,geq=r='mod(N*20+X,256)':g='mod(N*7+Y,256)':b=128,"
+      "setpts='(N+floor(N/3)*2)/30/TB'\" -vsync passthrough -c:v libx264rgb -qp 0 -g 8 ";
+  struct Case {
+    const char* name;
+    const char* settings;
+    int64_t frames;
+  } cases[] = {{"uneven.mp4", "-frames:v 12 -bf 0", 12},
+               {"uneven.mkv", "-frames:v 24 -bf 0", 24},
+               {"reordered.mkv", "-frames:v 24 -bf 2", 24}};
   const size_t frameBytes = size_t(64) * 32 * 4;
-  ASSERT_EQ(theirs.size(), frameBytes * 12);
+  for (const Case& c : cases) {
+    const std::string path = Make(c.name, source + c.settings);
+    const std::vector<uint8_t> theirs = Theirs(path);
+    ASSERT_EQ(theirs.size(), frameBytes * size_t(c.frames)) << c.name;
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr) << c.name;
+    int64_t count = 0;
+    ASSERT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
+    EXPECT_EQ(count, c.frames) << c.name;
+    std::vector<int64_t> order;
+    for (int64_t n = 0; n < c.frames; ++n) order.push_back(n);
+    for (int64_t n : {int64_t(4), int64_t(5), int64_t(9), int64_t(1), c.frames - 1, int64_t(0), c.frames / 2 + 1, c.frames / 2})
+      order.push_back(n);
+    for (int64_t n : order)
+      EXPECT_EQ(Worst(Ours(n), &theirs[size_t(n) * frameBytes]), 0) << c.name << " frame " << n;
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+  }
+  // The packets of a file are read once and kept for it: a file made again
+  // under the same name is read anew.
+  const std::string path = Make("uneven.mkv", source + "-frames:v 9 -bf 0");
   ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr);
   int64_t count = 0;
   ASSERT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
-  EXPECT_EQ(count, 12);
-  for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 4, 5, 9, 1})
-    EXPECT_EQ(Worst(Ours(n), &theirs[size_t(n) * frameBytes]), 0) << "frame " << n;
+  EXPECT_EQ(count, 9);
+  const std::vector<uint8_t> theirs = Theirs(path);
+  ASSERT_EQ(theirs.size(), frameBytes * 9);
+  EXPECT_EQ(Worst(Ours(8), &theirs[8 * frameBytes]), 0);
+}
+
+// MPEG program and transport streams (MPEG-1, MPEG-2, H.264; key frames
+// every few pictures, every picture, or with pictures decoded out of the
+// order they are shown): every frame is the frame ffmpeg decodes at that
+// place, read in order and by jumps, and the last one too.
+TEST_F(MovieFiles, FramesOfMPEGStreamsAreTheFramesFFmpegDecodes) {
+  // Every frame of its own colour, with a ramp across it.
+  struct Case {
+    const char* name;
+    const char* settings;
+  } cases[] = {{"gop12.mpg", "-c:v mpeg2video -q:v 2"},
+               {"intra.mpg", "-c:v mpeg2video -q:v 2 -g 1"},
+               {"bframes.mpg", "-c:v mpeg2video -q:v 2 -bf 2"},
+               {"mpeg1.mpg", "-c:v mpeg1video -q:v 2"},
+               {"mpeg2.ts", "-c:v mpeg2video -q:v 2 -bf 2"},
+               {"h264.ts", "-c:v libx264 -qp 4 -g 10"},
+               {"h264.mpg", "-c:v libx264 -qp 4 -g 10 -bf 0 -f vob"}};
+  std::string outputs;
+  for (const Case& c : cases) outputs += std::string(" -frames:v 25 ") + c.settings + " '" + folder_ + "/" + c.name + "'";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i \"color=black:size=64x48:rate=25,format=yuv420p,"
+                    "geq=lum='mod(N*41+X*2,220)+16':cb='mod(N*67,200)+28':cr='mod(N*29+100,200)+28'\"" +
+                    outputs),
+            0);
+  constexpr int64_t kFrames = 25;
+  const size_t frameBytes = size_t(64) * 48 * 4;
+  for (const Case& c : cases) {
+    const std::string path = folder_ + "/" + c.name;
+    const std::vector<uint8_t> theirs = Theirs(path);
+    ASSERT_EQ(theirs.size(), frameBytes * kFrames) << c.name;
+    ASSERT_EQ(QVMediaOpenPath(path.c_str(), &ref_, 0), QVMediaErr_NoErr) << c.name;
+    int64_t count = 0;
+    ASSERT_EQ(QVMediaGetFrameCount(ref_, &count), QVMediaErr_NoErr);
+    EXPECT_EQ(count, kFrames) << c.name;
+    std::vector<int64_t> order;
+    for (int64_t n = 0; n < kFrames; ++n) order.push_back(n);
+    for (int64_t n : {24, 0, 13, 12, 11, 5, 23, 1, 17, 16, 6}) order.push_back(n);
+    for (int64_t n : order) {
+      const std::vector<uint8_t> ours = Ours(n);
+      // The frame of ffmpeg's decode ours is nearest to, and how near.
+      int64_t nearest = -1;
+      double best = 1e9;
+      for (int64_t k = 0; k < kFrames; ++k) {
+        double sum = 0;
+        for (size_t i = 0; i < frameBytes; ++i) sum += std::abs(int(ours[i]) - int(theirs[size_t(k) * frameBytes + i]));
+        if (sum / double(frameBytes) < best) {
+          best = sum / double(frameBytes);
+          nearest = k;
+        }
+      }
+      EXPECT_EQ(nearest, n) << c.name << ": our frame " << n << " is ffmpeg's frame " << nearest;
+      // Our conversion to RGB and ffmpeg's differ by a code here and there.
+      EXPECT_LT(best, 2.0) << c.name << " frame " << n;
+    }
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+  }
 }
 
 // Alpha comes through where the frame has room for it: an RGBA PNG and a
