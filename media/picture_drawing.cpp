@@ -299,8 +299,8 @@ bool Composite(Canvas& c, const Rect& coverageArea, const uint8_t* coverage, siz
   Rect area = Intersect(coverageArea, c.frame);
   if (c.clipped) area = Intersect(area, c.clip.box);
   if (area.empty()) return true;
-  std::vector<uint8_t> clipMask;
-  if (c.clipped && c.clip.points && !RegionMask(c, c.clip, area, &clipMask)) return false;
+  const uint8_t* clipMask = nullptr;
+  if (!ClipShape(c, &clipMask)) return false;
   if (!c.spend(uint64_t(area.width()) * uint64_t(area.height()))) return false;
   // The arithmetic and highlighting modes copy.
   const uint32_t mode = ink.mode < 16 ? ink.mode & 7 : 0;
@@ -310,11 +310,10 @@ bool Composite(Canvas& c, const Rect& coverageArea, const uint8_t* coverage, siz
   const int32_t frameW = c.frame.width();
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const uint8_t* cover = coverage + size_t(y - coverageArea.top) * rowBytes;
-    const uint8_t* clip = clipMask.empty() ? nullptr : clipMask.data() + size_t(y - area.top) * size_t(area.width());
     uint32_t* row = c.pixels->data() + size_t(y - c.frame.top) * size_t(frameW);
     for (int32_t x = area.left; x < area.right; ++x) {
       const uint32_t a = cover[x - coverageArea.left];
-      if (!a || (clip && !clip[x - area.left])) continue;
+      if (!a || !InClip(c, clipMask, x, y)) continue;
       uint32_t& pixel = row[x - c.frame.left];
       const bool bit = ink.pattern->bit(x, y) != turned;
       uint32_t source;

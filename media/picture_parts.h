@@ -136,6 +136,11 @@ struct Canvas {
   std::vector<uint32_t>* pixels = nullptr;
   Region clip;
   bool clipped = false;  // no clip region yet: the whole frame
+  // The clip's shape as one byte a pixel (1 inside) over clipArea, made
+  // once for each clip region that is not a box (ClipShape).
+  std::vector<uint8_t> clipMask;
+  Rect clipArea;
+  bool clipMaskMade = false;
   uint64_t work = 0;
   bool unreadImage = false;  // an image in a form not read here was stepped over
   DrawState state;
@@ -149,6 +154,14 @@ struct Canvas {
 // The region as one byte a frame pixel (1 inside) over `area` (a part of
 // the frame). False when its rows are damaged or too costly.
 bool RegionMask(Canvas& c, const Region& region, const Rect& area, std::vector<uint8_t>* mask);
+
+// The clip's shape over the frame, made when first needed: null when the
+// clip is a box (or there is none); false when its rows are damaged.
+bool ClipShape(Canvas& c, const uint8_t** mask);
+// Whether the pixel is inside a clip shape from ClipShape (within clipArea).
+inline bool InClip(const Canvas& c, const uint8_t* mask, int32_t x, int32_t y) {
+  return !mask || mask[size_t(y - c.clipArea.top) * size_t(c.clipArea.width()) + size_t(x - c.clipArea.left)];
+}
 
 // A pixel pattern record (after its opcode) into *out.
 bool ReadPixPattern(Reader& r, Canvas& c, Pattern* out);

@@ -77,7 +77,8 @@ bool ReadRegion(Reader& r, Region* out) {
 bool RegionMask(Canvas& c, const Region& region, const Rect& area, std::vector<uint8_t>* mask) {
   const int32_t w = area.width(), h = area.height();
   mask->assign(size_t(w) * size_t(h), 0);
-  if (!c.spend(uint64_t(w) * uint64_t(h))) return false;
+  // Its rows are walked whole however little of them the area takes.
+  if (!c.spend(uint64_t(w) * uint64_t(h) + region.pointBytes / 2)) return false;
   if (!region.points) {
     const Rect in = Intersect(region.box, area);
     for (int32_t y = in.top; y < in.bottom; ++y)
@@ -111,6 +112,23 @@ bool RegionMask(Canvas& c, const Region& region, const Rect& area, std::vector<u
       edges[size_t(std::clamp(int32_t(x) - area.left, 0, w))] ^= 1;
     }
   }
+}
+
+bool ClipShape(Canvas& c, const uint8_t** mask) {
+  *mask = nullptr;
+  if (!c.clipped || !c.clip.points) return true;
+  if (!c.clipMaskMade) {
+    c.clipArea = Intersect(c.frame, c.clip.box);
+    if (c.clipArea.empty()) {
+      c.clipMask.clear();
+    } else if (!RegionMask(c, c.clip, c.clipArea, &c.clipMask)) {
+      return false;
+    }
+    c.clipMaskMade = true;
+  }
+  // An empty area draws nothing: callers cut their areas to the clip's box.
+  *mask = c.clipMask.empty() ? nullptr : c.clipMask.data();
+  return true;
 }
 
 namespace {
@@ -267,8 +285,9 @@ bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, 
   if (c.clipped) area = Intersect(area, c.clip.box);
   if (mask) area = Intersect(area, mask->box);
   if (area.empty()) return true;
-  std::vector<uint8_t> clipMask, maskMask;
-  if (c.clipped && c.clip.points && !RegionMask(c, c.clip, area, &clipMask)) return false;
+  std::vector<uint8_t> maskMask;
+  const uint8_t* clipMask = nullptr;
+  if (!ClipShape(c, &clipMask)) return false;
   if (mask && mask->points && !RegionMask(c, *mask, area, &maskMask)) return false;
   if (!c.spend(uint64_t(area.width()) * uint64_t(area.height()))) return false;
   const int64_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
@@ -282,7 +301,7 @@ bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, 
     const uint32_t* in = image.data() + size_t(sy - pm.bounds.top) * size_t(bw);
     for (int32_t x = area.left; x < area.right; ++x) {
       const size_t m = maskRow + size_t(x - area.left);
-      if ((!clipMask.empty() && !clipMask[m]) || (!maskMask.empty() && !maskMask[m])) continue;
+      if (!InClip(c, clipMask, x, y) || (!maskMask.empty() && !maskMask[m])) continue;
       const int64_t sx = src.left + (int64_t(x - dst.left) * sw) / dw;
       if (sx < pm.bounds.left || sx >= pm.bounds.right) continue;
       out[x - c.frame.left] = in[sx - pm.bounds.left];
@@ -454,6 +473,7 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
         case 0x01:
           done = ReadRegion(r, &c.clip);
           c.clipped = true;
+          c.clipMaskMade = false;
           break;
         case 0x90: done = RasterRecord(r, c, kBits, false, &unsupported); break;
         case 0x91: done = RasterRecord(r, c, kBits, true, &unsupported); break;

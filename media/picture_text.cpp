@@ -32,9 +32,10 @@ namespace media::picture {
 namespace {
 
 // Work charged for a text record on top of the pixels it covers: laying
-// out a line of text costs far more than a shape.
-constexpr uint64_t kTextCost = 65536;
-constexpr int32_t kLargestText = 2048;  // pixels; larger sizes draw at this
+// out a line of text costs far more than a shape, and each character is
+// drawn whole (a square of the size) wherever it falls.
+constexpr uint64_t kTextCost = 16384;
+constexpr int32_t kLargestText = 512;  // pixels; larger sizes draw at this
 constexpr size_t kMostFontNames = 256;
 
 // The fonts pictures name by number alone.
@@ -103,12 +104,13 @@ std::string Utf8(const uint8_t* text, size_t n) {
 }
 
 bool DrawText(Canvas& c, const uint8_t* text, size_t n) {
-  if (!c.spend(kTextCost)) return false;
-  if (n == 0) return true;
   const DrawState& s = c.state;
+  const int32_t size = s.textSize == 0 ? 12 : std::min<int32_t>(s.textSize, kLargestText);
+  if (!c.spend(kTextCost + uint64_t(n) * uint64_t(size) * uint64_t(size))) return false;
+  if (n == 0) return true;
   CVFont font;
   font.families = Families(FontName(s));
-  font.pixels = s.textSize == 0 ? 12 : std::min<int32_t>(s.textSize, kLargestText);
+  font.pixels = size;
   font.bold = s.face & 1;
   font.italic = s.face & 2;
   font.underline = s.face & 4;

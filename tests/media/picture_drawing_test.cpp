@@ -182,6 +182,14 @@ TEST(PictureDrawing, ShapesDrawTheirVerbs) {
          p.line(0, 7, 19, 7);
        },
        {{5, 5, kR}, {9, 9, kR}, {4, 4, kW}, {10, 10, kW}, {2, 7, kW}, {15, 7, kW}}},
+      {"a clip of a shape bounds the drawing to the shape",
+       [](Pict& p) {
+         // An L: column 1 from row 1, all of row 2 (x 1 to 4).
+         p.clip(1, 0, 3, 5, {1, 1, 2, 0x7FFF, 2, 2, 5, 0x7FFF, 3, 1, 5, 0x7FFF, 0x7FFF});
+         p.fore(255, 0, 0);
+         p.shape(0x31, 0, 0, 20, 20);
+       },
+       {{1, 1, kR}, {2, 1, kW}, {1, 2, kR}, {4, 2, kR}, {0, 2, kW}, {5, 2, kW}, {1, 3, kW}, {0, 0, kW}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -426,7 +434,10 @@ TEST(PictureDrawing, RefusesDrawingCutShortOrPastItsBudget) {
   Pict sameShapes = Pict::V2(8, 8);
   for (int i = 0; i < 300000; ++i) sameShapes.op(0x39);  // paint the last rect (none) again and again
   Pict emptyTexts = Pict::V2(8, 8);
-  for (int i = 0; i < 5000; ++i) emptyTexts.text(1, 7, "");
+  for (int i = 0; i < 20000; ++i) emptyTexts.text(1, 7, "");
+  Pict hugeText = Pict::V2(8, 8);
+  hugeText.textSize(30000);  // every character drawn at 512 pixels, however little shows
+  for (int i = 0; i < 20; ++i) hugeText.text(1, 7, std::string(255, 'W'));
   Pict bigShapes = Pict::V2(2048, 2048);
   bigShapes.shape(0x31, 0, 0, 2048, 2048);
   for (int i = 0; i < 100; ++i) bigShapes.op(0x3B);  // invert it again and again
@@ -435,7 +446,8 @@ TEST(PictureDrawing, RefusesDrawingCutShortOrPastItsBudget) {
       {"a font name cut short", fontName.end()},
       {"text cut short", cutText},
       {"300,000 shape records", sameShapes.end()},
-      {"5,000 text records", emptyTexts.end()},
+      {"20,000 text records", emptyTexts.end()},
+      {"long lines of huge text", hugeText.end()},
       {"a hundred shapes over a large picture", bigShapes.end()},
   };
   for (const Case& c : cases) {
