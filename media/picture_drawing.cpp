@@ -346,7 +346,7 @@ bool Composite(Canvas& c, const Rect& coverageArea, const uint8_t* coverage, siz
   return true;
 }
 
-bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool v2, bool* known) {
+bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool* known) {
   *known = true;
   DrawState& s = c.state;
   switch (op) {
@@ -364,9 +364,9 @@ bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool v2, bool* known) {
       return r.ok();
     case 0x0E: s.fore = OldColour(r.u32(), kBlack); return r.ok();
     case 0x0F: s.back = OldColour(r.u32(), kWhite); return r.ok();
-    case 0x12: return v2 && ReadPixPattern(r, c, &s.backPattern);
-    case 0x13: return v2 && ReadPixPattern(r, c, &s.penPattern);
-    case 0x14: return v2 && ReadPixPattern(r, c, &s.fillPattern);
+    case 0x12: return ReadPixPattern(r, c, &s.backPattern);
+    case 0x13: return ReadPixPattern(r, c, &s.penPattern);
+    case 0x14: return ReadPixPattern(r, c, &s.fillPattern);
     case 0x1A: s.fore = RGBColour(r); return r.ok();
     case 0x1B: s.back = RGBColour(r); return r.ok();
     case 0x20: {

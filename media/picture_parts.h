@@ -181,7 +181,7 @@ bool Composite(Canvas& c, const Rect& area, const uint8_t* coverage, size_t rowB
 // The drawing records: state, lines, shapes, polygons, regions (in
 // picture_drawing.cpp) and text (in picture_text.cpp), after their opcode.
 // *known is false for an opcode that is none of theirs (nothing is read).
-bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool v2, bool* known);
+bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool* known);
 bool TextRecord(Reader& r, Canvas& c, uint32_t op, bool* known);
 
 }  // namespace media::picture

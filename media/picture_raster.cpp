@@ -1,4 +1,6 @@
-// The raster records of a picture. Big-endian throughout:
+// The walk of a picture's records and its raster records (the drawing
+// records are read in picture_drawing.cpp, text in picture_text.cpp).
+// Big-endian throughout:
 //
 //   u16 length (its low 16 bits only; not used)   rect frame: i16 top, left, bottom, right
 //   version 1: bytes 11 01, then one-byte opcodes, their data unpadded
@@ -488,7 +490,7 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
           break;
         default: {
           bool known = false;
-          done = DrawingRecord(r, c, op, v2, &known);
+          done = DrawingRecord(r, c, op, &known);
           if (!known) done = TextRecord(r, c, op, &known);
           if (!known) done = SkipOpcode(r, c, op, v2);
           break;

@@ -130,10 +130,10 @@ bool CVMaskText(CVMask* mask, const CVFont& font, const char* utf8, double x, do
   box[1] = int32_t(std::floor(top + logical.y));
   box[2] = int32_t(std::ceil(x + logical.x + logical.width));
   box[3] = int32_t(std::ceil(top + logical.y + logical.height));
-  const int32_t left = std::max({limit[0], std::min(box[0], int32_t(std::floor(x + ink.x)))});
-  const int32_t upper = std::max({limit[1], std::min(box[1], int32_t(std::floor(top + ink.y)))});
-  const int32_t right = std::min({limit[2], std::max(box[2], int32_t(std::ceil(x + ink.x + ink.width)))});
-  const int32_t lower = std::min({limit[3], std::max(box[3], int32_t(std::ceil(top + ink.y + ink.height)))});
+  const int32_t left = std::max(limit[0], std::min(box[0], int32_t(std::floor(x + ink.x))));
+  const int32_t upper = std::max(limit[1], std::min(box[1], int32_t(std::floor(top + ink.y))));
+  const int32_t right = std::min(limit[2], std::max(box[2], int32_t(std::ceil(x + ink.x + ink.width))));
+  const int32_t lower = std::min(limit[3], std::max(box[3], int32_t(std::ceil(top + ink.y + ink.height))));
   bool drawn = false;
   if (left < right && upper < lower && CVMaskNew(mask, left, upper, right - left, lower - upper)) {
     MaskContext m(mask);
