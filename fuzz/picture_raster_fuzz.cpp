@@ -1,5 +1,7 @@
-// Pictures of picture-file stills: whatever the bytes, the reader either
-// refuses them or draws a frame of the size it reports, within its bounds.
+// Pictures of picture-file stills and PICT files: whatever the bytes, the
+// reader either refuses them or draws a frame of the size it reports,
+// within its bounds, playing raster and drawing records (shapes, lines,
+// polygons, regions, patterns, text) alike.
 #include "fuzz/fuzz_support.h"
 #include "media/picture_raster.h"
 

@@ -204,7 +204,7 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   const QVMediaErr read = (ref->flags & kQVMediaPictureFile) ? PictureFileRead(path, &pixels, &width, &height, &rowBytes)
                                                              : QVStillImport(path, &pixels, &width, &height, &rowBytes);
   if (read) {
-    const char* why = (ref->flags & kQVMediaPictureFile) ? "" : QVStillImportFailureReason();
+    const char* why = (ref->flags & kQVMediaPictureFile) ? PictureFailureReason(read) : QVStillImportFailureReason();
     return SequenceFailure(ref, path, *why ? why : "it cannot be read as a picture", read);
   }
   if (width != w || height != h || rowBytes != ref->rowBytes) {

@@ -110,5 +110,12 @@ struct BytesReader {
 // Checked against the file's size; false when the file holds no picture.
 bool PictureFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length);
 bool PictureFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length);
+// A PICT file: the picture after the 512-byte header, or from the first
+// byte in a file without one (known by the picture's version mark), to the
+// end of the file. False when neither place holds a picture.
+bool PictFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length);
+bool PictFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length);
+// A PICT file by its name ('pct' or 'pict').
+bool IsPictFile(const char* path);
 
 }  // namespace media

@@ -1,7 +1,7 @@
 // The media library's start, the open dispatcher and the disposal of
 // references. Open tries, in order: movie (the movie kinds of the kind
 // table, through FFmpeg's libraries), R3D (unsupported), the picture-file
-// still (unsupported: no library here draws its pictures), DPX and Cineon
+// still (its picture drawn by our own reader), DPX and Cineon
 // (our own readers), broadcast WAVE, and any other still through the
 // libraries' image decoders; then the sequence search, the metadata and
 // the cache flag.
@@ -255,7 +255,7 @@ bool OpenWave(QVMediaFileRef* ref) {
 
 // A still read whole into 'BGRA' pixels by `read`: an image through the
 // image libraries (kind kQVMediaStill), or a picture-file still whose
-// picture's raster records are drawn (kQVMediaPictureFile).
+// picture is drawn (kQVMediaPictureFile).
 using StillReader = QVMediaErr (*)(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
                                    uint32_t* rowBytes);
 QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
@@ -264,7 +264,7 @@ QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   const QVMediaErr err = read(ref->path, &pixels, &width, &height, &rowBytes);
   if (err == QVMediaErr_InsufficientMemory) return Failed(err, "not enough memory for the picture");
   if (err != QVMediaErr_NoErr) {
-    const char* why = read == QVStillImport ? QVStillImportFailureReason() : "";
+    const char* why = read == QVStillImport ? QVStillImportFailureReason() : PictureFailureReason(err);
     return Failed(err, *why ? why : "not a movie or a picture that can be read");
   }
   ref->stillPixels = pixels;
@@ -312,7 +312,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   // movie reader first, which leaves single pictures to the still reader.
   const bool ownKind = isDPX || isCineon || ExtensionIs(path, "r3d") || ExtensionIs(path, "zrx") ||
                        ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || ExtensionIs(path, "wav") ||
-                       ExtensionIs(path, "bwf");
+                       ExtensionIs(path, "bwf") || IsPictFile(path);
   if (movieKind || !ownKind) {
     bool notAMovie = false;
     const QVMediaErr err = OpenMovie(ref, &notAMovie);

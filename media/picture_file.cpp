@@ -1,7 +1,10 @@
 // The picture-file still ('zrx'): a length word in the writing machine's
 // order (little-endian here) and the picture after it; or all ones, a
 // big-endian offset H, and at H + 512 the big-endian length with the
-// picture after it. Only where the picture lies is worked out here.
+// picture after it. A PICT file ('pct', 'pict'): a 512-byte header of the
+// writing application's own (not read), then the picture to the end of the
+// file; a file without the header starts with the picture. Only where the
+// picture lies is worked out here.
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +34,27 @@ bool Locate(ReadAt readAt, uint64_t size, uint64_t* start, uint64_t* length) {
   return true;
 }
 
+// A picture's version mark stands after its length word and frame: 11 01,
+// or 00 11 02 FF.
+template <typename ReadAt>
+bool PictureAt(ReadAt readAt, uint64_t at) {
+  uint8_t v[4];
+  if (!readAt(at + 10, v, 2)) return false;
+  if (v[0] == 0x11 && v[1] == 0x01) return true;
+  return v[0] == 0x00 && v[1] == 0x11 && readAt(at + 12, v + 2, 2) && v[2] == 0x02 && v[3] == 0xFF;
+}
+
+template <typename ReadAt>
+bool LocatePict(ReadAt readAt, uint64_t size, uint64_t* start, uint64_t* length) {
+  for (const uint64_t at : {uint64_t(512), uint64_t(0)})
+    if (PictureAt(readAt, at)) {
+      *start = at;
+      *length = size - at;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool ReadFileAt(int fd, uint64_t fileSize, uint64_t offset, uint8_t* out, size_t n) {
@@ -51,5 +75,15 @@ bool PictureFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* len
 bool PictureFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length) {
   return Locate(BytesReader{bytes, size}, size, start, length);
 }
+
+bool PictFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length) {
+  return LocatePict(FileReader{fd, fileSize}, fileSize, start, length);
+}
+
+bool PictFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length) {
+  return LocatePict(BytesReader{bytes, size}, size, start, length);
+}
+
+bool IsPictFile(const char* path) { return ExtensionIs(path, "pct") || ExtensionIs(path, "pict"); }
 
 }  // namespace media

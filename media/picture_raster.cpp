@@ -1,4 +1,6 @@
-// The raster records of a picture. Big-endian throughout:
+// The walk of a picture's records and its raster records (the drawing
+// records are read in picture_drawing.cpp, text in picture_text.cpp).
+// Big-endian throughout:
 //
 //   u16 length (its low 16 bits only; not used)   rect frame: i16 top, left, bottom, right
 //   version 1: bytes 11 01, then one-byte opcodes, their data unpadded
@@ -54,87 +56,14 @@
 #include <new>
 
 #include "media/media_internal.h"
+#include "media/picture_parts.h"
 
-namespace media {
-
-namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0x000000FFu;
-// Pixels drawn, unpacked and masked, all records together: a picture that
-// asks for more work than this is taken as damaged.
-constexpr uint64_t kWorkBudget = 4 * kPictureMaxPixels;
-
-uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) {
-  return uint32_t(b) << 24 | uint32_t(g) << 16 | uint32_t(r) << 8 | 0xFFu;
-}
-
-struct Rect {
-  int32_t top = 0, left = 0, bottom = 0, right = 0;
-  int32_t width() const { return right - left; }
-  int32_t height() const { return bottom - top; }
-  bool empty() const { return right <= left || bottom <= top; }
-};
+namespace media::picture {
 
 Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
               std::min(a.right, b.right)};
 }
-
-class Reader {
- public:
-  Reader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
-  bool ok() const { return ok_; }
-  size_t pos() const { return pos_; }
-  size_t left() const { return ok_ ? size_ - pos_ : 0; }
-  bool fail() { return ok_ = false; }
-  const uint8_t* take(size_t n) {
-    if (!ok_ || n > size_ - pos_) {
-      ok_ = false;
-      return nullptr;
-    }
-    const uint8_t* p = bytes_ + pos_;
-    pos_ += n;
-    return p;
-  }
-  void skip(size_t n) { take(n); }
-  uint8_t u8() {
-    const uint8_t* p = take(1);
-    return p ? p[0] : 0;
-  }
-  uint16_t u16() {
-    const uint8_t* p = take(2);
-    return p ? uint16_t(p[0] << 8 | p[1]) : 0;
-  }
-  int16_t i16() { return int16_t(u16()); }
-  uint32_t u32() {
-    const uint8_t* p = take(4);
-    return p ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3] : 0;
-  }
-  Rect rect() {
-    Rect r;
-    r.top = i16();
-    r.left = i16();
-    r.bottom = i16();
-    r.right = i16();
-    return r;
-  }
-  void alignEven() {
-    if (pos_ % 2) skip(1);
-  }
-
- private:
-  const uint8_t* bytes_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool ok_ = true;
-};
-
-struct Region {
-  Rect box;
-  const uint8_t* points = nullptr;  // the rows of inversion points; null for a box
-  size_t pointBytes = 0;
-};
 
 bool ReadRegion(Reader& r, Region* out) {
   const uint16_t size = r.u16();
@@ -145,27 +74,13 @@ bool ReadRegion(Reader& r, Region* out) {
   return r.ok();
 }
 
-// The frame, the clip and the work done so far.
-struct Canvas {
-  Rect frame;
-  std::vector<uint32_t>* pixels = nullptr;
-  Region clip;
-  bool clipped = false;  // no clip region yet: the whole frame
-  uint64_t work = 0;
-  bool drew = false;
-
-  bool spend(uint64_t n) {
-    work += n;
-    return work <= kWorkBudget;
-  }
-};
-
 // The region as one byte a frame pixel (1 inside) over `area` (a part of
 // the frame). False when its rows are damaged or too costly.
 bool RegionMask(Canvas& c, const Region& region, const Rect& area, std::vector<uint8_t>* mask) {
   const int32_t w = area.width(), h = area.height();
   mask->assign(size_t(w) * size_t(h), 0);
-  if (!c.spend(uint64_t(w) * uint64_t(h))) return false;
+  // Its rows are walked whole however little of them the area takes.
+  if (!c.spend(uint64_t(w) * uint64_t(h) + region.pointBytes / 2)) return false;
   if (!region.points) {
     const Rect in = Intersect(region.box, area);
     for (int32_t y = in.top; y < in.bottom; ++y)
@@ -200,6 +115,25 @@ bool RegionMask(Canvas& c, const Region& region, const Rect& area, std::vector<u
     }
   }
 }
+
+bool ClipShape(Canvas& c, const uint8_t** mask) {
+  *mask = nullptr;
+  if (!c.clipped || !c.clip.points) return true;
+  if (!c.clipMaskMade) {
+    c.clipArea = Intersect(c.frame, c.clip.box);
+    if (c.clipArea.empty()) {
+      c.clipMask.clear();
+    } else if (!RegionMask(c, c.clip, c.clipArea, &c.clipMask)) {
+      return false;
+    }
+    c.clipMaskMade = true;
+  }
+  // An empty area draws nothing: callers cut their areas to the clip's box.
+  *mask = c.clipMask.empty() ? nullptr : c.clipMask.data();
+  return true;
+}
+
+namespace {
 
 // A bitmap or pixel map's description.
 struct PixMap {
@@ -353,8 +287,9 @@ bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, 
   if (c.clipped) area = Intersect(area, c.clip.box);
   if (mask) area = Intersect(area, mask->box);
   if (area.empty()) return true;
-  std::vector<uint8_t> clipMask, maskMask;
-  if (c.clipped && c.clip.points && !RegionMask(c, c.clip, area, &clipMask)) return false;
+  std::vector<uint8_t> maskMask;
+  const uint8_t* clipMask = nullptr;
+  if (!ClipShape(c, &clipMask)) return false;
   if (mask && mask->points && !RegionMask(c, *mask, area, &maskMask)) return false;
   if (!c.spend(uint64_t(area.width()) * uint64_t(area.height()))) return false;
   const int64_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
@@ -368,7 +303,7 @@ bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, 
     const uint32_t* in = image.data() + size_t(sy - pm.bounds.top) * size_t(bw);
     for (int32_t x = area.left; x < area.right; ++x) {
       const size_t m = maskRow + size_t(x - area.left);
-      if ((!clipMask.empty() && !clipMask[m]) || (!maskMask.empty() && !maskMask[m])) continue;
+      if (!InClip(c, clipMask, x, y) || (!maskMask.empty() && !maskMask[m])) continue;
       const int64_t sx = src.left + (int64_t(x - dst.left) * sw) / dw;
       if (sx < pm.bounds.left || sx >= pm.bounds.right) continue;
       out[x - c.frame.left] = in[sx - pm.bounds.left];
@@ -394,24 +329,7 @@ bool RasterRecord(Reader& r, Canvas& c, RasterKind kind, bool withMask, bool* un
   std::vector<uint32_t> image;
   if (!ReadRows(r, c, pm, kind != kBits, &image, unsupported)) return false;
   if (!DrawImage(c, pm, image, src, dst, withMask ? &mask : nullptr)) return r.fail();
-  c.drew = true;
   return true;
-}
-
-// A pixel pattern (opcodes 12 to 14): stepped over.
-bool SkipPixPat(Reader& r, Canvas& c) {
-  const uint16_t type = r.u16();
-  r.skip(8);  // the one-bit pattern
-  if (type == 2) {
-    r.skip(6);  // an RGB colour
-    return r.ok();
-  }
-  if (type != 1) return r.ok();
-  PixMap pm;
-  if (!ReadPixMapHeader(r, &pm) || !ReadColorTable(r, &pm)) return false;
-  bool unsupported = false;
-  std::vector<uint32_t> image;
-  return ReadRows(r, c, pm, true, &image, &unsupported);
 }
 
 void SkipText(Reader& r, size_t before) {
@@ -430,7 +348,10 @@ bool SkipOpcode(Reader& r, Canvas& c, uint32_t op, bool v2) {
     r.skip(op == 0x11 && v2 ? 2 : kFixed[op]);
     return r.ok();
   }
-  if (op >= 0x12 && op <= 0x14) return SkipPixPat(r, c);
+  if (op >= 0x12 && op <= 0x14) {
+    Pattern stepped;
+    return ReadPixPattern(r, c, &stepped);
+  }
   if ((op >= 0x24 && op <= 0x27) || (op >= 0x2C && op <= 0x2F) || (op >= 0x92 && op <= 0x97) ||
       (op >= 0x9C && op <= 0x9F) || (op >= 0xA2 && op <= 0xAF)) {
     r.skip(r.u16());
@@ -465,6 +386,41 @@ bool SkipOpcode(Reader& r, Canvas& c, uint32_t op, bool v2) {
 }
 
 }  // namespace
+
+// A pixel pattern: u16 type, the one-bit pattern (8 bytes), then for type 1
+// a pixel map (as the raster records', rowBytes word first) with its colour
+// table and rows, for type 2 an RGB colour (u16 each).
+bool ReadPixPattern(Reader& r, Canvas& c, Pattern* out) {
+  const uint16_t type = r.u16();
+  const uint8_t* rows = r.take(8);
+  if (!rows) return false;
+  std::memcpy(out->rows, rows, 8);
+  out->colours.clear();
+  out->width = out->height = 0;
+  if (type == 2) {
+    const uint8_t red = uint8_t(r.u16() >> 8), green = uint8_t(r.u16() >> 8), blue = uint8_t(r.u16() >> 8);
+    out->colours.assign(1, Pixel(red, green, blue));
+    out->width = out->height = 1;
+    return r.ok();
+  }
+  if (type != 1) return r.ok();
+  PixMap pm;
+  if (!ReadPixMapHeader(r, &pm) || !ReadColorTable(r, &pm)) return false;
+  bool unsupported = false;
+  std::vector<uint32_t> image;
+  if (!ReadRows(r, c, pm, true, &image, &unsupported)) return false;
+  if (pm.bounds.empty()) return true;
+  out->colours = std::move(image);
+  out->width = pm.bounds.width();
+  out->height = pm.bounds.height();
+  return true;
+}
+
+}  // namespace media::picture
+
+namespace media {
+
+using namespace picture;
 
 QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* out) {
   if (!bytes || !out) return QVMediaErr_ParameterError;
@@ -519,6 +475,7 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
         case 0x01:
           done = ReadRegion(r, &c.clip);
           c.clipped = true;
+          c.clipMaskMade = false;
           break;
         case 0x90: done = RasterRecord(r, c, kBits, false, &unsupported); break;
         case 0x91: done = RasterRecord(r, c, kBits, true, &unsupported); break;
@@ -526,7 +483,18 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
         case 0x99: done = RasterRecord(r, c, kPackBits, true, &unsupported); break;
         case 0x9A: done = v2 && RasterRecord(r, c, kDirectBits, false, &unsupported); break;
         case 0x9B: done = v2 && RasterRecord(r, c, kDirectBits, true, &unsupported); break;
-        default: done = SkipOpcode(r, c, op, v2); break;
+        case 0x8200:  // images compressed by a codec
+        case 0x8201:
+          c.unreadImage = true;
+          done = SkipOpcode(r, c, op, v2);
+          break;
+        default: {
+          bool known = false;
+          done = DrawingRecord(r, c, op, &known);
+          if (!known) done = TextRecord(r, c, op, &known);
+          if (!known) done = SkipOpcode(r, c, op, v2);
+          break;
+        }
       }
       if (unsupported) return QVMediaErr_UnsupportedMediaType;
       if (!done) return QVMediaErr_FileNotFound;
@@ -534,23 +502,29 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
   } catch (const std::bad_alloc&) {
     return QVMediaErr_InsufficientMemory;
   }
-  // Drawing commands alone (lines, shapes, text) are not drawn here.
-  if (!c.drew) return QVMediaErr_UnsupportedMediaType;
+  // An image the picture holds in a form not read here would be missing
+  // from its drawing: the picture is not shown at all.
+  if (c.unreadImage) return QVMediaErr_UnsupportedMediaType;
   out->width = uint32_t(frame.width());
   out->height = uint32_t(frame.height());
   out->pixels = std::move(pixels);
   return QVMediaErr_NoErr;
 }
 
-QVMediaErr PictureFileRead(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
-                           uint32_t* rowBytes) {
+namespace {
+
+using Locator = bool (*)(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length);
+
+// The picture that `locate` finds in the file at path, drawn.
+QVMediaErr ReadPicture(const char* path, Locator locate, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                       uint32_t* rowBytes) {
   *pixels = nullptr;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return QVMediaErr_FileNotFound;
   struct stat st;
   uint64_t start = 0, length = 0;
   std::vector<uint8_t> picture;
-  bool read = ::fstat(fd, &st) == 0 && PictureFileLocate(fd, uint64_t(st.st_size), &start, &length);
+  bool read = ::fstat(fd, &st) == 0 && locate(fd, uint64_t(st.st_size), &start, &length);
   if (read) {
     try {
       picture.resize(size_t(length));
@@ -572,6 +546,25 @@ QVMediaErr PictureFileRead(const char* path, uint8_t** pixels, uint32_t* width, 
   *height = raster.height;
   *rowBytes = raster.width * 4;
   return QVMediaErr_NoErr;
+}
+
+}  // namespace
+
+QVMediaErr PictureFileRead(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                           uint32_t* rowBytes) {
+  return ReadPicture(path, PictureFileLocate, pixels, width, height, rowBytes);
+}
+
+QVMediaErr PictFileRead(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
+  return ReadPicture(path, PictFileLocate, pixels, width, height, rowBytes);
+}
+
+const char* PictureFailureReason(QVMediaErr err) {
+  switch (err) {
+    case QVMediaErr_FileNotFound: return "its picture is damaged or cut short";
+    case QVMediaErr_UnsupportedMediaType: return "its picture holds an image in a form not read here";
+    default: return "";
+  }
 }
 
 }  // namespace media

@@ -1,10 +1,11 @@
-// The raster records of a picture-file still's picture: the drawing
-// commands of a picture (version 1 or 2) are walked, and the bitmaps and
-// pixel maps among them (indexed, packed or not, and direct 16- and 32-bit
-// pixels, each with its source and destination rectangles, under the clip
-// region and the record's own mask region) are drawn into a white frame of
-// the picture's bounds. Lines, shapes, text and patterns are stepped over;
-// a picture with no raster record at all is not drawn.
+// The pictures of picture-file stills and PICT files drawn: the records of
+// a picture (version 1 or 2) are played in order into a white frame of the
+// picture's bounds: the bitmaps and pixel maps (indexed, packed or not, and
+// direct 16- and 32-bit pixels, each with its source and destination
+// rectangles, under the clip region and the record's own mask region), and
+// the drawing (lines, rectangles, round rectangles, ovals, arcs, polygons
+// and regions framed, painted, erased, inverted or filled with their pen,
+// patterns and colours, and text in a font standing in for the one named).
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,11 @@ constexpr uint32_t kPictureMaxSide = 16384;
 constexpr uint64_t kPictureMaxPixels = uint64_t(1) << 26;
 
 // 0 with the picture drawn; QVMediaErr_UnsupportedMediaType for a picture
-// with nothing but vector drawing (or raster data in a form not read here,
-// such as compressed images); QVMediaErr_FileNotFound for a damaged one
-// (cut short, sizes out of bounds, an unknown version);
-// QVMediaErr_InsufficientMemory when the frame cannot be had.
+// holding an image in a form not read here (compressed by a codec, or of a
+// pixel depth not read); QVMediaErr_FileNotFound for a damaged one (cut
+// short, sizes out of bounds, an unknown version or record, more work
+// than a picture of its size could need); QVMediaErr_InsufficientMemory
+// when the frame cannot be had.
 QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* out);
 
 // The picture of a picture-file still at path, drawn: 0 with new pixels
@@ -39,5 +41,9 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
 // be read or holds no picture, else as PictureRasterDraw.
 QVMediaErr PictureFileRead(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height,
                            uint32_t* rowBytes);
+// The same for a PICT file.
+QVMediaErr PictFileRead(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes);
+// Why a picture was not read, in words, for the codes of the two above.
+const char* PictureFailureReason(QVMediaErr err);
 
 }  // namespace media

@@ -1,7 +1,7 @@
 // Still images through libavformat's image demuxers and libavcodec's image
 // decoders: the first picture of the file at its own size, as 'BGRA'. TIFF
 // pictures the decoder reads wrong (tiled, floating-point) are read through
-// libtiff instead.
+// libtiff instead, PICT files through our own picture reader.
 #include "media/movie_reader.h"
 
 #include <cerrno>
@@ -9,6 +9,8 @@
 
 #include "media/ffmpeg_frames.h"
 #include "media/media_errors.h"
+#include "media/media_internal.h"
+#include "media/picture_raster.h"
 #include "media/tiff_still.h"
 
 extern "C" {
@@ -45,6 +47,13 @@ thread_local const char* gWhy = "";
 QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
   *pixels = nullptr;
   gWhy = "";
+  // PICT files are drawn by our own picture reader: FFmpeg's decoder reads
+  // only some of their pixel maps and none of their drawing.
+  if (media::IsPictFile(path)) {
+    const QVMediaErr err = media::PictFileRead(path, pixels, width, height, rowBytes);
+    gWhy = media::PictureFailureReason(err);
+    return err;
+  }
   Still s;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "pattern_type", "none", 0);  // a '%' in the name is part of the name

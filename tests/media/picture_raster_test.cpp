@@ -12,145 +12,11 @@
 #include <vector>
 
 #include "media/media_file.h"
+#include "tests/media/picture_builder.h"
 #include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
 
 namespace {
-
-uint32_t Px(uint8_t r, uint8_t g, uint8_t b) {
-  return uint32_t(b) << 24 | uint32_t(g) << 16 | uint32_t(r) << 8 | 0xFFu;
-}
-const uint32_t kW = Px(255, 255, 255), kK = Px(0, 0, 0), kR = Px(255, 0, 0), kG = Px(0, 255, 0),
-               kB = Px(0, 0, 255);
-
-// A picture written opcode by opcode.
-struct Pict {
-  std::vector<uint8_t> b;
-  bool v2 = true;
-
-  void u8(uint8_t v) { b.push_back(v); }
-  void u16(uint16_t v) {
-    u8(uint8_t(v >> 8));
-    u8(uint8_t(v));
-  }
-  void u32(uint32_t v) {
-    u16(uint16_t(v >> 16));
-    u16(uint16_t(v));
-  }
-  void rect(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-    u16(uint16_t(top));
-    u16(uint16_t(left));
-    u16(uint16_t(bottom));
-    u16(uint16_t(right));
-  }
-  void bytes(std::initializer_list<uint8_t> list) { b.insert(b.end(), list); }
-  void op(uint16_t code) {
-    if (!v2) {
-      u8(uint8_t(code));
-      return;
-    }
-    if (b.size() % 2) u8(0);
-    u16(code);
-  }
-  // A version 2 picture of w x h with the extended header.
-  static Pict V2(int16_t w, int16_t h) {
-    Pict p;
-    p.u16(0);
-    p.rect(0, 0, h, w);
-    p.u16(0x0011);
-    p.u16(0x02FF);
-    p.u16(0x0C00);
-    p.u16(0xFFFE);
-    p.u16(0);
-    p.u32(0x00480000);
-    p.u32(0x00480000);
-    p.rect(0, 0, h, w);
-    p.u32(0);
-    return p;
-  }
-  static Pict V1(int16_t w, int16_t h) {
-    Pict p;
-    p.v2 = false;
-    p.u16(0);
-    p.rect(0, 0, h, w);
-    p.bytes({0x11, 0x01});
-    return p;
-  }
-  void pixMap(uint16_t rowBytes, int16_t w, int16_t h, uint16_t packType, uint16_t pixelType, uint16_t pixelSize,
-              uint16_t cmpCount, uint16_t cmpSize) {
-    u16(uint16_t(0x8000 | rowBytes));
-    rect(0, 0, h, w);
-    u16(0);
-    u16(packType);
-    u32(0);
-    u32(0x00480000);
-    u32(0x00480000);
-    u16(pixelType);
-    u16(pixelSize);
-    u16(cmpCount);
-    u16(cmpSize);
-    u32(0);
-    u32(0);
-    u32(0);
-  }
-  void rects(int16_t sw, int16_t sh, int16_t dt, int16_t dl, int16_t db, int16_t dr) {
-    rect(0, 0, sh, sw);
-    rect(dt, dl, db, dr);
-    u16(0);  // copy
-  }
-  void clip(int16_t top, int16_t left, int16_t bottom, int16_t right, std::vector<int16_t> points = {}) {
-    op(0x0001);
-    region(top, left, bottom, right, points);
-  }
-  void region(int16_t top, int16_t left, int16_t bottom, int16_t right, const std::vector<int16_t>& points) {
-    u16(uint16_t(10 + 2 * points.size()));
-    rect(top, left, bottom, right);
-    for (int16_t v : points) u16(uint16_t(v));
-  }
-  // A row packed as literal runs of at most 128 bytes, with its byte count.
-  void packedRow(const std::vector<uint8_t>& row, bool wideCount = false) {
-    std::vector<uint8_t> packed;
-    for (size_t i = 0; i < row.size(); i += 128) {
-      const size_t n = std::min<size_t>(128, row.size() - i);
-      packed.push_back(uint8_t(n - 1));
-      packed.insert(packed.end(), row.begin() + std::ptrdiff_t(i), row.begin() + std::ptrdiff_t(i + n));
-    }
-    if (wideCount)
-      u16(uint16_t(packed.size()));
-    else
-      u8(uint8_t(packed.size()));
-    b.insert(b.end(), packed.begin(), packed.end());
-  }
-  // A direct-pixel record of two unpacked 32-bit pixels (x, R, G, B each)
-  // drawn at (0, 0).
-  void twoPixels(std::initializer_list<uint8_t> pixels) {
-    op(0x9A);
-    u32(0xFF);
-    pixMap(8, 2, 1, 1, 16, 32, 3, 8);
-    rects(2, 1, 0, 0, 1, 2);
-    bytes(pixels);
-  }
-  std::vector<uint8_t> end() {
-    op(0x00FF);
-    return b;
-  }
-};
-
-struct Drawn {
-  QVMediaErr err;
-  media::PictureRaster raster;
-  uint32_t at(uint32_t x, uint32_t y) const { return raster.pixels[size_t(y) * raster.width + x]; }
-  std::vector<uint32_t> row(uint32_t y) const {
-    return std::vector<uint32_t>(raster.pixels.begin() + std::ptrdiff_t(y * raster.width),
-                                 raster.pixels.begin() + std::ptrdiff_t((y + 1) * raster.width));
-  }
-};
-
-Drawn Draw(const std::vector<uint8_t>& bytes) {
-  Drawn d;
-  d.err = media::PictureRasterDraw(bytes.data(), bytes.size(), &d.raster);
-  return d;
-}
 
 // Direct pixels: 32-bit packed by component (a repeated run and literal
 // runs), 32-bit unpacked, and 16-bit packed by word.
@@ -273,9 +139,10 @@ TEST(PictureRaster, DrawsFromSourceToDestinationWithinClipAndMask) {
   }
 }
 
-// Vector drawing is stepped over: a picture of it alone is unsupported; a
-// raster record among it is drawn. Damaged pictures are unreadable.
-TEST(PictureRaster, RefusesVectorOnlyAndDamagedPictures) {
+// Drawing records beside raster ones are drawn in their turn: a picture of
+// them alone is drawn too. A picture holding a compressed image is
+// unsupported; damaged pictures are unreadable.
+TEST(PictureRaster, DrawsVectorsBesideRasterAndRefusesDamagedPictures) {
   auto vectors = [](Pict& p) {
     p.op(0x001A);  // foreground colour
     p.u16(0xFFFF);
@@ -296,7 +163,10 @@ TEST(PictureRaster, RefusesVectorOnlyAndDamagedPictures) {
   };
   Pict vectorOnly = Pict::V2(4, 4);
   vectors(vectorOnly);
-  EXPECT_EQ(Draw(vectorOnly.end()).err, QVMediaErr_UnsupportedMediaType);
+  const Drawn drawn = Draw(vectorOnly.end());
+  ASSERT_EQ(drawn.err, QVMediaErr_NoErr);
+  EXPECT_EQ(drawn.row(0), (std::vector<uint32_t>{kR, kR, kW, kW})) << "the painted rectangle and the line";
+  EXPECT_EQ(drawn.row(3), (std::vector<uint32_t>{kW, kW, kW, kR})) << "the line's end";
 
   Pict mixed = Pict::V2(2, 1);
   vectors(mixed);
