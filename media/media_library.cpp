@@ -22,6 +22,7 @@
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
 #include "media/picture_raster.h"
+#include "media/still_formats.h"
 #include "platform/file_contents.h"
 
 extern "C" {
@@ -312,7 +313,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   // movie reader first, which leaves single pictures to the still reader.
   const bool ownKind = isDPX || isCineon || ExtensionIs(path, "r3d") || ExtensionIs(path, "zrx") ||
                        ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || ExtensionIs(path, "wav") ||
-                       ExtensionIs(path, "bwf");
+                       ExtensionIs(path, "bwf") || FindStillBytesReaderOfFile(path);
   if (movieKind || !ownKind) {
     bool notAMovie = false;
     const QVMediaErr err = OpenMovie(ref, &notAMovie);

@@ -192,8 +192,9 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   l->rgba = !grey && photometric != PHOTOMETRIC_RGB;
   if (l->rgba) {
+    // The RGBA reader takes 16-bit samples of grey and RGB alone.
     char message[1024];
-    if (!TIFFRGBAImageOK(t, message)) {
+    if (bits > 8 || !TIFFRGBAImageOK(t, message)) {
       *why = "the TIFF picture's colours are of a kind not read here";
       return QVMediaErr_UnsupportedMediaType;
     }
