@@ -323,6 +323,10 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
     }
   }
   if (ExtensionIs(path, "r3d")) return Failed(QVMediaErr_UnsupportedMediaType, "RED movies are not read here");
+  // Phantom Cine and ARRIRAW files open only as movies, which they are not
+  // here: never as a still of their first frame.
+  if ((ExtensionIs(path, "cine") && !lib.cineThroughMovies) || (ExtensionIs(path, "ari") && !lib.ariThroughMovies))
+    return Failed(QVMediaErr_UnsupportedMediaType, "Phantom Cine and ARRIRAW files are not opened here");
   if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile))
     return OpenStill(ref, PictureFileRead, kQVMediaPictureFile);
   if (isDPX && !lib.dpxDecoder) return OpenDPXOrCineon(ref, false);

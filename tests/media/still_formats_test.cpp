@@ -603,3 +603,33 @@ TEST_F(StillFormats, SixteenBitGreyStripsAreFullRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Phantom Cine and ARRIRAW files are not opened, whatever they hold: not as
+// movies, and not as a still of their first frame through the image
+// decoders (FFmpeg knows a movie by its bytes, so a movie named so would
+// otherwise open as one).
+TEST_F(StillFormats, CineAndArrirawFilesAreRefusedWhateverTheyHold) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string movie = folder_ + "/movie.mov";
+  ASSERT_EQ(RunTool("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x24:d=0.2 -c:v mjpeg '" + movie + "'"), 0);
+  QVMediaFileRef* opened = nullptr;
+  ASSERT_EQ(QVMediaOpenPath(movie.c_str(), &opened, 0), QVMediaErr_NoErr) << "a movie named as one opens";
+  EXPECT_EQ(QVMediaCloseFile(&opened), QVMediaErr_NoErr);
+  for (const char* name : {"take.cine", "take.CINE", "take.ari"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_ + "/" + name;
+    WriteBytes(path, ReadBytes(movie));
+    QVMediaFileRef* ref = nullptr;
+    EXPECT_EQ(QVMediaOpenPath(path.c_str(), &ref, 0), QVMediaErr_UnsupportedMediaType);
+    EXPECT_EQ(ref, nullptr);
+    if (ref) {
+      EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+    }
+    EXPECT_NE(std::string(QVMediaOpenFailureReason()).find("not opened here"), std::string::npos)
+        << QVMediaOpenFailureReason();
+  }
+}
+
+}  // namespace
