@@ -13,7 +13,7 @@ namespace {
 
 const char* const kExtensions[] = {"mov", "mp4", "avi", "mkv", "mxf", "m4v", "png", "jpg",
                                    "tif", "bmp", "tga", "psd", "sgi", "jp2", "exr", "dpx",
-                                   "cin", "wav", "zrx", "pct"};
+                                   "cin", "wav", "zrx", "pct", "pnt", "qt",  "pdf"};
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
 // Frames past this many pixels are a question of memory, not of reading.

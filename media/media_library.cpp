@@ -22,6 +22,7 @@
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
 #include "media/picture_raster.h"
+#include "media/still_formats.h"
 #include "platform/file_contents.h"
 
 extern "C" {
@@ -312,7 +313,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   // movie reader first, which leaves single pictures to the still reader.
   const bool ownKind = isDPX || isCineon || ExtensionIs(path, "r3d") || ExtensionIs(path, "zrx") ||
                        ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || ExtensionIs(path, "wav") ||
-                       ExtensionIs(path, "bwf") || IsPictFile(path);
+                       ExtensionIs(path, "bwf") || IsPictFile(path) || FindStillBytesReaderOfFile(path);
   if (movieKind || !ownKind) {
     bool notAMovie = false;
     const QVMediaErr err = OpenMovie(ref, &notAMovie);
@@ -322,6 +323,10 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
     }
   }
   if (ExtensionIs(path, "r3d")) return Failed(QVMediaErr_UnsupportedMediaType, "RED movies are not read here");
+  // Phantom Cine and ARRIRAW files open only as movies, which they are not
+  // here: never as a still of their first frame.
+  if ((ExtensionIs(path, "cine") && !lib.cineThroughMovies) || (ExtensionIs(path, "ari") && !lib.ariThroughMovies))
+    return Failed(QVMediaErr_UnsupportedMediaType, "Phantom Cine and ARRIRAW files are not opened here");
   if ((ExtensionIs(path, "zrx")) && !(openFlags & kQVMediaOpenNoPictureFile))
     return OpenStill(ref, PictureFileRead, kQVMediaPictureFile);
   if (isDPX && !lib.dpxDecoder) return OpenDPXOrCineon(ref, false);

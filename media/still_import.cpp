@@ -1,17 +1,27 @@
 // Still images through libavformat's image demuxers and libavcodec's image
 // decoders: the first picture of the file at its own size, as 'BGRA'. TIFF
-// pictures the decoder reads wrong (tiled, floating-point) are read through
-// libtiff instead, PICT files through our own picture reader.
+// pictures the decoder reads wrong (tiled, floating-point, of colour kinds
+// other than grey and RGB) are read through libtiff instead; PICT files
+// through our own picture reader; MacPaint, QuickTime Image and PDF files,
+// which no demuxer knows, by the readers of still_formats.h from the file's
+// bytes.
 #include "media/movie_reader.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <string>
 
 #include "media/ffmpeg_frames.h"
 #include "media/media_errors.h"
 #include "media/media_internal.h"
 #include "media/picture_raster.h"
+#include "media/still_formats.h"
 #include "media/tiff_still.h"
+#include "platform/file_contents.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -42,7 +52,72 @@ constexpr int kMaxSide = 32768;
 // its code says.
 thread_local const char* gWhy = "";
 
+// Files read whole by the readers of still_formats.h are at most this large.
+constexpr size_t kMaxBytesFileSize = size_t(512) << 20;
+// Enough of a file's start to know it by.
+constexpr size_t kHeadBytes = 132;
+
+bool IsMacPaint(const char* path, const uint8_t* bytes, size_t size) {
+  return media::MacPaintIsWrapped(bytes, size) ||
+         ((media::ExtensionIs(path, "pnt") || media::ExtensionIs(path, "pntg")) &&
+          media::MacPaintVersionKnown(bytes, size));
+}
+bool IsQuickTimeImage(const char*, const uint8_t* bytes, size_t size) {
+  return media::QuickTimeImageRecognised(bytes, size);
+}
+bool IsPdf(const char*, const uint8_t* bytes, size_t size) { return media::PdfRecognised(bytes, size); }
+
+struct BytesKind {
+  bool (*recognise)(const char* path, const uint8_t* head, size_t size);
+  media::StillBytesReader read;
+};
+const BytesKind kBytesKinds[] = {
+    {IsMacPaint, media::ReadMacPaintStill},
+    {IsQuickTimeImage, media::ReadQuickTimeImage},
+    {IsPdf, media::ReadPdfFirstPage},
+};
+
+// The file read whole by `read`. 1001 when it cannot be read.
+QVMediaErr ImportBytes(const char* path, media::StillBytesReader read, uint8_t** pixels, uint32_t* width,
+                       uint32_t* height, uint32_t* rowBytes) {
+  std::string bytes;
+  const QVStatus status = PLReadFileContents(path, kMaxBytesFileSize, &bytes);
+  if (status != kQVNoErr) {
+    gWhy = status == kQVErrParam ? "the file is larger than 512 MiB" : PLReadFailureReason(status);
+    return QVMediaErr_FileNotFound;
+  }
+  media::StillPixels still;
+  const QVMediaErr err =
+      read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), UINT64_MAX, &still, &gWhy);
+  if (err) return err;
+  *pixels = still.pixels;
+  *width = still.width;
+  *height = still.height;
+  *rowBytes = still.rowBytes;
+  return QVMediaErr_NoErr;
+}
+
 }  // namespace
+
+namespace media {
+
+StillBytesReader FindStillBytesReader(const char* path, const uint8_t* bytes, size_t size) {
+  for (const BytesKind& kind : kBytesKinds)
+    if (kind.recognise(path, bytes, size)) return kind.read;
+  return nullptr;
+}
+
+StillBytesReader FindStillBytesReaderOfFile(const char* path) {
+  uint8_t head[kHeadBytes];
+  ssize_t headSize = -1;
+  if (const int fd = PLOpenRegularFile(path, nullptr); fd >= 0) {
+    headSize = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+  }
+  return headSize > 0 ? FindStillBytesReader(path, head, size_t(headSize)) : nullptr;
+}
+
+}  // namespace media
 
 QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes) {
   *pixels = nullptr;
@@ -54,6 +129,8 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
     gWhy = media::PictureFailureReason(err);
     return err;
   }
+  if (media::StillBytesReader read = media::FindStillBytesReaderOfFile(path))
+    return ImportBytes(path, read, pixels, width, height, rowBytes);
   Still s;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "pattern_type", "none", 0);  // a '%' in the name is part of the name

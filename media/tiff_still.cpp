@@ -1,4 +1,6 @@
-// TIFF pictures through libtiff, for those FFmpeg's decoder reads wrong.
+// TIFF pictures through libtiff, for those FFmpeg's decoder reads wrong or
+// not at all: tiled ones, those of 16-bit or floating-point samples, and
+// those of colour kinds other than grey and RGB.
 //
 // The picture is read block by block: a block is a tile (tiled files) or a
 // strip of whole rows. With contiguous samples a block holds every sample
@@ -14,6 +16,10 @@
 //   float  clamped to 0..1 (NaN as 0), then v * 255 + 0.5 truncated.
 // Grey goes to R, G and B; a second grey sample and a fourth RGB one are
 // alpha; pictures without alpha are opaque. 'MinIsWhite' grey is inverted.
+//
+// Pictures of other colour kinds (a palette, Y'CbCr, CMYK inks, ...) are
+// read through libtiff's RGBA reader, a block at a time, as 8-bit red,
+// green, blue and alpha; it gives each block's rows bottom up.
 //
 // Sizes come from the file's tags and are checked before any memory is
 // taken: sides at most 32768; a tile within the picture padded to 16 on each
@@ -155,6 +161,7 @@ constexpr uint32_t kSampleBits[4][4] = {
 struct Layout {
   uint32_t width, height, samples;
   bool tiled, separate, invert;
+  bool rgba;  // through libtiff's RGBA reader
   uint32_t blockWidth, blockHeight;
   uint32_t sampleBytes;
   SampleTo8 to8;
@@ -183,14 +190,22 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
     return QVMediaErr_FileNotFound;
   }
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-  if (!((grey && samples >= 1 && samples <= 2) || (photometric == PHOTOMETRIC_RGB && samples >= 3 && samples <= 4))) {
+  l->rgba = !grey && photometric != PHOTOMETRIC_RGB;
+  if (l->rgba) {
+    // The RGBA reader takes 16-bit samples of grey and RGB alone.
+    char message[1024];
+    if (bits > 8 || !TIFFRGBAImageOK(t, message)) {
+      *why = "the TIFF picture's colours are of a kind not read here";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+  } else if (!((grey && samples >= 1 && samples <= 2) || (!grey && samples >= 3 && samples <= 4))) {
     *why = "the TIFF picture is neither grey nor RGB, with or without alpha";
     return QVMediaErr_UnsupportedMediaType;
   }
   const SampleKind* kind = nullptr;
   for (const SampleKind& k : kSampleKinds)
     if (k.format == format && k.bits == bits) kind = &k;
-  if (!kind) {
+  if (!kind && !l->rgba) {
     *why = "the TIFF picture's samples are of a size or kind not read here";
     return QVMediaErr_UnsupportedMediaType;
   }
@@ -208,7 +223,7 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
   l->separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
   l->invert = photometric == PHOTOMETRIC_MINISWHITE;
   l->sampleBytes = bits / 8u;
-  l->to8 = kind->to8;
+  l->to8 = kind ? kind->to8 : nullptr;
   l->tiled = TIFFIsTiled(t) != 0;
   const uint64_t perPixel = l->separate ? 1 : samples;
   uint64_t libtiffBlock = 0;
@@ -237,7 +252,7 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
     l->blockHeight = rows < h ? rows : h;
     libtiffBlock = TIFFStripSize64(t);
   }
-  if (libtiffBlock != uint64_t(l->blockWidth) * l->blockHeight * perPixel * l->sampleBytes) {
+  if (!l->rgba && libtiffBlock != uint64_t(l->blockWidth) * l->blockHeight * perPixel * l->sampleBytes) {
     *why = "the TIFF file's tile or strip size disagrees with its picture's";
     return QVMediaErr_FileNotFound;
   }
@@ -267,6 +282,48 @@ void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t 
   }
 }
 
+// The picture through libtiff's RGBA reader, block by block. A block's
+// raster holds its rows bottom up, blockWidth pixels apart, each pixel the
+// value A << 24 | B << 16 | G << 8 | R.
+QVMediaErr ReadRGBABlocks(TIFF* t, const Layout& l, std::unique_ptr<uint8_t[]>* out, const char** why) {
+  std::unique_ptr<uint32_t[]> block(new (std::nothrow) uint32_t[size_t(l.blockWidth) * l.blockHeight]);
+  if (!block) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight)
+    for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
+      const uint32_t rows = l.height - y0 < l.blockHeight ? l.height - y0 : l.blockHeight;
+      const uint32_t cols = l.width - x0 < l.blockWidth ? l.width - x0 : l.blockWidth;
+      // Tiles come at the foot of a whole tile's raster, strips in the
+      // strip's own rows.
+      const uint32_t rasterRows = l.tiled ? l.blockHeight : rows;
+      const int read = l.tiled ? TIFFReadRGBATileExt(t, x0, y0, block.get(), 1)
+                               : TIFFReadRGBAStripExt(t, y0, block.get(), 1);
+      if (!read) {
+        *why = "a tile or strip of the TIFF file is damaged or cut short";
+        return QVMediaErr_FileNotFound;
+      }
+      if (!*out) {
+        out->reset(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
+        if (!*out) {
+          *why = "not enough memory for the picture";
+          return QVMediaErr_InsufficientMemory;
+        }
+      }
+      for (uint32_t r = 0; r < rows; ++r) {
+        const uint32_t* in = block.get() + size_t(rasterRows - 1 - r) * l.blockWidth;
+        uint8_t* to = out->get() + (size_t(y0 + r) * l.width + x0) * 4;
+        for (uint32_t c = 0; c < cols; ++c, to += 4) {
+          const uint32_t v = in[c];
+          const uint32_t value = (v & 0xFFu) << 8 | ((v >> 8) & 0xFFu) << 16 | ((v >> 16) & 0xFFu) << 24 | v >> 24;
+          std::memcpy(to, &value, 4);
+        }
+      }
+    }
+  return QVMediaErr_NoErr;
+}
+
 QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* width, uint32_t* height,
                       uint32_t* rowBytes, const char** why) {
   Layout l{};
@@ -274,6 +331,15 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
   if (uint64_t(l.width) * l.height > maxPixels) {
     *why = "the TIFF picture has more pixels than this reader takes";
     return QVMediaErr_InsufficientMemory;
+  }
+  if (l.rgba) {
+    std::unique_ptr<uint8_t[]> out;
+    if (QVMediaErr err = ReadRGBABlocks(t, l, &out, why)) return err;
+    *pixels = out.release();
+    *width = l.width;
+    *height = l.height;
+    *rowBytes = l.width * 4;
+    return QVMediaErr_NoErr;
   }
   const size_t blockBytes =
       size_t(l.blockWidth) * l.blockHeight * (l.separate ? 1 : l.samples) * l.sampleBytes;
@@ -322,9 +388,14 @@ namespace media {
 bool TiffNeedsOwnReader(const char* path) {
   TiffHandle tiff(OpenPath(path));
   if (!tiff) return false;
-  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_RGB, bits = 1;
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  return TIFFIsTiled(tiff.get()) || sampleFormat == SAMPLEFORMAT_IEEEFP;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  const bool greyOrRGB = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                         photometric == PHOTOMETRIC_RGB;
+  return TIFFIsTiled(tiff.get()) || sampleFormat == SAMPLEFORMAT_IEEEFP ||
+         (sampleFormat == SAMPLEFORMAT_UINT && bits == 16) || !greyOrRGB;
 }
 
 QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes,

@@ -15,7 +15,9 @@ packages=(
   libjpeg62-turbo-dev libtiff-dev             # JPEG and TIFF sequences of the output jobs and reference images
   libhidapi-dev                               # the USB control panel
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev  # movies and stills of the media library
+  libpoppler-glib-dev                         # the first page of PDF stills, drawn into cairo
   ffmpeg opencolorio-tools openimageio-tools  # peers that read the curve, LUT and image files we write
+  imagemagick libtiff-tools netpbm poppler-utils  # peers that write and read the still kinds the tests make
   clang lld libclang-rt-dev                   # the clang build and the fuzz targets (libFuzzer, sanitizers)
   gcc-multilib g++-multilib                   # the 32-bit build of the plug-in
   qemu-user                                   # runs its tests where the kernel cannot run 32-bit programs

@@ -373,9 +373,11 @@ TEST_F(MediaFile, ReportsFilesItCannotOpen) {
        QVMediaErr_UnsupportedMediaType},
       {"damaged.zrx", {4, 0, 0, 0, 1, 2, 3, 4}, QVMediaErr_FileNotFound},
       {"broken.zrx", {200, 0, 0, 0, 1, 2}, QVMediaErr_FileNotFound},
-      {"paint.pnt", std::vector<uint8_t>(600, 0), QVMediaErr_UnsupportedMediaType},
+      // A MacPaint header and too few packed bytes for its picture.
+      {"paint.pnt", std::vector<uint8_t>(600, 0), QVMediaErr_FileNotFound},
       {"damaged.pict", std::vector<uint8_t>(600, 0), QVMediaErr_FileNotFound},
-      {"text.pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}, QVMediaErr_UnsupportedMediaType},
+      // A PDF document of its first line alone.
+      {"text.pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}, QVMediaErr_FileNotFound},
       {"empty.dpx", {}, QVMediaErr_FileNotFound},
       {"noise.png", {1, 2, 3, 4, 5, 6, 7, 8}, QVMediaErr_FileNotFound},
       {"song.wav", WaveBuilder().Chunk("fmt ", WaveBuilder::Format(1, 2, 48000, 16, 4)).Chunk("data", {0, 0, 0, 0}).Bytes(),

@@ -1,7 +1,6 @@
-// Tiled and floating-point TIFF pictures, made by oiiotool in every layout it
-// writes, read through libtiff and compared with oiiotool's own conversion
-// of the same file to 8-bit samples (as its --dumpdata prints them).
-// Skipped without oiiotool.
+// TIFF pictures made by oiiotool in every layout it writes, read as the
+// media library reads them and compared with oiiotool's own conversion of
+// the same file to 8-bit samples. Skipped without oiiotool.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <tiffio.h>
@@ -26,15 +25,16 @@ namespace {
 
 // A picture past 0..1 in places (clamped on reading) of 1 to 5 channels,
 // 100 x 70 so that 64-wide tiles and strips of 9 rows end part-filled.
-std::string Pattern(int channels) {
+std::string PatternArgs(int channels) {
   static const char* const kCorners[] = {
       "topleft=0.1:topright=0.9:bottomleft=-0.3:bottomright=1.4",
       "topleft=0.1,1:topright=0.9,0.5:bottomleft=-0.3,0:bottomright=1.4,0.25",
       "topleft=0.1,-0.2,2:topright=0.9,1,0:bottomleft=0,0.25,1:bottomright=1.3,0.75,0.5",
       "topleft=0.1,-0.2,2,1:topright=0.9,1,0,0.5:bottomleft=0,0.25,1,0:bottomright=1.3,0.75,0.5,0.8",
       "topleft=0.1,-0.2,2,1,0:topright=0.9,1,0,0.5,0:bottomleft=0,0.25,1,0,0:bottomright=1.3,0.75,0.5,0.8,0"};
-  return "oiiotool --pattern fill:" + std::string(kCorners[channels - 1]) + " 100x70 " + std::to_string(channels);
+  return "--pattern fill:" + std::string(kCorners[channels - 1]) + " 100x70 " + std::to_string(channels);
 }
+std::string Pattern(int channels) { return "oiiotool " + PatternArgs(channels); }
 
 // A still read through the media library, as its 'BGRA' bytes.
 QVMediaErr ReadStill(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
@@ -49,28 +49,39 @@ QVMediaErr ReadStill(const std::string& path, std::vector<uint8_t>* bytes, std::
   return err;
 }
 
-// oiiotool's reading of the file as 8-bit codes, laid out as our 'BGRA'
+// oiiotool's reading of a file as 8-bit codes: the uncompressed 8-bit TIFF
+// of contiguous samples it converted the file to, laid out as our 'BGRA'
 // memory (A, R, G, B bytes here): grey in R, G and B, opaque without alpha.
-std::vector<uint8_t> OiiotoolCodes(const std::string& path, const std::string& converted, int channels,
-                                   uint32_t width, uint32_t height) {
-  EXPECT_EQ(RunTool("oiiotool '" + path + "' -d uint8 --compression none -o '" + converted + "'"), 0) << path;
-  const std::string dump = RunCapture("oiiotool --dumpdata '" + converted + "' --printinfo 2>/dev/null");
-  std::vector<uint8_t> bgra(size_t(width) * height * 4, 0);
-  size_t seen = 0;
-  for (size_t at = dump.find("Pixel ("); at != std::string::npos; at = dump.find("Pixel (", at + 1)) {
-    unsigned x = 0, y = 0, v[4] = {0, 0, 0, 0};
-    const int n = std::sscanf(dump.c_str() + at, "Pixel (%u, %u): %u %u %u %u", &x, &y, &v[0], &v[1], &v[2], &v[3]);
-    if (n != 2 + channels || x >= width || y >= height) continue;
-    uint8_t* out = bgra.data() + (size_t(y) * width + x) * 4;
+std::vector<uint8_t> OiiotoolCodes(const std::string& converted, int channels, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bgra;
+  TIFF* t = TIFFOpen(converted.c_str(), "r");
+  EXPECT_NE(t, nullptr) << converted;
+  if (!t) return bgra;
+  uint32_t w = 0, h = 0;
+  uint16_t samples = 0, bits = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  EXPECT_TRUE(w == width && h == height && samples == channels && bits == 8 && !TIFFIsTiled(t)) << converted;
+  if (w == width && h == height && samples == channels && bits == 8 && !TIFFIsTiled(t)) {
+    bgra.assign(size_t(width) * height * 4, 0);
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(t)));
     const bool grey = channels <= 2;
     const bool alpha = channels == 2 || channels == 4;
-    out[0] = uint8_t(alpha ? v[channels - 1] : 255);
-    out[1] = uint8_t(v[0]);
-    out[2] = uint8_t(grey ? v[0] : v[1]);
-    out[3] = uint8_t(grey ? v[0] : v[2]);
-    ++seen;
+    for (uint32_t y = 0; y < height; ++y) {
+      EXPECT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1) << converted;
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* v = row.data() + size_t(x) * channels;
+        uint8_t* out = bgra.data() + (size_t(y) * width + x) * 4;
+        out[0] = uint8_t(alpha ? v[channels - 1] : 255);
+        out[1] = v[0];
+        out[2] = grey ? v[0] : v[1];
+        out[3] = grey ? v[0] : v[2];
+      }
+    }
   }
-  EXPECT_EQ(seen, size_t(width) * height) << path;
+  TIFFClose(t);
   return bgra;
 }
 
@@ -84,6 +95,8 @@ class TiffStills : public testing::Test {
   std::string folder_;
 };
 
+// Every case's file, and oiiotool's conversion of it to 8-bit samples, are
+// made by one oiiotool command line: the program takes seconds to start.
 TEST_F(TiffStills, EveryLayoutReadsAsOiiotoolConvertsIt) {
   struct Case {
     const char* name;
@@ -110,19 +123,36 @@ TEST_F(TiffStills, EveryLayoutReadsAsOiiotoolConvertsIt) {
       {"uint16_tiled", 3, "-d uint16 --tile 64 64 --compression lzw", 0},
       {"uint16_rgba_tiled_separate", 4, "-d uint16 --tile 64 64 --planarconfig separate", 0},
       {"uint16_grey_tiled", 1, "-d uint16 --tile 32 32 --compression none", 0},
+      // Strips of grey and RGB integers, read by the image decoders.
+      {"uint16_grey_strips", 1, "-d uint16 --compression none", 0},
+      {"uint16_grey_strips_lzw_of_9", 1, "-d uint16 --compression lzw --attrib tiff:RowsPerStrip 9", 0},
+      {"uint16_grey_alpha_strips", 2, "-d uint16", 0},
+      {"uint8_grey_strips", 1, "-d uint8", 0},
+      {"uint16_rgb_strips", 3, "-d uint16 --compression lzw", 0},
   };
+  // oiiotool keeps the output options of one file for the next: each case
+  // starts from its defaults (strips, zip, the usual plane layout).
+  const std::string defaults = " --scanline --compression zip --planarconfig default ";
+  const std::string eightBit = " --scanline --compression none --planarconfig contig -d uint8 ";
+  std::string command = "oiiotool";
   for (const Case& c : cases) {
     const std::string path = folder_ + "/" + c.name + ".tif";
     const std::string pattern = folder_ + "/" + c.name + "_pattern.tif";
-    ASSERT_EQ(RunTool(Pattern(c.channels) + " " + c.options + " -o '" + path + "'"), 0) << c.name;
-    if (c.fromPattern) {
-      ASSERT_EQ(RunTool(Pattern(c.channels) + " -d float -o '" + pattern + "'"), 0) << c.name;
-    }
+    const std::string converted = folder_ + "/" + c.name + "_8bit.tif";
+    command += " " + PatternArgs(c.channels) + defaults + c.options + " -o '" +
+               path + "'";
+    if (c.fromPattern)
+      command += " " + PatternArgs(c.channels) + defaults + "-d float -o '" +
+                 pattern + "'";
+    command += " -i '" + (c.fromPattern ? pattern : path) + "'" + eightBit + "-o '" + converted + "'";
+  }
+  ASSERT_EQ(RunTool(command), 0) << command;
+  for (const Case& c : cases) {
+    const std::string path = folder_ + "/" + c.name + ".tif";
     std::vector<uint8_t> ours;
     std::string why;
     ASSERT_EQ(ReadStill(path, &ours, &why), QVMediaErr_NoErr) << c.name << ": " << why;
-    const std::vector<uint8_t> theirs =
-        OiiotoolCodes(c.fromPattern ? pattern : path, folder_ + "/" + c.name + "_8bit.tif", c.channels, 100, 70);
+    const std::vector<uint8_t> theirs = OiiotoolCodes(folder_ + "/" + c.name + "_8bit.tif", c.channels, 100, 70);
     ASSERT_EQ(ours.size(), theirs.size()) << c.name;
     int worst = 0;
     size_t at = 0;

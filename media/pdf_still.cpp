@@ -1,0 +1,116 @@
+// PDF documents: the first page, drawn by poppler into a cairo image at 72
+// pixels to the inch (one pixel a point), on white paper. The page's size
+// in points, rounded up, is the picture's size. A document locked with a
+// password, or without pages, is refused.
+//
+// Documents are drawn one at a time: poppler's and the font machinery's
+// state is shared by the whole process.
+#include "media/still_formats.h"
+
+#include <cairo.h>
+#include <poppler.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace media {
+
+namespace {
+
+constexpr double kMaxSide = 32768;
+
+std::mutex& DrawingLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct Held {
+  GBytes* bytes = nullptr;
+  PopplerDocument* document = nullptr;
+  PopplerPage* page = nullptr;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* context = nullptr;
+  GError* error = nullptr;
+  ~Held() {
+    if (context) cairo_destroy(context);
+    if (surface) cairo_surface_destroy(surface);
+    if (page) g_object_unref(page);
+    if (document) g_object_unref(document);
+    if (bytes) g_bytes_unref(bytes);
+    if (error) g_error_free(error);
+  }
+};
+
+}  // namespace
+
+bool PdfRecognised(const uint8_t* bytes, size_t size) { return size >= 5 && std::memcmp(bytes, "%PDF-", 5) == 0; }
+
+QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixels, StillPixels* out,
+                            const char** why) {
+  *out = StillPixels{};
+  *why = "";
+  std::lock_guard<std::mutex> drawing(DrawingLock());
+  Held h;
+  h.bytes = g_bytes_new_static(bytes, size);
+  h.document = poppler_document_new_from_bytes(h.bytes, nullptr, &h.error);
+  if (!h.document) {
+    const bool locked = h.error && h.error->domain == POPPLER_ERROR && h.error->code == POPPLER_ERROR_ENCRYPTED;
+    *why = locked ? "the PDF document is locked with a password" : "the PDF document is damaged";
+    return locked ? QVMediaErr_UnsupportedMediaType : QVMediaErr_FileNotFound;
+  }
+  if (poppler_document_get_n_pages(h.document) < 1 || !(h.page = poppler_document_get_page(h.document, 0))) {
+    *why = "the PDF document has no pages";
+    return QVMediaErr_FileNotFound;
+  }
+  double pointsWide = 0, pointsHigh = 0;
+  poppler_page_get_size(h.page, &pointsWide, &pointsHigh);
+  if (!(pointsWide >= 0.5 && pointsHigh >= 0.5 && pointsWide <= kMaxSide && pointsHigh <= kMaxSide)) {
+    *why = "the PDF document's first page is empty or past 32768 points on a side";
+    return QVMediaErr_FileNotFound;
+  }
+  const uint32_t width = uint32_t(std::ceil(pointsWide - 1e-6)), height = uint32_t(std::ceil(pointsHigh - 1e-6));
+  if (uint64_t(width) * height > maxPixels) {
+    *why = "the PDF document's first page has more pixels than this reader takes";
+    return QVMediaErr_InsufficientMemory;
+  }
+  h.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  if (cairo_surface_status(h.surface) != CAIRO_STATUS_SUCCESS) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  h.context = cairo_create(h.surface);
+  cairo_set_source_rgb(h.context, 1, 1, 1);
+  cairo_paint(h.context);
+  poppler_page_render(h.page, h.context);
+  cairo_surface_flush(h.surface);
+  if (cairo_status(h.context) != CAIRO_STATUS_SUCCESS) {
+    *why = "the PDF document's first page cannot be drawn";
+    return QVMediaErr_FileNotFound;
+  }
+  uint8_t* pixels = new (std::nothrow) uint8_t[size_t(width) * 4 * height];
+  if (!pixels) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  // cairo's pixel is the value A << 24 | R << 16 | G << 8 | B; ours is
+  // B << 24 | G << 16 | R << 8 | A, the same bytes the other way round. On
+  // white paper every pixel is opaque, so premultiplication changes nothing.
+  const uint8_t* data = cairo_image_surface_get_data(h.surface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(h.surface));
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, data + y * stride + size_t(x) * 4, 4);
+      v = __builtin_bswap32(v);
+      std::memcpy(pixels + (size_t(y) * width + x) * 4, &v, 4);
+    }
+  out->pixels = pixels;
+  out->width = width;
+  out->height = height;
+  out->rowBytes = width * 4;
+  return QVMediaErr_NoErr;
+}
+
+}  // namespace media
