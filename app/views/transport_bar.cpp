@@ -137,7 +137,9 @@ void ClearEndedDroppedLabels(double now) {
   for (const std::unique_ptr<TransportRecord>& r : TransportState().bars) {
     if (!r->droppedLabelShown || now < r->droppedLabelUntil || SlotOf(r->bar) >= 0) continue;
     r->droppedLabelShown = false;
-    if (r->pane && TKIsControlAlive(r->bar)) ImagePaneSetCornerLabel(r->pane, "", 3);
+    if (!r->pane || !TKIsControlAlive(r->bar)) continue;
+    ImagePaneSetCornerLabel(r->pane, "", 3);
+    DrawImagePane(r->pane);
   }
 }
 
