@@ -56,6 +56,10 @@ struct ControlsContext {
     TKControl* savedDefaultButton = nullptr;
     TKControl* savedCancelButton = nullptr;
     TKPoint trackPoint{};
+    // Wheel movement on an unscaled slider not yet worth a step (three
+    // lines make one), and the slider it was on.
+    double wheelPending = 0;
+    const VFValueSlider* wheelSlider = nullptr;
   } sliders;
 
   // Tab groups and their items; the correction window's groups that the

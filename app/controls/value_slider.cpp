@@ -85,7 +85,13 @@ void ApplyWheel(VFValueSlider* record, double wheel) {
   if (record->flags & kVFScaled) {
     delta = std::trunc(wheel * kWheelStep * (double(hi) - lo) / 65536.0 + 0.5);
   } else {
-    delta = double(int32_t(wheel) / 3);
+    // Three lines make a step; single notches add up to one.
+    ControlsContext::Sliders& sliders = ControlsCtx().sliders;
+    if (sliders.wheelSlider != record || (sliders.wheelPending < 0) != (wheel < 0)) sliders.wheelPending = 0;
+    sliders.wheelSlider = record;
+    sliders.wheelPending += wheel;
+    delta = std::trunc(sliders.wheelPending / 3);
+    sliders.wheelPending -= delta * 3;
   }
   const int32_t value = int32_t(std::clamp(double(TKGetControlValue(slider)) + delta, double(lo), double(hi)));
   TKSetControlValue(slider, value);

@@ -118,11 +118,29 @@ QVStatus MoveClip(TransportRecord* r, int32_t where, int64_t delta) {
   return held != next ? kTransportStepClamped : kQVNoErr;
 }
 
+// Playing has ended: a count of dropped frames on the pane stays a moment
+// longer, then TransportMediaPlaybackTick takes it off.
+void PlayingEnded(TransportRecord* r) {
+  if (r && r->droppedLabelShown) r->droppedLabelUntil = TKNow() + kTransportDroppedLabelSeconds;
+}
+
 void Unlist(TKControl* bar) {
   const int32_t slot = SlotOf(bar);
   if (slot < 0) return;
   TransportState().playing[slot] = nullptr;
   --TransportState().playingCount;
+  PlayingEnded(RecordOf(bar));
+}
+
+// Takes the count of dropped frames off the panes whose playing ended long enough ago.
+void ClearEndedDroppedLabels(double now) {
+  for (const std::unique_ptr<TransportRecord>& r : TransportState().bars) {
+    if (!r->droppedLabelShown || now < r->droppedLabelUntil || SlotOf(r->bar) >= 0) continue;
+    r->droppedLabelShown = false;
+    if (!r->pane || !TKIsControlAlive(r->bar)) continue;
+    ImagePaneSetCornerLabel(r->pane, "", 3);
+    DrawImagePane(r->pane);
+  }
 }
 
 // The media worker prefetches the frames after a media clip's frame while
@@ -203,6 +221,7 @@ void ChooseTool(TransportRecord* r, ImagePaneTool tool) {
 void PressPart(TKControl* bar, int32_t part, uint32_t modifiers) {
   TransportRecord* r = RecordOf(bar);
   const bool previewing = RapidPreviewBar() == bar;
+  if (part >= 0 && part < 6 && !TransportPlaybackActive(bar)) return;
   switch (part) {
     case 0: TransportGoToBeginning(bar); break;
     case 1: TransportStepBackward(bar); break;
@@ -261,6 +280,11 @@ void DrawToolGlyph(TKContext* ctx, ImagePaneTool tool, const TKRect& box) {
   TKStrokePath(ctx);
 }
 
+// The playback buttons' ink while they take no clicks.
+const TKColor kInactiveInk = TKColorRGB(0.36, 0.36, 0.38);
+
+void BringReadoutUp(TransportRecord* r);
+
 void DrawBar(TKControl* bar, TKContext* ctx) {
   TransportRecord* r = RecordOf(bar);
   const TKRect b = TKGetControlBounds(bar);
@@ -269,6 +293,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
   if (!r) return;
   const TKColor ink = TKColorRGB(0.75, 0.75, 0.78);
   if (r->parts & kTransportTimecode) {
+    BringReadoutUp(r);
     const TKFont font{"DejaVu Sans Mono", 11.0, false, false};
     TKSetFillColor(ctx, ink);
     TKDrawTextInRect(ctx, font, r->timecode, TKRect{b.top, b.left + 6, b.bottom, b.left + 6 + 85}, kTKAlignLeft);
@@ -302,7 +327,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
   if (!(r->parts & kTransportPlayback)) return;
   const int32_t mid = (b.top + b.bottom) / 2;
   const int32_t left = GlyphsLeft(b);
-  TKSetFillColor(ctx, ink);
+  TKSetFillColor(ctx, TransportPlaybackActive(bar) ? ink : kInactiveInk);
   for (int32_t i = 0; i < 6; ++i) {
     const double x = left + kGlyphStep * i;
     TKBeginPath(ctx);
@@ -357,6 +382,13 @@ bool PositionOf(TKControl* pane, Position* pos) {
 void FormatPosition(const Position& pos, char* buffer, size_t size) {
   buffer[0] = 0;
   if (pos.media) {
+    // Standing on a frame that could not be read, the clip shows the frame
+    // before it: so does the readout.
+    const ViewsContext::Transport::HeldFrame& held = TransportState().held;
+    if (held.clip == pos.media && held.frame == pos.frame && !held.text.empty()) {
+      std::snprintf(buffer, size, "%s", held.text.c_str());
+      return;
+    }
     // A media clip shows its own timecode: a movie's timecode track, a DPX
     // frame's header, or the frame count at the clip's rate; none while the
     // clip cannot be read.
@@ -377,6 +409,17 @@ void SetReadout(TransportRecord* r, const char* text, bool drawNow) {
   if (!r || !*text) return;  // without a position the readout keeps its text
   std::snprintf(r->timecode, sizeof r->timecode, "%s", text);
   if (drawNow) DrawBarNow(r->bar);
+}
+
+// The bar's readout at its pane's position, as the bar is drawn: whatever
+// moved the clip (a scrub, another pane's bar, the exchange), the readout
+// shows where it is.
+void BringReadoutUp(TransportRecord* r) {
+  Position pos;
+  if (!r->pane || !PositionOf(r->pane, &pos)) return;
+  char text[sizeof r->timecode];
+  FormatPosition(pos, text, sizeof text);
+  SetReadout(r, text, false);
 }
 
 }  // namespace
@@ -430,6 +473,21 @@ uint32_t TransportGetParts(TKControl* bar) {
   return r ? r->parts : 0;
 }
 bool TransportIsPlaying(TKControl* bar) { return SlotOf(bar) >= 0; }
+
+bool TransportPlaybackActive(TKControl* bar) {
+  TransportRecord* r = RecordOf(bar);
+  if (!r || !r->pane) return false;
+  // Frames to move through: a single still has none.
+  int32_t current = 0, step = 0, last = 0;
+  if (QVMediaFileRef* ref = MediaClip(r->pane)) {
+    if (!QVMediaIsTimeBased(ref)) return false;
+  } else if (!HostClip(r->pane, &current, &step, &last)) {
+    return false;
+  }
+  if (TKControl* previewBar = RapidPreviewBar()) return TransportGetPane(previewBar) == r->pane;
+  const ImagePaneRecord* p = ImagePaneRecordOf(r->pane);
+  return (p && p->clipTracking) || ViewsCtx().rapidPreview.pass.pane == r->pane;
+}
 int32_t TransportPlayingCount() { return TransportState().playingCount; }
 
 int32_t TransportHostPlayingCount() {
@@ -447,6 +505,7 @@ void TransportPauseAll() {
     TKControl* was = bar;
     bar = nullptr;
     if (TransportRecord* r = RecordOf(was)) {
+      PlayingEnded(r);
       MediaPlaybackEnds(r->pane);
       DrawBarNow(was);
     }
@@ -508,6 +567,7 @@ void TransportPlay(TKControl* bar) {
     r->playStart = TKNow();
     r->playStartFrame = 0;
     r->dropped = 0;
+    r->droppedLabelShown = false;
     if (QVMediaFileRef* ref = MediaClip(r->pane)) {
       int64_t frame = 0;
       if (QVMediaGetCurrentFrame(ref, &frame) == QVMediaErr_NoErr) r->playStartFrame = std::max<int64_t>(frame, 0);
@@ -602,6 +662,25 @@ void ReportUnreadableFrame(TKControl* pane, QVMediaFileRef* ref) {
   QVErrorAlert("Velmora 3 UI", (std::string("This frame cannot be shown. ") + failure).c_str(), 1);
 }
 
+// After a load of the clip's current frame: when it could not be read the
+// pane keeps the picture it had, so the frame its readout named (the frame
+// held) stays named while the clip stands there; a frame read ends that.
+void HoldShownFrame(TKControl* pane, QVMediaFileRef* ref, bool loaded) {
+  ViewsContext::Transport::HeldFrame& held = TransportState().held;
+  int64_t frame = 0;
+  char failure[8] = {};
+  const bool unreadable = !loaded && QVMediaGetFrameFailure(ref, failure, sizeof failure) == QVMediaErr_NoErr &&
+                          failure[0] && QVMediaGetCurrentFrame(ref, &frame) == QVMediaErr_NoErr;
+  if (!unreadable) {
+    if (held.clip == ref) held = {};
+    return;
+  }
+  frame = std::max<int64_t>(frame, 0);
+  if (held.clip == ref && held.frame == frame) return;  // tried again: the same frame stays held
+  const TransportRecord* r = RecordOf(ImagePaneGetLinkedControl(pane));
+  held = {ref, frame, r ? r->timecode : ""};
+}
+
 }  // namespace
 
 bool TransportLoadFrame(TKControl* pane) {
@@ -611,6 +690,7 @@ bool TransportLoadFrame(TKControl* pane) {
   bool loaded = false;
   if (QVMediaFileRef* ref = MediaClip(pane)) {
     loaded = hooks.clipReloadFrame(p->clip);
+    HoldShownFrame(pane, ref, loaded);
     if (loaded) TransportState().lastUnreadable.clear();
     else ReportUnreadableFrame(pane, ref);
   } else {
@@ -674,6 +754,7 @@ void RedrawTransportBar(TKControl* pane, bool drawNow) {
 
 void TransportMediaPlaybackTick() {
   const double now = TKNow();
+  ClearEndedDroppedLabels(now);
   for (TKControl* bar : TransportState().playing) {
     TransportRecord* r = RecordOf(bar);
     if (!r) continue;
@@ -704,6 +785,7 @@ void TransportMediaPlaybackTick() {
       char text[64];
       std::snprintf(text, sizeof text, "%lld frames dropped", static_cast<long long>(r->dropped));
       ImagePaneSetCornerLabel(r->pane, text, 3);
+      r->droppedLabelShown = true;
     }
     QVIgnoreStatus(MoveClip(r, 0, target - frame));  // the frame is within the clip
   }

@@ -28,6 +28,8 @@ enum : uint32_t {
 constexpr QVStatus kTransportStepClamped = -2015;
 // Bars that play at once.
 constexpr int32_t kTransportMaxPlaying = 10;
+// Seconds the count of frames dropped stays on the pane after playing ends.
+constexpr double kTransportDroppedLabelSeconds = 3.0;
 
 // Whether the preview movie plays, or a rapid preview renders (Escape stops
 // them): ViewsCtx().transport.previewPlaying and rapidPreviewRendering.
@@ -49,6 +51,14 @@ int32_t TransportHostPlayingCount();
 void TransportPauseAll();
 // Stops the first playing bar (and the others with it): the list is cleared.
 void StopAllPreviewPlayback();
+
+// Whether the bar's playback buttons (to start, back, stop, play, forward,
+// to end) are active: the pane has frames to move through (a movie or
+// sequence, or the exchange's clip; a single still has none) and, while no
+// rapid preview renders or plays, the pane follows its clip under the mouse
+// or is the rapid preview's pane; during a rapid preview only on the
+// preview's pane. Inactive buttons are drawn dim and take no clicks.
+bool TransportPlaybackActive(TKControl* bar);
 
 // The actions. Each does nothing for a bar without a pane or a clip. While
 // the bar's rapid preview movie plays they move the movie instead.
@@ -97,7 +107,9 @@ void RedrawTransportBar(TKControl* pane, bool drawNow);
 
 // Steps the bars that play media clips, each at its clip's rate, and brings
 // the readouts of the bars that play the exchange's clip (stepped by the
-// exchange timer) up to its position.
+// exchange timer) up to its position. Called on every tick of the
+// application's timer, it also takes the count of dropped frames off a pane
+// kTransportDroppedLabelSeconds after its playing ended.
 // The clip keeps its time: a bar whose frames take longer to show than the
 // clip's rate allows skips to the frame due, drops the ones between and
 // labels its pane with the number dropped since it began playing.

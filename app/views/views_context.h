@@ -45,6 +45,10 @@ struct TransportRecord {
   double playStart = 0;        // clock time playing began
   int64_t playStartFrame = 0;  // the clip's frame then
   int64_t dropped = 0;         // frames skipped since
+  // When playing ended with frames dropped: the count stays on the pane a
+  // moment (kTransportDroppedLabelSeconds), then goes.
+  double droppedLabelUntil = 0;
+  bool droppedLabelShown = false;
 };
 
 // The rapid preview's render pass and the movie's place (rapid_preview.cpp).
@@ -185,13 +189,21 @@ struct ViewsContext {
 
   // The transport bars (they live as long as the program, like their
   // windows' controls), the ones playing, the last unreadable frame named to
-  // the user, and the rapid preview's two flags: its movie plays, or its
+  // the user and the frame held in its place, and the rapid preview's two flags: its movie plays, or its
   // frames are being rendered.
   struct Transport {
     std::deque<std::unique_ptr<TransportRecord>> bars;
     TKControl* playing[kTransportMaxPlaying] = {};
     int32_t playingCount = 0;
     std::string lastUnreadable;
+    // A media clip standing on a frame that could not be read keeps the
+    // picture of the frame shown before: the readouts name that frame (its
+    // timecode text) while the clip stays there.
+    struct HeldFrame {
+      const void* clip = nullptr;
+      int64_t frame = -1;
+      std::string text;
+    } held;
     bool previewPlaying = false;
     bool rapidPreviewRendering = false;
   } transport;

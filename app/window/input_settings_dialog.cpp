@@ -1,12 +1,12 @@
 #include "app/window/input_settings_dialog.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 
 #include "app/controls/bound_controls.h"
+#include "app/controls/controls_context.h"
+#include "app/controls/value_slider.h"
 #include "app/state/interface_colors.h"
 #include "app/window/input_settings_dialog_internal.h"
 #include "app/window/window_context.h"
@@ -47,62 +47,38 @@ const Preset kPresets[7] = {
 
 const Preset& PresetFor(int32_t type) { return kPresets[type >= 1 && type <= 6 ? type : 0]; }
 
-void ShowReadout(const InputSettingsSlider& s) {
-  char text[32];
-  if (s.scale == 1) std::snprintf(text, sizeof text, "%d", TKGetControlValue(s.slider));
-  else std::snprintf(text, sizeof text, "%.2f", TKGetControlValue(s.slider) / s.scale);
-  TKSetEditText(s.readout, text);
-}
-
+// The slider's field value (in the field's own unit), held to the slider's range.
 void SetSliderValue(const InputSettingsSlider& s, double value) {
-  double scaled = std::round(value * s.scale);
-  scaled = std::clamp(scaled, double(TKGetControlMinimum(s.slider)), double(TKGetControlMaximum(s.slider)));
-  TKSetControlValue(s.slider, int32_t(scaled));
-  ShowReadout(s);
+  const double lo = TKGetControlMinimum(s.slider) / s.scale, hi = TKGetControlMaximum(s.slider) / s.scale;
+  VFSetFloatValue(s.slider, float(std::clamp(value, lo, hi)), false);
 }
 
-// Typed text into the slider: the number at its start (after spaces),
-// clamped to the slider's range; text without a number leaves it alone.
-void TakeTypedValue(const InputSettingsSlider& s) {
-  std::string text = TKGetEditText(s.readout);
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return;
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  (void)end;
-  if (ec != std::errc() || !std::isfinite(value)) return;
-  double scaled = std::clamp(std::round(value * s.scale), double(TKGetControlMinimum(s.slider)),
-                             double(TKGetControlMaximum(s.slider)));
-  TKSetControlValue(s.slider, int32_t(scaled));
-}
-
-void CommitReadouts(const InputSettingsDialog& d) {
-  for (const InputSettingsSlider* s : {&d.black, &d.white, &d.gamma}) {
-    TakeTypedValue(*s);
-    ShowReadout(*s);
-  }
-}
-
-void SetSliderVisible(const InputSettingsSlider& s, bool visible) {
-  TKSetControlVisible(s.label, visible);
-  TKSetControlVisible(s.slider, visible);
-  TKSetControlVisible(s.readout, visible);
+// A preset value is also what Option-click on the slider returns to.
+void SetPresetValue(const InputSettingsSlider& s, double value) {
+  VFSetDefaultValue(s.slider, uint32_t(int32_t(std::lround(value * s.scale))));
+  SetSliderValue(s, value);
 }
 
 void SetRange(const InputSettingsSlider& s, int32_t minimum, int32_t maximum) {
-  TKSetControlMinimum(s.slider, minimum);
-  TKSetControlMaximum(s.slider, maximum);
+  VFSetValueRange(s.slider, minimum, maximum, minimum, maximum);
 }
 
-InputSettingsSlider MakeSlider(TKWindow* w, int32_t row, const char* label, int32_t minimum, int32_t maximum,
-                               double scale) {
-  InputSettingsSlider s;
+// A value slider in row `row` on the field at `field` of the dialog's values.
+InputSettingsSlider MakeSlider(InputSettingsDialog* d, int32_t row, const char* label, double minimum,
+                               double maximum, uint32_t flags, int32_t* field) {
   const int32_t top = kInputSettingsFirstSliderTop + 35 * row;
-  s.label = TKNewStaticText(w, TKRect{top, 20, top + 20, 120}, label);
-  s.slider = TKNewSlider(w, TKRect{top, 125, top + 20, 290}, minimum, minimum, maximum);
-  s.readout = TKNewEditText(w, TKRect{top, kInputSettingsReadoutColumn.left, top + 22, kInputSettingsReadoutColumn.right}, "");
-  s.scale = scale;
-  ShowReadout(s);
+  TKRect frame{top, kInputSettingsSliderLeft, top + 34, kInputSettingsSliderRight};
+  const uint32_t offset =
+      uint32_t(reinterpret_cast<uint8_t*>(field) - reinterpret_cast<uint8_t*>(&d->values));
+  InputSettingsSlider s;
+  s.slider = VFCreateValueSlider(d->window, &frame, label, minimum, maximum, minimum, maximum, flags, nullptr,
+                                 &d->values, offset, &d->defaults, row + 1, nullptr);
+  if (const VFValueSlider* parts = VFGetValueSlider(s.slider)) {
+    s.label = parts->label;
+    s.readout = parts->readout;
+    s.editField = parts->editField;
+  }
+  s.scale = (flags & kVFScaled) ? 65536.0 : 1.0;
   return s;
 }
 
@@ -115,22 +91,11 @@ void ApplyPreset(InputSettingsDialog& d, int32_t type) {
   const Preset& p = PresetFor(type);
   SetRange(d.black, p.blackMin, p.blackMax);
   SetRange(d.white, p.whiteMin, p.whiteMax);
-  SetSliderValue(d.black, p.black);
-  SetSliderValue(d.white, p.white);
-  if (p.gamma > 0) SetSliderValue(d.gamma, p.gamma);
-  SetSliderVisible(d.gamma, p.gammaShown);
+  SetPresetValue(d.black, p.black);
+  SetPresetValue(d.white, p.white);
+  if (p.gamma > 0) SetPresetValue(d.gamma, p.gamma);
+  VFShowControlGroup(d.gamma.slider, p.gammaShown);
   TKSetControlVisible(d.softClip, p.softClipShown);
-}
-
-void InstallReadoutHandlers(const InputSettingsSlider& s) {
-  TKInstallControlHandler(s.slider, [s](TKEvent& e) -> QVStatus {
-    if (e.kind == kTKEventValueChanged || e.kind == kTKEventControlHit) ShowReadout(s);
-    return kQVErrNotHandled;
-  });
-  TKInstallControlHandler(s.readout, [s](TKEvent& e) -> QVStatus {
-    if (e.kind == kTKEventValueChanged) TakeTypedValue(s);
-    return kQVErrNotHandled;
-  });
 }
 
 }  // namespace
@@ -153,9 +118,15 @@ void InputSettingsDialogBuild(InputSettingsDialog* d, const InputLinearization& 
   for (const char* name : kTypeNames) TKAppendMenuItem(d->typeMenu, name, 0);
   TKNewStaticText(w, TKRect{20, 20, 40, 155}, "Linearization Type:");
   d->typePopup = TKNewPopupButton(w, kInputSettingsTypePopupRect, "", d->typeMenu, 1);
-  d->black = MakeSlider(w, 0, "Black Point", 0, 511, 1);
-  d->white = MakeSlider(w, 1, "White Point", 512, 1023, 1);
-  d->gamma = MakeSlider(w, 2, "Gamma", int32_t(std::lround(0.1 * 65536)), 5 * 65536, 65536);
+  // Plain integers for the points, 16.16 fixed point for gamma; Tab walks
+  // the three readouts as a ring.
+  d->values = InputSettingsValues{};
+  d->defaults = InputSettingsValues{};
+  VFBeginTabChain();
+  d->black = MakeSlider(d, 0, "Black Point", 0, 511, 0, &d->values.black);
+  d->white = MakeSlider(d, 1, "White Point", 512, 1023, 0, &d->values.white);
+  d->gamma = MakeSlider(d, 2, "Gamma", 0.1, 5.0, kVFScaled, &d->values.gamma);
+  VFCloseTabChain();
   d->softClip = TKNewCheckBox(w, kInputSettingsSoftClipRect, "Soft Clip", 0);
   d->cancel = TKNewPushButton(w, kInputSettingsCancelRect, "Cancel", kCommandCancel);
   d->ok = TKNewPushButton(w, kInputSettingsOKRect, "OK", kCommandOK);
@@ -164,7 +135,7 @@ void InputSettingsDialogBuild(InputSettingsDialog* d, const InputLinearization& 
   // On the interface background, in the controls' colours; the buttons
   // take the control background.
   TKSetWindowContentColor(w, VFColor(kUIColorControlBackground));
-  // Readouts keep the toolkit's text field colours.
+  // Edit fields keep the toolkit's text field colours.
   TKControl* root = TKGetRootControl(w);
   for (int32_t i = 0; i < TKCountChildren(root); ++i)
     if (TKGetControlKind(TKGetChild(root, i)) != kTKControlEditText)
@@ -176,7 +147,6 @@ void InputSettingsDialogBuild(InputSettingsDialog* d, const InputLinearization& 
   for (int i = 0; i < 4; ++i)
     TKSetControlProperty(d->typePopup, kInputSettingsCreator, tags[i], &others[i], sizeof others[i]);
   TKSetControlRefCon(d->typePopup, reinterpret_cast<intptr_t>(d));
-  for (const InputSettingsSlider* s : {&d->black, &d->white, &d->gamma}) InstallReadoutHandlers(*s);
   TKInstallControlHandler(d->typePopup, [popup = d->typePopup](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventControlHit && e.part == kTKPartMenu)
       SetInputSettingsPreset(popup, TKGetControlValue(popup), TKGetControlValue(popup));
@@ -197,7 +167,7 @@ void InputSettingsDialogBuild(InputSettingsDialog* d, const InputLinearization& 
 }
 
 bool InputSettingsDialogRead(const InputSettingsDialog& d, InputLinearization* record) {
-  CommitReadouts(d);
+  VFCommitPendingEdit(true);
   const int32_t black = TKGetControlValue(d.black.slider), white = TKGetControlValue(d.white.slider);
   if (white <= black) return false;
   const int32_t type = std::clamp(TKGetControlValue(d.typePopup), 1, 6);
@@ -210,6 +180,9 @@ bool InputSettingsDialogRead(const InputSettingsDialog& d, InputLinearization* r
 }
 
 void InputSettingsDialogDispose(InputSettingsDialog* d) {
+  // A value still being typed goes with the window.
+  const VFValueSlider* editing = VFGetValueSlider(ControlsCtx().bound.activeEditSlider);
+  if (d->window && editing && editing->window == d->window) VFCommitPendingEdit(false);
   TKDisposeWindow(d->window);
   TKDisposeMenu(d->typeMenu);
   *d = InputSettingsDialog{};
@@ -219,7 +192,7 @@ void SetInputSettingsPreset(TKControl* popup, int32_t value, int32_t type) {
   (void)value;
   InputSettingsDialog* d = DialogOf(popup);
   if (!d) return;
-  CommitReadouts(*d);
+  VFCommitPendingEdit(true);
   ApplyPreset(*d, type);
 }
 

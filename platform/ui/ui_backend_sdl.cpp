@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/ui/ui_alert_tone.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/ui_loop.h"
 
@@ -91,6 +92,7 @@ class SDLBackend final : public TKBackend {
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
     for (auto& [id, w] : windows_) SDL_DestroyWindow(Win(w));
     SDL_StopTextInput();
+    TKAlertToneClose();
     // SDL stays initialised for the life of the process: SDL_Quit unloads the
     // display libraries, and a later toolkit start loads them again anyway.
   }
@@ -331,7 +333,7 @@ class SDLBackend final : public TKBackend {
 
   void ShowCursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
-  void Beep() override {}
+  void Beep() override { TKAlertTonePlay(); }
 
   bool PutClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
 

@@ -155,7 +155,8 @@ TEST_F(InputSettingsCommand, OKRelinearizesTheArrivingFrameOnce) {
     TypeInto(d, d->black, "16");
     TypeInto(d, d->white, "235");
     TypeInto(d, d->gamma, "0.5");
-    TKInjectKey(kTKKeyReturn);
+    TKInjectKey(kTKKeyReturn);  // the typed value
+    TKInjectKey(kTKKeyReturn);  // OK
   };
   const std::vector<float> result = Values(gResultFrame);
   const uint32_t shown = TKImageGetPixel(gSourceGWorld, 5, 1);
@@ -189,7 +190,8 @@ TEST_F(InputSettingsCommand, CancelLeavesEverything) {
   gScript = [](InputSettingsDialog* d) {
     TypeInto(d, d->black, "10");
     TKInjectClick(d->window, RectCentre(kInputSettingsSoftClipRect));
-    TKInjectKey(kTKKeyEscape);
+    TKInjectKey(kTKKeyEscape);  // the typing
+    TKInjectKey(kTKKeyEscape);  // the dialog
   };
   const uint32_t shown = TKImageGetPixel(gSourceGWorld, 5, 1);
   EXPECT_EQ(HandleAppCommand(kAppCmdInputSettings, nullptr), kQVErrNotHandled);

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "app/views/transport_bar.h"
+#include "app/views/views_context.h"
 #include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "platform/alert_script.h"
 #include "pane_fixture.h"
 #include "tests/media/media_test_files.h"
 #include "tests/scratch_folder.h"
+#include "platform/ui/ui_window.h"
 
 namespace {
 
@@ -54,6 +56,41 @@ class Transport : public PaneTest {
       EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
     }
     PaneTest::TearDown();
+  }
+  // The playback buttons of a bar at 0..400 x 280..300, 18 px apart in
+  // the middle: to start, back, stop, play, forward, to end.
+  static TKPoint Button(int32_t i) { return TKPoint{200 - 54 + 18 * i + 4, 290}; }
+  void Press(int32_t i) {
+    TKInjectClick(window, Button(i));
+    TKRunPending();
+  }
+  // The bar as the screen shows it: its readout brought up, and the ink of
+  // the stop button's square.
+  uint32_t DrawnStopInk() {
+    TKImage* shown = TKRenderWindow(window);  // the window's own picture
+    return shown ? TKImageGetPixel(shown, 200 - 54 + 36 + 4, 290) & 0xFFFFFF : 0;
+  }
+  // A DPX sequence of `frames` frames at 24 fps whose first frame is
+  // 10:00:00:00, and a still beside it.
+  std::string MakeClip(const std::string& name, int frames) {
+    EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+    const std::string folder = MakeScratchFolder(name);
+    for (int i = 1; i <= frames; ++i) WriteTestDPX(folder, FrameName(i), 8, 4, 24, 0x10000000u + uint32_t(i - 1));
+    WriteTestDPX(folder, "plate.dpx", 8, 4);
+    return folder;
+  }
+  // Loads a clip's current frame as the application does: false when it cannot be read.
+  static bool FetchFrame(void* clip) {
+    FBFrameStruct* frame = nullptr;
+    if (FBCreateRGBFrameBuffer(8, 4, &frame, kFBPixFormatPlanarFloat) != kQVNoErr) return false;
+    const bool loaded = QVMediaFetchFrame(static_cast<QVMediaFileRef*>(clip), frame) == QVMediaErr_NoErr;
+    FBDisposeFrameBuffer(frame);
+    return loaded;
+  }
+  static std::string FrameName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "clip.%04d.dpx", i);
+    return name;
   }
   TKControl* pane = nullptr;
   TKControl* bar = nullptr;
@@ -212,13 +249,7 @@ TEST_F(Transport, AFrameThatCannotBeReadIsNamedWithItsFileAndWhy) {
   std::vector<uint8_t> bytes = ReadBytes(cut);
   bytes.resize(2100);  // the header whole, the pixels cut off
   WriteBytes(cut, bytes);
-  ViewsHooksInForce().clipReloadFrame = [](void* clip) {
-    FBFrameStruct* frame = nullptr;
-    if (FBCreateRGBFrameBuffer(8, 4, &frame, kFBPixFormatPlanarFloat) != kQVNoErr) return false;
-    const bool loaded = QVMediaFetchFrame(static_cast<QVMediaFileRef*>(clip), frame) == QVMediaErr_NoErr;
-    FBDisposeFrameBuffer(frame);
-    return loaded;
-  };
+  ViewsHooksInForce().clipReloadFrame = FetchFrame;
   ASSERT_EQ(QVMediaOpenPath((folder + "/clip.1.dpx").c_str(), &ref, kQVMediaOpenNotCacheable), QVMediaErr_NoErr);
   ImagePaneSetClipRef(pane, ref);
   PLAlertScriptBegin();
@@ -316,6 +347,200 @@ TEST_F(Transport, TheExchangesClipPlaysInOneBarAtATime) {
   EXPECT_EQ(gSurfaceStates.back(), 2);
   TransportTogglePlay(bar);
   EXPECT_FALSE(TransportIsPlaying(bar));
+}
+
+// The playback buttons act where the pane has frames to move through and
+// follows its clip, or, during a rapid preview, on the preview's pane only;
+// elsewhere they are drawn dim and a click on them does nothing.
+TEST_F(Transport, PlaybackButtonsActOnlyWhereThereAreFramesToMoveThrough) {
+  const std::string folder = MakeClip("active", 3);
+  ASSERT_EQ(QVMediaOpenPath((folder + "/" + FrameName(1)).c_str(), &ref, 0), QVMediaErr_NoErr);
+  QVMediaFileRef* still = nullptr;
+  ASSERT_EQ(QVMediaOpenPath((folder + "/plate.dpx").c_str(), &still, 0), QVMediaErr_NoErr);
+  TKControl* otherBar = nullptr;
+  ASSERT_EQ(CreateTransportBar(window, TKMakeRect(0, 0, 400, 20), 2, kTransportAllParts, &otherBar), kQVNoErr);
+  TransportSetPane(otherBar, GetViewPane(kPaneSource));
+  enum Preview { kNoPreview, kPreviewHere, kPreviewElsewhere };
+  struct Case {
+    const char* what;
+    int32_t role;  // 1: a main image pane, which the exchange's clip drives
+    bool tracking;
+    QVMediaFileRef* media;
+    Preview preview;
+    bool active;
+  } cases[] = {
+      {"no source", 0, true, nullptr, kNoPreview, false},
+      {"the exchange's clip", 1, true, nullptr, kNoPreview, true},
+      {"a pane that does not follow its clip", 1, false, nullptr, kNoPreview, false},
+      {"a still", 1, true, still, kNoPreview, false},
+      {"a clip", 0, true, ref, kNoPreview, true},
+      {"a rapid preview of this pane", 1, false, nullptr, kPreviewHere, true},
+      {"a rapid preview of another pane", 1, true, nullptr, kPreviewElsewhere, false},
+  };
+  ViewsContext::Transport& transport = ViewsCtx().transport;
+  RapidPreviewPass& pass = ViewsCtx().rapidPreview.pass;
+  uint32_t activeInk = 0, inactiveInk = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImagePaneSetRole(pane, c.role);
+    ImagePaneSetTrackingEnabled(pane, c.tracking);
+    ImagePaneSetClipRef(pane, c.media);
+    if (c.media) {
+      ASSERT_EQ(QVMediaSetCurrentFrame(c.media, 0), QVMediaErr_NoErr);
+    }
+    gHostTime = 0;
+    // A rapid preview rendering from a bar.
+    transport.rapidPreviewRendering = c.preview != kNoPreview;
+    pass.bar = c.preview == kPreviewHere ? bar : c.preview == kPreviewElsewhere ? otherBar : nullptr;
+    EXPECT_EQ(TransportPlaybackActive(bar), c.active);
+
+    const uint32_t ink = DrawnStopInk();
+    (c.active ? activeInk : inactiveInk) = ink;
+    Press(4);  // forward
+    int64_t frame = 0;
+    if (c.media) {
+      EXPECT_EQ(QVMediaGetCurrentFrame(c.media, &frame), QVMediaErr_NoErr);
+    }
+    EXPECT_EQ(gHostTime + frame > 0, c.active && c.media != still) << "the click moved the clip";
+    if (c.preview == kNoPreview) {
+      Press(3);  // play
+      EXPECT_EQ(TransportIsPlaying(bar), c.active);
+      TransportPauseAll();
+    }
+    transport.rapidPreviewRendering = false;
+    pass.bar = nullptr;
+  }
+  EXPECT_NE(activeInk, inactiveInk) << "inactive buttons are drawn in their own colour";
+  for (const Case& c : cases) {
+    // Each kind of case drew the same ink.
+    SCOPED_TRACE(c.what);
+    ImagePaneSetRole(pane, c.role);
+    ImagePaneSetTrackingEnabled(pane, c.tracking);
+    ImagePaneSetClipRef(pane, c.media);
+    transport.rapidPreviewRendering = c.preview != kNoPreview;
+    pass.bar = c.preview == kPreviewHere ? bar : c.preview == kPreviewElsewhere ? otherBar : nullptr;
+    EXPECT_EQ(DrawnStopInk(), c.active ? activeInk : inactiveInk);
+    transport.rapidPreviewRendering = false;
+    pass.bar = nullptr;
+  }
+  ImagePaneSetClipRef(pane, nullptr);
+  EXPECT_EQ(QVMediaCloseFile(&still), QVMediaErr_NoErr);
+}
+
+// Whatever moved the clip (a scrub of the pane, another pane's bar, the
+// exchange), the readout shows the clip's position when the bar is drawn.
+TEST_F(Transport, TheReadoutShowsWhereTheClipIsWhenTheBarIsDrawn) {
+  ImagePaneSetTrackingEnabled(pane, true);
+  TransportSyncPosition(pane);
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "00:00:00:00");
+  gHostTime = 70;  // moved by something other than this bar
+  DrawnStopInk();
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "00:00:00:07");
+
+  const std::string folder = MakeClip("drawn", 3);
+  ASSERT_EQ(QVMediaOpenPath((folder + "/" + FrameName(1)).c_str(), &ref, 0), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  ASSERT_EQ(QVMediaSetCurrentFrame(ref, 2), QVMediaErr_NoErr);
+  DrawnStopInk();
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "10:00:00:02");
+  ImagePaneSetClipRef(pane, nullptr);
+}
+
+// A frame that cannot be read leaves the picture of the frame before it on
+// the pane: the readout names that frame, not the one the clip stands on,
+// until a frame is read again; the next step goes on past the bad frame.
+TEST_F(Transport, AfterAFrameThatCannotBeReadTheReadoutNamesThePictureHeld) {
+  const std::string folder = MakeClip("held", 5);
+  std::vector<uint8_t> bytes = ReadBytes(folder + "/" + FrameName(3));
+  bytes.resize(2100);  // the header whole, the pixels cut off
+  WriteBytes(folder + "/" + FrameName(3), bytes);
+  WriteBytes(folder + "/" + FrameName(4), bytes);
+  ViewsHooksInForce().clipReloadFrame = FetchFrame;
+  ASSERT_EQ(QVMediaOpenPath((folder + "/" + FrameName(1)).c_str(), &ref, kQVMediaOpenNotCacheable), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  ImagePaneSetTrackingEnabled(pane, true);
+  PLAlertScriptBegin();
+  struct Step {
+    void (*move)(TKControl* bar);
+    int64_t frame;         // where the clip stands
+    const char* readout;   // the frame whose picture is shown
+  } steps[] = {
+      {TransportStepForward, 1, "10:00:00:01"},
+      {TransportStepForward, 2, "10:00:00:01"},  // frame 2 cannot be read
+      {TransportStop, 2, "10:00:00:01"},         // tried again
+      {TransportStepForward, 3, "10:00:00:01"},  // nor frame 3
+      {TransportStepForward, 4, "10:00:00:04"},
+      {TransportStepBackward, 3, "10:00:00:04"},
+      {TransportGoToBeginning, 0, "10:00:00:00"},
+  };
+  for (const Step& step : steps) {
+    step.move(bar);
+    int64_t frame = -1;
+    EXPECT_EQ(QVMediaGetCurrentFrame(ref, &frame), QVMediaErr_NoErr);
+    EXPECT_EQ(frame, step.frame);
+    EXPECT_STREQ(TransportGetTimecodeText(bar), step.readout) << "at frame " << frame;
+    DrawnStopInk();
+    EXPECT_STREQ(TransportGetTimecodeText(bar), step.readout) << "drawn at frame " << frame;
+    char text[32];
+    GetPaneTimecodeText(pane, text, sizeof text);
+    EXPECT_STREQ(text, step.readout);
+  }
+  // Playing stops at the bad frame with the frame before it named.
+  TransportPlay(bar);
+  for (int i = 0; i < 5; ++i) {
+    TKAdvanceClock(1.0 / 24 + 0.001);
+    TransportMediaPlaybackTick();
+  }
+  EXPECT_FALSE(TransportIsPlaying(bar));
+  EXPECT_STREQ(TransportGetTimecodeText(bar), "10:00:00:01");
+  PLAlertScriptEnd();
+  ImagePaneSetClipRef(pane, nullptr);
+}
+
+// The count of frames dropped stays on the pane a moment after playing
+// ends (paused by hand or at the clip's end), then goes; playing again
+// starts a new count.
+TEST_F(Transport, TheDroppedCountLeavesThePaneAMomentAfterPlayingEnds) {
+  const std::string folder = MakeClip("dropped", 24);
+  ASSERT_EQ(QVMediaOpenPath((folder + "/" + FrameName(1)).c_str(), &ref, 0), QVMediaErr_NoErr);
+  ImagePaneSetClipRef(pane, ref);
+  auto label = [&] { return std::string(ImagePaneRecordOf(pane)->labels[3]); };
+  struct Case {
+    const char* what;
+    int ticks;  // a quarter of a second each, then paused by hand
+    const char* shown;
+  } cases[] = {
+      {"paused by hand", 2, "10 frames dropped"},
+      {"held at the clip's end", 5, "19 frames dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransportGoToBeginning(bar);
+    TransportPlay(bar);
+    for (int i = 0; i < c.ticks; ++i) {
+      TKAdvanceClock(0.25);
+      TransportMediaPlaybackTick();
+    }
+    TransportPause(bar);
+    EXPECT_EQ(label(), c.shown);
+    TKAdvanceClock(kTransportDroppedLabelSeconds - 0.5);
+    TransportMediaPlaybackTick();
+    EXPECT_EQ(label(), c.shown) << "still there a moment after";
+    TKAdvanceClock(1.0);
+    TransportMediaPlaybackTick();
+    EXPECT_EQ(label(), "");
+  }
+  // While the bar plays again the count is its own and stays.
+  TransportGoToBeginning(bar);
+  TransportPlay(bar);
+  TKAdvanceClock(0.25);
+  TransportMediaPlaybackTick();
+  EXPECT_EQ(label(), "5 frames dropped");
+  TKAdvanceClock(kTransportDroppedLabelSeconds + 1);
+  TransportMediaPlaybackTick();
+  EXPECT_NE(label(), "") << "a bar that plays keeps its count";
+  TransportPause(bar);
+  ImagePaneSetClipRef(pane, nullptr);
 }
 
 }  // namespace

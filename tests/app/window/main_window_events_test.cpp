@@ -250,4 +250,45 @@ TEST_F(MainWindowTest, TransportBarButtonsMoveAndPlayTheClip) {
   EXPECT_FALSE(TransportIsPlaying(bar));
 }
 
+// The readout of a view's bar shows where the exchange's clip is, whatever
+// moved it: a scrub across the Source view, or the Result view's bar seen
+// from Split Ref afterwards.
+TEST_F(MainWindowTest, ReadoutsShowTheClipMovedByAScrubOrAnotherViewsBar) {
+  Build();
+  ViewsHooksInForce().hostTimecodeFormat = [](int32_t* rate100, int32_t* mode, int32_t* drop, int32_t* field,
+                                              int32_t* perFoot) {
+    *rate100 = 2500, *mode = 1, *drop = 0, *field = 0, *perFoot = 0;
+  };
+  TKWindow* window = UIMainWindow();
+  TKControl* const* bars = WindowCtx().panes.imageTransportBars;
+  auto show = [&](int32_t view) {
+    TabGroupSelect(WindowCtx().panes.imageTabs, view);
+    TKRunPending();
+    TKRenderWindow(window);  // the window as the screen shows it
+  };
+
+  // Scrub: the button goes down on the Source view and moves three pixels right.
+  show(kImageViewSource);
+  const TKRect r = TKGetControlBounds(GetViewPane(kPaneSource));
+  const TKPoint down{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const double t0 = TKNow();
+  TKInjectMouseDown(window, down, 0, t0);
+  for (int step = 1; step <= 3; ++step) TKInjectMouseDrag(window, TKPoint{down.x + step, down.y}, 0, t0 + 0.05 * step);
+  TKInjectMouseUp(window, TKPoint{down.x + 3, down.y}, 0, t0 + 0.3);
+  TKRunFor(0.5);
+  ASSERT_EQ(hostTime, 30) << "the scrub moved the clip";
+  TKRenderWindow(window);
+  EXPECT_STREQ(TransportGetTimecodeText(bars[kImageViewSource]), "00:00:00:03");
+
+  // The Result view's bar to the last frame, then the Split Ref view.
+  show(kImageViewResult);
+  const TKRect b = TKGetControlBounds(bars[kImageViewResult]);
+  TKInjectClick(window, TKPoint{(b.left + b.right) / 2 - 54 + 18 * 5 + 4, (b.top + b.bottom) / 2});  // to end
+  TKRunPending();
+  ASSERT_EQ(hostTime, 90);
+  EXPECT_STREQ(TransportGetTimecodeText(bars[kImageViewResult]), "00:00:00:09");
+  show(kImageViewSplitRef);
+  EXPECT_STREQ(TransportGetTimecodeText(bars[kImageViewSplitRef]), "00:00:00:09");
+}
+
 }  // namespace
