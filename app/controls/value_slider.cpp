@@ -278,7 +278,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
   TKInstallControlHandler(slider, SliderHandler);
   VFRegisterControl(table, offset, slider);
   const std::string name = label && *label ? label : "This value";
-  TKSetHelpTag(slider, (name + ": drag the thumb or click beside it; Option-click returns it to its default").c_str());
+  TKSetHelpTag(slider, (name + ": drag the thumb or click beside it; Alt-click or middle-click returns it to its default").c_str());
 
   if (!(flags & kVFNoEditField)) {
     const TKRect r{f.top + 16 - 1, f.right - 75 - 1, f.top + 27 + 1, f.right - 17 + 1};
@@ -302,7 +302,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     TKSetControlID(record->readout, TKControlID{kVFSigReadout, idNumber});
     VFAttachValueSlider(record->readout, record);
     TKInstallControlHandler(record->readout, ReadoutHandler);
-    TKSetHelpTag(record->readout, (name + ": click to type a value").c_str());
+    TKSetHelpTag(record->readout, (name + ": click to type a value; Alt-click or middle-click returns it to its default").c_str());
 
     ControlsContext::Sliders& chain = ControlsCtx().sliders;
     if (chain.chainLast) {

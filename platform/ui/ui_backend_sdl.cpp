@@ -539,6 +539,7 @@ class SDLBackend final : public TKBackend {
       default: return;
     }
     if (e.kind == kTKEventNone) return;
+    TKTakeBackendInput(e);
     out.push_back(e);
   }
 

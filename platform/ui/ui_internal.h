@@ -229,6 +229,12 @@ struct TKToolkitState {
   uint32_t modifiers = 0;
   uint32_t buttons = 0;
   void (*buttonsReleased)() = nullptr;
+  // A middle-button press taken as an Option-click: held from its press to
+  // its release as the backend reads them; its Option stays in `modifiers`
+  // while what the click does runs, until the input after its release.
+  bool middleHeld = false;
+  bool middleOption = false;
+  bool middleReleased = false;
   int32_t cursor = kTKCursorArrow;
   bool cursorHidden = false;
   std::map<int32_t, TKCursorDefinition> customCursors;
@@ -290,6 +296,11 @@ void TKResetLoopDoor();
 
 // Dispatch internals.
 void TKDispatchInput(TKEvent& e);
+// Input as a backend reads it, before it is queued. A press, drag or release
+// of the middle button is taken as one of the left button with Option held:
+// everything an Option-click does stays in reach where the window manager
+// keeps Alt-clicks for itself.
+void TKTakeBackendInput(TKEvent& e);
 void TKRedrawInvalidWindows();
 QVStatus TKSendThroughChains(TKEvent& e, bool includeApp);
 void TKControlHit(TKControl* c, int16_t part, uint32_t modifiers);
