@@ -89,8 +89,12 @@ void ApplyWheel(VFValueSlider* record, double wheel) {
   }
   const int32_t value = int32_t(std::clamp(double(TKGetControlValue(slider)) + delta, double(lo), double(hi)));
   TKSetControlValue(slider, value);
+  // The notches of one turn come one by one: like the steps of a drag, a
+  // run of them on one slider makes one undo step.
+  if (EditsWorkingRecord(slider)) VFTakeUndoSnapshot(slider);
   VFUpdateValueText(slider, value);
   VFWriteControlValue(slider, value, EditsWorkingRecord(slider));
+  StoreUndo(slider);
 }
 
 QVStatus SliderHandler(TKEvent& e) {
@@ -334,7 +338,12 @@ void VFSliderActionProc(TKControl* slider, int16_t part) {
     }
     TKSetControlValue(slider, value);
     VFUpdateValueText(slider, value);
+    // A click beside the thumb is a change of its own: one undo step, which
+    // the next edit, of this slider or another, does not extend.
+    PushUndo(slider);
     WriteMove(slider, value);
+    StoreUndo(slider);
+    if (EditsWorkingRecord(slider)) VFForgetUndoControl();
     return;
   }
   if (part != kTKPartThumb) return;
