@@ -47,6 +47,10 @@ struct TKListData {
   int32_t scroll = 0;  // first visible row
   int32_t editRow = -1, editColumn = -1;
   std::string editText;
+  // The row ID of the last press on the rows (0 off them); a press counts
+  // as a double click only on the row the press before it was on.
+  int32_t lastPressID = 0;
+  bool lastPressKnown = false;
 };
 
 struct TKControl {
