@@ -11,6 +11,10 @@ enum PLAlertKind {
   kPLAlertError,         // one button
   kPLAlertConfirm,       // default button and "Cancel"
   kPLAlertAlternatives,  // default button and an optional alternate button
+  // A question whose other button throws work away: the default button
+  // keeps it and is what Return, Escape and the close box choose; the other
+  // button only by its own click or by Command with its first letter.
+  kPLAlertDiscard,
 };
 
 enum PLAlertAnswer {

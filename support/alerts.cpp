@@ -63,6 +63,31 @@ bool QVAlternativesAlert(const char*, const char* message, const char* detail, i
   return PLCallOnMainThread(QVAlternativesAlertMP, &record) != nullptr;
 }
 
+namespace {
+
+struct DiscardQuestion {
+  const char* message;
+  const char* detail;
+  const char* discardButton;
+  const char* keepButton;
+};
+
+void* AskDiscard(void* record) {
+  static int discard = 1;
+  const auto* q = static_cast<const DiscardQuestion*>(record);
+  return Show(kPLAlertDiscard, 1, "", q->message ? q->message : "", q->detail ? q->detail : "", q->keepButton,
+              q->discardButton) == kPLAnswerOther
+             ? &discard
+             : nullptr;
+}
+
+}  // namespace
+
+bool QVDiscardAlert(const char* message, const char* detail, const char* discardButton, const char* keepButton) {
+  DiscardQuestion question{message, detail, discardButton, keepButton};
+  return PLCallOnMainThread(AskDiscard, &question) != nullptr;
+}
+
 void dbAssertPrintOutput(const char* expression, const char* file, int line) {
   char text[256];
   std::snprintf(text, sizeof text, "Assert (%s) failed. [%s: %d]", expression ? expression : "",

@@ -26,6 +26,12 @@ bool QVConfirmAlert2(const std::string& title, const std::string& message, int32
 bool QVAlternativesAlert(const char* title, const char* message, const char* detail, int32_t level,
                          const char* defaultButton, const char* alternateButton);
 
+// A question that throws work away, on the main thread whatever thread
+// calls it: the keeping button is the default, chosen by Return, Escape and
+// the close box too; the discarding one only by its own click or by
+// Command (Ctrl) with its first letter. True when the work is to go.
+bool QVDiscardAlert(const char* message, const char* detail, const char* discardButton, const char* keepButton);
+
 struct QVAlternativesAlertRecord {
   const char* message;
   const char* detail;

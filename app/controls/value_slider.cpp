@@ -95,8 +95,12 @@ void ApplyWheel(VFValueSlider* record, double wheel) {
   }
   const int32_t value = int32_t(std::clamp(double(TKGetControlValue(slider)) + delta, double(lo), double(hi)));
   TKSetControlValue(slider, value);
+  // The notches of one turn come one by one: like the steps of a drag, a
+  // run of them on one slider makes one undo step.
+  if (EditsWorkingRecord(slider)) VFTakeUndoSnapshot(slider);
   VFUpdateValueText(slider, value);
   VFWriteControlValue(slider, value, EditsWorkingRecord(slider));
+  StoreUndo(slider);
 }
 
 QVStatus SliderHandler(TKEvent& e) {
@@ -284,7 +288,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
   TKInstallControlHandler(slider, SliderHandler);
   VFRegisterControl(table, offset, slider);
   const std::string name = label && *label ? label : "This value";
-  TKSetHelpTag(slider, (name + ": drag the thumb or click beside it; Option-click returns it to its default").c_str());
+  TKSetHelpTag(slider, (name + ": drag the thumb or click beside it; Alt-click or middle-click returns it to its default").c_str());
 
   if (!(flags & kVFNoEditField)) {
     const TKRect r{f.top + 16 - 1, f.right - 75 - 1, f.top + 27 + 1, f.right - 17 + 1};
@@ -308,7 +312,7 @@ TKControl* VFCreateValueSlider(TKWindow* window, TKRect* frame, const char* labe
     TKSetControlID(record->readout, TKControlID{kVFSigReadout, idNumber});
     VFAttachValueSlider(record->readout, record);
     TKInstallControlHandler(record->readout, ReadoutHandler);
-    TKSetHelpTag(record->readout, (name + ": click to type a value").c_str());
+    TKSetHelpTag(record->readout, (name + ": click to type a value; Alt-click or middle-click returns it to its default").c_str());
 
     ControlsContext::Sliders& chain = ControlsCtx().sliders;
     if (chain.chainLast) {
@@ -340,7 +344,12 @@ void VFSliderActionProc(TKControl* slider, int16_t part) {
     }
     TKSetControlValue(slider, value);
     VFUpdateValueText(slider, value);
+    // A click beside the thumb is a change of its own: one undo step, which
+    // the next edit, of this slider or another, does not extend.
+    PushUndo(slider);
     WriteMove(slider, value);
+    StoreUndo(slider);
+    if (EditsWorkingRecord(slider)) VFForgetUndoControl();
     return;
   }
   if (part != kTKPartThumb) return;

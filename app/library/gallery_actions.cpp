@@ -57,9 +57,10 @@ void DeleteSelected(TKControl* pane) {
     // An item may have gone with a folder deleted before it.
     GalleryItem* item = GalleryItemFromRef(ref);
     if (!item || !GalleryItemDeletable(item)) continue;
+    // Cancel is the default: only Delete's own click or Ctrl+D deletes.
     if (item->folder && item->firstChild &&
-        !QVAlternativesAlert(kAlertTitle, "Are you sure you want to delete the folder and all of its contents?",
-                             nullptr, 1, "Delete", "Cancel"))
+        !QVDiscardAlert("Are you sure you want to delete the folder and all of its contents?", nullptr, "Delete",
+                        "Cancel"))
       break;
     DeleteFromDisk(item);
     DisposeGalleryItem(item, true);

@@ -67,7 +67,7 @@ void AfterEdit() {
 // The three main-window image panes, right first; the last visible one.
 TKControl* VisiblePane() {
   TKControl* chosen = nullptr;
-  for (TKControl* pane : {GetViewPane(kPaneReferenceAnalysis), gCurrentImagePane, GetLayoutImagePane(1)})
+  for (TKControl* pane : {gCurrentImagePane, GetViewPane(kPaneReferenceAnalysis), GetLayoutImagePane(1)})
     if (pane && TKIsControlAlive(pane) && TKIsControlVisible(pane)) chosen = pane;
   return chosen;
 }
@@ -79,7 +79,9 @@ TKControl* SurfaceBar() {
 
 TKControl* PaneGroup(int32_t which) {
   const WindowContext& window = WindowCtx();
-  TKControl* const groups[3] = {window.panes.imageTabs, window.panes.analysisTabs, window.main.correctionTabs};
+  // Left, right, settings: the analysis displays sit on the window's left,
+  // the image views on its right.
+  TKControl* const groups[3] = {window.panes.analysisTabs, window.panes.imageTabs, window.main.correctionTabs};
   return groups[which];
 }
 
@@ -150,7 +152,7 @@ void SetControlValue(const SurfaceControlDefinition& d, TKControl* target) {
 }
 
 void WipeRightPane(int32_t delta) {
-  TKControl* pane = GetViewPane(kPaneReferenceAnalysis);
+  TKControl* pane = gCurrentImagePane;
   if (!pane || !ImagePaneGetSplitLineShown(pane)) return;
   float x1, y1, x2, y2;
   ImagePaneGetSplitLine(pane, &x1, &y1, &x2, &y2);

@@ -198,12 +198,14 @@ std::string PartHelp(TKControl* bar, TKPoint p) {
   static const char* const kPlayback[] = {
       "Go to the first frame (Home)", "Step back one frame (Left Arrow)", "Stop and show the current frame again",
       "Play or pause (Space)",        "Step forward one frame (Right Arrow)", "Go to the last frame (End)"};
-  static const char* const kTools[] = {"Zoom: click to zoom in, Option-click to zoom out", "Pan: drag the picture",
-                                       "Arrow: pick and read colors in the picture"};
+  static const char* const kTools[] = {"Zoom: click to zoom in, Alt-click or middle-click to zoom out",
+                                       "Pan: drag the picture", "Arrow: pick and read colors in the picture"};
   const int32_t part = PartAt(bar, p);
   if (part >= 0 && part < 6) return kPlayback[part];
   if (part >= 10 && part < 10 + kToolCount) return kTools[part - 10];
-  if (part == kRapidPreviewPart) return "Rapid preview: render the clip with the correction and play it";
+  if (part == kRapidPreviewPart)
+    return "Rapid preview: render the clip with the correction and play it; Alt-click or middle-click to play it "
+           "full screen";
   return std::string();
 }
 

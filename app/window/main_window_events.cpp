@@ -111,10 +111,13 @@ QVStatus MouseDown(const TKEvent& e) {
 
 bool MainWindowMayDiscardCorrection() {
   if (VL_SettingsAreSame(&gUISettings, &gUIExchangeSettings)) return true;
-  return QVAlternativesAlert("Velmora 3 UI", "Discard the changes to this correction?",
-                             "The correction has been changed since it came from the host. Discard closes the "
-                             "window and leaves the host's correction as it was; Keep Grading goes on with the edits.",
-                             1, "Discard", "Keep Grading");
+  // Keep Grading is the default: Return, Escape and the close box go on
+  // with the edits; only Discard's own click or Ctrl+D drops them.
+  return QVDiscardAlert("Discard the changes to this correction?",
+                        "The correction has been changed since it came from the host. Discard (Ctrl+D) closes the "
+                        "window and leaves the host's correction as it was; Keep Grading (Return or Escape) goes on "
+                        "with the edits.",
+                        "Discard", "Keep Grading");
 }
 
 void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook) { WindowCtx().hooks.surfaceSelectPage = hook; }

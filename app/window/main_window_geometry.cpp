@@ -56,8 +56,10 @@ MainWindowGeometry MainWindowGeometryFor(int32_t width, int32_t height) {
   if (height < g.paneHeight + 439) g.paneArea = height - 427;
 
   const int32_t half = (width - 18) / 2;
-  g.imageSelector = TKMakeRect(6, kSelectorTop, half, g.paneArea);
-  g.analysisSelector = TKMakeRect(6 + half + 6, kSelectorTop, half, g.paneArea);
+  // The left pane shows the analysis displays, the right one the image
+  // views (the "Left Pane Default" and "Right Pane Default" preferences).
+  g.analysisSelector = TKMakeRect(6, kSelectorTop, half, g.paneArea);
+  g.imageSelector = TKMakeRect(6 + half + 6, kSelectorTop, half, g.paneArea);
   PlacePane(g, g.imageSelector, &g.imagePane, &g.imageTransport);
   PlacePane(g, g.analysisSelector, &g.analysisPane, &g.analysisTransport);
 

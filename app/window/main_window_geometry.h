@@ -22,7 +22,7 @@ struct MainWindowGeometry {
   int32_t paneHeight = 0;
   int32_t paneArea = 0;
   TKRect buttons[kMainButtonCount];
-  // Pane selectors: the image views on the left, the analysis displays on
+  // Pane selectors: the analysis displays on the left, the image views on
   // the right; in each, the pane and the transport bar below it.
   TKRect imageSelector, analysisSelector;
   TKRect imagePane, imageTransport;

@@ -102,7 +102,8 @@ QVStatus SaveUserPreset(const VL_SettingsStruct* settings) {
   if (MakeFSRefFromDirAndName(&folder, fileName.c_str(), &existing) == kQVNoErr) {
     std::string question = "A settings file named \"" + name +
                            "\" already exists. Do you want to replace it with the one you are saving?";
-    if (!QVAlternativesAlert(kAlertTitle, question.c_str(), nullptr, 1, "OK", "Cancel")) return kQVErrCancelled;
+    // Cancel is the default: only OK's own click or Ctrl+O replaces the file.
+    if (!QVDiscardAlert(question.c_str(), nullptr, "OK", "Cancel")) return kQVErrCancelled;
   }
   // The new file replaces the old one only once it is complete.
   QVStatus status = CCSaveSettingsToRefAndString(&folder, fileName, settings);

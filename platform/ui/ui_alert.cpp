@@ -1,6 +1,7 @@
 // Alerts drawn by the toolkit: an icon, a bold message, a smaller detail and
 // up to three buttons. Return chooses the default, Escape the cancel button.
 #include <algorithm>
+#include <cctype>
 
 #include "platform/fourcc.h"
 #include "platform/ui/ui_dialogs.h"
@@ -75,11 +76,18 @@ int32_t TKRunAlert(const TKAlertRequest& desc) {
   std::vector<TKControl*> made = TKAddDialogButtons(w, buttons);
   TKSetDefaultButton(w, made[0]);
   if (made.size() > 1) TKSetCancelButton(w, made[1]);
+  else if (desc.escapeKeeps) TKSetCancelButton(w, made[0]);
   if (!desc.otherButton.empty()) {
     int32_t width = std::max(84, int32_t(TKMeasureText(TKSystemFont(), desc.otherButton.c_str()).width) + 28);
     TKNewPushButton(w, TKMakeRect(16, height - 16 - 26, width, 26), desc.otherButton.c_str(), kCmdOther);
   }
-  TKInstallWindowHandler(w, [w](TKEvent& e) {
+  const uint32_t otherKey = desc.otherButton.empty() ? 0 : desc.otherKey;
+  TKInstallWindowHandler(w, [w, otherKey](TKEvent& e) {
+    if (e.kind == kTKEventKeyDown && otherKey && (e.modifiers & kTKModCommand) &&
+        uint32_t(std::tolower(int(e.charCode))) == otherKey && e.charCode < 128) {
+      TKEndModal(w, kTKAlertOther);
+      return kQVNoErr;
+    }
     if (e.kind != kTKEventCommand) return kQVErrNotHandled;
     if (e.command == kCmdDefault) TKEndModal(w, kTKAlertDefault);
     else if (e.command == kCmdCancel) TKEndModal(w, kTKAlertCancel);

@@ -178,6 +178,8 @@ void TKReleaseButtons(uint32_t bits) {
   TKToolkitState& st = TKState();
   const uint32_t held = st.buttons;
   st.buttons &= ~bits;
+  // The Option a middle press stood for ends with the input after it.
+  if (st.middleOption && !(st.buttons & 1u)) st.middleReleased = true;
   if (held && !st.buttons && st.buttonsReleased) st.buttonsReleased();
 }
 

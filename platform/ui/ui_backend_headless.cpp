@@ -82,6 +82,7 @@ class HeadlessBackend final : public TKBackend {
     while (n < script.size() && script[n].at <= now) {
       TKEvent e = script[n].event;
       e.time = script[n].at;
+      TKTakeBackendInput(e);
       out.push_back(e);
       ++n;
     }
@@ -137,6 +138,16 @@ void InjectPress(TKEvent e) {
   TKInjectEvent(e);
 }
 
+void InjectButtonPress(TKWindow* w, TKPoint where, uint32_t button, uint32_t modifiers, int32_t clickCount) {
+  TKEvent e;
+  e.window = w;
+  e.where = where;
+  e.button = button;
+  e.modifiers = modifiers;
+  e.clickCount = clickCount;
+  InjectPress(e);
+}
+
 }  // namespace
 
 std::unique_ptr<TKBackend> TKMakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
@@ -188,12 +199,7 @@ void TKInjectMouseDrag(TKWindow* w, TKPoint where, uint32_t modifiers, double at
 void TKInjectMouseMove(TKWindow* w, TKPoint where, double at) { Inject(kTKEventMouseMoved, w, where, 0, at); }
 
 void TKInjectClick(TKWindow* w, TKPoint where, uint32_t modifiers, int32_t clickCount) {
-  TKEvent e;
-  e.window = w;
-  e.where = where;
-  e.modifiers = modifiers;
-  e.clickCount = clickCount;
-  InjectPress(e);
+  InjectButtonPress(w, where, kTKButtonLeft, modifiers, clickCount);
 }
 
 void TKPostClick(TKWindow* w, TKPoint where) {
@@ -201,12 +207,10 @@ void TKPostClick(TKWindow* w, TKPoint where) {
   else TKInjectClick(w, where);
 }
 
-void TKInjectRightClick(TKWindow* w, TKPoint where) {
-  TKEvent e;
-  e.window = w;
-  e.where = where;
-  e.button = kTKButtonRight;
-  InjectPress(e);
+void TKInjectRightClick(TKWindow* w, TKPoint where) { InjectButtonPress(w, where, kTKButtonRight, 0, 1); }
+
+void TKInjectMiddleClick(TKWindow* w, TKPoint where, int32_t clickCount) {
+  InjectButtonPress(w, where, kTKButtonMiddle, 0, clickCount);
 }
 
 void TKInjectWheel(TKWindow* w, TKPoint where, double dy) {

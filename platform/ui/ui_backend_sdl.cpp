@@ -425,7 +425,8 @@ class SDLBackend final : public TKBackend {
         e.where = TKPoint{ev.button.x, ev.button.y};
         e.button = ev.button.button == SDL_BUTTON_RIGHT ? kTKButtonRight
                    : ev.button.button == SDL_BUTTON_MIDDLE ? kTKButtonMiddle : kTKButtonLeft;
-        e.clickCount = ev.button.clicks;
+        // Clicks are counted by the dispatch, from the window system's own
+        // times and places (SDL's count takes its own clock and 32 px).
         break;
       case SDL_MOUSEMOTION:
         e.kind = ev.motion.state ? kTKEventMouseDragged : kTKEventMouseMoved;
@@ -541,6 +542,7 @@ class SDLBackend final : public TKBackend {
       default: return;
     }
     if (e.kind == kTKEventNone) return;
+    TKTakeBackendInput(e);
     out.push_back(e);
   }
 

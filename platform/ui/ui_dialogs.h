@@ -26,6 +26,11 @@ struct TKAlertRequest {
   std::string defaultButton;  // empty: "OK"
   std::string cancelButton;   // empty: no cancel button
   std::string otherButton;    // empty: no third button
+  // Escape (and the close box) choose the default button; for a default
+  // button that keeps work the other button would throw away.
+  bool escapeKeeps = false;
+  // With Command, this key (a lower-case letter) chooses the other button; 0 none.
+  uint32_t otherKey = 0;
 };
 // Runs a modal alert: Return chooses the default, Escape the cancel button.
 int32_t TKRunAlert(const TKAlertRequest& desc);

@@ -190,8 +190,28 @@ std::vector<TKEvent> TKKeyEventsForText(const char* utf8, const TKEvent& model) 
   return keys;
 }
 
+void TKTakeBackendInput(TKEvent& e) {
+  TKToolkitState& st = TKState();
+  const bool press = e.kind == kTKEventMouseDown, release = e.kind == kTKEventMouseUp;
+  if ((press || release) && e.button == kTKButtonMiddle) {
+    e.button = kTKButtonLeft;
+    e.modifiers |= kTKModOption;
+    st.middleHeld = press;
+    if (press) st.middleOption = true;
+    return;
+  }
+  if (st.middleHeld && (e.kind == kTKEventMouseDragged || e.kind == kTKEventMouseMoved ||
+                        e.kind == kTKEventModifiersChanged))
+    e.modifiers |= kTKModOption;
+}
+
 void TKDispatchInput(TKEvent& e) {
   if (e.time == 0) e.time = TKNow();
+  TKToolkitState& st = TKState();
+  if (st.middleReleased) {
+    st.modifiers &= ~kTKModOption;
+    st.middleOption = st.middleReleased = false;
+  }
   switch (e.kind) {
     case kTKEventMouseDown: MouseDown(e); break;
     case kTKEventMouseUp:
@@ -208,7 +228,6 @@ void TKDispatchInput(TKEvent& e) {
     case kTKEventMouseWheel: Wheel(e); break;
     case kTKEventKeyDown: KeyDown(e); break;
     case kTKEventModifiersChanged: {
-      TKToolkitState& st = TKState();
       st.modifiers = e.modifiers;
       e.window = TKTargetWindow();
       e.control = e.window ? e.window->focus : nullptr;

@@ -23,6 +23,8 @@ void TKInjectClick(TKWindow* w, TKPoint where, uint32_t modifiers = 0, int32_t c
 // one, through the platform's own queue for the SDL one.
 void TKPostClick(TKWindow* w, TKPoint where);
 void TKInjectRightClick(TKWindow* w, TKPoint where);
+// A click of the middle button, which the toolkit takes as an Option-click.
+void TKInjectMiddleClick(TKWindow* w, TKPoint where, int32_t clickCount = 1);
 void TKInjectWheel(TKWindow* w, TKPoint where, double dy);
 // A key to the key window; charCode as in ui_types.h or a printable character.
 void TKInjectKey(uint32_t charCode, uint32_t modifiers = 0, double at = -1);

@@ -47,6 +47,10 @@ struct TKListData {
   int32_t scroll = 0;  // first visible row
   int32_t editRow = -1, editColumn = -1;
   std::string editText;
+  // The row ID of the last press on the rows (0 off them); a press counts
+  // as a double click only on the row the press before it was on.
+  int32_t lastPressID = 0;
+  bool lastPressKnown = false;
 };
 
 struct TKControl {
@@ -229,6 +233,12 @@ struct TKToolkitState {
   uint32_t modifiers = 0;
   uint32_t buttons = 0;
   void (*buttonsReleased)() = nullptr;
+  // A middle-button press taken as an Option-click: held from its press to
+  // its release as the backend reads them; its Option stays in `modifiers`
+  // while what the click does runs, until the input after its release.
+  bool middleHeld = false;
+  bool middleOption = false;
+  bool middleReleased = false;
   int32_t cursor = kTKCursorArrow;
   bool cursorHidden = false;
   std::map<int32_t, TKCursorDefinition> customCursors;
@@ -290,6 +300,11 @@ void TKResetLoopDoor();
 
 // Dispatch internals.
 void TKDispatchInput(TKEvent& e);
+// Input as a backend reads it, before it is queued. A press, drag or release
+// of the middle button is taken as one of the left button with Option held:
+// everything an Option-click does stays in reach where the window manager
+// keeps Alt-clicks for itself.
+void TKTakeBackendInput(TKEvent& e);
 void TKRedrawInvalidWindows();
 QVStatus TKSendThroughChains(TKEvent& e, bool includeApp);
 void TKControlHit(TKControl* c, int16_t part, uint32_t modifiers);

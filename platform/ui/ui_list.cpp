@@ -360,18 +360,26 @@ void TKListEndEditing(TKControl* list, bool commit) {
   if (TKControlAlive(list)) Notify(list, kTKListEditStopped, id);
 }
 
-void TKListClick(TKControl* c, const TKEvent& down) {
+void TKListClick(TKControl* c, const TKEvent& pressed) {
   TKListData& L = *c->list;
   // A list that refuses the focus still takes the click.
   if (c->window->focus != c) QVIgnoreStatus(TKSetKeyboardFocus(c->window, c));
-  TKPoint p = down.where;
+  TKPoint p = pressed.where;
   if (p.y < c->bounds.top + kTKListHeaderHeight) {
+    L.lastPressKnown = false;
     if (L.editRow >= 0) TKListEndEditing(c, true);
     TrackHeader(c, p);
     return;
   }
   int32_t column = TKListColumnAtX(c, p.x);
   int32_t row = RowAt(L, c, p);
+  // Two quick presses on two rows are two single clicks: a double click
+  // needs its second press on the row of its first.
+  TKEvent down = pressed;
+  const int32_t pressedID = row >= 0 ? L.rows[size_t(row)].id : 0;
+  if (down.clickCount >= 2 && L.lastPressKnown && L.lastPressID != pressedID) down.clickCount = 1;
+  L.lastPressID = pressedID;
+  L.lastPressKnown = true;
   bool disclosure = OnDisclosure(L, c, row, p);
   bool canDrag = !disclosure && row >= 0 && (bool(L.procs.receiveDrag) || bool(L.procs.dropOutside));
   // Follow the mouse to its release; a move of a few pixels from a row

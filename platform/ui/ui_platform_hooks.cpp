@@ -1,6 +1,7 @@
 // Connects the toolkit to the platform base: main-thread calls drain on the
 // event loop, input state and displays come from the toolkit, and alerts
 // show as toolkit windows.
+#include <cctype>
 #include <string>
 
 #include "platform/alerts.h"
@@ -46,6 +47,16 @@ void* ShowOnMain(void* parameter) {
   desc.defaultButton = r.defaultButton ? r.defaultButton : (fatal ? "Quit" : "OK");
   if (r.kind == kPLAlertConfirm) desc.cancelButton = r.otherButton ? r.otherButton : (fatal ? "Quit" : "Cancel");
   if (r.kind == kPLAlertAlternatives && r.otherButton) desc.cancelButton = r.otherButton;
+  if (r.kind == kPLAlertDiscard) {
+    // Only the discarding button's own click or key throws the work away.
+    desc.escapeKeeps = true;
+    if (r.otherButton && *r.otherButton) {
+      desc.otherButton = r.otherButton;
+      desc.otherKey = uint32_t(std::tolower(static_cast<unsigned char>(r.otherButton[0])));
+    }
+    call->answer = TKRunAlert(desc) == kTKAlertOther ? kPLAnswerOther : kPLAnswerDefault;
+    return nullptr;
+  }
   call->answer = TKRunAlert(desc) == kTKAlertDefault ? kPLAnswerDefault : kPLAnswerOther;
   return nullptr;
 }

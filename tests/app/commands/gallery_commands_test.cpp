@@ -113,12 +113,12 @@ TEST_F(GalleryCommands, SaveUserPresetNamesTheFileAsksBeforeReplacingAndShowsItI
   EXPECT_TRUE(shown->userPresets && shown->settingsPreset);
   EXPECT_GE(gPrefsSettings.presetNameWindowH, 0);  // the window's place is kept
 
-  // The same name again: Cancel keeps the first file, OK replaces it.
+  // The same name again: Cancel, the default, keeps the first file; OK replaces it.
   gUISettings.rgb[kVLRangeMaster].channel[2].gain = 0.75f;
-  PLAlertScriptAnswer(kPLAnswerOther);
+  PLAlertScriptAnswer(kPLAnswerDefault);
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveUserPreset, nullptr), kQVErrNotHandled);
   EXPECT_EQ(Read(file), first);
-  PLAlertScriptAnswer(kPLAnswerDefault);
+  PLAlertScriptAnswer(kPLAnswerOther);
   EXPECT_EQ(HandleAppCommand(kAppCmdSaveUserPreset, nullptr), kQVErrNotHandled);
   EXPECT_NE(Read(file), first);
   auto alerts = PLAlertScriptRecorded();

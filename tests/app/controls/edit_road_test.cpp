@@ -90,7 +90,58 @@ TEST_F(CorrectionWindowTest, ClicksInTheTrackSetTheValueUnderTheMouse) {
     TKInjectClick(window, TKPoint{c.x, y}, c.modifiers);
     TKRunPending();
     EXPECT_NEAR(gUISettings.hsl[0].hue, c.hue, 1.5f) << "x " << c.x;
-    EXPECT_EQ(gUndoBuffer->undoable, undoable) << "a track click takes no undo snapshot";
+    EXPECT_EQ(gUndoBuffer->undoable, undoable + 1) << "each track click is an undo step";
+  }
+}
+
+// A click beside the thumb is a change by hand of its own: Undo takes back
+// that click alone, whatever was edited before it, and Redo brings it back.
+TEST_F(CorrectionWindowTest, AClickInTheTrackIsOneUndoStepOfItsOwn) {
+  UIInstallShellCommands();
+  const TKRect b = TKGetControlBounds(saturation);
+  const TKPoint track{b.right - 10, (b.top + b.bottom) / 2};
+  auto drag = [&](TKControl* slider) {
+    const TKPoint p = ThumbCentre(slider);
+    TKInjectMouseDown(window, p);
+    TKInjectMouseDrag(window, TKPoint{p.x + 15, p.y});
+    TKInjectMouseUp(window, TKPoint{p.x + 15, p.y});
+    TKRunPending();
+  };
+  struct Case {
+    const char* name;
+    TKControl* draggedBefore;  // null: a track click of the same slider before
+    uint32_t modifiers;
+  } cases[] = {
+      {"after a drag of another slider", gain, 0},
+      {"after a drag of the same slider", saturation, 0},
+      {"after a click in the same track", nullptr, 0},
+      {"Alt-click to the default after a drag", saturation, kTKModOption},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The thumb starts in the middle, away from both clicks.
+    gUISettings.hsl[0].saturation = 100.0f;
+    VFRefreshFromSettings(saturation);
+    if (c.draggedBefore) {
+      drag(c.draggedBefore);
+    } else {
+      TKInjectClick(window, TKPoint{b.left + (b.right - b.left) / 4, track.y});
+      TKRunPending();
+    }
+    const VL_SettingsStruct before = gUISettings;
+    TKInjectClick(window, track, c.modifiers);
+    TKRunPending();
+    const VL_SettingsStruct after = gUISettings;
+    ASSERT_FALSE(ChangedWords(before, after).empty()) << "the click changed the saturation";
+
+    QVIgnoreStatus(TKSendCommand(kUICommandUndo));
+    TKRunPending();
+    EXPECT_TRUE(ChangedWords(before, gUISettings).empty()) << "Undo takes back the click and nothing before it";
+    EXPECT_EQ(TKGetControlValue(saturation), int32_t(before.hsl[0].saturation * 65536.0f));
+    QVIgnoreStatus(TKSendCommand(kUICommandRedo));
+    TKRunPending();
+    EXPECT_TRUE(ChangedWords(after, gUISettings).empty()) << "Redo brings the click back";
+    EXPECT_EQ(TKGetControlValue(saturation), int32_t(after.hsl[0].saturation * 65536.0f));
   }
 }
 
@@ -249,12 +300,54 @@ TEST_F(CorrectionWindowTest, UndoTouchesOnlyTheControlsWhoseFieldsDiffer) {
   EXPECT_EQ(TKGetControlValue(gain), int32_t(gUIDefaultSettings.hsl[0].gain * 65536.0f));
 }
 
-TEST_F(CorrectionWindowTest, WheelStepsMoveAThousandTwoHundredthOfTheRangeWithoutUndo) {
+TEST_F(CorrectionWindowTest, WheelStepsMoveAThousandTwoHundredthOfTheRangeAsOneUndoStep) {
   const int32_t start = TKGetControlValue(hue);
   TKInjectWheel(window, Centre(Parts(hue)->readout), 3);
   TKRunPending();
   // 360 degrees x 65,536 / 1,200 per notch, three notches.
   EXPECT_NEAR(TKGetControlValue(hue) - start, 3 * 360.0 * 65536.0 / 1200.0, 2.0);
   EXPECT_FLOAT_EQ(gUISettings.hsl[0].hue, TKGetControlValue(hue) / 65536.0f);
+  // Further notches of the same turn extend the step; Undo takes back the
+  // turn, Redo brings it back whole.
+  TKInjectWheel(window, Centre(Parts(hue)->readout), 2);
+  TKRunPending();
+  const float turned = gUISettings.hsl[0].hue;
+  ASSERT_TRUE(UndoBufferUndo(gUndoBuffer, &gUISettings));
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].hue, start / 65536.0f);
   EXPECT_FALSE(UndoBufferCanUndo(gUndoBuffer));
+  ASSERT_TRUE(UndoBufferRedo(gUndoBuffer, &gUISettings));
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].hue, turned);
+}
+
+// The middle button does what Alt (Option) with a click does, for a window
+// manager that keeps Alt-clicks for itself: on the track, the thumb and the
+// readout it restores the default, each time as an undo step.
+TEST_F(CorrectionWindowTest, AMiddleClickRestoresTheDefaultWhereAnAltClickWould) {
+  const TKRect b = TKGetControlBounds(hue);
+  struct Case {
+    const char* name;
+    TKPoint (*where)(TKControl* slider, const TKRect& b);
+  } cases[] = {
+      {"the track", [](TKControl*, const TKRect& r) { return TKPoint{r.right - 8, (r.top + r.bottom) / 2}; }},
+      {"the thumb", [](TKControl* s, const TKRect&) { return ThumbCentre(s); }},
+      {"the readout", [](TKControl* s, const TKRect&) { return Centre(Parts(s)->readout); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gUISettings.hsl[0].hue = -150.0f;
+    VFRefreshFromSettings(hue);
+    VFForgetUndoControl();
+    const uint32_t undoable = gUndoBuffer->undoable;
+    TKInjectMiddleClick(window, c.where(hue, b));
+    TKRunPending();
+    EXPECT_FLOAT_EQ(gUISettings.hsl[0].hue, gUIDefaultSettings.hsl[0].hue);
+    EXPECT_EQ(TKGetControlValue(hue), int32_t(gUIDefaultSettings.hsl[0].hue * 65536.0f));
+    EXPECT_FALSE(ControlsCtx().bound.editFieldOpen) << "the readout restores instead of opening";
+    EXPECT_EQ(gUndoBuffer->undoable, undoable + 1);
+  }
+  // The Option a middle click stands for ends with it: a plain click after
+  // it sets the value under the mouse.
+  TKInjectClick(window, TKPoint{b.left + 6, (b.top + b.bottom) / 2});
+  TKRunPending();
+  EXPECT_FLOAT_EQ(gUISettings.hsl[0].hue, -180.0f);
 }

@@ -205,6 +205,15 @@ TEST_F(ColorMatchGroupTest, OptionClickTakesTheColourPickersChoiceAndASecondTarg
   TKQueueDialogAnswer(cancel);
   Click(eyedropper, kTKModOption);
   EXPECT_FLOAT_EQ(Triple(kSampler)[1], expected[1]);
+  // The middle button opens the picker as an Alt (Option) click does.
+  TKDialogAnswer blue;
+  blue.color = TKColorRGB(0.0, 0.0, 1.0);
+  TKQueueDialogAnswer(blue);
+  TKInjectMiddleClick(window, Centre(eyedropper));
+  TKRunPending();
+  EXPECT_FLOAT_EQ(Triple(kSampler)[0], 0.0f);
+  EXPECT_FLOAT_EQ(Triple(kSampler)[2], 1.0f);
+  EXPECT_EQ(TKScriptedDialogRequests().size(), 3u);
   TKClearDialogScript();
 }
 

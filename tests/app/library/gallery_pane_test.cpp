@@ -136,16 +136,18 @@ TEST_F(GalleryPaneTest, DeletingAFolderAsksFirstAndUserPresetsLeaveTheDisk) {
   QVFileRef a = File("a.png");
   AddGalleryFileItem(pane, &a, "", 21);
 
-  // Cancel keeps the folder; Delete takes it with its contents.
+  // Cancel, the default, keeps the folder; Delete takes it with its contents.
   GallerySelectItems(pane, {folder});
-  PLAlertScriptAnswer(kPLAnswerOther);
+  PLAlertScriptAnswer(kPLAnswerDefault);
   GalleryButtonHandler(pane, kGalleryButtonDelete);
   EXPECT_NE(FindGalleryItemByID(Gallery().root, 21), nullptr);
-  PLAlertScriptAnswer(kPLAnswerDefault);
+  PLAlertScriptAnswer(kPLAnswerOther);
   GalleryButtonHandler(pane, kGalleryButtonDelete);
   EXPECT_EQ(FindGalleryItemByID(Gallery().root, 21), nullptr);
   EXPECT_TRUE(std::filesystem::exists(a.path));  // a gallery file stays on disk
-  EXPECT_EQ(PLAlertScriptRecorded().size(), 2u);
+  ASSERT_EQ(PLAlertScriptRecorded().size(), 2u);
+  EXPECT_EQ(PLAlertScriptRecorded()[0].kind, kPLAlertDiscard);
+  EXPECT_EQ(PLAlertScriptRecorded()[0].defaultButton, "Cancel");
 
   // A user preset goes from the disk too; the user folder itself only from the gallery.
   GalleryItem* userFolder = FindGalleryItemByName(Gallery().root, kGalleryUserPresetsName);
@@ -158,7 +160,7 @@ TEST_F(GalleryPaneTest, DeletingAFolderAsksFirstAndUserPresetsLeaveTheDisk) {
   ASSERT_EQ(CCSaveSettingsToRefAndString(&userRef, "Again.vlpreset", &s), kQVNoErr);
   RebuildPresetGalleryFolders();
   GallerySelectItems(pane, {FindGalleryItemByName(Gallery().root, kGalleryUserPresetsName)});
-  PLAlertScriptAnswer(kPLAnswerDefault);
+  PLAlertScriptAnswer(kPLAnswerOther);
   GalleryButtonHandler(pane, kGalleryButtonDelete);
   EXPECT_EQ(FindGalleryItemByName(Gallery().root, kGalleryUserPresetsName), nullptr);
   EXPECT_TRUE(std::filesystem::exists(user + "/Again.vlpreset"));

@@ -127,6 +127,15 @@ TEST_F(ImagePaneTest, ZoomClicksKeepThePointUnderTheMouseAndOptionZoomsOut) {
   TKRunPending();
   EXPECT_FLOAT_EQ(r->zoom, 1.0f);
   EXPECT_FLOAT_EQ(r->originX, 0);
+  // The middle button zooms out as Alt (Option) with a click does.
+  TKInjectClick(window, at);
+  TKInjectClick(window, at);
+  TKRunPending();
+  ASSERT_FLOAT_EQ(r->zoom, 0.5f);
+  TKRunFor(1.0);
+  TKInjectMiddleClick(window, at);
+  TKRunPending();
+  EXPECT_FLOAT_EQ(r->zoom, 0.6667f);
 }
 
 TEST_F(ImagePaneTest, TheWheelZoomsAPaneWithALinkedControlUpInDownOut) {

@@ -7,6 +7,7 @@
 #include "app/views/views_context.h"
 #include "app/window/window_context.h"
 #include "main_window_fixture.h"
+#include "platform/ui/ui_internal.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -65,6 +66,25 @@ TEST_F(FullScreenPreview, HidesThePaneLayoutControlsAndEscapeShowsThoseOfTheLayo
     EXPECT_EQ(RapidPreviewFullScreenWindow(), nullptr);
     EXPECT_EQ(Shown(), c.shown);
   }
+}
+
+// Where the window manager keeps Alt-clicks for itself, the middle button
+// on the rapid preview button plays the clip full screen as an Alt-click does.
+TEST_F(FullScreenPreview, AMiddleClickOnTheRapidPreviewButtonPlaysFullScreen) {
+  TKControl* bar = ImagePaneGetLinkedControl(GetViewPane(kPaneResult));
+  ASSERT_NE(bar, nullptr);
+  const TKRect b = TKGetControlBounds(bar);
+  TKPoint button{-1, (b.top + b.bottom) / 2};
+  for (int32_t x = b.left; x < b.right && button.x < 0; ++x)
+    if (TKHelpTagAt(bar, TKPoint{x, button.y}).rfind("Rapid preview", 0) == 0) button.x = x + 4;
+  ASSERT_GE(button.x, 0);
+  hostTime = 80;
+  TKInjectMiddleClick(UIMainWindow(), button);
+  TKRunPending();
+  for (int i = 0; i < 20 && ViewsCtx().transport.rapidPreviewRendering; ++i) RapidPreviewTick();
+  EXPECT_NE(RapidPreviewFullScreenWindow(), nullptr);
+  Key(kTKKeyEscape);
+  EXPECT_EQ(RapidPreviewFullScreenWindow(), nullptr);
 }
 
 }  // namespace

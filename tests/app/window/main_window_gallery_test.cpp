@@ -177,6 +177,47 @@ TEST_F(MainWindowGalleryTest, AClipBecomesTheSourceByItsButtonADoubleClickAndADr
   EXPECT_EQ(SourcePath(), "");
   ASSERT_TRUE(QVMediaIsValidRef(ReferenceMedia()));
   EXPECT_EQ(std::string(ReferenceMedia()->path), frames[0]);
+  // So does a double click of the middle button, where the window manager
+  // keeps Alt-clicks for itself.
+  SetReferenceMedia(nullptr);
+  TKRunFor(1.0);
+  TKInjectMiddleClick(window, ListPoint(0));
+  TKInjectMiddleClick(window, ListPoint(0));
+  TKRunPending();
+  EXPECT_EQ(SourcePath(), "");
+  ASSERT_TRUE(QVMediaIsValidRef(ReferenceMedia()));
+  EXPECT_EQ(std::string(ReferenceMedia()->path), frames[0]);
+}
+
+// Two quick clicks on two rows of the gallery are two clicks, even when the
+// window system counts the second as a double click: nothing becomes the
+// source until one row is double-clicked.
+TEST_F(MainWindowGalleryTest, QuickClicksOnTwoRowsAreNoDoubleClick) {
+  const std::vector<std::string> frames = MakeClip();
+  const std::string still = folder + "/still.dpx";
+  ASSERT_TRUE(fs::copy_file(frames[0], still));
+  ASSERT_TRUE(Drop(frames));
+  ASSERT_TRUE(Drop({still}));
+  ASSERT_EQ(TKListRowCount(list), 2);
+  SetSourceMedia(nullptr);
+  const double t = TKNow();
+  for (int press = 0; press < 2; ++press) {
+    TKEvent e;
+    e.window = window;
+    e.where = ListPoint(press);
+    e.clickCount = press + 1;  // as a window system that counts any two quick presses
+    e.kind = kTKEventMouseDown;
+    TKInjectEvent(e, t + press * 0.35);
+    e.kind = kTKEventMouseUp;
+    TKInjectEvent(e, t + press * 0.35 + 0.05);
+  }
+  TKRunFor(1.0);
+  EXPECT_EQ(SourcePath(), "") << "no row was double-clicked";
+  TKInjectClick(window, ListPoint(1));
+  TKInjectClick(window, ListPoint(1));
+  TKRunPending();
+  EXPECT_NE(SourcePath(), "") << "a double click on one row makes it the source";
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
 }
 
 TEST_F(MainWindowGalleryTest, AClipThatCannotBeOpenedAsTheSourceIsNamedWithTheReason) {

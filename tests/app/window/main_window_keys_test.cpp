@@ -68,12 +68,12 @@ TEST_F(MainWindowTest, EscapeAndTheCloseBoxAskBeforeAnEditedCorrectionIsDropped)
     bool asked, cancelled;
   } cases[] = {
       {"Escape, unedited", false, kEscape, kPLAnswerDefault, false, true},
-      {"Escape, Keep Grading", true, kEscape, kPLAnswerOther, true, false},
-      {"Escape, Discard", true, kEscape, kPLAnswerDefault, true, true},
-      {"Command-period, Keep Grading", true, kCommandPeriod, kPLAnswerOther, true, false},
+      {"Escape, Keep Grading", true, kEscape, kPLAnswerDefault, true, false},
+      {"Escape, Discard", true, kEscape, kPLAnswerOther, true, true},
+      {"Command-period, Keep Grading", true, kCommandPeriod, kPLAnswerDefault, true, false},
       {"close box, unedited", false, kCloseBox, kPLAnswerDefault, false, true},
-      {"close box, Keep Grading", true, kCloseBox, kPLAnswerOther, true, false},
-      {"close box, Discard", true, kCloseBox, kPLAnswerDefault, true, true},
+      {"close box, Keep Grading", true, kCloseBox, kPLAnswerDefault, true, false},
+      {"close box, Discard", true, kCloseBox, kPLAnswerOther, true, true},
       {"Cancel button, edited", true, kCancelButton, kPLAnswerDefault, false, true},
   };
   for (const Case& c : cases) {
@@ -101,12 +101,54 @@ TEST_F(MainWindowTest, EscapeAndTheCloseBoxAskBeforeAnEditedCorrectionIsDropped)
     ASSERT_EQ(alerts.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_EQ(alerts[0].message, "Discard the changes to this correction?");
-      EXPECT_EQ(alerts[0].defaultButton, "Discard");
-      EXPECT_EQ(alerts[0].otherButton, "Keep Grading");
+      EXPECT_EQ(alerts[0].kind, kPLAlertDiscard);
+      EXPECT_EQ(alerts[0].defaultButton, "Keep Grading") << "the default keeps the work";
+      EXPECT_EQ(alerts[0].otherButton, "Discard");
     }
     EXPECT_EQ(cancels, c.cancelled ? 1 : 0);
     EXPECT_TRUE(VL_SettingsAreSame(&gUISettings, &edited)) << "the window's correction is as it was";
     PLAlertScriptEnd();
+    gUISettings = gUIExchangeSettings;
+  }
+  TKRemoveHandler(counter);
+}
+
+// The question as the window shows it, answered from the keyboard: Return
+// and Escape keep grading, only Ctrl+D (Discard's own key) drops the edits.
+TEST_F(MainWindowTest, ReturnAndEscapeInTheDiscardQuestionKeepGrading) {
+  Build();
+  static int cancels = 0;
+  const TKHandlerRef counter = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
+    if (e.kind == kTKEventCommand && e.command == kUICommandCancel) ++cancels;
+    return kQVErrNotHandled;
+  });
+  struct Case {
+    const char* name;
+    uint32_t key, modifiers;
+    bool discarded;
+  } cases[] = {
+      {"Return", kTKKeyReturn, 0, false},
+      {"Enter", kTKKeyEnter, 0, false},
+      {"Escape", kTKKeyEscape, 0, false},
+      {"a plain d, then Return", 'd', 0, false},
+      {"Ctrl+D", 'd', kTKModCommand, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cancels = 0;
+    gUIExchangeSettings = gUISettings;
+    gUISettings.hsl[0].gain = gUIExchangeSettings.hsl[0].gain * 0.5f;
+    const size_t windows = TKHeadlessScreenOrder().size();
+    const int32_t beeps = TKHeadlessBeepCount();
+    const double t = TKNow();
+    TKInjectKey(kTKKeyEscape, 0, t);
+    // Typed once the question is up.
+    TKInjectKey(c.key, c.modifiers, t + 0.2);
+    if (c.key == 'd' && !c.modifiers) TKInjectKey(kTKKeyReturn, 0, t + 0.4);
+    TKRunFor(1.0);
+    EXPECT_EQ(cancels, c.discarded ? 1 : 0);
+    EXPECT_LE(TKHeadlessScreenOrder().size(), windows) << "the question has closed";
+    EXPECT_EQ(TKHeadlessBeepCount(), beeps + 1) << "the question was shown once";
     gUISettings = gUIExchangeSettings;
   }
   TKRemoveHandler(counter);

@@ -276,6 +276,27 @@ TEST_F(MainWindowTest, RestoresKeptSelectionsOnlyWhenTheyNameAnItem) {
   }
 }
 
+// "Left Pane Default" names the analysis display and "Right Pane Default"
+// the image view: each opens the pane on its side of the window.
+TEST_F(MainWindowTest, TheLeftPaneShowsTheAnalysisDisplayAndTheRightOneTheImage) {
+  gPrefsSettings.leftPaneDefault = kAnalysisVectorscope + 1;
+  gPrefsSettings.rightPaneDefault = kImageViewSource + 1;
+  Build();
+  const TKRect window = TKGetWindowContentRect(UIMainWindow());
+  const int32_t middle = (window.left + window.right) / 2 - window.left;
+  const TKRect analysis = TKGetControlBounds(WindowCtx().panes.analysisTabs);
+  const TKRect image = TKGetControlBounds(WindowCtx().panes.imageTabs);
+  EXPECT_LT(analysis.right, middle);
+  EXPECT_GT(image.left, middle);
+  TKControl* left = GetViewPane(kPaneVectorscope);
+  TKControl* right = GetViewPane(kPaneSource);
+  ASSERT_TRUE(left && right);
+  EXPECT_TRUE(TKIsControlVisible(left));
+  EXPECT_TRUE(TKIsControlVisible(right));
+  EXPECT_LT(TKGetControlBounds(left).right, middle) << "the vectorscope the left pane default names";
+  EXPECT_GT(TKGetControlBounds(right).left, middle) << "the source view the right pane default names";
+}
+
 TEST_F(MainWindowTest, ControlNumbersRunInBuildingOrder) {
   Build();
   // The image views' bars take the first numbers, then the reference bar.

@@ -677,6 +677,54 @@ TEST_F(TKControlTest, ModifierChangesFunctionKeysWindowDrawAndVisibilityReachThe
 
 namespace {
 
+// A double click on a list needs both presses on one row, close in time by
+// the events' own clock; presses on two rows are two single clicks, even
+// when the window system counts them as a double click.
+TEST_F(TKControlTest, AListDoubleClickNeedsBothPressesOnOneRow) {
+  TKControl* list = TKNewList(window, TKMakeRect(10, 10, 300, 200));
+  TKListSetColumns(list, {{"Name", 300, false, false, QVFourCC("name")}});
+  for (int i = 0; i < 4; ++i) TKListAddRow(list, 100 + i, {std::string(1, char('a' + i))});
+  std::vector<int32_t> doubled;
+  TKListProcs procs;
+  procs.notify = [&](TKControl*, TKListNotification note, int32_t id) {
+    if (note == kTKListDoubleClick) doubled.push_back(id);
+  };
+  TKListSetProcs(list, procs);
+  const int32_t top = 10 + kTKListHeaderHeight;
+  const int32_t boundary = top + kTKListRowHeight;  // between rows 0 and 1
+  struct Case {
+    const char* name;
+    TKPoint first, second;
+    double apart;          // seconds between the presses
+    int32_t secondCount;   // the second press's count as the window system gives it (1: ours to count)
+    std::vector<int32_t> expected;
+  } cases[] = {
+      {"one row, quickly", {40, top + 5}, {41, top + 6}, 0.2, 1, {100}},
+      {"one row, too slowly", {40, top + 5}, {40, top + 5}, 0.5, 1, {}},
+      {"two rows a few pixels apart", {40, boundary - 2}, {40, boundary + 1}, 0.2, 1, {}},
+      {"two rows counted as a double click", {40, top + 5}, {40, top + 5 + kTKListRowHeight}, 0.35, 2, {}},
+      {"one row counted as a double click", {40, top + 5}, {40, top + 8}, 0.35, 2, {100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doubled.clear();
+    TKRunFor(1.0);  // nothing before the pair counts with it
+    const double t = TKNow();
+    for (int press = 0; press < 2; ++press) {
+      TKEvent e;
+      e.window = window;
+      e.where = press ? c.second : c.first;
+      e.clickCount = press ? c.secondCount : 1;
+      e.kind = kTKEventMouseDown;
+      TKInjectEvent(e, t + press * c.apart);
+      e.kind = kTKEventMouseUp;
+      TKInjectEvent(e, t + press * c.apart + 0.05);
+    }
+    TKRunFor(1.0);
+    EXPECT_EQ(doubled, c.expected);
+  }
+}
+
 TEST_F(TKControlTest, ListMultipleSelectionAndColumnWidths) {
   TKControl* list = TKNewList(window, TKMakeRect(10, 10, 300, 200));
   TKListSetColumns(list, {{"Name", 150, false, false, QVFourCC("name")}, {"Type", 150, false, false, QVFourCC("type")}});

@@ -283,4 +283,34 @@ TEST(TKSDLSmoke, TwoQuickClicksMadeWhileTheProgramIsBusyAreADoubleClick) {
   TKShutdownToolkit();
 }
 
+// Two clicks 20 px apart are two clicks, however close in time: the count
+// is the toolkit's own (a few pixels, by the window system's times), not
+// the one SDL makes with its wider reach and its own clock.
+TEST(TKSDLSmoke, TwoQuickClicksOnTwoPlacesAreTwoClicks) {
+  DisplayTurn turn;
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
+  std::vector<int32_t> counts;
+  TKInstallWindowHandler(w, [&](TKEvent& e) {
+    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
+    counts.push_back(e.clickCount);
+    return kQVNoErr;
+  });
+  TKShowWindow(w);
+  TKRunFor(0.3);
+  const TKRect b = w->bounds;
+  const std::string x = std::to_string(b.left + 100);
+  const std::string first = x + " " + std::to_string(b.top + 60), second = x + " " + std::to_string(b.top + 80);
+  ASSERT_EQ(std::system(("(sleep 0.2; xdotool mousemove " + first + " click 1 sleep 0.35 mousemove " + second +
+                         " click 1) &")
+                            .c_str()),
+            0);
+  TKRunUntil([&] { return counts.size() >= 2; }, 5.0);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 1) << "a click on another place was counted as a double click";
+  TKShutdownToolkit();
+}
+
 }  // namespace
