@@ -503,7 +503,7 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     FreeWriter(w);
     return QVMediaErr_InsufficientMemory;
   }
-  if (PLBeginReplacement(path, settings->fileMode ? settings->fileMode : 0644, &w->file) != kQVNoErr) {
+  if (PLBeginReplacement(path, settings->fileMode ? settings->fileMode : 0666, &w->file) != kQVNoErr) {
     FreeWriter(w);
     return QVMediaErr_ExportFailed;
   }

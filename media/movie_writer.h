@@ -45,7 +45,7 @@ struct QVMovieWriterSettings {
   // (seconds) the movie's first frame lies.
   const char* audioPath;
   double audioStartSeconds;
-  // The finished file's permission bits; 0: 0644.
+  // The finished file's permission bits, less the file-creation mask; 0: 0666.
   uint32_t fileMode;
   // Without an audio file: a silent mono sound track at this rate (hertz),
   // as long as the video; 0 for none.

@@ -221,8 +221,8 @@ std::string QVOutputTakeFailureText(const QVOutputJobParams* params);
 // this prefix, the writing process's id times 1000 plus a counter, ".mov".
 constexpr const char* kQVOutputDeviceTemporaryPrefix = "ZrnGenerateTemp";
 // Removes from the folder what exports killed before they finished left
-// there: writers' temporary files ("<name>.tmp-XXXXXX") that no live writer
-// holds, and device-export movies of processes that have ended. With a
+// there: writers' temporary files (PLBeginReplacement's, file_contents.h)
+// that no live writer holds, and device-export movies of processes that have ended. With a
 // sequence's name, the same inside the sequence folders of that name there
 // ("name", "name 1", ...), where a killed sequence export left its frames'.
 // Every export calls it on its folder before it writes.

@@ -22,7 +22,7 @@ QVStatus WriteTIFFRGB8(const uint8_t* rgb, int32_t width, int32_t height, const 
   TIFFSetErrorHandler(Quiet);
   TIFFSetWarningHandler(Quiet);
   PLReplacement file;
-  if (QVStatus status = PLBeginReplacement(path, 0644, &file)) return status;
+  if (QVStatus status = PLBeginReplacement(path, 0666, &file)) return status;
   // libtiff closes the descriptor it is given: it gets a copy.
   const int fd = dup(file.fd);
   TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, file.temp.c_str(), "w") : nullptr;

@@ -30,6 +30,7 @@
 #include "platform/file_contents.h"
 #include "platform/main_thread.h"
 #include "platform/ui/ui_dialogs.h"
+#include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
@@ -643,10 +644,11 @@ TEST_F(OutputJobs, CancelStopsWithinOneFrameAndLeavesNoPartialFile) {
 
 // An export killed while it wrote leaves its temporary files; the next
 // export into the same folder removes them, whatever file they were for:
-// writers' "<name>.tmp-XXXXXX" files that no live writer holds, those of a
-// killed sequence in its own folder, and device-export movies of ended
-// processes. A live writer's file, this process's device movie and files
-// only named like ours stay.
+// writers' temporary files that no live writer holds, those of a killed
+// sequence in its own folder, and device-export movies of ended processes.
+// A live writer's file, this process's device movie, a killed writer's file
+// in a folder the export does not write to, and the user's files only named
+// like ours stay.
 TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
@@ -657,24 +659,32 @@ TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
   fs::create_directories(renders_ + "/graded");
   fs::create_directories(renders_ + "/graded 2");
   fs::create_directories(renders_ + "/other");
-  const std::vector<std::string> left = {"old take.mov.tmp-Ab12Cd", "graded/graded_004.dpx.tmp-Zz99Yy",
-                                         "graded 2/graded_000.dpx.tmp-q1W2e3", deadMovie};
-  const std::vector<std::string> kept = {"notes.tmp-abc", "notes.tmp-abcdefg", "other/x.dpx.tmp-Ab12Cd", ourMovie,
-                                         "graded/graded_000.dpx"};
-  for (const std::string& name : left) std::ofstream(renders_ + "/" + name) << "left by a killed export";
-  for (const std::string& name : kept) std::ofstream(renders_ + "/" + name) << "keep";
+  std::ofstream(renders_ + "/" + deadMovie) << "left by a killed export";
+  const std::vector<std::string> left = {LeftByAKilledWriter(renders_ + "/old take.mov"),
+                                         LeftByAKilledWriter(renders_ + "/graded/graded_004.dpx"),
+                                         LeftByAKilledWriter(renders_ + "/graded 2/graded_000.dpx"),
+                                         renders_ + "/" + deadMovie};
+  std::vector<std::string> kept = {LeftByAKilledWriter(renders_ + "/other/x.dpx")};
+  for (const std::string& path : left) ASSERT_TRUE(fs::exists(path)) << path;
+  for (const char* name : {"notes.tmp-abc", "notes.tmp-abcdefg", "notes.txt.tmp-backup", "Draft.tmp-2024v1",
+                           "old take.mov.tmp-Ab12Cd", "graded/graded_000.dpx", "graded/graded_004.dpx.tmp-Zz99Yy"}) {
+    kept.push_back(renders_ + "/" + name);
+    std::ofstream(kept.back()) << "keep";
+  }
+  kept.push_back(renders_ + "/" + ourMovie);
+  std::ofstream(kept.back()) << "keep";
   PLReplacement live;
   ASSERT_EQ(PLBeginReplacement((renders_ + "/busy.mov").c_str(), 0644, &live), kQVNoErr);
 
   QVOutputJobParams movie = Params(kQVOutputMovie, "new.mov");
   ASSERT_EQ(QVMediaStartOutputJob(&movie), QVMediaErr_NoErr);
-  EXPECT_FALSE(fs::exists(renders_ + "/" + left[0]));
-  EXPECT_FALSE(fs::exists(renders_ + "/" + deadMovie));
-  EXPECT_TRUE(fs::exists(renders_ + "/" + left[1])) << "a sequence's own folder is swept by the next sequence";
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_FALSE(fs::exists(left[3]));
+  EXPECT_TRUE(fs::exists(left[1])) << "a sequence's own folder is swept by the next sequence";
   QVOutputJobParams sequence = Params(kQVOutputDPXSequence, "graded.dpx");
   ASSERT_EQ(QVMediaStartOutputJob(&sequence), QVMediaErr_NoErr);
-  for (const std::string& name : left) EXPECT_FALSE(fs::exists(renders_ + "/" + name)) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(renders_ + "/" + name)) << name;
+  for (const std::string& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(live.temp)) << "a writer still at work keeps its file";
   PLAbandonReplacement(&live);
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
