@@ -210,6 +210,12 @@ bool QVOutputSequenceFileName(const char* outputName, int64_t frame, uint32_t di
 // Makes a new folder named name inside parent, or "name 1", "name 2", ...
 // when that name is taken; the made folder's path in out. 0 or the status.
 QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* out, size_t size);
+// Removes from the folder the frames of an earlier export of the same
+// output name that an export of `frames` frames numbered with `digits`
+// digits did not write over: this user's regular files named as
+// QVOutputSequenceFileName names frames (any number of 3 to 8 digits).
+// Other files, links and folders stay. The number of files removed.
+uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames);
 
 // The file an output job could not write and why, for the job's report:
 // "Cannot save "<path>": disk full (error -34)"; empty when the job did not

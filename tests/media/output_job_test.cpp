@@ -29,6 +29,7 @@
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "platform/main_thread.h"
+#include "platform/png_codec.h"
 #include "platform/ui/ui_dialogs.h"
 #include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
@@ -240,6 +241,65 @@ TEST_F(OutputJobs, DPXSequenceThroughTheProcessor) {
   // A second job into the same folder gets "graded 1".
   ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
+}
+
+// The test clip as PNG pictures in folder, shot_0100.png and on; the first
+// frame's path.
+std::string WritePngClip(const std::string& folder) {
+  fs::create_directories(folder);
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    PLPngImage image;
+    image.width = int32_t(kW);
+    image.height = int32_t(kH);
+    image.bits = 16;
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x)
+        for (int c = 0; c < 4; ++c)
+          image.samples.push_back(c == 3 ? 65535 : uint16_t(std::lround(ClipValue(x, y, c, n) * 65535)));
+    char name[64];
+    std::snprintf(name, sizeof name, "/shot_%04u.png", 100 + n);
+    WriteBytes(folder + name, PLPngEncode(image));
+  }
+  return folder + "/shot_0100.png";
+}
+
+// Each frame of a sequence of pictures goes out as itself, whatever the
+// pictures' kind: a PNG, JPEG or TIFF sequence exported again as DPX gives
+// frame n of the clip in file n, never its first frame over and over.
+TEST_F(OutputJobs, EveryFrameOfAPictureSequenceIsExportedAsItself) {
+  const std::string png = WritePngClip(folder_ + "/png");
+  // The JPEG and TIFF sequences are the clip's own exports.
+  QVOutputJobParams jpeg = Params(kQVOutputJPEGSequence, "j.jpg"), tiff = Params(kQVOutputTIFFSequence, "t.tif");
+  ASSERT_EQ(QVMediaStartOutputJob(&jpeg), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaStartOutputJob(&tiff), QVMediaErr_NoErr);
+  const struct {
+    std::string first;
+    const char* name;
+  } sources[] = {{png, "png"}, {renders_ + "/j/j_000.jpg", "jpeg"}, {renders_ + "/t/t_000.tif", "tiff"}};
+  for (const auto& source : sources) {
+    QVFileRef ref{};
+    ASSERT_EQ(PLFileRefFromPath(source.first.c_str(), &ref), kQVNoErr);
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
+    p.source.ref = &ref;
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr) << source.name;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      char name[96];
+      std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
+      const std::vector<float> v = ReadDPX(renders_ + name, kW, kH);
+      // The mean difference from clip frame k.
+      auto from = [&](uint32_t k) {
+        double sum = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+          for (uint32_t x = 0; x < kW; ++x)
+            for (int c = 0; c < 3; ++c) sum += std::abs(double(v[(size_t(y) * kW + x) * 4 + 1 + c]) - ClipValue(x, y, c, k));
+        return sum / (kW * kH * 3);
+      };
+      EXPECT_LT(from(n), 0.01) << name;
+      if (n > 0) {
+        EXPECT_GT(from(0), 0.03) << name << " is the first frame again";
+      }
+    }
+  }
 }
 
 TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
@@ -574,6 +634,86 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_011.dpx"));
   EXPECT_FALSE(fs::exists(renders_ + "/graded/clip")) << "no folder inside the one named";
   TKClearDialogScript();
+}
+
+// A sequence named, in the save panel, as a folder that is there already
+// asks first. Replaced, the folder holds the new frames and none of an
+// earlier, longer export's (the user's other files stay); kept, the new
+// frames go into a new folder and the old one is untouched.
+TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
+  const std::string earlier = renders_ + "/graded";
+  auto makeEarlier = [&] {
+    fs::remove_all(earlier);
+    fs::create_directories(earlier);
+    for (int n = 0; n < 50; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/graded_%03d.dpx", n);
+      std::ofstream(earlier + name) << "an earlier frame";
+    }
+    std::ofstream(earlier + "/graded_0003.dpx") << "a frame of a longer export";
+    std::ofstream(earlier + "/notes.txt") << "the user's";
+    std::ofstream(earlier + "/graded_012.dpx.txt") << "the user's";
+    fs::create_directories(earlier + "/graded_060.dpx");
+  };
+  const struct {
+    PLAlertAnswer answer;
+    const char* folder;
+  } choices[] = {{kPLAnswerDefault, "graded"}, {kPLAnswerOther, "graded 1"}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.folder);
+    makeEarlier();
+    fs::remove_all(renders_ + "/graded 1");
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+    p.flags = kQVOutputAskLocation;
+    TKClearDialogScript();
+    TKDialogAnswer place;
+    place.path = earlier;
+    TKQueueDialogAnswer(place);
+    PLAlertScriptBegin();
+    PLAlertScriptAnswer(choice.answer);
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+    const std::vector<PLRecordedAlert> asked = PLAlertScriptRecorded();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "\xE2\x80\x9Cgraded\xE2\x80\x9D already exists. Do you want to replace it?");
+    EXPECT_EQ(asked[0].defaultButton, "Replace");
+    EXPECT_EQ(asked[0].otherButton, "Keep Both");
+    std::vector<std::string> want;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "graded_%03u.dpx", n);
+      want.push_back(name);
+    }
+    if (choice.answer == kPLAnswerDefault) {
+      for (const char* kept : {"graded_012.dpx.txt", "graded_060.dpx", "notes.txt"}) want.push_back(kept);
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(Files(earlier), want);
+      EXPECT_EQ(ReadDPX(earlier + "/graded_005.dpx", kW, kH).size(), size_t(kW) * kH * 4) << "a new frame";
+    } else {
+      EXPECT_EQ(Files(renders_ + "/graded 1"), want);
+      EXPECT_EQ(Files(earlier).size(), 54u) << "the earlier export stays whole";
+    }
+  }
+  TKClearDialogScript();
+}
+
+// Only the frames an export of that name writes are taken for an earlier
+// export's: other names, other kinds of entry and numbers of other lengths
+// than frames have are left.
+TEST(OutputNaming, StaleFramesAreOnlyThoseOfTheSequencesOwnNaming) {
+  const std::string dir = MakeScratchFolder("stale");
+  for (const char* name : {"shot_000.tif", "shot_001.tif", "shot_002.tif", "shot_007.tif", "shot_0001.tif",
+                           "shot_12345678.tif", "shot_01.tif", "shot_123456789.tif", "shot_00a.tif", "shot_003.dpx",
+                           "take_004.tif", "shot_005.tif.bak", "shot005.tif"})
+    std::ofstream(dir + "/" + name) << "x";
+  fs::create_directories(dir + "/shot_008.tif");
+  fs::create_symlink(dir + "/shot_000.tif", dir + "/shot_009.tif");
+  EXPECT_EQ(QVOutputRemoveStaleFrames(dir.c_str(), "shot.tif", 3, 3), 3u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"shot005.tif", "shot_000.tif", "shot_001.tif", "shot_002.tif",
+                                            "shot_003.dpx", "shot_005.tif.bak", "shot_008.tif", "shot_009.tif",
+                                            "shot_00a.tif", "shot_01.tif", "shot_123456789.tif", "take_004.tif"}));
 }
 
 // A task that has ended has only posted its completion: the main thread
