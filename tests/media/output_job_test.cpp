@@ -3,6 +3,7 @@
 // cancel, and failures that leave nothing half written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -386,23 +387,57 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
       EXPECT_EQ(fs::exists(renders_ + file), n < 3) << file;
     }
   }
-  // A frame file that goes away while the job runs is named as missing.
-  const std::string vanishing = folder_ + "/clip/shot_0107.dpx";
-  WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);  // whole again
-  gShownErrors.clear();
-  QVOutputJobParams p = Params(kQVOutputDPXSequence, "gone.dpx");
-  p.refcon = const_cast<std::string*>(&vanishing);
-  p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
-    if (frame == 0) fs::remove(*static_cast<std::string*>(refcon));
-    return true;
+  // A frame file that goes away while the job runs is named as missing; one
+  // that becomes a named pipe or a device is named as what it is, in a
+  // sequence of DPX files or of pictures alike.
+  const std::string png = WritePngClip(folder_ + "/png");
+  struct Vanishing {
+    const char* how;
+    std::string first, frame;  // the sequence's first frame, and the frame 7 that goes
+    void (*replace)(const std::string& path);
+    const char* reason;
+  } vanishings[] = {
+      {"removed", source_, folder_ + "/clip/shot_0107.dpx", [](const std::string&) {}, "the file is missing"},
+      {"a pipe", source_, folder_ + "/clip/shot_0107.dpx",
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file (a folder, named pipe, device or socket)"},
+      {"a device", png, folder_ + "/png/shot_0107.png",
+       [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+       "not a regular file (a folder, named pipe, device or socket)"},
+      {"a pipe among pictures", png, folder_ + "/png/shot_0107.png",
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file (a folder, named pipe, device or socket)"},
   };
-  EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
-  const std::vector<ShownError> alerts = gShownErrors;
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].title, "Zrn Render of \"shot_0100.dpx\"");
-  EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + vanishing + ": the file is missing");
-  EXPECT_TRUE(fs::exists(renders_ + "/gone/gone_006.dpx"));
-  EXPECT_FALSE(fs::exists(renders_ + "/gone/gone_007.dpx"));
+  for (Vanishing& v : vanishings) {
+    SCOPED_TRACE(v.how);
+    // Each case starts from whole clips.
+    WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);
+    WritePngClip(folder_ + "/png");
+    gShownErrors.clear();
+    QVFileRef first{};
+    ASSERT_EQ(PLFileRefFromPath(v.first.c_str(), &first), kQVNoErr);
+    const std::string name = std::string("gone ") + v.how + ".dpx";
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, name.c_str());
+    p.source.ref = &first;
+    p.refcon = &v;
+    p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
+      const Vanishing* gone = static_cast<const Vanishing*>(refcon);
+      if (frame == 0) {
+        fs::remove(gone->frame);
+        gone->replace(gone->frame);
+      }
+      return true;
+    };
+    EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
+    const std::vector<ShownError> alerts = gShownErrors;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Zrn Render of \"" + fs::path(v.first).filename().string() + "\"");
+    EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + v.frame + ": " + v.reason);
+    const std::string base = renders_ + "/gone " + v.how + "/gone " + v.how;
+    EXPECT_TRUE(fs::exists(base + "_006.dpx"));
+    EXPECT_FALSE(fs::exists(base + "_007.dpx"));
+    fs::remove(v.frame);
+  }
 }
 
 TEST_F(OutputJobs, OutputSizeFitsOrFillsThePicture) {

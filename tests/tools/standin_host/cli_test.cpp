@@ -157,6 +157,10 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
       {{"--project", "wide.vlhp"}, 1, "wide.vlhp:3: parameter 6"},
       {{"--project", "missing.vlhp"}, 1, "missing.vlhp: No such file or directory"},
       {{"--project", "pipe.vlhp"}, 1, "pipe.vlhp: not a regular file"},
+      // Loaded, the pipe would hold the program for ever: the time limit
+      // ends it.
+      {{"--plugin", "./pipe.vlhp"}, 1, "./pipe.vlhp: not a regular file", "timeout -s KILL 10"},
+      {{"--plugin", "./folder.vlhp"}, 1, "./folder.vlhp: not a regular file"},
       {{"--layout", "rgb"}, 2, "no such layout"},
       {{"--host", "FXT"}, 2, "four characters"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
