@@ -176,6 +176,21 @@ QVMediaErr LoadMovieFrame(QVMediaFileRef* ref, int64_t frame) {
   return QVMediaErr_NoErr;
 }
 
+// Why a frame's file could not be read, in words, from the status of the
+// check that it is a regular file or of the DPX or Cineon reader.
+const char* FilmFailureReason(QVStatus status) {
+  switch (status) {
+    case kDPXErrBadFile: return "the file is damaged or cut short: its header and its length disagree";
+    case kDPXErrUnsupported: return "its picture is of a kind not read here";
+    case kDPXErrNotThisFormat: return "its magic number does not match: it is no DPX or Cineon file";
+    case kQVErrEndOfFile: return "the file is cut short of its header";
+    case kQVErrFileNotFound: return "the file is missing";
+    case kQVErrNotAFile:
+    case kQVErrPermission: return PLReadFailureReason(status);
+    default: return "the file cannot be read";
+  }
+}
+
 // A sequence frame's failure, with its file's path, in the reference.
 QVMediaErr SequenceFailure(QVMediaFileRef* ref, const char* path, const char* reason, QVMediaErr err) {
   // A reason past the room left is cut; the path comes first, whole.
@@ -197,8 +212,8 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
     return err ? SequenceFailure(ref, path, reason, err) : err;
   }
   // A frame of the sequence that is gone, or is no longer a regular file, ends it.
-  if (PLCheckRegularFile(path) != kQVNoErr)
-    return SequenceFailure(ref, path, "the file is missing", QVMediaErr_MediaTooShort);
+  if (const QVStatus status = PLCheckRegularFile(path); status != kQVNoErr)
+    return SequenceFailure(ref, path, FilmFailureReason(status), QVMediaErr_MediaTooShort);
   uint8_t* pixels = nullptr;
   uint32_t width = 0, height = 0, rowBytes = 0;
   const QVMediaErr read = (ref->flags & kQVMediaPictureFile) ? PictureFileRead(path, &pixels, &width, &height, &rowBytes)
@@ -216,18 +231,6 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   return QVMediaErr_NoErr;
 }
 
-// Why a DPX or Cineon reader's status failed a frame, in words.
-const char* FilmFailureReason(QVStatus status) {
-  switch (status) {
-    case kDPXErrBadFile: return "the file is damaged or cut short: its header and its length disagree";
-    case kDPXErrUnsupported: return "its picture is of a kind not read here";
-    case kDPXErrNotThisFormat: return "its magic number does not match: it is no DPX or Cineon file";
-    case kQVErrEndOfFile: return "the file is cut short of its header";
-    case kQVErrFileNotFound: return "the file is missing";
-    default: return "the file cannot be read";
-  }
-}
-
 }  // namespace
 
 QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t width, uint32_t height, uint8_t* pixels,
@@ -242,7 +245,7 @@ QVMediaErr media::ReadFilmFrameFile(const char* path, bool cineon, uint32_t widt
     return QVMediaErr_FileNotFound;
   };
   // A frame of the sequence that is gone, or is no longer a regular file, ends it.
-  if (PLCheckRegularFile(path) != kQVNoErr) return fail(QVMediaErr_MediaTooShort, kQVErrFileNotFound);
+  if (const QVStatus status = PLCheckRegularFile(path); status != kQVNoErr) return fail(QVMediaErr_MediaTooShort, status);
   if (cineon) {
     CineonHeaderInfo header;
     if (QVStatus status = CineonReadHeaderInfo(path, &header)) return fail(QVMediaErr_FileNotFound, status);

@@ -166,7 +166,7 @@ QVMediaErr QVMediaAddAudioToMovie(QVMediaFileRef* audio, const char* moviePath, 
   // A unique temporary file beside the movie, made afresh (no planted link is
   // followed), synced and renamed over the movie once whole.
   ReplacementGuard replacement;
-  if (PLBeginReplacement(moviePath, 0644, &replacement.file) != kQVNoErr) return QVMediaErr_ExportFailed;
+  if (PLBeginReplacement(moviePath, 0666, &replacement.file) != kQVNoErr) return QVMediaErr_ExportFailed;
   const std::string& temporary = replacement.file.temp;
   OutputCloser out;
   if (avformat_alloc_output_context2(&out.context, nullptr, "mov", temporary.c_str()) < 0 || !out.context)

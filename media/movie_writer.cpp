@@ -470,7 +470,11 @@ const char* QVMovieWriterEncoderName(uint32_t codec) {
   return row ? row->encoder : "";
 }
 
-QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* settings, QVMovieWriter** out) {
+QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* settings, QVMovieWriter** out,
+                             QVStatus* ioStatus) {
+  QVStatus ignored = kQVNoErr;
+  if (!ioStatus) ioStatus = &ignored;
+  *ioStatus = kQVNoErr;
   if (!out) return QVMediaErr_ParameterError;
   *out = nullptr;
   if (!path || !*path || !settings || settings->width == 0 || settings->height == 0 || settings->width > 16384 ||
@@ -503,7 +507,8 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     FreeWriter(w);
     return QVMediaErr_InsufficientMemory;
   }
-  if (PLBeginReplacement(path, settings->fileMode ? settings->fileMode : 0644, &w->file) != kQVNoErr) {
+  if (QVStatus begun = PLBeginReplacement(path, settings->fileMode ? settings->fileMode : 0666, &w->file)) {
+    *ioStatus = begun;
     FreeWriter(w);
     return QVMediaErr_ExportFailed;
   }
@@ -603,13 +608,21 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
       }
     }
   }
-  if (!err && avio_open(&w->out->pb, w->file.temp.c_str(), AVIO_FLAG_WRITE) < 0) err = QVMediaErr_ExportFailed;
+  if (!err) {
+    if (const int opened = avio_open(&w->out->pb, w->file.temp.c_str(), AVIO_FLAG_WRITE); opened < 0) {
+      err = QVMediaErr_ExportFailed;
+      *ioStatus = PLStatusFromErrno(AVUNERROR(opened));
+    }
+  }
   if (!err) {
     AVDictionary* options = nullptr;
     // The index goes first so a reader needs no seek to the end.
     // The colour tags go into the file so readers pick the right matrix.
     av_dict_set(&options, "movflags", settings->mp4 ? "+faststart+write_colr" : "+write_colr", 0);
-    if (avformat_write_header(w->out, &options) < 0) err = QVMediaErr_ExportFailed;
+    if (avformat_write_header(w->out, &options) < 0) {
+      err = QVMediaErr_ExportFailed;
+      *ioStatus = QVMovieWriterIOStatus(w);
+    }
     av_dict_free(&options);
   }
   if (!err && !NewPictureBuffer(w->encoder, w->frame)) err = QVMediaErr_InsufficientMemory;

@@ -45,7 +45,7 @@ struct QVMovieWriterSettings {
   // (seconds) the movie's first frame lies.
   const char* audioPath;
   double audioStartSeconds;
-  // The finished file's permission bits; 0: 0644.
+  // The finished file's permission bits, less the file-creation mask; 0: 0666.
   uint32_t fileMode;
   // Without an audio file: a silent mono sound track at this rate (hertz),
   // as long as the video; 0 for none.
@@ -53,8 +53,11 @@ struct QVMovieWriterSettings {
 };
 
 // 0, 1008 when the codec is not offered, 1006 for bad settings, 1005, or
-// 1029 when the file cannot be made.
-QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* settings, QVMovieWriter** out);
+// 1029 when the file cannot be made; then *ioStatus, when given, has the
+// status of the call that failed to make or write it (-34 for a full disk,
+// -43 for a folder that is not there), else 0.
+QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* settings, QVMovieWriter** out,
+                             QVStatus* ioStatus = nullptr);
 // Encodes one frame at the writer's size; 1029 when the write fails.
 QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* writer, const void* pixels, uint32_t rowBytes,
                                  QVMovieWriterPixels layout);

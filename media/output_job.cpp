@@ -32,6 +32,7 @@
 #include "platform/processes.h"
 #include "platform/sync.h"
 #include "settings/file_panels.h"
+#include "support/alerts.h"
 #include "support/output_file.h"
 
 namespace media {
@@ -352,6 +353,38 @@ QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* 
   return kQVErrDuplicate;
 }
 
+uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames) {
+  if (!folder || !outputName || !*outputName) return 0;
+  const char* dot = std::strrchr(outputName, '.');
+  const std::string name = outputName;
+  const size_t baseLength = dot && dot != outputName ? size_t(dot - outputName) : name.size();
+  const std::string head = name.substr(0, baseLength) + "_", tail = name.substr(baseLength);
+  DIR* dir = opendir(folder);
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.size() < head.size() + 3 + tail.size() || file.compare(0, head.size(), head) != 0 ||
+        file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    const std::string number = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (number.size() < 3 || number.size() > 8 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    // A frame this export wrote has its number, with its digits.
+    if (number.size() == digits && std::stoll(number) < frames) continue;
+    stale.push_back(std::string(folder) + "/" + file);
+  }
+  closedir(dir);
+  uint32_t removed = 0;
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
+}
+
 namespace {
 
 // Removes the device-export movies of ended processes from the folder.
@@ -454,6 +487,7 @@ namespace {
 struct SequencePlace {
   std::string parent, name;
   bool chosen = false;
+  bool replacing = false;  // the panel asked about the folder of that name and was told to replace it
 };
 
 uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
@@ -468,7 +502,8 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
       QVFileRef parent;
       std::string name;
       QVStatus status;
-    } ask{&base, {}, {}, kQVNoErr};
+      bool replacing;
+    } ask{&base, {}, {}, kQVNoErr, false};
     PLCallOnMainThread(
         [](void* a) -> void* {
           Ask* q = static_cast<Ask*>(a);
@@ -476,6 +511,7 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
           q->status = QVPutFileSelection(&q->parent, &q->name, &reply, "Save Sequence As", "Save",
                                          "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")),
                                          nullptr, q->suggested->c_str());
+          q->replacing = reply.replacing;
           QVPutFileComplete(&reply);
           return nullptr;
         },
@@ -488,6 +524,7 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
     place->parent = ask.parent.path;
     place->name = ask.name;
     place->chosen = true;
+    place->replacing = ask.replacing;
     media::OutputLocationChosen(params);
     return QVMediaErr_NoErr;
   }
@@ -501,13 +538,31 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
   return QVMediaErr_NoErr;
 }
 
-// Makes the place's folder: the chosen one is taken as it is when it is
-// there already (the panel asked before replacing it); a made-up name
-// gets " 1", " 2", ... when taken.
+// Asks, on the main thread, whether the sequence replaces the folder of
+// its name that is there already; false when the new frames go into a new
+// folder instead.
+bool AskReplaceSequenceFolder(const SequencePlace& place, const char* outputName) {
+  const std::string message = "\xE2\x80\x9C" + place.name + "\xE2\x80\x9D already exists. Do you want to replace it?";
+  char example[600];
+  if (!QVOutputSequenceFileName(outputName, 0, 3, example, sizeof example)) example[0] = 0;
+  const std::string detail =
+      std::string("Replacing it removes the frames of the earlier export (") + example +
+      " and on) that the new frames do not write over, once every new frame is written; the folder's other files "
+      "stay. Keep Both puts the new frames in a new folder.";
+  return QVAlternativesAlert("Save Sequence As", message.c_str(), detail.c_str(), 1, "Replace", "Keep Both");
+}
+
+// Makes the place's folder. A made-up name gets " 1", " 2", ... when taken;
+// so does a chosen one whose folder is there already unless the user
+// agreed to replace it (in the panel, or asked here), in which case the
+// frames go into it and *replacing is set: the earlier frames that the new
+// ones do not write over are removed once the sequence is whole.
 // *made says whether the folder is new (and so is removed again when the
 // sequence ends before its first frame); *why gives a failure's status.
-uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder, bool* made, QVStatus* why) {
+uint32_t MakeSequenceFolder(const SequencePlace& place, const char* outputName, std::string* folder, bool* made,
+                            bool* replacing, QVStatus* why) {
   *made = false;
+  *replacing = false;
   if (place.chosen) {
     *folder = place.parent + "/" + place.name;
     struct stat st;
@@ -515,10 +570,18 @@ uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder, boo
       *made = true;
       return QVMediaErr_NoErr;
     }
-    *why = PLStatusFromErrno(errno);
-    if (errno == EEXIST && stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return QVMediaErr_NoErr;
-    if (errno == EEXIST) *why = kQVErrNotAFile;  // a file of that name is in the way
-    return QVMediaErr_ExportFailed;
+    const int failed = errno;
+    *why = PLStatusFromErrno(failed);
+    if (failed == EEXIST && stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (place.replacing || AskReplaceSequenceFolder(place, outputName)) {
+        *replacing = true;
+        return QVMediaErr_NoErr;
+      }
+      // Kept both: the frames go into a new folder beside it.
+    } else {
+      if (failed == EEXIST) *why = kQVErrNotAFile;  // a file of that name is in the way
+      return QVMediaErr_ExportFailed;
+    }
   }
   char path[1024];
   *why = QVOutputMakeSequenceFolder(place.parent.c_str(), place.name.c_str(), path, sizeof path);
@@ -562,9 +625,9 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   // What a killed export left where this one goes is removed first.
   QVOutputRemoveLeftFiles(place.parent.c_str(), place.name.c_str());
   std::string folderPath;
-  bool madeFolder = false;
+  bool madeFolder = false, replacing = false;
   QVStatus why = kQVNoErr;
-  if (uint32_t err = MakeSequenceFolder(place, &folderPath, &madeFolder, &why)) {
+  if (uint32_t err = MakeSequenceFolder(place, params->outputName, &folderPath, &madeFolder, &replacing, &why)) {
     media::NoteOutputFailure(params, place.parent + "/" + place.name, why);
     media::OutputEnd(&r);
     return err;
@@ -589,6 +652,7 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   const int quality = w.spatialQuality ? int(std::min<uint32_t>(w.spatialQuality, 1023) * 100 / 1023) : 90;
 
   uint32_t result = QVMediaErr_NoErr;
+  int64_t framesWritten = 0;
   for (int64_t index = 0;; ++index) {
     bool more = false;
     result = media::OutputNextFrame(&r, index, &more);
@@ -610,9 +674,14 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
       if (result) media::NoteOutputFailure(params, path, written);
     }
     if (result) break;
+    framesWritten = index + 1;
     media::OutputFrameDone(&r, index);
   }
   if (!result && media::OutputCancelled(&r)) result = QVMediaErr_UserCanceledErr;
+  // The whole sequence is written: the earlier one it replaces leaves no
+  // frame behind. A sequence that stopped short keeps the earlier frames
+  // it did not reach, as nothing is lost on a failed write.
+  if (!result && replacing) QVOutputRemoveStaleFrames(folder, params->outputName, digits, framesWritten);
   media::OutputEnd(&r);
   // A sequence that ended before its first frame leaves no empty folder.
   if (result && madeFolder) rmdir(folder);

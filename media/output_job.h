@@ -210,6 +210,12 @@ bool QVOutputSequenceFileName(const char* outputName, int64_t frame, uint32_t di
 // Makes a new folder named name inside parent, or "name 1", "name 2", ...
 // when that name is taken; the made folder's path in out. 0 or the status.
 QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* out, size_t size);
+// Removes from the folder the frames of an earlier export of the same
+// output name that an export of `frames` frames numbered with `digits`
+// digits did not write over: this user's regular files named as
+// QVOutputSequenceFileName names frames (any number of 3 to 8 digits).
+// Other files, links and folders stay. The number of files removed.
+uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames);
 
 // The file an output job could not write and why, for the job's report:
 // "Cannot save "<path>": disk full (error -34)"; empty when the job did not
@@ -221,8 +227,8 @@ std::string QVOutputTakeFailureText(const QVOutputJobParams* params);
 // this prefix, the writing process's id times 1000 plus a counter, ".mov".
 constexpr const char* kQVOutputDeviceTemporaryPrefix = "ZrnGenerateTemp";
 // Removes from the folder what exports killed before they finished left
-// there: writers' temporary files ("<name>.tmp-XXXXXX") that no live writer
-// holds, and device-export movies of processes that have ended. With a
+// there: writers' temporary files (PLBeginReplacement's, file_contents.h)
+// that no live writer holds, and device-export movies of processes that have ended. With a
 // sequence's name, the same inside the sequence folders of that name there
 // ("name", "name 1", ...), where a killed sequence export left its frames'.
 // Every export calls it on its folder before it writes.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -20,9 +21,11 @@
 #include "media/frame_cache.h"
 #include "media/media_internal.h"
 #include "media/movie_reader.h"
+#include "media/picture_raster.h"
 #include "media/output_internal.h"
 #include "media/progress_protocol.h"
 #include "media/job_list.h"
+#include "platform/file_contents.h"
 
 namespace media {
 
@@ -143,7 +146,7 @@ void TransferIn(const void* pixels, uint32_t rowBytes, FBPixFormat format, FBFra
 
 bool ReadPixels(QVMediaFileRef* source, int64_t frame, uint32_t width, uint32_t height, SourcePixels* out) {
   char path[1024];
-  bool cineon = false;
+  bool cineon = false, stillSequence = false, pictureFile = false;
   {
     RefLock lock(source);
     if (!lock.held()) return false;
@@ -156,22 +159,42 @@ bool ReadPixels(QVMediaFileRef* source, int64_t frame, uint32_t width, uint32_t 
       out->ok = QVMovieDecodeFrame(source->movie, frame, out->bytes.data(), out->rowBytes, width, height);
       return out->ok;
     }
-    if ((source->flags & (kQVMediaStill | kQVMediaPictureFile)) && source->stillPixels) {
-      if (width != source->nativeWidth || height != source->nativeHeight) return false;
+    const bool still = (source->flags & (kQVMediaStill | kQVMediaPictureFile)) != 0;
+    if (still && !source->stillPixels) return false;
+    if (!still && !(source->flags & (kQVMediaDPX | kQVMediaCineon))) return false;
+    if (width != source->nativeWidth || height != source->nativeHeight) return false;
+    if (still && !(source->flags & kQVMediaSequence)) {
+      // A single picture: the one the reference holds.
       out->rowBytes = source->rowBytes;
       out->format = kFBPixFormatBGRA;
       out->bytes.assign(source->stillPixels, source->stillPixels + size_t(source->rowBytes) * height);
       out->ok = true;
       return true;
     }
-    if (!(source->flags & (kQVMediaDPX | kQVMediaCineon))) return false;
-    if (width != source->nativeWidth || height != source->nativeHeight) return false;
     if (source->flags & kQVMediaSequence)
       SequenceFramePath(source->path, source->digitPosition, source->digitCount, source->firstSequenceNumber + frame,
                         path, sizeof path);
     else
       std::snprintf(path, sizeof path, "%s", source->path);
     cineon = (source->flags & kQVMediaCineon) != 0;
+    stillSequence = still;
+    pictureFile = (source->flags & kQVMediaPictureFile) != 0;
+  }
+  if (stillSequence) {
+    // Each frame of a sequence of pictures is a file of its own, read as
+    // frame delivery reads it; the reference holds only the frame loaded last.
+    uint8_t* pixels = nullptr;
+    uint32_t w = 0, h = 0, rowBytes = 0;
+    const QVMediaErr read = PLCheckRegularFile(path) != kQVNoErr ? QVMediaErr_FileNotFound
+                            : pictureFile                       ? PictureFileRead(path, &pixels, &w, &h, &rowBytes)
+                                                                : QVStillImport(path, &pixels, &w, &h, &rowBytes);
+    const std::unique_ptr<uint8_t[]> picture(pixels);
+    if (read != QVMediaErr_NoErr || w != width || h != height) return false;
+    out->rowBytes = rowBytes;
+    out->format = kFBPixFormatBGRA;
+    out->bytes.assign(pixels, pixels + size_t(rowBytes) * height);
+    out->ok = true;
+    return true;
   }
   // A file of its own: read without holding the reference, as frame
   // delivery reads it.

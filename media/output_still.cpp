@@ -87,7 +87,7 @@ uint32_t WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* writt
   TIFFSetErrorHandler(TiffQuiet);
   TIFFSetWarningHandler(TiffQuiet);
   PLReplacement file;
-  if ((*written = PLBeginReplacement(path, 0644, &file)) != kQVNoErr) return QVMediaErr_ExportFailed;
+  if ((*written = PLBeginReplacement(path, 0666, &file)) != kQVNoErr) return QVMediaErr_ExportFailed;
   // libtiff closes the descriptor it is given: hand it a copy.
   const int fd = dup(file.fd);
   TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, file.temp.c_str(), "w") : nullptr;

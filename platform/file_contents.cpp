@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,10 +129,58 @@ QVStatus PLReadFileContents(const char* path, size_t maxBytes, std::string* out)
   return status;
 }
 
+namespace {
+
+// The mark a temporary file carries from the moment it is made: an extended
+// attribute holding the name of the file it will replace.
+constexpr const char* kMarkAttribute = "user.velmora.replaces";
+
+std::string LeafOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of the file a temporary file's name says it replaces: the part
+// between our prefix and ".tmp-" followed by six letters or digits; empty
+// when the name is not made as PLBeginReplacement makes them.
+std::string ReplacedNameOf(const std::string& name) {
+  const size_t prefix = std::char_traits<char>::length(kPLTempFilePrefix);
+  const size_t mark = std::char_traits<char>::length(kPLTempFileMark);
+  if (name.size() < prefix + 1 + mark + 6 || name.compare(0, prefix, kPLTempFilePrefix) != 0 ||
+      name.compare(name.size() - 6 - mark, mark, kPLTempFileMark) != 0)
+    return {};
+  for (size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return {};
+  return name.substr(prefix, name.size() - prefix - mark - 6);
+}
+
+}  // namespace
+
+unsigned PLFileCreationMask() {
+  // The kernel reports the mask without changing it; setting it to read it
+  // back would race with every thread that makes a file meanwhile.
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return mask & 0777;
+  }
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  const mode_t mask = umask(022);
+  umask(mask);
+  return unsigned(mask) & 0777;
+}
+
 QVStatus PLBeginReplacement(const char* path, unsigned mode, PLReplacement* r) {
   if (!path || !*path || !r) return kQVErrParam;
   r->path = path;
-  r->temp = r->path + kPLTempFileMark + "XXXXXX";
+  const std::string leaf = LeafOf(r->path);
+  if (leaf.empty()) return kQVErrParam;
+  r->temp = FolderOf(r->path) + "/" + kPLTempFilePrefix + leaf + kPLTempFileMark + "XXXXXX";
   r->mode = mode;
   r->fd = mkostemp(r->temp.data(), O_CLOEXEC);
   if (r->fd < 0) {
@@ -139,6 +190,10 @@ QVStatus PLBeginReplacement(const char* path, unsigned mode, PLReplacement* r) {
   // Held until the file is renamed or removed, and let go by the system
   // when the writer dies.
   flock(r->fd, LOCK_EX);
+  // The mark that lets a later clean-up prove the file is one of ours. A
+  // file system without extended attributes takes none: such a file, left
+  // by a killed writer, is never removed.
+  fsetxattr(r->fd, kMarkAttribute, leaf.data(), leaf.size(), 0);
   return kQVNoErr;
 }
 
@@ -153,7 +208,11 @@ void PLAbandonReplacement(PLReplacement* r) {
 QVStatus PLCommitReplacement(PLReplacement* r) {
   if (!r || r->fd < 0) return kQVErrParam;
   QVStatus st = kQVNoErr;
-  if (fchmod(r->fd, mode_t(r->mode)) != 0) st = PLStatusFromErrno(errno);
+  // The mode asked for, less what the user's file-creation mask takes away,
+  // as open() would give a file it made.
+  if (fchmod(r->fd, mode_t(r->mode & ~PLFileCreationMask() & 07777)) != 0) st = PLStatusFromErrno(errno);
+  // The mark is for files left behind; the finished file does not carry it.
+  if (st == kQVNoErr) fremovexattr(r->fd, kMarkAttribute);
   if (st == kQVNoErr && fsync(r->fd) != 0) st = PLStatusFromErrno(errno);
   if (st == kQVNoErr && rename(r->temp.c_str(), r->path.c_str()) != 0) st = PLStatusFromErrno(errno);
   if (st != kQVNoErr) {
@@ -176,18 +235,23 @@ QVStatus PLCommitReplacement(PLReplacement* r) {
 
 namespace {
 
-// Removes the folder's temporary file of that name unless a live writer
-// holds it. A link under such a name is removed itself, never what it
-// points to.
-void RemoveIfLeft(const std::string& folder, const std::string& name) {
+// Removes the folder's temporary file of that name when it is provably one
+// a writer of ours left: a regular file (a link is never ours), owned by
+// this user, carrying the mark that names the file it was to replace, and
+// held by no live writer. Anything else of the name is left as it is.
+void RemoveIfLeft(const std::string& folder, const std::string& name, const std::string& replaced) {
   const std::string temp = folder + "/" + name;
   const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP) unlink(temp.c_str());
-    return;
-  }
+  if (fd < 0) return;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(temp.c_str());
+  char mark[NAME_MAX + 1];
+  const ssize_t marked = fgetxattr(fd, kMarkAttribute, mark, sizeof mark);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && marked >= 0 &&
+      replaced.compare(0, std::string::npos, mark, size_t(marked)) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Still the file looked at, not another put under its name meanwhile.
+    struct stat now;
+    if (lstat(temp.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) unlink(temp.c_str());
+  }
   close(fd);
 }
 
@@ -202,26 +266,15 @@ void EachName(const std::string& folder, Take take) {
   for (const std::string& name : names) take(name);
 }
 
-// Whether the name ends as PLBeginReplacement's temporary files do, after
-// at least one character of the file's own name.
-bool IsReplacementName(const std::string& name) {
-  const size_t mark = std::char_traits<char>::length(kPLTempFileMark);
-  if (name.size() < 1 + mark + 6 || name.compare(name.size() - 6 - mark, mark, kPLTempFileMark) != 0) return false;
-  for (size_t i = name.size() - 6; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 void PLRemoveLeftReplacements(const char* path) {
   if (!path || !*path) return;
   const std::string file = path;
   const std::string folder = FolderOf(file);
-  const size_t slash = file.find_last_of('/');
-  const std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + kPLTempFileMark;
+  const std::string leaf = LeafOf(file);
   EachName(folder, [&](const std::string& name) {
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) RemoveIfLeft(folder, name);
+    if (!leaf.empty() && ReplacedNameOf(name) == leaf) RemoveIfLeft(folder, name, leaf);
   });
 }
 
@@ -229,7 +282,8 @@ void PLRemoveLeftReplacementsIn(const char* folder) {
   if (!folder || !*folder) return;
   const std::string where = folder;
   EachName(where, [&](const std::string& name) {
-    if (IsReplacementName(name)) RemoveIfLeft(where, name);
+    const std::string replaced = ReplacedNameOf(name);
+    if (!replaced.empty()) RemoveIfLeft(where, name, replaced);
   });
 }
 

@@ -10,7 +10,11 @@
 
 #include "platform/status.h"
 
-// Temporary files are named "<file>.tmp-XXXXXX" beside the file they replace.
+// Temporary files are named ".velmora-<file>.tmp-XXXXXX" beside the file
+// they replace (six letters or digits in place of the X's), and carry a mark
+// naming that file, so that a clean-up removes only files it can prove are
+// ours.
+constexpr const char* kPLTempFilePrefix = ".velmora-";
 constexpr const char* kPLTempFileMark = ".tmp-";
 
 // Opens a file named from outside (by the user, a script, a project) for
@@ -37,18 +41,23 @@ std::string PLReadFailureText(const char* path, QVStatus status);
 QVStatus PLReadFileContents(const char* path, size_t maxBytes, std::string* out);
 
 // A replacement being written: a new file with a unique name beside the file
-// it will replace ("<file>.tmp-XXXXXX"), made exclusively, so a link planted
-// under any name is never followed, and locked while it is written, so that
-// PLRemoveLeftReplacements tells a live writer's file from one left by a
-// writer that was killed.
+// it will replace (".velmora-<file>.tmp-XXXXXX"), made exclusively, so a
+// link planted under any name is never followed, marked (an extended
+// attribute naming the file it replaces) and locked while it is written, so
+// that PLRemoveLeftReplacements tells a live writer's file from one left by a
+// writer that was killed, and either from a file of the user's.
 struct PLReplacement {
   int fd = -1;        // write the new contents here
   std::string temp;   // the temporary file's path
   std::string path;   // the file it replaces
-  unsigned mode = 0644;
+  unsigned mode = 0666;
 };
-// Makes the temporary file for `path`; the new file will have `mode`. On
-// failure of this and of PLCommitReplacement, errno tells the system's reason.
+// The user's file-creation mask (umask), read without changing it.
+unsigned PLFileCreationMask();
+// Makes the temporary file for `path`; the new file will have `mode` less
+// the file-creation mask, as a file open() makes would: 0666 for an ordinary
+// file, 0600 for one private to the user. On failure of this and of
+// PLCommitReplacement, errno tells the system's reason.
 QVStatus PLBeginReplacement(const char* path, unsigned mode, PLReplacement* r);
 // Gives the temporary file its mode, syncs and closes it and renames it over
 // the file (then syncs the folder). On failure the temporary file is removed
@@ -57,18 +66,20 @@ QVStatus PLCommitReplacement(PLReplacement* r);
 // Closes and removes the temporary file.
 void PLAbandonReplacement(PLReplacement* r);
 // Removes the temporary files beside `path` that writers which were killed
-// left behind; a live writer's stays.
+// left behind: only a regular file of this user with our name and our mark
+// for that file, which no live writer holds. Files of the user's that are
+// merely named alike, links and a live writer's file stay.
 void PLRemoveLeftReplacements(const char* path);
-// The same for every file of the folder: each "<name>.tmp-XXXXXX" (six
-// letters or digits, as PLBeginReplacement makes them) that no live writer
-// holds is removed. Writers that put files into a folder call it before
-// they start, so that what an earlier, killed run left there goes.
+// The same for every file of the folder, whatever file each was to replace.
+// Writers that put files into a folder call it before they start, so that
+// what an earlier, killed run left there goes.
 void PLRemoveLeftReplacementsIn(const char* folder);
 
 // Puts the bytes in place of the file at path, which then has the given mode
-// (0644 unless said; 0600 for a file private to the user). On failure the
-// old file is untouched and no temporary file remains.
-QVStatus PLReplaceFileContents(const char* path, const void* bytes, size_t length, unsigned mode = 0644);
+// less the file-creation mask (0666 unless said; 0600 for a file private to
+// the user). On failure the old file is untouched and no temporary file
+// remains.
+QVStatus PLReplaceFileContents(const char* path, const void* bytes, size_t length, unsigned mode = 0666);
 // The same, with the error number of the call that failed in *err (0 when
 // none did), for callers that map it their own way.
 QVStatus PLReplaceFileContentsReportingErrno(const char* path, const void* bytes, size_t length, unsigned mode,

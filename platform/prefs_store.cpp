@@ -1,6 +1,5 @@
 #include "platform/prefs_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,8 +22,6 @@
 #include "platform/prefs_plist.h"
 
 namespace {
-
-constexpr const char* kTempMark = kPLTempFileMark;
 
 struct Domain {
   bool loaded = false;
@@ -132,23 +129,6 @@ void LoadFile(const std::string& path, PLPrefDictionary* values) {
   KeepAside(path, why);
 }
 
-// Removes the temporaries that writers of the file left when they were
-// killed mid-write. Called with the domain's lock held: a writer makes and
-// renames its temporary under that lock, so no live writer has one now.
-void RemoveLeftTemporaries(const std::string& folder, const std::string& path) {
-  const std::string prefix = path.substr(folder.size() + 1) + kTempMark;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-      std::string temp = folder + "/" + name;
-      if (unlink(temp.c_str()) == 0) PLLogWrite("prefs", ("removed a temporary left by a killed save: " + temp).c_str());
-    }
-  }
-  closedir(dir);
-}
-
 Domain& Loaded(Store& s, const std::string& name) {
   Domain& d = s.domains[name];
   if (!d.loaded) {
@@ -156,7 +136,7 @@ Domain& Loaded(Store& s, const std::string& name) {
     if (!folder.empty()) {
       std::string path = folder + "/" + FileName(name);
       FileLock lock(path);
-      if (lock.held()) RemoveLeftTemporaries(folder, path);
+      if (lock.held()) PLRemoveLeftReplacements(path.c_str());
       LoadFile(path, &d.values);
     }
     d.loaded = true;
@@ -366,7 +346,7 @@ QVStatus SynchronizeLocked(const char* domain) {
   std::string path = folder + "/" + FileName(domain);
   FileLock lock(path);
   if (!lock.held() && !d.pending.empty()) return PLStatusFromErrno(errno);
-  if (lock.held()) RemoveLeftTemporaries(folder, path);
+  if (lock.held()) PLRemoveLeftReplacements(path.c_str());
   PLPrefDictionary merged;
   LoadFile(path, &merged);
   QVStatus st = kQVNoErr;

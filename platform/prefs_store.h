@@ -26,9 +26,10 @@
 // change different keys lose neither's values. Synchronising also brings in
 // what other processes saved.
 //
-// The temporary file is "<file>.tmp-XXXXXX", made and renamed only while
-// the domain is locked; whoever holds the lock later removes the temporaries
-// of writers that were killed mid-write.
+// The temporary file is the one PLBeginReplacement makes (file_contents.h),
+// made and renamed only while the domain is locked; whoever holds the lock
+// later removes the temporaries of writers that were killed mid-write, and
+// nothing else.
 //
 // A file that cannot be read as such a list, or that declares a document
 // type (whose entities could expand without bound), is renamed aside

@@ -140,6 +140,7 @@ QVStatus PutOne(std::string* path, QVPutFileReply* reply, const char* title, con
   if (status != kQVNoErr) return status;
   SaveOpenPanelHideExtensionPref(kQVPanelKindPut, dialogID, result.hideExtension);
   *path = result.paths.front();
+  if (reply) reply->replacing = result.replacing;
   if (typeIndex) *typeIndex = result.typeIndex;
   return kQVNoErr;
 }
@@ -308,5 +309,6 @@ void QVPutFileComplete(QVPutFileReply* reply) {
   if (reply) {
     reply->hasSelection = false;
     reply->selection.clear();
+    reply->replacing = false;
   }
 }

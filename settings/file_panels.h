@@ -43,6 +43,7 @@ struct QVFileTypeListEntry {
 struct QVPutFileReply {
   bool hasSelection = false;
   std::string selection;
+  bool replacing = false;  // the panel asked about what has the chosen name and was told to replace it
 };
 
 QVStatus QVGetFileSelectionSingle(QVFileRef* file, const char* title, const char* prompt, const char* message,

@@ -66,7 +66,7 @@ bool LUTParseChannelText(const std::string& text, LUTChannelText* out, LUTReadEr
     if (IsComment(words)) continue;
     int64_t value = 0;
     if (words.size() != 1 || !LUTParseInteger(words[0], &value))
-      return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading, "expected one integer, found \"" + line + "\"");
+      return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading, "expected a line of one integer");
     if (value < 0 || value > kLUTMaxValue)
       return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading, "value " + words[0] + " outside 0..65535");
     result.largest = std::max(result.largest, int32_t(value));

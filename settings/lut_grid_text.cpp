@@ -76,7 +76,7 @@ bool LUTParseGridText(const std::string& text, LUTGridText* out, LUTReadError* e
     int64_t v[3];
     if (words.size() != 3 || !LUTParseInteger(words[0], &v[0]) || !LUTParseInteger(words[1], &v[1]) ||
         !LUTParseInteger(words[2], &v[2]))
-      return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading, "expected three integers, found \"" + line + "\"");
+      return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading, "expected a row of three integers");
     for (int64_t value : v) {
       if (value < 0 || value > gmax)
         return LUTFail(error, kQVErrIO, lineNumber, kLUTErrorReading,

@@ -81,7 +81,7 @@ QVStatus QVOutputFileCommit(QVOutputFile* file) {
     return QVStatusFromWriteErrno(ENOMEM);  // a memory stream fails only for want of memory
   }
   int err = 0;
-  QVStatus status = PLReplaceFileContentsReportingErrno(file->path.c_str(), file->bytes, file->size, 0644, &err);
+  QVStatus status = PLReplaceFileContentsReportingErrno(file->path.c_str(), file->bytes, file->size, 0666, &err);
   if (status != kQVNoErr) status = QVStatusFromWriteErrno(err ? err : EIO);
   QVOutputFileAbandon(file);
   return status;

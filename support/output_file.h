@@ -33,8 +33,9 @@ struct QVOutputFile {
 // Opens the memory stream for a file at path. kQVErrParam for an empty
 // path, kQVErrMemory when no stream can be had.
 QVStatus QVOutputFileOpen(const char* path, QVOutputFile* file);
-// Puts what was written in place of the destination (mode 0644) and frees
-// the stream: 0, or the status of the first failure.
+// Puts what was written in place of the destination (mode 0666 less the
+// file-creation mask) and frees the stream: 0, or the status of the first
+// failure.
 QVStatus QVOutputFileCommit(QVOutputFile* file);
 // Frees the stream; nothing is written.
 void QVOutputFileAbandon(QVOutputFile* file);

@@ -19,7 +19,6 @@
 #include "media/infill_job.h"
 #include "media/media_errors.h"
 #include "media/media_file.h"
-#include "platform/log.h"
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/video_output.h"
@@ -61,9 +60,7 @@ void JobEnded() {
   if (infill.task.joinable()) infill.task.join();
   DeckCloseLine(&infill.deck);
   const QVMediaErr result = infill.result;
-  char line[1200];
-  std::snprintf(line, sizeof line, "infill job %s ended %d", infill.clipName.c_str(), int(result));
-  PLLogWrite(kTitle, line);
+  logprintf(kTitle, "infill job %s ended %d", infill.clipName.c_str(), int(result));  // under the debug switch only
   HoldVideoOutput(0);
   if (infill.previewWasOpen) UIHooks().startVideoOutput(infill.device.kind);
   infill.running = false;
@@ -161,9 +158,7 @@ QVStatus StartInfillCommand() {
     QVErrorAlert(kTitle, "The lay-off to tape cannot be started: there are not enough resources for its task.", 1);
     return kQVErrMemory;
   }
-  char line[1200];
-  std::snprintf(line, sizeof line, "infill job %s started on %s", clipName.c_str(), choice.line.c_str());
-  PLLogWrite(kTitle, line);
+  logprintf(kTitle, "infill job %s started on %s", clipName.c_str(), choice.line.c_str());  // under the debug switch only
   return kQVNoErr;
 }
 

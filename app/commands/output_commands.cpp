@@ -29,7 +29,6 @@
 #include "media/media_file.h"
 #include "media/output_job.h"
 #include "platform/folders.h"
-#include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/ui/toolkit.h"
 #include "support/alerts.h"
@@ -91,9 +90,9 @@ bool ApplyCorrection(FBFrameStruct* frame, int64_t frameNumber, QVMediaFileRef*,
 
 void JobEnded(QVOutputJobParams* params, uint32_t result) {
   std::unique_ptr<AppOutputJob> job(static_cast<AppOutputJob*>(params->completionRefcon));
-  char line[512];
-  std::snprintf(line, sizeof line, "output job %s ended %u", params->outputName, result);
-  PLLogWrite(kTitle, line);
+  // A diagnostic line, kept only under the debug switch: the user learns a
+  // job's end from its row and, when it failed, from the alert below.
+  logprintf(kTitle, "output job %s ended %u", params->outputName, result);
   char message[768];
   if (result == QVMediaErr_NoErr && job->failedFrame >= 0) {
     std::snprintf(message, sizeof message,

@@ -22,12 +22,16 @@ QVStatus WriteTIFFRGB8(const uint8_t* rgb, int32_t width, int32_t height, const 
   TIFFSetErrorHandler(Quiet);
   TIFFSetWarningHandler(Quiet);
   PLReplacement file;
-  if (QVStatus status = PLBeginReplacement(path, 0644, &file)) return status;
+  if (QVStatus status = PLBeginReplacement(path, 0666, &file)) return status;
   // libtiff closes the descriptor it is given: it gets a copy.
   const int fd = dup(file.fd);
+  errno = 0;
   TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, file.temp.c_str(), "w") : nullptr;
   if (!tiff) {
-    const QVStatus status = fd >= 0 ? kQVErrMemory : PLStatusFromErrno(errno);
+    // The open writes the file's header: a full disk fails it there, with
+    // the write's error number; without one, libtiff had no memory.
+    const int why = errno;
+    const QVStatus status = why != 0 ? PLStatusFromErrno(why) : kQVErrMemory;
     if (fd >= 0) close(fd);
     PLAbandonReplacement(&file);
     return status;

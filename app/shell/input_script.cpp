@@ -464,9 +464,18 @@ QVStatus UILoadInputScript(const std::string& path, std::string* error) {
                           number(s.args.empty() ? "" : s.args[0], &ignored)) &&
                          ((s.verb != "click" && s.verb != "result-pixel") ||
                           (s.args.size() == 2 && number(s.args[0], &ignored) && number(s.args[1], &ignored)));
-    if (!verb || s.args.size() != verb->arguments || !numeric ||
+    // The line itself is not quoted: the file may be anything but a script.
+    const std::string where = path + ":" + std::to_string(n) + ": ";
+    if (!verb) {
+      *error = where + "not a script step";
+      return kQVErrParam;
+    }
+    if (s.args.size() != verb->arguments || !numeric ||
         (s.verb == "slot" && s.args[0] != "store" && s.args[0] != "recall")) {
-      *error = path + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
+      *error = where + "\"" + verb->name + "\" " +
+               (s.args.size() != verb->arguments
+                    ? "takes " + std::to_string(verb->arguments) + (verb->arguments == 1 ? " argument" : " arguments")
+                    : std::string("cannot take these arguments"));
       return kQVErrParam;
     }
     Script().steps.push_back(s);

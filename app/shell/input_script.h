@@ -88,8 +88,8 @@
 
 #include "platform/status.h"
 
-// Reads the script; kQVErrFileNotFound or kQVErrParam (with the line in
-// *error) when it cannot be used.
+// Reads the script; the status and, in *error, the file, the line's number
+// and the reason when it cannot be used (the line itself is never quoted).
 QVStatus UILoadInputScript(const std::string& path, std::string* error);
 // Starts carrying it out on the event loop. In a run without a display the
 // application ends once the script has run out (an exchange still open is

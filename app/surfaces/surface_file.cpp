@@ -197,15 +197,17 @@ QVStatus SurfaceWriteDefinitions(const char* path, const char* /*name*/) {
   return kQVNoErr;
 }
 
-bool SurfaceReadDefinitionsFromBytes(const char* bytes, size_t length) {
+bool SurfaceReadDefinitionsFromBytes(const char* bytes, size_t length, const char** why) {
+  const char* ignored = nullptr;
+  if (!why) why = &ignored;
   std::unique_ptr<XMLTree> tree = XMLTreeCreateFromBytes(bytes, length);
-  if (!tree) return false;
+  if (!tree) return *why = "it is not an XML file", false;
   bool found = false;
   const XMLTree* root = XMLTreeFindElement(tree.get(), "knobwellsettings", &found);
-  if (!root) return false;
+  if (!root) return *why = "it holds no control surface definitions (no knobwellsettings element)", false;
   const XMLTree* parent = nullptr;
   const XMLTree* first = FindWithParent(root, "page", &parent);
-  if (!first) return false;
+  if (!first) return *why = "it defines no page", false;
   bool walking = false;
   for (const XMLTree& sibling : parent->children) {
     if (&sibling == first) walking = true;
@@ -214,9 +216,21 @@ bool SurfaceReadDefinitionsFromBytes(const char* bytes, size_t length) {
   return true;
 }
 
-QVStatus SurfaceReadDefinitions(const char* path) {
+bool SurfaceLoadDefinitionsFile(const char* path, std::string* why) {
   std::string bytes;
-  if (path && PLReadFileContents(path, kMaxFileBytes, &bytes) == kQVNoErr)
-    SurfaceReadDefinitionsFromBytes(bytes.data(), bytes.size());
+  const QVStatus status = path ? PLReadFileContents(path, kMaxFileBytes, &bytes) : kQVErrParam;
+  if (status != kQVNoErr) {
+    if (why) *why = status == kQVErrParam ? "the file is larger than 4 MB" : PLReadFailureReason(status);
+    return false;
+  }
+  const char* reason = nullptr;
+  if (SurfaceReadDefinitionsFromBytes(bytes.data(), bytes.size(), &reason)) return true;
+  if (why) *why = reason;
+  return false;
+}
+
+QVStatus SurfaceReadDefinitions(const char* path) {
+  // Silent: a file it cannot use leaves the tables as they were.
+  SurfaceLoadDefinitionsFile(path, nullptr);
   return kQVNoErr;
 }

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/surfaces/surface_definitions.h"
 #include "platform/status.h"
@@ -60,5 +61,11 @@ QVStatus SurfaceWriteControlDefinition(FILE* stream, const SurfaceControlDefinit
 // mention keep what they held; pages outside 1 to 7 and controls beyond 70
 // are skipped.
 QVStatus SurfaceReadDefinitions(const char* path);
-// The same from bytes in memory; true when the bytes held definitions.
-bool SurfaceReadDefinitionsFromBytes(const char* bytes, size_t length);
+// The same from bytes in memory; true when the bytes held definitions,
+// else false with the reason in *why (when given).
+bool SurfaceReadDefinitionsFromBytes(const char* bytes, size_t length, const char** why = nullptr);
+// The same from the file, saying why it could not be used: a reason of the
+// file's reading ("not a regular file (...)", "no such file", ...), "the
+// file is larger than 4 MB", or one of the bytes' reasons. True when it
+// held definitions.
+bool SurfaceLoadDefinitionsFile(const char* path, std::string* why);

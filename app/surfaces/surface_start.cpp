@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
+#include "support/alerts.h"
 
 const int32_t kSurfaceStartLights[22] = {0, 1, 2, 3, 8, 9, 12, 13, 16, 17, 7, 6, 5, 4, 256, 257, 258, 259, 263, 262, 261, 260};
 
@@ -189,8 +190,15 @@ QVStatus SurfaceSaveDefinitionsCommand(const char* path, const char* name) {
 }
 
 QVStatus SurfaceLoadDefinitionsCommand(const char* path) {
-  // It always answers 0; a file it cannot use leaves the definitions as they were.
-  QVIgnoreStatus(SurfaceReadDefinitions(path));
+  // A file it cannot use leaves the definitions as they were, and the user
+  // is told which file and why.
+  std::string why;
+  if (!SurfaceLoadDefinitionsFile(path, &why)) {
+    const std::string message = std::string("The control surface settings cannot be loaded from \"") +
+                                (path ? path : "") + "\": " + why + ". The settings are as they were.";
+    QVErrorAlert("Velmora 3 UI", message.c_str(), 1);
+    return kQVNoErr;
+  }
   // A running surface shows the definitions it now has.
   const int32_t current = SurfacesCtx().definitions.currentPage;
   if (SurfaceIsConnected()) SurfaceShowPageHeader(current >= 1 ? current : 1);

@@ -37,9 +37,9 @@ void SurfaceSetTickWait(SurfaceTickWait wait);
 // Whether the poll and shuttle timers are installed (for tests).
 int32_t SurfaceTimerCount();
 
-// The definitions commands: save to the file chosen (a failure is reported
-// naming the file and the reason) and load from it (a running surface then
-// shows its page again).
+// The definitions commands: save to the file chosen and load from it (a
+// running surface then shows its page again); a failure of either is
+// reported naming the file and the reason.
 QVStatus SurfaceSaveDefinitionsCommand(const char* path, const char* name);
 QVStatus SurfaceLoadDefinitionsCommand(const char* path);
 

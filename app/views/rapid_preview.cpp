@@ -30,6 +30,7 @@
 #include "platform/ui/toolkit.h"
 #include "settings/prefs.h"
 #include "support/alerts.h"
+#include "support/output_file.h"
 
 namespace {
 
@@ -263,8 +264,11 @@ void FinishRapidPreview(TKControl* bar) {
   ViewsHooks& hooks = ViewsHooksInForce();
   TKControl* fullScreenPane = Pass().fullScreen ? openFullScreen() : nullptr;
   hooks.setCorrectionTabsEnabled(false);
-  if (RPFinishMovie() != kQVNoErr) {
-    movieAlert(RPMoviePath() + " could not be finished or read back.");
+  if (const QVStatus finished = RPFinishMovie(); finished != kQVNoErr) {
+    // A write that failed is said with its reason (a full disk above all).
+    movieAlert(finished == kQVErrIO || finished == kRPErrNoMovie || finished == kQVErrMemory
+                   ? RPMoviePath() + " could not be finished or read back."
+                   : QVWriteFailureText(RPMoviePath().c_str(), finished));
     RapidPreviewStop(bar);
     return;
   }

@@ -13,6 +13,7 @@
 #include "media/movie_writer.h"
 #include "platform/ui/toolkit.h"
 #include "support/alerts.h"
+#include "support/output_file.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, uint32_t codecType, const 
   const std::string path = folderPath + "/" + kRPMovieName;
   bool made = !folderPath.empty() && path.size() < 1024 && width > 0 && height > 0 &&
               RPTimingForRate(rate100, &timeScale, &frameDuration);
+  QVStatus written = kQVNoErr;
   if (made) {
     // The codec at its highest quality, a timecode track counting from the
     // clip's frame where the render began, and a sound track that stays
@@ -133,11 +135,17 @@ QVStatus CreateRapidPreviewMovie(TKImage* frameWorld, uint32_t codecType, const 
     settings.timecodeRate = rate100;
     settings.timecodeDrop = dropFrame;
     settings.fileMode = 0600;  // the graded frames are the user's alone
-    made = QVMovieWriterOpen(path.c_str(), &settings, &Movie().writer) == QVMediaErr_NoErr;
+    made = QVMovieWriterOpen(path.c_str(), &settings, &Movie().writer, &written) == QVMediaErr_NoErr;
   }
   if (!made) {
     Movie().writer = nullptr;
-    alert("Check the Velmora settings to make sure the Vurev Aviredu Cache folder points to a valid folder.");
+    // A folder that is not there (or is no folder) is the cache location's
+    // fault; anything else (a full disk above all) is said as it is,
+    // with the file's path.
+    if (written == kQVNoErr || written == kQVErrFileNotFound)
+      alert("Check the Velmora settings to make sure the Vurev Aviredu Cache folder points to a valid folder.");
+    else
+      alert(QVWriteFailureText(path.c_str(), written).c_str());
     return kRPErrNoMovie;
   }
   Movie().path = path;
@@ -168,7 +176,8 @@ QVStatus RPFinishMovie() {
   if (!Exists() || !movie.writer) return kRPErrNoMovie;
   QVMovieWriter* writer = movie.writer;
   movie.writer = nullptr;
-  if (QVMovieWriterFinish(writer) != QVMediaErr_NoErr) return kQVErrIO;
+  QVStatus written = kQVNoErr;
+  if (QVMovieWriterFinish(writer, &written) != QVMediaErr_NoErr) return written != kQVNoErr ? written : kQVErrIO;
   if (QVMovieOpen(movie.path.c_str(), &movie.reader) != kQVMovieOpened) {
     movie.reader = nullptr;
     return kQVErrIO;

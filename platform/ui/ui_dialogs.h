@@ -59,6 +59,7 @@ struct TKPanelResult {
   std::vector<std::string> paths;  // one, or several for a multiple open panel
   int32_t typeIndex = 0;           // index in desc.types of the popup's choice (0 without a popup)
   bool hideExtension = false;      // save: the box's state
+  bool replacing = false;          // save: the panel asked about a file or folder of the chosen name and was told to replace it
 };
 // kQVNoErr with the result, or kQVErrCancelled (result untouched).
 QVStatus TKRunFilePanelWithResult(const TKPanelRequest& desc, TKPanelResult* result);

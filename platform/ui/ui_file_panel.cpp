@@ -136,6 +136,7 @@ struct Panel {
   std::string folder;
   std::vector<Entry> entries;
   std::vector<std::string> chosen;
+  bool replacing = false;  // save: the user agreed to replace what has the chosen name
 
   void Fill() {
     int32_t typeIndex = types ? TKGetControlValue(types) - 1 : -1;
@@ -251,6 +252,7 @@ struct Panel {
           ask.defaultButton = "Replace";
           ask.cancelButton = "Cancel";
           if (TKRunAlert(ask) != kTKAlertDefault) return false;
+          replacing = true;
         }
         chosen = {full};
         return true;
@@ -391,5 +393,6 @@ QVStatus TKRunFilePanelWithResult(const TKPanelRequest& desc, TKPanelResult* out
   out->paths = p.chosen;
   out->typeIndex = typeIndex;
   out->hideExtension = hidden;
+  out->replacing = p.replacing;
   return kQVNoErr;
 }

@@ -67,7 +67,7 @@ class MovieAudio : public testing::Test {
 // The temporary files a write left beside `path`.
 int Leftovers(const std::string& path) {
   const std::filesystem::path p(path);
-  const std::string prefix = p.filename().string() + kPLTempFileMark;
+  const std::string prefix = kPLTempFilePrefix + p.filename().string() + kPLTempFileMark;
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(p.parent_path()))
     count += entry.path().filename().string().rfind(prefix, 0) == 0;

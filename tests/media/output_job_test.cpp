@@ -3,6 +3,7 @@
 // cancel, and failures that leave nothing half written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "platform/main_thread.h"
+#include "platform/png_codec.h"
 #include "platform/ui/ui_dialogs.h"
+#include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
@@ -241,6 +244,65 @@ TEST_F(OutputJobs, DPXSequenceThroughTheProcessor) {
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
 }
 
+// The test clip as PNG pictures in folder, shot_0100.png and on; the first
+// frame's path.
+std::string WritePngClip(const std::string& folder) {
+  fs::create_directories(folder);
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    PLPngImage image;
+    image.width = int32_t(kW);
+    image.height = int32_t(kH);
+    image.bits = 16;
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x)
+        for (int c = 0; c < 4; ++c)
+          image.samples.push_back(c == 3 ? 65535 : uint16_t(std::lround(ClipValue(x, y, c, n) * 65535)));
+    char name[64];
+    std::snprintf(name, sizeof name, "/shot_%04u.png", 100 + n);
+    WriteBytes(folder + name, PLPngEncode(image));
+  }
+  return folder + "/shot_0100.png";
+}
+
+// Each frame of a sequence of pictures goes out as itself, whatever the
+// pictures' kind: a PNG, JPEG or TIFF sequence exported again as DPX gives
+// frame n of the clip in file n, never its first frame over and over.
+TEST_F(OutputJobs, EveryFrameOfAPictureSequenceIsExportedAsItself) {
+  const std::string png = WritePngClip(folder_ + "/png");
+  // The JPEG and TIFF sequences are the clip's own exports.
+  QVOutputJobParams jpeg = Params(kQVOutputJPEGSequence, "j.jpg"), tiff = Params(kQVOutputTIFFSequence, "t.tif");
+  ASSERT_EQ(QVMediaStartOutputJob(&jpeg), QVMediaErr_NoErr);
+  ASSERT_EQ(QVMediaStartOutputJob(&tiff), QVMediaErr_NoErr);
+  const struct {
+    std::string first;
+    const char* name;
+  } sources[] = {{png, "png"}, {renders_ + "/j/j_000.jpg", "jpeg"}, {renders_ + "/t/t_000.tif", "tiff"}};
+  for (const auto& source : sources) {
+    QVFileRef ref{};
+    ASSERT_EQ(PLFileRefFromPath(source.first.c_str(), &ref), kQVNoErr);
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
+    p.source.ref = &ref;
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr) << source.name;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      char name[96];
+      std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
+      const std::vector<float> v = ReadDPX(renders_ + name, kW, kH);
+      // The mean difference from clip frame k.
+      auto from = [&](uint32_t k) {
+        double sum = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+          for (uint32_t x = 0; x < kW; ++x)
+            for (int c = 0; c < 3; ++c) sum += std::abs(double(v[(size_t(y) * kW + x) * 4 + 1 + c]) - ClipValue(x, y, c, k));
+        return sum / (kW * kH * 3);
+      };
+      EXPECT_LT(from(n), 0.01) << name;
+      if (n > 0) {
+        EXPECT_GT(from(0), 0.03) << name << " is the first frame again";
+      }
+    }
+  }
+}
+
 TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("oiiotool")) GTEST_SKIP() << "no ffmpeg or oiiotool";
   // A movie with a timecode track starting at 01:00:00:00, and one without
@@ -325,23 +387,57 @@ TEST_F(OutputJobs, AFrameThatCannotBeLoadedStopsTheRenderNamingItsFileAndWhy) {
       EXPECT_EQ(fs::exists(renders_ + file), n < 3) << file;
     }
   }
-  // A frame file that goes away while the job runs is named as missing.
-  const std::string vanishing = folder_ + "/clip/shot_0107.dpx";
-  WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);  // whole again
-  gShownErrors.clear();
-  QVOutputJobParams p = Params(kQVOutputDPXSequence, "gone.dpx");
-  p.refcon = const_cast<std::string*>(&vanishing);
-  p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
-    if (frame == 0) fs::remove(*static_cast<std::string*>(refcon));
-    return true;
+  // A frame file that goes away while the job runs is named as missing; one
+  // that becomes a named pipe or a device is named as what it is, in a
+  // sequence of DPX files or of pictures alike.
+  const std::string png = WritePngClip(folder_ + "/png");
+  struct Vanishing {
+    const char* how;
+    std::string first, frame;  // the sequence's first frame, and the frame 7 that goes
+    void (*replace)(const std::string& path);
+    const char* reason;
+  } vanishings[] = {
+      {"removed", source_, folder_ + "/clip/shot_0107.dpx", [](const std::string&) {}, "the file is missing"},
+      {"a pipe", source_, folder_ + "/clip/shot_0107.dpx",
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file (a folder, named pipe, device or socket)"},
+      {"a device", png, folder_ + "/png/shot_0107.png",
+       [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+       "not a regular file (a folder, named pipe, device or socket)"},
+      {"a pipe among pictures", png, folder_ + "/png/shot_0107.png",
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file (a folder, named pipe, device or socket)"},
   };
-  EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
-  const std::vector<ShownError> alerts = gShownErrors;
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].title, "Zrn Render of \"shot_0100.dpx\"");
-  EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + vanishing + ": the file is missing");
-  EXPECT_TRUE(fs::exists(renders_ + "/gone/gone_006.dpx"));
-  EXPECT_FALSE(fs::exists(renders_ + "/gone/gone_007.dpx"));
+  for (Vanishing& v : vanishings) {
+    SCOPED_TRACE(v.how);
+    // Each case starts from whole clips.
+    WriteTestClip(folder_ + "/clip", kW, kH, kFrames, ClipValue);
+    WritePngClip(folder_ + "/png");
+    gShownErrors.clear();
+    QVFileRef first{};
+    ASSERT_EQ(PLFileRefFromPath(v.first.c_str(), &first), kQVNoErr);
+    const std::string name = std::string("gone ") + v.how + ".dpx";
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, name.c_str());
+    p.source.ref = &first;
+    p.refcon = &v;
+    p.frameFilter = [](FBFrameStruct*, int64_t frame, QVMediaFileRef*, void* refcon) {
+      const Vanishing* gone = static_cast<const Vanishing*>(refcon);
+      if (frame == 0) {
+        fs::remove(gone->frame);
+        gone->replace(gone->frame);
+      }
+      return true;
+    };
+    EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_MediaTooShort);
+    const std::vector<ShownError> alerts = gShownErrors;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Zrn Render of \"" + fs::path(v.first).filename().string() + "\"");
+    EXPECT_EQ(alerts[0].message, "Error during render: Unable to load media frame " + v.frame + ": " + v.reason);
+    const std::string base = renders_ + "/gone " + v.how + "/gone " + v.how;
+    EXPECT_TRUE(fs::exists(base + "_006.dpx"));
+    EXPECT_FALSE(fs::exists(base + "_007.dpx"));
+    fs::remove(v.frame);
+  }
 }
 
 TEST_F(OutputJobs, OutputSizeFitsOrFillsThePicture) {
@@ -575,6 +671,86 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   TKClearDialogScript();
 }
 
+// A sequence named, in the save panel, as a folder that is there already
+// asks first. Replaced, the folder holds the new frames and none of an
+// earlier, longer export's (the user's other files stay); kept, the new
+// frames go into a new folder and the old one is untouched.
+TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
+  const std::string earlier = renders_ + "/graded";
+  auto makeEarlier = [&] {
+    fs::remove_all(earlier);
+    fs::create_directories(earlier);
+    for (int n = 0; n < 50; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/graded_%03d.dpx", n);
+      std::ofstream(earlier + name) << "an earlier frame";
+    }
+    std::ofstream(earlier + "/graded_0003.dpx") << "a frame of a longer export";
+    std::ofstream(earlier + "/notes.txt") << "the user's";
+    std::ofstream(earlier + "/graded_012.dpx.txt") << "the user's";
+    fs::create_directories(earlier + "/graded_060.dpx");
+  };
+  const struct {
+    PLAlertAnswer answer;
+    const char* folder;
+  } choices[] = {{kPLAnswerDefault, "graded"}, {kPLAnswerOther, "graded 1"}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.folder);
+    makeEarlier();
+    fs::remove_all(renders_ + "/graded 1");
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+    p.flags = kQVOutputAskLocation;
+    TKClearDialogScript();
+    TKDialogAnswer place;
+    place.path = earlier;
+    TKQueueDialogAnswer(place);
+    PLAlertScriptBegin();
+    PLAlertScriptAnswer(choice.answer);
+    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+    const std::vector<PLRecordedAlert> asked = PLAlertScriptRecorded();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "\xE2\x80\x9Cgraded\xE2\x80\x9D already exists. Do you want to replace it?");
+    EXPECT_EQ(asked[0].defaultButton, "Replace");
+    EXPECT_EQ(asked[0].otherButton, "Keep Both");
+    std::vector<std::string> want;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "graded_%03u.dpx", n);
+      want.push_back(name);
+    }
+    if (choice.answer == kPLAnswerDefault) {
+      for (const char* kept : {"graded_012.dpx.txt", "graded_060.dpx", "notes.txt"}) want.push_back(kept);
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(Files(earlier), want);
+      EXPECT_EQ(ReadDPX(earlier + "/graded_005.dpx", kW, kH).size(), size_t(kW) * kH * 4) << "a new frame";
+    } else {
+      EXPECT_EQ(Files(renders_ + "/graded 1"), want);
+      EXPECT_EQ(Files(earlier).size(), 54u) << "the earlier export stays whole";
+    }
+  }
+  TKClearDialogScript();
+}
+
+// Only the frames an export of that name writes are taken for an earlier
+// export's: other names, other kinds of entry and numbers of other lengths
+// than frames have are left.
+TEST(OutputNaming, StaleFramesAreOnlyThoseOfTheSequencesOwnNaming) {
+  const std::string dir = MakeScratchFolder("stale");
+  for (const char* name : {"shot_000.tif", "shot_001.tif", "shot_002.tif", "shot_007.tif", "shot_0001.tif",
+                           "shot_12345678.tif", "shot_01.tif", "shot_123456789.tif", "shot_00a.tif", "shot_003.dpx",
+                           "take_004.tif", "shot_005.tif.bak", "shot005.tif"})
+    std::ofstream(dir + "/" + name) << "x";
+  fs::create_directories(dir + "/shot_008.tif");
+  fs::create_symlink(dir + "/shot_000.tif", dir + "/shot_009.tif");
+  EXPECT_EQ(QVOutputRemoveStaleFrames(dir.c_str(), "shot.tif", 3, 3), 3u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"shot005.tif", "shot_000.tif", "shot_001.tif", "shot_002.tif",
+                                            "shot_003.dpx", "shot_005.tif.bak", "shot_008.tif", "shot_009.tif",
+                                            "shot_00a.tif", "shot_01.tif", "shot_123456789.tif", "take_004.tif"}));
+}
+
 // A task that has ended has only posted its completion: the main thread
 // has not run it yet, and the event stays pending until it does, so a
 // waiter that looks at both never sees a job as done before its end ran.
@@ -643,10 +819,11 @@ TEST_F(OutputJobs, CancelStopsWithinOneFrameAndLeavesNoPartialFile) {
 
 // An export killed while it wrote leaves its temporary files; the next
 // export into the same folder removes them, whatever file they were for:
-// writers' "<name>.tmp-XXXXXX" files that no live writer holds, those of a
-// killed sequence in its own folder, and device-export movies of ended
-// processes. A live writer's file, this process's device movie and files
-// only named like ours stay.
+// writers' temporary files that no live writer holds, those of a killed
+// sequence in its own folder, and device-export movies of ended processes.
+// A live writer's file, this process's device movie, a killed writer's file
+// in a folder the export does not write to, and the user's files only named
+// like ours stay.
 TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
@@ -657,24 +834,32 @@ TEST_F(OutputJobs, TheNextExportRemovesWhatKilledExportsLeft) {
   fs::create_directories(renders_ + "/graded");
   fs::create_directories(renders_ + "/graded 2");
   fs::create_directories(renders_ + "/other");
-  const std::vector<std::string> left = {"old take.mov.tmp-Ab12Cd", "graded/graded_004.dpx.tmp-Zz99Yy",
-                                         "graded 2/graded_000.dpx.tmp-q1W2e3", deadMovie};
-  const std::vector<std::string> kept = {"notes.tmp-abc", "notes.tmp-abcdefg", "other/x.dpx.tmp-Ab12Cd", ourMovie,
-                                         "graded/graded_000.dpx"};
-  for (const std::string& name : left) std::ofstream(renders_ + "/" + name) << "left by a killed export";
-  for (const std::string& name : kept) std::ofstream(renders_ + "/" + name) << "keep";
+  std::ofstream(renders_ + "/" + deadMovie) << "left by a killed export";
+  const std::vector<std::string> left = {LeftByAKilledWriter(renders_ + "/old take.mov"),
+                                         LeftByAKilledWriter(renders_ + "/graded/graded_004.dpx"),
+                                         LeftByAKilledWriter(renders_ + "/graded 2/graded_000.dpx"),
+                                         renders_ + "/" + deadMovie};
+  std::vector<std::string> kept = {LeftByAKilledWriter(renders_ + "/other/x.dpx")};
+  for (const std::string& path : left) ASSERT_TRUE(fs::exists(path)) << path;
+  for (const char* name : {"notes.tmp-abc", "notes.tmp-abcdefg", "notes.txt.tmp-backup", "Draft.tmp-2024v1",
+                           "old take.mov.tmp-Ab12Cd", "graded/graded_000.dpx", "graded/graded_004.dpx.tmp-Zz99Yy"}) {
+    kept.push_back(renders_ + "/" + name);
+    std::ofstream(kept.back()) << "keep";
+  }
+  kept.push_back(renders_ + "/" + ourMovie);
+  std::ofstream(kept.back()) << "keep";
   PLReplacement live;
   ASSERT_EQ(PLBeginReplacement((renders_ + "/busy.mov").c_str(), 0644, &live), kQVNoErr);
 
   QVOutputJobParams movie = Params(kQVOutputMovie, "new.mov");
   ASSERT_EQ(QVMediaStartOutputJob(&movie), QVMediaErr_NoErr);
-  EXPECT_FALSE(fs::exists(renders_ + "/" + left[0]));
-  EXPECT_FALSE(fs::exists(renders_ + "/" + deadMovie));
-  EXPECT_TRUE(fs::exists(renders_ + "/" + left[1])) << "a sequence's own folder is swept by the next sequence";
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_FALSE(fs::exists(left[3]));
+  EXPECT_TRUE(fs::exists(left[1])) << "a sequence's own folder is swept by the next sequence";
   QVOutputJobParams sequence = Params(kQVOutputDPXSequence, "graded.dpx");
   ASSERT_EQ(QVMediaStartOutputJob(&sequence), QVMediaErr_NoErr);
-  for (const std::string& name : left) EXPECT_FALSE(fs::exists(renders_ + "/" + name)) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(renders_ + "/" + name)) << name;
+  for (const std::string& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(live.temp)) << "a writer still at work keeps its file";
   PLAbandonReplacement(&live);
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));

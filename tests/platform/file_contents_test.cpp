@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -37,25 +38,69 @@ std::vector<std::string> names(const std::string& dir) {
   return found;
 }
 
-TEST(FileReplacement, AKilledWritersTemporaryIsRemovedALiveOnesStays) {
-  const std::string dir = MakeScratchFolder("replace");
-  const std::string file = dir + "/frame.png";
-  std::ofstream(dir + "/victim") << "keep me";
-  std::ofstream(dir + "/frame.png.tmp-Dead01") << "left by a killed writer";
-  fs::create_symlink(dir + "/victim", dir + "/frame.png.tmp-Link01");
-  std::ofstream(dir + "/frame.png.tmp-toolong") << "not one of ours";
+// A clean-up removes only what it can prove a killed writer of ours left:
+// files of the user's named as temporary files are (".tmp-" and six letters
+// or digits after any name), files and links under our own name that lack
+// our mark, and a live writer's file all stay, whichever clean-up runs.
+TEST(FileReplacement, OnlyAKilledWritersOwnTemporaryIsRemoved) {
+  for (const bool wholeFolder : {false, true}) {
+    SCOPED_TRACE(wholeFolder ? "every file of the folder" : "the temporaries of one file");
+    const std::string dir = MakeScratchFolder(wholeFolder ? "replace-all" : "replace-one");
+    const std::string file = dir + "/frame.png";
+    std::ofstream(dir + "/victim") << "keep me";
+    const std::vector<std::string> users = {"frame.png.tmp-backup", "notes.txt.tmp-backup", "Draft.tmp-2024v1",
+                                            ".velmora-frame.png.tmp-Fake01", ".velmora-frame.png.tmp-"};
+    for (const std::string& name : users) std::ofstream(dir + "/" + name) << "the user's";
+    fs::create_symlink(dir + "/victim", dir + "/.velmora-frame.png.tmp-Link01");
+    const std::string killed = LeftByAKilledWriter(file);
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(fs::exists(killed));
+    EXPECT_EQ(fs::path(killed).filename().string().rfind(".velmora-frame.png.tmp-", 0), 0u) << killed;
 
-  PLReplacement live;
-  ASSERT_EQ(PLBeginReplacement(file.c_str(), 0644, &live), kQVNoErr);
-  ASSERT_EQ(write(live.fd, "new", 3), 3);
-  PLRemoveLeftReplacements(file.c_str());
-  EXPECT_TRUE(fs::exists(live.temp)) << "a writer still at work keeps its file";
-  EXPECT_EQ(slurp(dir + "/victim"), "keep me");
-  ASSERT_EQ(PLCommitReplacement(&live), kQVNoErr);
-  EXPECT_EQ(slurp(file), "new");
-  EXPECT_EQ(names(dir), (std::vector<std::string>{"frame.png", "frame.png.tmp-toolong", "victim"}));
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    PLReplacement live;
+    ASSERT_EQ(PLBeginReplacement(file.c_str(), 0666, &live), kQVNoErr);
+    ASSERT_EQ(write(live.fd, "new", 3), 3);
+    if (wholeFolder)
+      PLRemoveLeftReplacementsIn(dir.c_str());
+    else
+      PLRemoveLeftReplacements(file.c_str());
+    EXPECT_FALSE(fs::exists(killed)) << "a killed writer's file goes";
+    EXPECT_TRUE(fs::exists(live.temp)) << "a writer still at work keeps its file";
+    for (const std::string& name : users) EXPECT_EQ(slurp(dir + "/" + name), "the user's") << name;
+    EXPECT_TRUE(fs::is_symlink(dir + "/.velmora-frame.png.tmp-Link01"));
+    EXPECT_EQ(slurp(dir + "/victim"), "keep me");
+    ASSERT_EQ(PLCommitReplacement(&live), kQVNoErr);
+    EXPECT_EQ(slurp(file), "new");
+  }
+}
+
+// A written file has the mode asked for less the user's file-creation
+// mask, as a file open() makes would: 0666 for an ordinary file, 0600 for a
+// private one, under any mask.
+TEST(FileReplacement, AWrittenFileHonoursTheFileCreationMask) {
+  const std::string dir = MakeScratchFolder("modes");
+  const mode_t saved = umask(022);
+  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(027)}) {
+    umask(mask);
+    EXPECT_EQ(PLFileCreationMask(), unsigned(mask));
+    const struct {
+      const char* name;
+      unsigned mode;
+    } files[] = {{"plain", 0666}, {"private", 0600}, {"grouped", 0664}};
+    for (const auto& f : files) {
+      const std::string path = dir + "/" + f.name;
+      ASSERT_EQ(PLReplaceFileContents(path.c_str(), "x", 1, f.mode), kQVNoErr);
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, f.mode & ~mask) << f.name << " under umask 0" << std::oct << mask;
+    }
+    const std::string byDefault = dir + "/default";
+    ASSERT_EQ(PLReplaceFileContents(byDefault.c_str(), "x", 1), kQVNoErr);
+    struct stat st;
+    ASSERT_EQ(stat(byDefault.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "under umask 0" << std::oct << mask;
+  }
+  umask(saved);
 }
 
 TEST(FileReplacement, AnAbandonedReplacementLeavesTheOldFile) {

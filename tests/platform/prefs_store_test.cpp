@@ -443,9 +443,11 @@ TEST_F(PrefsStore, TemporariesOfKilledSavesAreRemoved) {
     return found;
   };
   EXPECT_GT(names().size(), 2u);  // the killed saves left their temporaries
-  // Files that are not this domain's temporaries are left alone.
-  const std::set<std::string> others = {"Test Domain.plist.notes", "Test Domain.plist.tmp-", "Other.plist.tmp-a1b2c3",
-                                        "Test Domain.plist.corrupt"};
+  // Files that are not this domain's temporaries are left alone, the user's
+  // own named like temporaries too.
+  const std::set<std::string> others = {"Test Domain.plist.notes",      "Test Domain.plist.tmp-",
+                                        "Other.plist.tmp-a1b2c3",       "Test Domain.plist.corrupt",
+                                        "Test Domain.plist.tmp-backup", ".velmora-Test Domain.plist.tmp-abc123"};
   for (const std::string& name : others) WriteFile(folder_ + "/" + name, "x");
 
   PLPrefsDiscard(kDomain);

@@ -103,7 +103,7 @@ bool FakePanelParse(const std::string& text, std::vector<FakePanelCommand>* out,
         int32_t v = 0;
         const char* end = w[i].data() + w[i].size();
         auto res = std::from_chars(w[i].data(), end, v, 16);
-        if (w[i].size() > 2 || res.ec != std::errc() || res.ptr != end) return fail("'" + w[i] + "' is not a hex byte");
+        if (w[i].size() > 2 || res.ec != std::errc() || res.ptr != end) return fail("report byte " + std::to_string(i) + " is not a hex byte");
         r.push_back(uint8_t(v));
       }
       report(std::move(r));
@@ -126,7 +126,8 @@ bool FakePanelParse(const std::string& text, std::vector<FakePanelCommand>* out,
       c.line = number;
       out->push_back(c);
     } else {
-      return fail("unknown command '" + verb + "'");
+      // The line is not quoted: the file may be anything but a script.
+      return fail("not a panel script command");
     }
   }
   return true;

@@ -334,7 +334,7 @@ bool FakeSurfaceRunLine(FakeSurface* s, const std::string& text, std::string* er
     int32_t value = 0;
     if (!(in >> name >> number) || (in >> rest)) return *error = "send wants a control name and a value", false;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) return *error = "not a whole number: " + number, false;
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) return *error = "the value is not a whole number", false;
     if (!FakeSurfaceSend(s, name, value)) return *error = "cannot send " + name + " " + number, false;
     return true;
   }
@@ -344,7 +344,7 @@ bool FakeSurfaceRunLine(FakeSurface* s, const std::string& text, std::string* er
     while (in >> h) {
       unsigned v = 0;
       const auto r = std::from_chars(h.data(), h.data() + h.size(), v, 16);
-      if (r.ec != std::errc() || r.ptr != h.data() + h.size() || v > 255) return *error = "not a byte: " + h, false;
+      if (r.ec != std::errc() || r.ptr != h.data() + h.size() || v > 255) return *error = "a byte is not two hex digits", false;
       bytes.push_back(uint8_t(v));
     }
     return FakeSurfaceSendBytes(s, bytes) || (*error = "the bytes could not be sent", false);
@@ -356,7 +356,7 @@ bool FakeSurfaceRunLine(FakeSurface* s, const std::string& text, std::string* er
     int32_t value = 0;
     if (!(in >> number) || (in >> rest)) return *error = "driver " + kind + " wants a value", false;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) return *error = "not a whole number: " + number, false;
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) return *error = "the value is not a whole number", false;
     if (!FakeSurfaceDriverSend(s->application, kind, name, value))
       return *error = "cannot send the driver event to " + s->application, false;
     return true;
@@ -367,11 +367,12 @@ bool FakeSurfaceRunLine(FakeSurface* s, const std::string& text, std::string* er
     if (!(in >> number) || (in >> rest)) return *error = "wait wants seconds", false;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), seconds);
     if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !(seconds >= 0) || seconds > 3600)
-      return *error = "not a number of seconds: " + number, false;
+      return *error = "wait wants seconds, 0 to 3600", false;
     // The driver's events are answered while the script waits.
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) PLRouteServe(std::min(0.02, seconds));
     return true;
   }
-  return *error = "unknown line: " + text, false;
+  // The line is not quoted: the file may be anything but a script.
+  return *error = "not a script line (announce, send, bytes, driver, wait or hangup)", false;
 }

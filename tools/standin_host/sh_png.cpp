@@ -189,7 +189,7 @@ bool SHWritePNG(const std::string& path, const SHImage& image, std::string* erro
   }
   // A new file beside the output, renamed over it once complete.
   PLReplacement replacement;
-  if (PLBeginReplacement(path.c_str(), 0644, &replacement) != kQVNoErr) {
+  if (PLBeginReplacement(path.c_str(), 0666, &replacement) != kQVNoErr) {
     *error = "cannot write " + path + ": " + reason();
     return false;
   }

@@ -58,7 +58,7 @@ bool SHWritePNG(const std::string& path, const SHImage& image, std::string* erro
     return false;
   }
   int err = 0;
-  if (PLReplaceFileContentsReportingErrno(path.c_str(), bytes.data(), bytes.size(), 0644, &err) != kQVNoErr) {
+  if (PLReplaceFileContentsReportingErrno(path.c_str(), bytes.data(), bytes.size(), 0666, &err) != kQVNoErr) {
     *error = "cannot write " + path + ": " + SHErrnoReason(err ? err : EIO);
     return false;
   }

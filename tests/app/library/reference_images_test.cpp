@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/media/media_test_files.h"
 #include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -227,6 +229,41 @@ TEST_F(ReferenceImages, RefusesWhatItCannotWrite) {
   EXPECT_EQ(WriteJPEGImageFile(picture.get(), (folder + "/no/such/folder/x.jpg").c_str(), nullptr, 1023) == kQVNoErr,
             false);
   EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  PLAlertScriptEnd();
+}
+
+// A full disk is named as such, whatever the kind of the file, and leaves
+// nothing of it there.
+TEST_F(ReferenceImages, AFullDiskIsToldAsSuchForEveryKind) {
+  SmallDisk disk(folder + "/small", "16k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  {
+    std::ofstream filler(disk.path + "/filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  TKImagePtr picture(TKImageCreate(64, 64));
+  QVFileRef smallRef;
+  ASSERT_EQ(PLFileRefFromPath(disk.path.c_str(), &smallRef), kQVNoErr);
+  size_t count = 0;
+  const ImageFileKind* kinds = ImageFileKinds(&count);
+  for (size_t k = 0; k < count; ++k) {
+    const std::string name = std::string("ref.") + kinds[k].extension;
+    SCOPED_TRACE(name);
+    PLAlertScriptBegin();
+    EXPECT_EQ(ExportGWorldToImageFile(picture.get(), &smallRef, name.c_str(), kinds[k].subtype, kinds[k].codec, 24,
+                                      1023, nullptr),
+              kQVErrDiskFull);
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE((alerts[0].message + alerts[0].detail).find("Cannot save \"" + disk.path + "/" + name + "\": disk full"),
+              std::string::npos)
+        << alerts[0].message << alerts[0].detail;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(disk.path)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
+  }
   PLAlertScriptEnd();
 }
 

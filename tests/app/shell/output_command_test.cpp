@@ -164,6 +164,33 @@ TEST_F(OutputCommandTest, TheSequenceTakesTheNameChosenInTheSavePanel) {
   EXPECT_FALSE(fs::exists(renders + "/shot")) << "no folder named after the clip";
 }
 
+// A sequence saved under the name of a folder that is there already asks
+// first (headless, the script's answer takes the default, Replace); then
+// only the new frames are left in it, beside the user's other files. The
+// job's end is no line of the log without the debug switch.
+TEST_F(OutputCommandTest, ASequenceOverAnEarlierOneAsksAndLeavesOnlyTheNewFrames) {
+  const std::string clip = MakeClip(env.folder + "/clip", 3);
+  const std::string earlier = renders + "/graded";
+  fs::create_directories(earlier);
+  for (int n = 0; n < 10; ++n) std::ofstream(earlier + "/graded_00" + std::to_string(n) + ".dpx") << "earlier";
+  std::ofstream(earlier + "/notes.txt") << "the user's";
+  unsetenv("VELMORA_DEBUG_LOG");
+  env.script("wait-exchange\nload-source " + clip + "\nanswer-alerts\nanswer-panel " + earlier +
+             "\nmenu FEis\nkey return\nwait-jobs\ncancel\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
+  setenv("VELMORA_DEBUG_LOG", "1", 1);
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("\xE2\x80\x9Cgraded\xE2\x80\x9D already exists. Do you want to replace it?"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("jobs done"), std::string::npos) << log;
+  EXPECT_EQ(log.find("output job"), std::string::npos) << log;
+  EXPECT_EQ(Outputs(earlier), 3u) << log;
+  EXPECT_EQ(ReadFrame(earlier + "/graded_002.dpx").size(), size_t(kW) * kH * 4) << "a new frame";
+  EXPECT_FALSE(fs::exists(earlier + "/graded_003.dpx"));
+  EXPECT_TRUE(fs::exists(earlier + "/notes.txt"));
+  EXPECT_FALSE(fs::exists(renders + "/graded 1"));
+}
+
 // The host's clip, which has no file, is rendered from the frames the
 // host gives for each frame's time: each output frame is what the effect
 // renders of that frame with the correction OK hands back.

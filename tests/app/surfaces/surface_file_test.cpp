@@ -1,6 +1,8 @@
 #include "app/surfaces/surface_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -246,4 +248,54 @@ TEST(SurfaceFile, TheSaveCommandSaysWhyAFileWasNotWritten) {
   PLAlertScriptEnd();
   ASSERT_EQ(1u, alerts.size());
   EXPECT_NE(std::string::npos, alerts[0].message.find(folder + "/none/x.vlws")) << alerts[0].message;
+}
+
+// Loading from a file that cannot be used says which file and why, once,
+// and leaves the definitions as they were; a good file loads without a word.
+TEST(SurfaceFile, TheLoadCommandSaysWhyAFileWasNotLoaded) {
+  const std::string folder = MakeScratchFolder("load");
+  FillSample();
+  const std::string before = WriteToText();
+  const std::string good = folder + "/good.vlws";
+  ASSERT_EQ(kQVNoErr, SurfaceWriteDefinitions(good.c_str(), "good.vlws"));
+  ASSERT_EQ(0, mkfifo((folder + "/pipe.vlws").c_str(), 0600));
+  ASSERT_EQ(kQVNoErr, PLReplaceFileContents((folder + "/junk.vlws").c_str(), "\x01\x02 not xml", 10));
+  ASSERT_EQ(kQVNoErr, PLReplaceFileContents((folder + "/other.vlws").c_str(), "<plist><dict/></plist>", 22));
+  ASSERT_EQ(kQVNoErr, PLReplaceFileContents((folder + "/empty.vlws").c_str(), "<knobwellsettings/>", 19));
+  {
+    std::FILE* huge = std::fopen((folder + "/huge.vlws").c_str(), "w");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(0, ftruncate(fileno(huge), off_t(5) << 20));
+    std::fclose(huge);
+  }
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {folder + "/pipe.vlws", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {folder, "not a regular file"},
+      {folder + "/missing.vlws", "no such file"},
+      {folder + "/huge.vlws", "larger than 4 MB"},
+      {folder + "/junk.vlws", "not an XML file"},
+      {folder + "/other.vlws", "no control surface definitions"},
+      {folder + "/empty.vlws", "defines no page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    PLAlertScriptBegin();
+    EXPECT_EQ(kQVNoErr, SurfaceLoadDefinitionsCommand(c.path.c_str()));
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    PLAlertScriptEnd();
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_NE(std::string::npos, alerts[0].message.find("\"" + c.path + "\": ")) << alerts[0].message;
+    EXPECT_NE(std::string::npos, alerts[0].message.find(c.reason)) << alerts[0].message;
+    EXPECT_EQ(before, WriteToText());
+  }
+  SurfaceClearDefinitions();
+  PLAlertScriptBegin();
+  EXPECT_EQ(kQVNoErr, SurfaceLoadDefinitionsCommand(good.c_str()));
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  PLAlertScriptEnd();
+  EXPECT_EQ(before, WriteToText());
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,14 @@
 #include "app/views/views_context.h"
 #include "media/movie_reader.h"
 #include "platform/alert_script.h"
+#include "platform/private_folder.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/video_output.h"
 #include "settings/prefs.h"
 #include "tests/app/views/pane_fixture.h"
 #include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -471,6 +474,38 @@ TEST_F(RapidPreviewTest, ACacheFolderThatCannotTakeTheMovieIsSaidAndNothingStart
   EXPECT_EQ(alerts[0].message, "Unable to create Vurev Aviredu movie.");
   EXPECT_FALSE(ViewsCtx().transport.rapidPreviewRendering);
   EXPECT_FALSE(RPMovieExists());
+}
+
+// A full temporary folder (where the cache goes by default) is said as
+// such, with the movie's path: the cache location is not blamed.
+TEST_F(RapidPreviewTest, AFullTemporaryFolderIsSaidAsSuch) {
+  gPrefsSettings.rapidPreviewCacheAlias.clear();
+  SmallDisk disk(folder + "/small", "64k");
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  setenv("VELMORA_TEMP", disk.path.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  std::string privateFolder, why;
+  ASSERT_EQ(PLPrivateFolder(&privateFolder, &why), kQVNoErr) << why;
+  {
+    std::ofstream filler(disk.path + "/filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  PLAlertScriptBegin();
+  EXPECT_EQ(ViewsHooksInForce().hostLoadFrameAt(0), kQVNoErr);
+  UpdatePreview(gSourceFrame, gResultFrame, &gUISettings, true);
+  if (StartRapidPreview(bar, false) == kQVNoErr)
+    for (int ticks = 0; ViewsCtx().transport.rapidPreviewRendering && ticks < 100; ++ticks) RapidPreviewTick();
+  const auto alerts = PLAlertScriptRecorded();
+  PLAlertScriptEnd();
+  unsetenv("VELMORA_TEMP");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, "Unable to create Vurev Aviredu movie.");
+  EXPECT_EQ(alerts[0].detail,
+            "Cannot save \"" + privateFolder + "/" + kRPMovieName + "\": disk full (error -34)");
+  EXPECT_FALSE(RPMovieExists());
+  EXPECT_FALSE(std::filesystem::exists(privateFolder + "/" + kRPMovieName));
 }
 
 // A cache folder others may write in, as the shared temporary folder (the

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
 #include "tests/small_disk.h"
 #include "tools/standin_host/sh_png.h"
@@ -156,6 +157,10 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
       {{"--project", "wide.vlhp"}, 1, "wide.vlhp:3: parameter 6"},
       {{"--project", "missing.vlhp"}, 1, "missing.vlhp: No such file or directory"},
       {{"--project", "pipe.vlhp"}, 1, "pipe.vlhp: not a regular file"},
+      // Loaded, the pipe would hold the program for ever: the time limit
+      // ends it.
+      {{"--plugin", "./pipe.vlhp"}, 1, "./pipe.vlhp: not a regular file", "timeout -s KILL 10"},
+      {{"--plugin", "./folder.vlhp"}, 1, "./folder.vlhp: not a regular file"},
       {{"--layout", "rgb"}, 2, "no such layout"},
       {{"--host", "FXT"}, 2, "four characters"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
@@ -223,22 +228,28 @@ TEST(VelmoraHostCommandLine, OutputsFollowNoPlantedLinkAndKilledRunsLeaveNoTempo
   std::string dir = withClip("links");
   fs::create_directories(dir + "/out");
   std::ofstream(dir + "/victim.txt") << "keep me";
-  // Links where a writer might put its temporary file, and files a killed
-  // run left: the old fixed name, and the unique names of the replace routine.
+  // Links where a writer might put its temporary file: the old fixed name,
+  // and our own temporary name (a link is never one of ours).
   fs::create_symlink(dir + "/victim.txt", dir + "/out/frame_0001.png.tmp");
-  fs::create_symlink(dir + "/victim.txt", dir + "/out/frame_0002.png.tmp-Ab12Cd");
-  std::ofstream(dir + "/out/frame_0003.png.tmp-xYz987") << "half a frame";
+  fs::create_symlink(dir + "/victim.txt", dir + "/out/.velmora-frame_0002.png.tmp-Ab12Cd");
+  // Files a killed run left, of frames this run writes, of one it does not
+  // write and of the project it saves.
+  const std::vector<std::string> killed = {LeftByAKilledWriter(dir + "/out/frame_0003.png"),
+                                           LeftByAKilledWriter(dir + "/out/frame_0006.png"),
+                                           LeftByAKilledWriter(dir + "/out/correction.vlhp")};
+  for (const std::string& path : killed) ASSERT_TRUE(fs::exists(path)) << path;
+  // The user's own files, named as temporary files are.
+  std::ofstream(dir + "/out/frame_0003.png.tmp-xYz987") << "the user's";
   std::ofstream(dir + "/out/frame_0003.png.notes") << "not ours";
-  // Those of frames this run does not write, and of the project it saves.
-  std::ofstream(dir + "/out/frame_0006.png.tmp-Qw12Er") << "half a frame of a longer run";
-  std::ofstream(dir + "/out/correction.vlhp.tmp-Zx98Cv") << "half a project";
   Outcome r = host(dir, {"clip/frame_0001.png", "clip/frame_0002.png", "clip/frame_0003.png", "--out", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir + "/victim.txt"), "keep me");
   for (const char* name : {"frame_0001.png", "frame_0002.png", "frame_0003.png"})
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/out/" + name))) << name;
-  EXPECT_EQ(filesIn(dir + "/out"), (std::vector<std::string>{"frame_0001.png", "frame_0001.png.tmp", "frame_0002.png",
-                                                             "frame_0003.png", "frame_0003.png.notes"}));
+  EXPECT_EQ(filesIn(dir + "/out"),
+            (std::vector<std::string>{".velmora-frame_0002.png.tmp-Ab12Cd", "frame_0001.png", "frame_0001.png.tmp",
+                                      "frame_0002.png", "frame_0003.png", "frame_0003.png.notes",
+                                      "frame_0003.png.tmp-xYz987"}));
 }
 
 TEST(VelmoraHostCommandLine, GoodInputsAreRenderedAndBadOnesReported) {

@@ -66,7 +66,7 @@ TEST(VelmoraHostPanel, BadScriptsStopBeforeAnythingIsRendered) {
   const Case cases[] = {
       {"click 104 90\n", "panel.txt: line 1: click takes an identifier"},
       {"move 7 1 1\n", "no panel area for parameter 7"},
-      {"wiggle 1 2\n", "unknown command \"wiggle\""},
+      {"wiggle 1 2\n", "panel.txt: line 1: not a panel script command"},
       {"png panel.txt\n", "panel.txt is an input"},
   };
   for (const Case& c : cases) {
@@ -79,6 +79,19 @@ TEST(VelmoraHostPanel, BadScriptsStopBeforeAnythingIsRendered) {
   auto [status, err] = RunPanel(dir, "", {"--panel", "missing.txt"});
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("missing.txt: No such file or directory"), std::string::npos) << err;
+}
+
+// A file that is no script, named through a link, is refused by its name
+// and the reason; nothing of what it holds is shown.
+TEST(VelmoraHostPanel, AFileThatIsNoScriptIsNamedNeverQuoted) {
+  const std::string dir = MakeScratchFolder("panel-no-script");
+  std::ofstream(dir + "/accounts") << "root:x:0:0:secret-first-line:/root:/bin/bash\nsecond secret\n";
+  fs::create_symlink(dir + "/accounts", dir + "/script.txt");
+  auto [status, err] = RunPanel(dir, "", {"--panel", "script.txt", "--out", "never"});
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("script.txt: line 1: not a panel script command"), std::string::npos) << err;
+  EXPECT_EQ(err.find("secret"), std::string::npos) << err;
+  EXPECT_EQ(err.find("root:x"), std::string::npos) << err;
 }
 
 }  // namespace

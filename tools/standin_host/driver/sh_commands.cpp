@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/file_contents.h"
 #include "platform/host/host_signatures.h"
 #include "tools/standin_host/driver/sh_call.h"
 
@@ -101,6 +102,15 @@ SHConfig SHConfigForSignature(uint32_t signature) {
 }
 
 bool SHLoadPlugin(SHHost* host, const std::string& path, std::string* error) {
+  // A path is checked first, as every other input is: the loader would wait
+  // for ever on a named pipe, deaf to the signals that end the program. A
+  // bare name is the loader's to find along its search path.
+  if (path.find('/') != std::string::npos) {
+    if (const QVStatus status = PLCheckRegularFile(path.c_str()); status != kQVNoErr) {
+      *error = path + ": " + PLReadFailureReason(status);
+      return false;
+    }
+  }
   void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     *error = dlerror();

@@ -246,7 +246,8 @@ bool SHRunPanelScript(SHPanel* panel, const std::string& script, std::string* er
       if (w.size() != 2) return fail("png takes one path");
       if (SHPanelWritePNG(panel, w[1].c_str()) != kQVNoErr) return fail(w[1] + ": cannot write the panel picture");
     } else {
-      return fail("unknown command \"" + verb + "\"");
+      // The line is not quoted: the file may be anything but a script.
+      return fail("not a panel script command (click, move, drag, release, key, menu or png)");
     }
     if (err) return fail("the effect answered error " + std::to_string(err));
   }
