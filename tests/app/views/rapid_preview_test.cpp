@@ -15,6 +15,7 @@
 #include "app/views/views_context.h"
 #include "media/movie_reader.h"
 #include "platform/alert_script.h"
+#include "platform/private_folder.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/video_output.h"
 #include "settings/prefs.h"
@@ -486,9 +487,12 @@ TEST_F(RapidPreviewTest, ASharedCacheFolderGivesWayToThePrivateFolder) {
   renderFrom(0, false);
   const auto alerts = PLAlertScriptRecorded();
   PLAlertScriptEnd();
+  std::string privateFolder;
+  ASSERT_EQ(PLPrivateFolder(&privateFolder, nullptr), kQVNoErr);
   unsetenv("VELMORA_TEMP");
   EXPECT_TRUE(alerts.empty()) << alerts[0].message << " " << alerts[0].detail;
-  const std::string movie = folder + "/velmora-" + std::to_string(geteuid()) + "/" + kRPMovieName;
+  EXPECT_EQ(privateFolder.rfind(folder + "/velmora-" + std::to_string(geteuid()) + "-", 0), 0u) << privateFolder;
+  const std::string movie = privateFolder + "/" + kRPMovieName;
   EXPECT_EQ(RPMoviePath(), movie);
   EXPECT_TRUE(RPMoviePlaying());
   EXPECT_EQ(RPFrameCount(), kFrames);
