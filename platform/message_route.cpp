@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -10,9 +11,11 @@
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,7 +30,8 @@ namespace {
 // memory only as its bytes really arrive.
 constexpr size_t kReadChunk = size_t(1) << 20;
 constexpr int kBacklog = 16;
-// Connections read in part at one time; more are closed unread.
+// Connections read in part at one time; past them the oldest silent one is
+// closed for a newcomer.
 constexpr size_t kMaxPending = 32;
 
 struct HandlerEntry {
@@ -253,8 +257,23 @@ Progress advance(Pending* p) {
   }
 }
 
+// Makes room for one more connection in a full list: the oldest one that has
+// sent nothing is closed (connections of our own programs write their whole
+// event as soon as they connect). False when every one has begun its event.
+bool evictSilent(std::vector<Pending>* work) {
+  auto oldest = work->end();
+  for (auto it = work->begin(); it != work->end(); ++it)
+    if (it->headBytes == 0 && (oldest == work->end() || it->deadline < oldest->deadline)) oldest = it;
+  if (oldest == work->end()) return false;
+  close(oldest->fd);
+  work->erase(oldest);
+  return true;
+}
+
 // Takes every connection waiting on the listener; another user's is closed
-// at once.
+// at once. What each has sent so far is read at once, so that an event
+// written whole is served whatever else waits; a list full of connections
+// that say nothing gives up its oldest silent one for a newcomer.
 void acceptWaiting(int listener, std::vector<Pending>* work) {
   for (;;) {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -264,11 +283,23 @@ void acceptWaiting(int listener, std::vector<Pending>* work) {
     }
     Pending p;
     p.fd = fd;
-    if (!peerCredentials(fd, &p.peer) || p.peer.uid != geteuid() || work->size() >= kMaxPending) {
+    if (!peerCredentials(fd, &p.peer) || p.peer.uid != geteuid()) {
       close(fd);
       continue;
     }
     p.deadline = PLRouteNow() + kPLRouteReadSeconds;
+    const Progress progress = advance(&p);
+    if (progress == kDropped) {
+      close(fd);
+      continue;
+    }
+    const auto waiting = std::count_if(work->begin(), work->end(), [](const Pending& w) {
+      return w.headBytes < kPLRouteHeaderBytes || w.dataBytes < w.header.length;
+    });
+    if (progress == kWaiting && size_t(waiting) >= kMaxPending && !evictSilent(work)) {
+      close(fd);
+      continue;
+    }
     work->push_back(std::move(p));
   }
 }
@@ -283,6 +314,36 @@ void keepPending(std::vector<Pending>&& waiting) {
   Route& r = route();
   std::lock_guard<std::mutex> hold(r.lock);
   for (Pending& p : waiting) r.pending.push_back(std::move(p));
+}
+
+// Removes this process's socket file as it ends, so that no name of an
+// ended process stays in the folder.
+void removeRouteAtExit() {
+  Route& r = route();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (r.owner == getpid() && !r.path.empty()) unlink(r.path.c_str());
+  r.path.clear();
+}
+
+// Removes the socket files that processes which have ended left in the
+// folder (a process killed does not remove its own). Only our own programs
+// write there, so each "route.<pid>" whose process is gone is stale.
+void removeEndedRoutes(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "route.";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 9 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const int32_t pid = int32_t(std::stol(name.substr(prefix.size())));
+    if (pid == int32_t(getpid()) || PLProcessSerialOf(pid) != 0) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
 }
 
 void closePending(std::vector<Pending>* pending) {
@@ -393,6 +454,7 @@ QVStatus PLRouteOpen() {
   int fd = path.empty() ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (!path.empty() && fd < 0) reason = std::string("no socket: ") + std::strerror(errno);
   if (fd >= 0) {
+    removeEndedRoutes(path.substr(0, path.rfind('/')));
     // A socket file under this process id is left by an ended process of
     // this user (no one else can write in the folder).
     unlink(path.c_str());
@@ -417,6 +479,8 @@ QVStatus PLRouteOpen() {
   r.owner = self;
   r.path = path;
   r.lastFailure.clear();
+  static const bool removedAtExit = std::atexit(removeRouteAtExit) == 0;
+  (void)removedAtExit;
   return kQVNoErr;
 }
 

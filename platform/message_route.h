@@ -6,12 +6,16 @@
 // for its process id in the user's private folder (0700, see
 // private_folder.h), where no other user can make or take a name. A route
 // that can't be opened is said in the diagnostic log with the path and the
-// reason. A sender addresses a process by serial number; it connects, checks
+// reason. The socket file is removed when the route closes or the program
+// ends; those left by processes that were killed are removed by the next
+// program that opens its route. A sender addresses a process by serial number; it connects, checks
 // that the peer is that very process and runs under the same user, writes
 // the message and, when it wants the answer, waits for the reply. The
 // receiver serves its route whenever it waits (PLRouteServe), refuses any
 // connection from another user and never waits on a sender that is slow to
-// write: what has arrived is read and the rest later. Every wait on either
+// write: what has arrived is read and the rest later; when more connections
+// wait unread than it keeps, the oldest that has sent nothing is closed for
+// the newcomer. Every wait on either
 // side has a time-out, and a peer that ends during an exchange ends the other
 // side's wait at once.
 //

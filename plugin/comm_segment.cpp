@@ -1,8 +1,8 @@
 // The communication block's segment: made, sized and removed by the plug-in.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include <unistd.h>
 
 #include "platform/shared_memory.h"
 #include "plugin/ui_exchange.h"
@@ -12,12 +12,12 @@ namespace {
 
 void noMemoryAlert() { QVErrorAlert("Velmora 3 PI", "Unable to acquire sufficient shared memory", 1); }
 
-void foreignAlert(int32_t key, uint32_t owner) {
+void foreignAlert(int32_t key, const std::string& reason) {
   char message[300];
   std::snprintf(message, sizeof message,
-                "The exchange's shared memory (key 0x%08X) belongs to another user (user id %u); it is not used. "
+                "The exchange's shared memory (key 0x%08X) %s; it is not used. "
                 "The grading application can't be opened for this effect.",
-                unsigned(key), unsigned(owner));
+                unsigned(key), reason.c_str());
   QVErrorAlert("Velmora 3 PI", message, 1);
 }
 
@@ -44,29 +44,27 @@ PLProcessSerial recordedHost(int32_t id, const PLShmInfo& info) {
 
 // Whether the segment under the key is left from an exchange that is over.
 // The host recorded in it names its process by id and start time; before a
-// host is recorded, its creator must still run and have started before the
-// segment was made, or the id now names another process.
+// host is recorded (or when one is recorded without its start time), its
+// creator must still run and have started before the segment was made, or
+// the id now names another process.
 bool stale(int32_t id, const PLShmInfo& info, PLProcessSerial* host) {
   *host = recordedHost(id, info);
-  if (*host) return !PLProcessIsAlive(*host);
+  if (*host >> 32) return !PLProcessIsAlive(*host);
   *host = PLProcessSerialOf(info.creatorPID);
   return *host == 0 || PLProcessStartedAfter(info.creatorPID, info.createdTime);
 }
 
 // Creates the segment; a segment left under the key by an exchange that is
 // over is removed and the creation tried once more. *busy names the host of
-// a live one; a segment of another user is neither read nor removed
-// (kQVErrParam, its owner in *foreign).
-QVStatus create(int32_t key, size_t size, int32_t* id, PLProcessSerial* busy, uint32_t* foreign) {
+// a live one; a segment another user made, or one open to others, is
+// neither read nor removed (kQVErrParam, the reason in *foreign).
+QVStatus create(int32_t key, size_t size, int32_t* id, PLProcessSerial* busy, std::string* foreign) {
   QVStatus status = PLShmCreate(key, size, id);
   if (status != kQVErrDuplicate) return status;
   int32_t old = -1;
   PLShmInfo info;
   if (PLShmOpen(key, &old) || PLShmStat(old, &info)) return status;
-  if (info.ownerUID != geteuid()) {
-    *foreign = info.ownerUID;
-    return kQVErrParam;
-  }
+  if (!PLShmIsPrivateToUser(info, foreign)) return kQVErrParam;
   if (!stale(old, info, busy)) return kQVErrDuplicate;
   // A stale segment that will not go makes the second creation fail, which is answered.
   QVIgnoreStatus(PLShmRemove(old));
@@ -81,7 +79,7 @@ bool AllocateCommBlock(size_t frameBytes, int32_t rowBytes, UIHExchange* x) {
   size_t size = std::min(frameBytes + kCCHeaderBytes, kCCMaxSegmentBytes);
   int32_t id = -1;
   PLProcessSerial busy = 0;
-  uint32_t foreign = 0;
+  std::string foreign;
   QVStatus status = create(key, size, &id, &busy, &foreign);
   if (status == kQVErrParam) {
     foreignAlert(key, foreign);

@@ -1,8 +1,9 @@
-// Linked into every test program: a test program started by hand, without
-// the environment CTest gives it, keeps the preferences and the support files
-// it writes (remembered panel folders, gallery, slots) in a private folder of
-// its own instead of the user's ~/.config and ~/.local/share. The folder goes
-// when the program ends. A folder the caller names is used as it is.
+// Linked into every test program: a test program keeps the preferences and
+// the support files it writes (remembered panel folders, gallery, slots) in
+// a private folder of its own instead of the user's ~/.config and
+// ~/.local/share, and its temporary files (the user's private folder among
+// them) there too instead of the system's. The folder goes when the program
+// ends. A folder the caller names is used as it is.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,7 +21,8 @@ struct UserFoldersGuard {
       const char* xdg;
       const char* sub;
     } const pairs[] = {{"VELMORA_PREFERENCES", "XDG_CONFIG_HOME", "preferences"},
-                       {"VELMORA_USER_SUPPORT", "XDG_DATA_HOME", "support"}};
+                       {"VELMORA_USER_SUPPORT", "XDG_DATA_HOME", "support"},
+                       {"VELMORA_TEMP", nullptr, "temp"}};
     for (const Pair& p : pairs) {
       const char* set = std::getenv(p.ours);
       if (set && set[0]) continue;
@@ -29,7 +31,7 @@ struct UserFoldersGuard {
       // A test that takes its own folder and unsets it afterwards falls back
       // to the XDG variable: that stays private too.
       setenv(p.ours, folder.c_str(), 1);
-      setenv(p.xdg, folder.c_str(), 1);
+      if (p.xdg) setenv(p.xdg, folder.c_str(), 1);
     }
   }
 

@@ -1,9 +1,9 @@
-// Attaching the plug-in's block: only a segment of this user, large enough
-// for the header, in one of the two byte orders, of version 7, posted by a
-// host process that still runs, and taken by one application only.
+// Attaching the plug-in's block: only a segment this user made and no one
+// else may reach, large enough for the header, in one of the two byte
+// orders, of version 7, posted by the host process that made it while it
+// still runs, and taken by one application only.
 #include <cstdio>
-
-#include <unistd.h>
+#include <string>
 
 #include "app/shell/host_link.h"
 #include "app/shell/shell_context.h"
@@ -27,18 +27,24 @@ void wrongVersion(const CCView& v, uint32_t version) {
 }
 
 // Said once for each segment: the timer looks for the block ten times a second.
-void sayForeign(int32_t id, uint32_t owner) {
-  int32_t& said = ShellCtx().said.foreignSegment;
-  if (said == id) return;
-  said = id;
-  char line[200];
-  std::snprintf(line, sizeof line,
-                "the exchange's shared memory (key 0x%08X) belongs to another user (user id %u); it is not used",
-                unsigned(CCExchangeKey()), unsigned(owner));
+void sayRefused(int32_t id, const std::string& reason) {
+  ShellContext& ctx = ShellCtx();
+  ctx.said.refusal = reason;
+  if (ctx.said.foreignSegment == id) return;
+  ctx.said.foreignSegment = id;
+  char line[300];
+  std::snprintf(line, sizeof line, "the exchange's shared memory (key 0x%08X) %s; it is not used",
+                unsigned(CCExchangeKey()), reason.c_str());
   PLLogWrite("Velmora", line);
 }
 
+void retryLater() {
+  if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+}
+
 }  // namespace
+
+const std::string& UICommRefusal() { return ShellCtx().said.refusal; }
 
 uint64_t UICommHostSerial() {
   if (!gUIComm.block) return 0;
@@ -68,17 +74,21 @@ UIAttachResult UICommAttach() {
   int32_t id = -1;
   PLShmInfo info;
   if (PLShmOpen(CCExchangeKey(), &id) || PLShmStat(id, &info) || info.size < kCCAttachBytes) {
-    if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+    retryLater();
     return kUINoBlock;
   }
-  if (info.ownerUID != geteuid()) {
-    sayForeign(id, info.ownerUID);
-    if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+  // Another user may make a segment under the key once the host's is gone,
+  // hand it to this user and open it: only a segment this user made and no
+  // one else may reach is read.
+  std::string reason;
+  if (!PLShmIsPrivateToUser(info, &reason)) {
+    sayRefused(id, reason);
+    retryLater();
     return kUIForeignBlock;
   }
   void* address = PLShmAttach(id);
   if (!address) {
-    if (gUICommTimer) TKSetTimerNextFire(gUICommTimer, 0.1);
+    retryLater();
     return kUINoBlock;
   }
   CCView v{static_cast<CCUIComm*>(address), info.size, false};
@@ -101,6 +111,17 @@ UIAttachResult UICommAttach() {
     // Left by a host that ended: removed so that the next host can make its own.
     UICommDetach(true);
     return kUINoBlock;
+  }
+  // The host posts its block in the segment it made: the serial must name,
+  // by id and start time, the live process that created the segment.
+  if ((host >> 32) == 0 || PLProcessIDOf(host) != info.creatorPID) {
+    char text[160];
+    std::snprintf(text, sizeof text, "names a host process (%d) that did not make it",
+                  int(PLProcessIDOf(host)));
+    UICommDetach(false);
+    sayRefused(id, text);
+    retryLater();
+    return kUIForeignBlock;
   }
   // The block is claimed by turning it from posted to working in one step:
   // of two applications, one takes it and the other finds it taken.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/frame_buffer.h"
@@ -21,7 +22,7 @@ enum UIAttachResult : int32_t {
   kUIAttached = 0,
   kUINoBlock,        // no segment, not posted yet, or its host is gone
   kUIWrongVersion,   // a block of another version: state 2 written, detached
-  kUIForeignBlock,   // the segment belongs to another user (said in the log): not used
+  kUIForeignBlock,   // the segment is not this user's own, or its host did not make it (said in the log): not used
   kUITaken,          // another application has taken the block: detached
 };
 
@@ -29,6 +30,9 @@ enum UIAttachResult : int32_t {
 // 1, posted, to 3, working, in one step), so only one application works on
 // an exchange. A block whose host process has ended is removed.
 UIAttachResult UICommAttach();
+// Why the last attach refused a segment (kUIForeignBlock): "belongs to
+// another user (user id N)", "is open to other users (mode 0666)", ...
+const std::string& UICommRefusal();
 // Detaches the block (removing the segment as well when `remove`).
 void UICommDetach(bool remove);
 uint32_t UICommState();

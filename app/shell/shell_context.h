@@ -54,11 +54,11 @@ struct ShellContext {
   // How many of those alerts are showing now (one inside another counts twice).
   int32_t alertsShowing = 0;
 
-  // Log lines said once: the segment whose owner was told to be another
-  // user (-1 none), and the host whose route refused a frame request and
-  // another event.
+  // Log lines said once: the segment told to be refused (-1 none) and why,
+  // and the host whose route refused a frame request and another event.
   struct Said {
     int32_t foreignSegment = -1;
+    std::string refusal;
     uint64_t routeRefusedFor[2] = {0, 0};
   } said;
 };

@@ -433,12 +433,12 @@ int UIMain(int argc, char** argv) {
     return 1;
   }
   if (attached == kUIForeignBlock || attached == kUITaken) {
-    const char* why = attached == kUITaken
-                          ? "The exchange is already open in another Velmora window; only one application works on "
-                            "an exchange. Finish it there."
-                          : "The exchange's shared memory belongs to another user; it is not used.";
-    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why);
-    QVErrorAlert(kTitle, why, kQVAlertFatal);
+    const std::string why = attached == kUITaken
+                                ? "The exchange is already open in another Velmora window; only one application "
+                                  "works on an exchange. Finish it there."
+                                : "The exchange's shared memory " + UICommRefusal() + "; it is not used.";
+    if (TKGetBackendKind() != kTKBackendHeadless) std::fprintf(stderr, "velmora-ui: %s\n", why.c_str());
+    QVErrorAlert(kTitle, why.c_str(), kQVAlertFatal);
     TKShutdownToolkit();
     return 1;
   }

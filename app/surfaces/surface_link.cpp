@@ -18,6 +18,7 @@
 #include "app/surfaces/surface_driver_route.h"
 #include "app/surfaces/surface_midi.h"
 #include "app/surfaces/surfaces_context.h"
+#include "platform/tcp_peer.h"
 #include "platform/ui/ui_loop.h"
 #include "support/alerts.h"
 
@@ -118,6 +119,21 @@ int OpenConnection(const char* address, uint16_t port) {
   if (!ok) {
     close(fd);
     Alert("Unable to connect to control surface IP address \"%s\"\n", address);
+    return -1;
+  }
+  // The surface's protocol has no password: a program of another user that
+  // listens on the port first would be given the displays and lights and
+  // could move the grade. Where the system tells who holds the other end (a
+  // port of this machine), only our own user's is taken.
+  uint32_t holder = 0;
+  if (PLTcpPeerOwner(fd, &holder) && holder != uint32_t(geteuid())) {
+    close(fd);
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "Unable to connect to control surface IP address \"%s\": port %u is held by another user "
+                  "(user id %u)\n",
+                  address, unsigned(port), unsigned(holder));
+    QVErrorAlert(kTitle, message, 1);
     return -1;
   }
   const linger hold{1, 2};

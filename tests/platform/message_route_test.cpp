@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "platform/log.h"
 #include "platform/message_route.h"
 #include "platform/message_route_internal.h"
+#include "platform/private_folder.h"
 #include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 
@@ -209,40 +211,6 @@ TEST(MessageRoute, MalformedMessagesAreRefusedAndTheRouteServesOn) {
   EXPECT_EQ(child.handled(), 1) << "no malformed message reached a handler";
 }
 
-TEST(MessageRoute, EventsFromAnotherUserAreRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to switch to another user";
-  std::atomic<int> handled{0};
-  static std::vector<uint8_t> kept;
-  ASSERT_EQ(PLRouteInstallHandler(kClass, kEcho, echoHandler, &kept), kQVNoErr);
-  std::atomic<bool> stop{false};
-  std::thread server([&] {
-    while (!stop) handled += PLRouteServe(0.05);
-  });
-  const std::string path = PLRoutePath(getpid(), nullptr);
-  ASSERT_FALSE(path.empty());
-  const pid_t other = fork();
-  if (other == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    // The private folder keeps the other user from the socket altogether.
-    const int fd = rawConnect(path);
-    if (fd < 0) _exit(0);
-    // The route may close before the event is written; either way no answer comes.
-    const std::vector<uint8_t> h = header(kPLRouteMagic, kPLRouteEventWithReply, kEcho, 0);
-    QVIgnoreStatus(int32_t(send(fd, h.data(), h.size(), MSG_NOSIGNAL)));
-    char answer = 0;
-    _exit(read(fd, &answer, 1) <= 0 ? 0 : 5);
-  }
-  int status = 0;
-  waitpid(other, &status, 0);
-  stop = true;
-  server.join();
-  PLRouteRemoveHandler(kClass, kEcho);
-  PLRouteClose();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's connection was closed unanswered";
-  EXPECT_EQ(handled.load(), 0);
-}
-
 TEST(MessageRoute, WaitsEndWhenThePeerEndsOrStopsAnswering) {
   // Both children serve until the test ends them; the statuses say why each
   // wait ended, the clock only keeps generous bounds.
@@ -312,8 +280,34 @@ struct PrivateTemp {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
-  std::string privateFolder() const { return folder + "/velmora-" + std::to_string(geteuid()); }
+  // The fixed name used only when the user has no folder of its own to keep
+  // the private folder's link in.
+  std::string fixedFolder() const { return folder + "/velmora-" + std::to_string(geteuid()); }
 };
+
+// The user's support folder pointed at a folder of the test's, closed to
+// others (`open`: others may write in it), for the length of a test.
+struct SupportFolder {
+  std::string folder;
+  std::string saved;
+  explicit SupportFolder(const std::string& path, bool open = false) : folder(path) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(open ? 0777 : 0700));
+    saved = std::getenv("VELMORA_USER_SUPPORT") ? std::getenv("VELMORA_USER_SUPPORT") : "";
+    setenv("VELMORA_USER_SUPPORT", folder.c_str(), 1);
+  }
+  ~SupportFolder() {
+    if (saved.empty()) unsetenv("VELMORA_USER_SUPPORT");
+    else setenv("VELMORA_USER_SUPPORT", saved.c_str(), 1);
+  }
+  std::string link() const { return folder + "/" + kPLPrivateFolderLink; }
+};
+
+// The folder of this process's route.
+std::string routeFolder() {
+  const std::string path = PLRoutePath(getpid(), nullptr);
+  return path.empty() ? path : path.substr(0, path.rfind('/'));
+}
 
 std::string* gLogged = nullptr;
 void keepLog(const char* tag, const char* text, void*) { *gLogged += std::string(tag) + ": " + text + "\n"; }
@@ -342,16 +336,17 @@ TEST(MessageRoute, ANameAnotherUserHoldsDoesNotStopTheRoute) {
   PLRouteClose();
 }
 
-// A folder in the private folder's place that is not private is never used,
-// and the refusal is said with its path and reason.
-TEST(MessageRoute, APlantedOrOpenFolderIsRefusedAndSaid) {
-  struct Case {
-    const char* what;
-    bool needsRoot;
-    std::function<void(const std::string& path)> plant;
-    const char* reason;
-  };
-  const Case cases[] = {
+// Things that may stand at a name the private folder could have, none of
+// them a private folder of this user.
+struct Plant {
+  const char* what;
+  bool needsRoot;
+  std::function<void(const std::string& path)> plant;
+  const char* reason;
+};
+
+const std::vector<Plant>& plants() {
+  static const std::vector<Plant> table = {
       {"made by another user", true,
        [](const std::string& path) {
          OtherUserProcess other([&] { return mkdir(path.c_str(), 0777) == 0 && chmod(path.c_str(), 0777) == 0; }, false);
@@ -374,11 +369,20 @@ TEST(MessageRoute, APlantedOrOpenFolderIsRefusedAndSaid) {
       {"a file", false, [](const std::string& path) { std::fclose(std::fopen(path.c_str(), "w")); },
        "it is not a folder"},
   };
-  for (const Case& c : cases) {
+  return table;
+}
+
+// Without a folder of the user's own for the link (the support folder is
+// open to others), the fixed name in the temporary folder is used: a folder
+// in its place that is not private is never used, and the refusal is said
+// with its path and reason.
+TEST(MessageRoute, WithoutAFolderOfTheUsersOwnAPlantedOrOpenFolderIsRefusedAndSaid) {
+  for (const Plant& c : plants()) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && geteuid() != 0) continue;
     PrivateTemp temp("route-planted");
-    c.plant(temp.privateFolder());
+    SupportFolder support(temp.folder + "/open-support", true);
+    c.plant(temp.fixedFolder());
     std::string log;
     gLogged = &log;
     PLSetLogSink(keepLog, nullptr);
@@ -387,10 +391,92 @@ TEST(MessageRoute, APlantedOrOpenFolderIsRefusedAndSaid) {
     PLSetLogSink(nullptr, nullptr);
     gLogged = nullptr;
     EXPECT_FALSE(PLRouteIsOpen());
-    EXPECT_NE(log.find("The message route can't be opened (" + temp.privateFolder() + ": " + c.reason), std::string::npos)
+    EXPECT_NE(log.find("The message route can't be opened (" + temp.fixedFolder() + ": " + c.reason), std::string::npos)
         << log;
     PLRouteClose();
   }
+}
+
+// With the user's own support folder to keep its link in, the private
+// folder has a name drawn at random: what stands at the fixed name, or at
+// the name the link gave (the temporary folder emptied, the name taken
+// meanwhile), costs only that name. A new folder is made, closed to others,
+// and the link turned to it; the planted thing is left as it is.
+TEST(MessageRoute, APlantedNameOnlyCostsThatName) {
+  for (const Plant& c : plants()) {
+    for (bool atLinkedName : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (atLinkedName ? " at the linked name" : " at the fixed name"));
+      if (c.needsRoot && geteuid() != 0) continue;
+      PrivateTemp temp("route-fresh");
+      SupportFolder support(temp.folder + "/support");
+      PLRouteClose();
+      std::string planted = temp.fixedFolder();
+      if (atLinkedName) {
+        ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+        planted = routeFolder();
+        PLRouteClose();
+        std::filesystem::remove_all(planted);
+      }
+      c.plant(planted);
+      ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+      EXPECT_TRUE(PLRouteIsOpen());
+      const std::string folder = routeFolder();
+      EXPECT_NE(folder, planted);
+      EXPECT_EQ(folder.rfind(temp.folder + "/velmora-" + std::to_string(geteuid()) + "-", 0), 0u) << folder;
+      std::string why;
+      EXPECT_TRUE(PLIsPrivateToUser(folder.c_str(), true, &why)) << why;
+      EXPECT_EQ(std::filesystem::read_symlink(support.link()).string(), folder);
+      struct stat st {};
+      EXPECT_EQ(lstat(planted.c_str(), &st), 0) << "the planted thing is left alone";
+      PLRouteClose();
+    }
+  }
+}
+
+// Programs of the user that start together meet in one private folder,
+// made by whichever comes first; later ones find it through the link.
+TEST(MessageRoute, ProgramsOfTheUserMeetInOnePrivateFolder) {
+  PrivateTemp temp("route-meet");
+  SupportFolder support(temp.folder + "/support");
+  constexpr int kPrograms = 6;
+  int go[2], answers[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(answers), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kPrograms; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char byte;
+      // Every child waits for the same moment: the end of the pipe.
+      if (read(go[0], &byte, 1) != 0) _exit(2);
+      std::string path;
+      if (PLPrivateFolder(&path, nullptr) != kQVNoErr) _exit(3);
+      path.resize(256, '\0');
+      _exit(write(answers[1], path.data(), path.size()) == ssize_t(path.size()) ? 0 : 4);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  close(answers[1]);
+  std::set<std::string> found;
+  char path[256];
+  while (read(answers[0], path, sizeof path) == ssize_t(sizeof path)) found.insert(std::string(path));
+  close(answers[0]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(found.size(), 1u) << "all in one folder";
+  std::string mine;
+  ASSERT_EQ(PLPrivateFolder(&mine, nullptr), kQVNoErr);
+  EXPECT_EQ(mine, *found.begin()) << "and a later program in the same";
+  size_t folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(temp.folder))
+    folders += e.path().filename().string().rfind("velmora-", 0) == 0;
+  EXPECT_EQ(folders, 1u) << "no second folder made";
 }
 
 // A sender that connects and says nothing holds up neither the serving
@@ -418,6 +504,130 @@ TEST(MessageRoute, ASilentConnectionHoldsUpNoOne) {
   close(talking);
   PLRouteRemoveHandler(kClass, kEcho);
   PLRouteClose();
+}
+
+// Another user's events are refused: the private folder keeps them from
+// the socket, and with the folder and socket opened to them (by mistake or
+// by hand) the route still closes each of their connections unanswered.
+TEST(MessageRoute, EventsFromAnotherUserAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "folder opened to them" : "private folder");
+    // In a temporary folder every user may pass through, as /tmp.
+    PrivateTemp temp("route-other");
+    SupportFolder support(temp.folder + "/support");
+    std::atomic<int> handled{0};
+    static std::vector<uint8_t> kept;
+    ASSERT_EQ(PLRouteInstallHandler(kClass, kEcho, echoHandler, &kept), kQVNoErr);
+    const std::string path = PLRoutePath(getpid(), nullptr);
+    ASSERT_FALSE(path.empty());
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (opened) {
+      ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+      ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+      while (!stop) handled += PLRouteServe(0.05);
+    });
+    const pid_t other = fork();
+    if (other == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      // More connections than the route keeps waiting at once, each with a
+      // whole event: none is answered.
+      for (int i = 0; i < 40; ++i) {
+        const int fd = rawConnect(path);
+        if (fd < 0) _exit(opened ? 3 : 0);
+        // The route may close before the event is written; either way no answer comes.
+        const std::vector<uint8_t> h = header(kPLRouteMagic, kPLRouteEventWithReply, kEcho, 0);
+        QVIgnoreStatus(int32_t(send(fd, h.data(), h.size(), MSG_NOSIGNAL)));
+        char answer = 0;
+        if (read(fd, &answer, 1) > 0) _exit(5);
+        close(fd);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    stop = true;
+    server.join();
+    if (opened) chmod(folder.c_str(), 0700);
+    PLRouteRemoveHandler(kClass, kEcho);
+    PLRouteClose();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's connections were closed unanswered";
+    EXPECT_EQ(handled.load(), 0);
+  }
+}
+
+// Connections of the user's own that say nothing, more than the route
+// keeps waiting at once, shut out no event: each newcomer takes the place
+// of the oldest silent one, and an event written whole is served at once.
+TEST(MessageRoute, SilentConnectionsShutOutNoEvent) {
+  PrivateTemp temp("route-crowd");
+  static std::vector<uint8_t> kept;
+  ASSERT_EQ(PLRouteInstallHandler(kClass, kEcho, echoHandler, &kept), kQVNoErr);
+  std::vector<int> silent;
+  for (int i = 0; i < 96; ++i) {
+    const int fd = rawConnect(getpid());
+    ASSERT_GE(fd, 0) << i;
+    silent.push_back(fd);
+    // Taken off the listener's queue as a serving program does between waits.
+    if (i % 8 == 7) {
+      EXPECT_EQ(PLRouteServe(0), 0);
+    }
+  }
+  const std::vector<uint8_t> h = header(kPLRouteMagic, kPLRouteEventNoReply, kEcho, 0);
+  for (int round = 0; round < 3; ++round) {
+    const int talking = rawConnect(getpid());
+    ASSERT_GE(talking, 0);
+    ASSERT_EQ(write(talking, h.data(), h.size()), ssize_t(h.size()));
+    EXPECT_EQ(PLRouteServe(0), 1) << "round " << round;
+    close(talking);
+  }
+  // The silent connections taken in first were closed to make room.
+  size_t closed = 0;
+  for (int fd : silent) {
+    char byte = 0;
+    closed += recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    close(fd);
+  }
+  EXPECT_GE(closed, silent.size() - 32);
+  PLRouteRemoveHandler(kClass, kEcho);
+  PLRouteClose();
+}
+
+// The socket files of processes that ended without removing theirs (killed)
+// are removed when the next route opens; those of running processes, and
+// anything that is not a socket, stay.
+TEST(MessageRoute, SocketsOfEndedProcessesAreRemovedWhenARouteOpens) {
+  PrivateTemp temp("route-stale");
+  PLRouteClose();
+  ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+  const std::string folder = routeFolder();
+  PLRouteClose();
+  RouteChild killed(120.0), running(120.0);
+  ASSERT_NE(killed.serial, 0u);
+  ASSERT_NE(running.serial, 0u);
+  const std::string killedPath = PLRoutePath(killed.pid, nullptr);
+  kill(killed.pid, SIGKILL);
+  waitpid(killed.pid, nullptr, 0);
+  const pid_t gone = killed.pid;
+  killed.pid = -1;
+  struct stat st {};
+  ASSERT_EQ(lstat(killedPath.c_str(), &st), 0) << "a killed process leaves its socket";
+  // A plain file at a route's name is no socket of ours.
+  const std::string plain = folder + "/route.999999999";
+  std::fclose(std::fopen(plain.c_str(), "w"));
+  ASSERT_EQ(PLRouteOpen(), kQVNoErr);
+  EXPECT_NE(lstat(killedPath.c_str(), &st), 0) << "the socket of process " << gone << " is removed";
+  EXPECT_EQ(lstat(PLRoutePath(running.pid, nullptr).c_str(), &st), 0) << "a running process keeps its socket";
+  EXPECT_EQ(lstat(plain.c_str(), &st), 0);
+  const std::vector<uint8_t> sent = {1};
+  PLReply reply;
+  EXPECT_EQ(PLRouteSend(running.serial, kClass, kEcho, bytes(sent), &reply), 7) << "and its route works";
+  PLRouteClose();
+  EXPECT_NE(lstat(PLRoutePath(getpid(), nullptr).c_str(), &st), 0) << "a route closed removes its socket";
 }
 
 }  // namespace

@@ -5,9 +5,16 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
+#include <string>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/syscall.h>
 
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
+#include "tests/other_user.h"
 
 namespace {
 
@@ -41,6 +48,124 @@ TEST(SharedMemory, CreatedExclusivelyPrivateAndRemovedByKey) {
   PLShmDetach(held);
   EXPECT_EQ(PLShmOpen(key, &opened), kQVErrFileNotFound);
   EXPECT_EQ(PLShmRemoveKey(key), kQVErrFileNotFound);
+}
+
+// A segment's owner may hand it to any user and open its mode, while the
+// system keeps who made it: only a segment this user made, still owned by
+// this user and closed to others, is private; the reason names the other
+// user (its maker first) or the mode.
+TEST(SharedMemory, OnlyASegmentThisUserMadeAndKeepsClosedIsPrivate) {
+  const int32_t key = int32_t(0x58000008u | (uint32_t(getpid()) & 0xFFFFFu) << 4);
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<bool()> make;  // run as the other user when needsRoot
+    const char* reason;          // null: private
+  };
+  const uid_t self = geteuid();
+  // Made and then changed with IPC_SET by its maker.
+  auto made = [key](int mode, uid_t owner) {
+    const int id = int(syscall(SYS_shmget, key, 4096, IPC_CREAT | IPC_EXCL | 0600));
+    struct shmid_ds ds {};
+    if (id < 0 || syscall(SYS_shmctl, id, IPC_STAT, &ds) != 0) return false;
+    ds.shm_perm.mode = mode;
+    ds.shm_perm.uid = owner;
+    return syscall(SYS_shmctl, id, IPC_SET, &ds) == 0;
+  };
+  const Case cases[] = {
+      {"made here", false, [&] { return made(0600, self); }, nullptr},
+      {"opened to everyone", false, [&] { return made(0666, self); }, "is open to other users (mode 0666)"},
+      {"readable by the group", false, [&] { return made(0640, self); }, "is open to other users (mode 0640)"},
+      {"handed to another user", false, [&] { return made(0600, 4242); }, "belongs to another user (user id 4242)"},
+      {"made by another user and handed to this one", true, [&] { return made(0600, self); },
+       "belongs to another user (user id 65534)"},
+      {"made by another user, handed over and opened", true, [&] { return made(0666, self); },
+       "belongs to another user (user id 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && self != 0) continue;
+    QVIgnoreStatus(PLShmRemoveKey(key));
+    if (c.needsRoot) {
+      OtherUserProcess other(c.make, false);
+      ASSERT_TRUE(other.planted);
+    } else {
+      ASSERT_TRUE(c.make());
+    }
+    int32_t id = -1;
+    PLShmInfo info;
+    ASSERT_EQ(PLShmOpen(key, &id), kQVNoErr);
+    ASSERT_EQ(PLShmStat(id, &info), kQVNoErr);
+    std::string reason;
+    EXPECT_EQ(PLShmIsPrivateToUser(info, &reason), c.reason == nullptr);
+    EXPECT_EQ(reason, c.reason ? c.reason : "");
+    if (c.needsRoot) {
+      EXPECT_EQ(info.creatorUID, kOtherUser);
+      EXPECT_EQ(info.ownerUID, self) << "the owner alone says nothing of who made it";
+    }
+    QVIgnoreStatus(PLShmRemove(id));
+  }
+  if (self != 0) GTEST_SKIP() << "the segments of another user: " << kNeedsRoot;
+}
+
+// The system's table of segments describes those a user may not read: the
+// row of the id asked for, its mode in octal (the removal mark beside it),
+// rows of any other form skipped.
+TEST(SharedMemory, TheSystemsTableDescribesASegmentByItsId) {
+  const std::string table =
+      "       key      shmid perms                  size  cpid  lpid nattch   uid   gid  cuid  cgid      atime      dtime"
+      "      ctime                   rss                  swap\n"
+      "1448567603         12  1600                  4096   321   321      1     0     0 65534 65534 1700000000 1700000001"
+      " 1700000002                     0                     0\n"
+      "        -5         13  garbage               4096   321   321      1     0     0 65534 65534          0          0"
+      "          0                     0                     0\n"
+      "        -5         13   600\n"
+      "        -5         13   666                  8192   400     0      0  1000  1000  1001  1001          0          0"
+      " 1700000003                     0                     0\n";
+  PLShmInfo info;
+  ASSERT_EQ(PLShmInfoFromTable(table, 12, &info), kQVNoErr);
+  EXPECT_EQ(info.size, 4096u);
+  EXPECT_EQ(info.mode, 0600u);
+  EXPECT_TRUE(info.removed);
+  EXPECT_EQ(info.creatorPID, 321);
+  EXPECT_EQ(info.ownerUID, 0u);
+  EXPECT_EQ(info.creatorUID, 65534u);
+  EXPECT_EQ(info.attachCount, 1u);
+  EXPECT_EQ(info.createdTime, 1700000002);
+  ASSERT_EQ(PLShmInfoFromTable(table, 13, &info), kQVNoErr) << "the first row of the form";
+  EXPECT_EQ(info.mode, 0666u);
+  EXPECT_FALSE(info.removed);
+  EXPECT_EQ(info.ownerUID, 1000u);
+  EXPECT_EQ(info.creatorUID, 1001u);
+  EXPECT_EQ(PLShmInfoFromTable(table, 14, &info), kQVErrFileNotFound);
+  EXPECT_EQ(PLShmInfoFromTable(table, -1, &info), kQVErrFileNotFound);
+}
+
+// A segment another user keeps closed can't be read by a third user, yet
+// it is described, and refused naming its maker, rather than taken for a
+// live exchange of unknown owner.
+TEST(SharedMemory, AClosedSegmentOfAnotherUserIsDescribedToAThirdUser) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  const int32_t key = int32_t(0x58000004u | (uint32_t(getpid()) & 0xFFFFFu) << 4);
+  QVIgnoreStatus(PLShmRemoveKey(key));
+  OtherUserProcess other([key] { return syscall(SYS_shmget, key, 4096, IPC_CREAT | IPC_EXCL | 0600) >= 0; }, true);
+  ASSERT_TRUE(other.planted);
+  const pid_t third = fork();
+  if (third == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser - 1) != 0 || setuid(kOtherUser - 1) != 0) _exit(2);
+    int32_t id = -1;
+    PLShmInfo info;
+    if (PLShmOpen(key, &id) != kQVNoErr) _exit(3);
+    if (PLShmStat(id, &info) != kQVNoErr) _exit(4);
+    std::string reason;
+    if (PLShmIsPrivateToUser(info, &reason) || reason != "belongs to another user (user id 65534)") _exit(5);
+    _exit(info.size == 4096 && info.mode == 0600 && info.creatorPID == other.pid ? 0 : 6);
+  }
+  int status = 0;
+  waitpid(third, &status, 0);
+  QVIgnoreStatus(PLShmRemoveKey(key));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2 switch, 3 open, 4 stat, 5 judged private, 6 fields";
 }
 
 TEST(Processes, SerialNumbersNameOneRunOfAProcess) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,23 +136,85 @@ TEST_F(SegmentTest, TheHostRecordedInASegmentIsJudgedByItsProcessIdAndStartTime)
 }
 
 // A segment another user made under the key is neither taken nor removed,
-// and the alert says whose it is.
+// and the alert says whose it is: whether it is closed or open, left empty
+// or posted with this host's process id for a host serial, and whether or
+// not its maker has handed it to this user (which the system allows the
+// maker of a segment) or has ended.
 TEST_F(SegmentTest, AnotherUsersSegmentIsRefusedAndNamed) {
   if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
-  const int32_t planted = key;
-  OtherUserProcess other([planted] { return syscall(SYS_shmget, planted, 4096, IPC_CREAT | IPC_EXCL | 0600) >= 0; },
-                         false);
-  ASSERT_TRUE(other.planted);
+  struct Case {
+    const char* name;
+    int mode;
+    bool handedOver;  // its owner set to this user
+    bool posted;      // a host serial of this process's id, without a start time
+    bool makerStays;
+  };
+  const Case cases[] = {
+      {"closed, its own", 0600, false, false, false},
+      {"open, handed over, posted for this host", 0666, true, true, true},
+      {"closed, handed over, posted for this host", 0600, true, true, true},
+      {"empty, open, handed over, its maker gone", 0666, true, false, false},
+      {"empty, closed, handed over, its maker running", 0600, true, false, true},
+  };
+  const uid_t self = geteuid();
+  const uint32_t host = uint32_t(getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLAlertScriptBegin();
+    QVIgnoreStatus(PLShmRemoveKey(key));
+    const int32_t planted = key;
+    OtherUserProcess other(
+        [&] {
+          const int id = int(syscall(SYS_shmget, planted, kCCHeaderBytes, IPC_CREAT | IPC_EXCL | 0600));
+          if (id < 0) return false;
+          if (c.posted) {
+            auto* block = reinterpret_cast<CCUIComm*>(syscall(SYS_shmat, id, nullptr, 0));
+            if (block == reinterpret_cast<CCUIComm*>(-1)) return false;
+            block->version = kCCVersion;
+            block->state = kCCStatePosted;
+            block->hostSerial[0] = host;
+            block->hostSerial[1] = 0;
+            syscall(SYS_shmdt, block);
+          }
+          struct shmid_ds ds {};
+          if (syscall(SYS_shmctl, id, IPC_STAT, &ds) != 0) return false;
+          ds.shm_perm.mode = unsigned(c.mode);
+          if (c.handedOver) ds.shm_perm.uid = self;
+          return syscall(SYS_shmctl, id, IPC_SET, &ds) == 0;
+        },
+        c.makerStays);
+    ASSERT_TRUE(other.planted);
+    UIHExchange x;
+    EXPECT_FALSE(AllocateCommBlock(1000, 40, &x));
+    if (x.view.block) UIH_ReleaseCommBlock(&x);
+    ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
+    EXPECT_NE(PLAlertScriptRecorded()[0].message.find("belongs to another user (user id 65534); it is not used"),
+              std::string::npos)
+        << PLAlertScriptRecorded()[0].message;
+    int32_t id = -1;
+    ASSERT_EQ(PLShmOpen(key, &id), kQVNoErr) << "the other user's segment is left alone";
+    PLShmInfo info;
+    ASSERT_EQ(PLShmStat(id, &info), kQVNoErr);
+    EXPECT_EQ(info.creatorUID, kOtherUser);
+    EXPECT_EQ(info.size, kCCHeaderBytes) << "not made again";
+    PLAlertScriptEnd();
+  }
+}
+
+// A segment of this user's own that others may read or write is not used.
+TEST_F(SegmentTest, ASegmentOpenToOthersIsRefused) {
+  int32_t id = -1;
+  ASSERT_EQ(PLShmCreate(key, 4096, &id), kQVNoErr);
+  struct shmid_ds ds {};
+  ASSERT_EQ(shmctl(id, IPC_STAT, &ds), 0);
+  ds.shm_perm.mode = 0644;
+  ASSERT_EQ(shmctl(id, IPC_SET, &ds), 0);
   UIHExchange x;
   EXPECT_FALSE(AllocateCommBlock(1000, 40, &x));
   ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
-  EXPECT_NE(PLAlertScriptRecorded()[0].message.find("belongs to another user (user id 65534)"), std::string::npos)
+  EXPECT_NE(PLAlertScriptRecorded()[0].message.find("is open to other users (mode 0644); it is not used"),
+            std::string::npos)
       << PLAlertScriptRecorded()[0].message;
-  int32_t id = -1;
-  ASSERT_EQ(PLShmOpen(key, &id), kQVNoErr) << "the other user's segment is left alone";
-  PLShmInfo info;
-  ASSERT_EQ(PLShmStat(id, &info), kQVNoErr);
-  EXPECT_EQ(info.ownerUID, kOtherUser);
 }
 
 // Without a key given, each process has its own, which no one can know in

@@ -24,6 +24,7 @@
 #include "core/auto_levels.h"
 #include "platform/alert_script.h"
 #include "platform/prefs_store.h"
+#include "platform/private_folder.h"
 #include "platform/ui/ui_dialogs.h"
 #include "settings/comm_block.h"
 #include "settings/curve_files.h"
@@ -379,17 +380,23 @@ TEST_F(AppCommands, CopyWritesTheWholeRecordAtomically) {
   }
   EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
   EXPECT_EQ(AppScrapPath(), folder + "/runtime/com.quorvane.scrap.secret");
-  // Without a runtime folder the user's private folder in the temporary folder holds it.
+  // Without a runtime folder the user's private folder in the temporary
+  // folder holds it, as the link in the support folder names it.
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(AppScrapPath(),
-            folder + "/VELMORA_TEMP/velmora-" + std::to_string(::geteuid()) + "/com.quorvane.scrap.secret");
+  const std::string path = AppScrapPath();
+  const std::string privateFolder =
+      std::filesystem::read_symlink(folder + "/VELMORA_USER_SUPPORT/" + kPLPrivateFolderLink).string();
+  EXPECT_EQ(path, privateFolder + "/com.quorvane.scrap.secret");
+  EXPECT_EQ(privateFolder.rfind(folder + "/VELMORA_TEMP/velmora-" + std::to_string(::geteuid()) + "-", 0), 0u)
+      << privateFolder;
   EXPECT_TRUE(AppScrapPut(&gUISettings)) << "the temporary folder is made when missing";
   EXPECT_TRUE(AppScrapGet(nullptr));
 }
 
 // Without a runtime folder, names another user planted in the shared
-// temporary folder neither stop Copy nor receive the record; a planted
-// private folder is refused, and Copy says so.
+// temporary folder neither stop Copy nor receive the record; only without a
+// folder of the user's own to find the private folder through is a planted
+// private folder refused, and Copy says so.
 TEST_F(AppCommands, CopyWithoutARuntimeFolderKeepsToThePrivateFolder) {
   if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
   unsetenv("XDG_RUNTIME_DIR");
@@ -409,7 +416,21 @@ TEST_F(AppCommands, CopyWithoutARuntimeFolderKeepsToThePrivateFolder) {
   EXPECT_EQ(st.st_uid, ::geteuid());
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // The private folder itself planted by another user.
+  // The name of the private folder taken by another user once the temporary
+  // folder was emptied: Copy goes into a new private folder.
+  const std::string taken = std::filesystem::path(AppScrapPath()).parent_path().string();
+  std::filesystem::remove_all(taken);
+  OtherUserProcess takenPlanter([&] { return mkdir(taken.c_str(), 0777) == 0; }, false);
+  ASSERT_TRUE(takenPlanter.planted);
+  EXPECT_EQ(HandleAppCommand(kAppCmdCopy, nullptr), kQVErrNotHandled);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_NE(std::filesystem::path(AppScrapPath()).parent_path().string(), taken);
+  EXPECT_TRUE(AppScrapGet(nullptr));
+
+  // Without a folder of the user's own for the link (the support folder
+  // open to others) the fixed name is used: planted by another user, it is
+  // refused, and Copy says so.
+  std::filesystem::permissions(folder + "/VELMORA_USER_SUPPORT", std::filesystem::perms(0777));
   const std::string privateFolder = temp + "/velmora-" + uid;
   std::filesystem::remove_all(privateFolder);
   OtherUserProcess folderPlanter([&] { return mkdir(privateFolder.c_str(), 0777) == 0; }, false);

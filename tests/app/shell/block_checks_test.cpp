@@ -12,6 +12,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include "core/frame_buffer.h"
@@ -20,6 +21,7 @@
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
 #include "tests/app/shell/exchange_fixture.h"
+#include "tests/other_user.h"
 
 namespace {
 
@@ -28,14 +30,33 @@ constexpr int32_t kHeight = 30;
 constexpr int32_t kRowBytes = kWidth * 4 + 8;
 constexpr size_t kFrameBytes = size_t(kRowBytes) * kHeight;
 
+// Gives the segment another owner and mode, as its maker may (system calls
+// only: it runs in a child as another user too).
+bool HandOver(int id, uid_t owner, int mode) {
+  struct shmid_ds ds {};
+  if (syscall(SYS_shmctl, id, IPC_STAT, &ds) != 0) return false;
+  ds.shm_perm.uid = owner;
+  ds.shm_perm.mode = unsigned(mode);
+  return syscall(SYS_shmctl, id, IPC_SET, &ds) == 0;
+}
+
+// Run as another user: a segment under the key, of a block's size, handed
+// to this user and open to everyone.
+bool PlantHandedOver(int32_t key, uid_t self) {
+  const int id = int(syscall(SYS_shmget, key, kCCHeaderBytes + kFrameBytes, IPC_CREAT | IPC_EXCL | 0600));
+  return id >= 0 && HandOver(id, self, 0666);
+}
+
 struct HandMadeBlock {
   int32_t id = -1;
   CCUIComm* block = nullptr;
   size_t size = 0;
   std::vector<uint8_t> pixels;  // the frame in native order
 
-  explicit HandMadeBlock(int32_t key, size_t segmentBytes = kCCHeaderBytes + kFrameBytes) : size(segmentBytes) {
-    EXPECT_EQ(PLShmCreate(key, size, &id), kQVNoErr);
+  // Fills a segment made here, or (made elsewhere) the one under the key.
+  explicit HandMadeBlock(int32_t key, size_t segmentBytes = kCCHeaderBytes + kFrameBytes, bool make = true)
+      : size(segmentBytes) {
+    EXPECT_EQ(make ? PLShmCreate(key, size, &id) : PLShmOpen(key, &id), kQVNoErr);
     block = static_cast<CCUIComm*>(PLShmAttach(id));
     std::memset(block, 0, size);
     if (size < kCCHeaderBytes) return;
@@ -159,14 +180,21 @@ TEST(BlockChecks, BadBlocksAreRefusedWithoutACrash) {
   const RefusedCase cases[] = {
       {"another version", [](HandMadeBlock& b) { b.block->version = 8; }, failed,
        "Wrong CCUIComm structure version; received 0x8, expected 0x7"},
-      {"another owner",
+      {"another owner", [](HandMadeBlock& b) { EXPECT_TRUE(HandOver(b.id, 4242, 0600)); }, posted,
+       "belongs to another user (user id 4242); it is not used"},
+      {"open to other users", [](HandMadeBlock& b) { EXPECT_TRUE(HandOver(b.id, geteuid(), 0666)); }, posted,
+       "is open to other users (mode 0666); it is not used"},
+      // A host serial names one run of a process: its id alone, or another
+      // process than the one that made the segment, is no host.
+      {"a host serial without its start time", [](HandMadeBlock& b) { b.block->hostSerial[1] = 0; }, posted,
+       "that did not make it; it is not used"},
+      {"a host that did not make the segment",
        [](HandMadeBlock& b) {
-         struct shmid_ds ds {};
-         shmctl(b.id, IPC_STAT, &ds);
-         ds.shm_perm.uid = 4242;
-         shmctl(b.id, IPC_SET, &ds);
+         const PLProcessSerial first = PLProcessSerialOf(1);
+         b.block->hostSerial[0] = uint32_t(first);
+         b.block->hostSerial[1] = uint32_t(first >> 32);
        },
-       posted, "belongs to another user (user id 4242); it is not used"},
+       posted, "names a host process (1) that did not make it; it is not used"},
       {"not posted", [](HandMadeBlock& b) { b.block->state = kCCStateCreated; }, kCCStateCreated, noData},
       {"negative width", [](HandMadeBlock& b) { b.block->width = -40; }, failed, cannotStart},
       {"zero height", [](HandMadeBlock& b) { b.block->height = 0; }, failed, cannotStart},
@@ -204,6 +232,59 @@ TEST(BlockChecks, BadBlocksAreRefusedWithoutACrash) {
     EXPECT_EQ(b.rawState(), c.state);
     EXPECT_NE(env.logText().find(c.logText), std::string::npos) << env.logText();
   }
+}
+
+// Another user who makes a segment under the application's key (its key is
+// listed by ipcs), hands it to this user, opens it and posts a block naming
+// this host's process: the application does not take it, writes nothing
+// into it, and says whose it is.
+TEST(BlockChecks, ABlockAnotherUserPostsIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  ExchangeEnvironment env;
+  const int32_t key = env.key;
+  const uid_t self = geteuid();
+  OtherUserProcess other([key, self] { return PlantHandedOver(key, self); }, true);
+  ASSERT_TRUE(other.planted);
+  HandMadeBlock b(env.key, kCCHeaderBytes + kFrameBytes, false);
+  ASSERT_NE(b.block, nullptr);
+  b.block->hostSerial[1] = 0;  // the host's process id alone
+  const VL_SettingsStruct before = b.block->settings;
+  env.script("wait-exchange\nset hsl_master_saturation 1.5\nok\nquit\n");
+  EXPECT_EQ(runApplication(), 1) << env.logText();
+  EXPECT_EQ(b.rawState(), uint32_t(kCCStatePosted)) << "not taken";
+  EXPECT_EQ(std::memcmp(&before, &b.block->settings, sizeof before), 0) << "no grade written into it";
+  EXPECT_NE(env.logText().find("belongs to another user (user id 65534); it is not used"), std::string::npos)
+      << env.logText();
+}
+
+// The same while the application waits, after OK, for the next exchange of
+// its host: the key it polls is taken over by another user once the host's
+// segment is gone. The application says whose the segment is and leaves it.
+TEST(BlockChecks, AfterOKTheWaitingApplicationTakesNoBlockAnotherUserPosts) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  ExchangeEnvironment env;
+  env.script("wait-exchange\nok\nwait-exchange\nset hsl_master_saturation 1.5\nok\nquit\n");
+  PLProcessSerial app = 0;
+  {
+    HandMadeBlock first(env.key);
+    ASSERT_EQ(PLLaunchProgram(VELMORA_UI_PATH, {VELMORA_UI_PATH}, &app), kQVNoErr);
+    for (int i = 0; i < 2000 && first.rawState() != kCCStateDone && PLProcessIsAlive(app); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(first.rawState(), uint32_t(kCCStateDone)) << env.logText();
+  }
+  const int32_t key = env.key;
+  const uid_t self = geteuid();
+  OtherUserProcess other([key, self] { return PlantHandedOver(key, self); }, true);
+  ASSERT_TRUE(other.planted);
+  HandMadeBlock planted(env.key, kCCHeaderBytes + kFrameBytes, false);
+  ASSERT_NE(planted.block, nullptr);
+  planted.block->hostSerial[1] = 0;
+  const VL_SettingsStruct before = planted.block->settings;
+  EXPECT_TRUE(env.waitForLog("belongs to another user (user id 65534); it is not used", 20)) << env.logText();
+  kill(PLProcessIDOf(app), SIGTERM);
+  EXPECT_EQ(waitForApplication(app), 130);
+  EXPECT_EQ(planted.rawState(), uint32_t(kCCStatePosted)) << "not taken";
+  EXPECT_EQ(std::memcmp(&before, &planted.block->settings, sizeof before), 0) << "no grade written into it";
 }
 
 TEST(BlockChecks, ASegmentTooSmallForTheHeaderIsNotAttached) {

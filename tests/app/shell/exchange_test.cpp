@@ -20,6 +20,7 @@
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "platform/message_route_internal.h"
+#include "platform/private_folder.h"
 #include "platform/prefs_store.h"
 #include "platform/processes.h"
 #include "platform/shared_memory.h"
@@ -79,13 +80,11 @@ struct ExchangeTest : testing::Test {
 
   std::vector<uint8_t> settingsBytes() { return SHHandleBytes(host.settingsHandle()); }
 
-  // No route can be opened, here or in the application: a file stands where
-  // the user's private folder belongs.
+  // No route can be opened, here or in the application: a folder stands
+  // where the link to the user's private folder belongs.
   void refuseRoutes() {
     PLRouteClose();
-    const std::string temp = env.folder + "/VELMORA_TEMP";
-    std::filesystem::create_directories(temp);
-    std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
+    std::filesystem::create_directories(env.folder + "/VELMORA_USER_SUPPORT/" + kPLPrivateFolderLink);
   }
 };
 
@@ -275,8 +274,8 @@ TEST_F(ExchangeTest, FrameRequestsAndThePreviewToggleTravelAsEvents) {
   EXPECT_EQ(host.host.commands_run, std::vector<int32_t>{3089});
 }
 
-// A host process whose route cannot be opened (a file stands where its
-// private folder belongs) has the application ask through the block, and
+// A host process whose route cannot be opened (a folder stands where the
+// link to its private folder belongs) has the application ask through the block, and
 // serves it there.
 TEST_F(ExchangeTest, WithoutARouteFrameRequestsGoThroughTheBlock) {
   refuseRoutes();

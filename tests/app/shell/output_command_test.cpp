@@ -18,6 +18,7 @@
 
 #include "media/dpx_header.h"
 #include "platform/message_route.h"
+#include "platform/private_folder.h"
 #include "platform/shared_memory.h"
 #include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
@@ -243,15 +244,13 @@ TEST_F(OutputCommandTest, TheHostsClipIsRenderedFrameByFrameAsTheEffectRendersIt
 }
 
 // A frame the host does not give ends the render: with no message route
-// between the programs (a file stands where the user's private folder
-// belongs) the first request goes unanswered; the alert names the clip,
+// between the programs (a folder stands where the link to the user's
+// private folder belongs) the first request goes unanswered; the alert names the clip,
 // the frame and why, the job's end says it failed, and no frame is written
 // in its place.
 TEST_F(OutputCommandTest, AFrameTheHostDoesNotGiveEndsTheRenderNamingIt) {
   PLRouteClose();
-  const std::string temp = env.folder + "/VELMORA_TEMP";
-  fs::create_directories(temp);
-  std::ofstream(temp + "/velmora-" + std::to_string(geteuid())) << "planted";
+  fs::create_directories(env.folder + "/VELMORA_USER_SUPPORT/" + kPLPrivateFolderLink);
   host.host.config.clip_frames = 6;
   env.script("wait-exchange\nanswer-panel " + renders +
              "/broken\nmenu FEis\nkey return\nwait-alert\nkey return\nwait-jobs\ncancel\n"

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "settings/prefs.h"
 #include "platform/alert_script.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
+#include "tests/other_user.h"
 #include "tools/fake_surface/fake_surface.h"
 
 namespace {
@@ -167,6 +174,64 @@ TEST(SurfaceLink, AddressesThatDoNotLeadAnywhereSayWhy) {
   EXPECT_EQ("Invalid control surface IP address \"no.such.host.invalid\"\n", alerts[0].message);
   EXPECT_EQ("Unable to connect to control surface IP address \"127.0.0.1\"\n", alerts[1].message);
   SurfaceLinkDisconnect();
+}
+
+// The surface's protocol has no password: a program of another user that
+// listens on the surface's port of this machine first would be given the
+// displays and lights and could move the grade. The link does not take it,
+// whether it listens at the loopback address, at every IPv4 address or at
+// every IPv6 address (which takes IPv4 connections too), and says who
+// holds the port.
+TEST(SurfaceLink, AListenerOfAnotherUserOnThisMachineIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  for (const char* address : {"127.0.0.1", "0.0.0.0", "::"}) {
+    SCOPED_TRACE(address);
+    int portPipe[2];
+    ASSERT_EQ(pipe(portPipe), 0);
+    OtherUserProcess other(
+        [&] {
+          const bool six = std::strchr(address, ':') != nullptr;
+          const int fd = socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+          sockaddr_storage at{};
+          socklen_t size = 0;
+          if (six) {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(at);
+            in6.sin6_family = AF_INET6;
+            in6.sin6_addr = in6addr_any;
+            const int no = 0;
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+            size = sizeof in6;
+          } else {
+            auto& in = reinterpret_cast<sockaddr_in&>(at);
+            in.sin_family = AF_INET;
+            inet_pton(AF_INET, address, &in.sin_addr);
+            size = sizeof in;
+          }
+          if (bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(fd, 4) != 0 ||
+              getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return false;
+          const uint16_t port = ntohs(six ? reinterpret_cast<sockaddr_in6&>(at).sin6_port
+                                          : reinterpret_cast<sockaddr_in&>(at).sin_port);
+          return write(portPipe[1], &port, sizeof port) == ssize_t(sizeof port);
+        },
+        true);
+    close(portPipe[1]);
+    uint16_t port = 0;
+    ASSERT_EQ(read(portPipe[0], &port, sizeof port), ssize_t(sizeof port));
+    close(portPipe[0]);
+    ASSERT_TRUE(other.planted);
+    PLAlertScriptBegin();
+    SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", port);
+    EXPECT_FALSE(SurfaceLinkIsConnected());
+    EXPECT_FALSE(SurfaceLinkHasSocket());
+    const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+    PLAlertScriptEnd();
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ("Unable to connect to control surface IP address \"127.0.0.1\": port " + std::to_string(port) +
+                  " is held by another user (user id 65534)\n",
+              alerts[0].message);
+    SurfaceLinkDisconnect();
+  }
 }
 
 // A test's fresh application is a fresh set of records: disposing them with

@@ -521,9 +521,12 @@ TEST_F(RapidPreviewTest, ASharedCacheFolderGivesWayToThePrivateFolder) {
   renderFrom(0, false);
   const auto alerts = PLAlertScriptRecorded();
   PLAlertScriptEnd();
+  std::string privateFolder;
+  ASSERT_EQ(PLPrivateFolder(&privateFolder, nullptr), kQVNoErr);
   unsetenv("VELMORA_TEMP");
   EXPECT_TRUE(alerts.empty()) << alerts[0].message << " " << alerts[0].detail;
-  const std::string movie = folder + "/velmora-" + std::to_string(geteuid()) + "/" + kRPMovieName;
+  EXPECT_EQ(privateFolder.rfind(folder + "/velmora-" + std::to_string(geteuid()) + "-", 0), 0u) << privateFolder;
+  const std::string movie = privateFolder + "/" + kRPMovieName;
   EXPECT_EQ(RPMoviePath(), movie);
   EXPECT_TRUE(RPMoviePlaying());
   EXPECT_EQ(RPFrameCount(), kFrames);

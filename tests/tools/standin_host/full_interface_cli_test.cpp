@@ -58,6 +58,14 @@ TEST(VelmoraHostFullInterface, TheReturnedCorrectionIsSavedAndRendered) {
                           {"--full-interface", "--out", "cancelled"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(slurp(dir + "/cancelled/frame_0001.png"), slurp(dir + "/plain/frame_0001.png"));
+
+  // Each program removes its route's socket as it ends: once the last
+  // application has ended, none of the runs has left one behind.
+  for (int i = 0; i < 2000 && PLFindProcessWith("velmora-ui", "VELMORA_SHM_KEY", testKey().c_str()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const fs::path folder = fs::read_symlink(dir + "/support/velmora-private-folder");
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string().rfind("route.", 0), 0u) << entry.path();
 }
 
 // "Set Limiting On by Default" is for effects applied anew: the bundled
@@ -153,7 +161,10 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   EXPECT_EQ(r.err.find("wait-preview-shown gave up"), std::string::npos) << r.err;
   const std::vector<std::string> movieLine = scriptLines(r.err, "preview movie ");
   ASSERT_EQ(movieLine.size(), 2u) << r.err;
-  const std::string movie = dir + "/temp/velmora-" + std::to_string(geteuid()) + "/Velmora Cache.mov";
+  // The user's private folder, named by its link in the support folder.
+  const std::string folder = fs::read_symlink(dir + "/support/velmora-private-folder").string();
+  EXPECT_EQ(folder.rfind(dir + "/temp/velmora-" + std::to_string(geteuid()) + "-", 0), 0u) << folder;
+  const std::string movie = folder + "/Velmora Cache.mov";
   EXPECT_EQ(movieLine[0], std::to_string(kFrames) + " " + movie);
   EXPECT_EQ(movieLine[1], "0 ") << "the bar's button ends the preview it started";
   ASSERT_TRUE(fs::exists(movie));
@@ -234,15 +245,15 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   }
 }
 
-// With no route between the programs (a file stands where the user's
-// private folder belongs), the host answers frame requests through the block
+// With no route between the programs (a folder stands where the link to
+// the user's private folder belongs), the host answers frame requests through the block
 // at every time of the bundled clip, whose frames begin with a transparent
 // black pixel: a step shows the stepped frame and the rapid preview holds
 // every frame.
 TEST(VelmoraHostFullInterface, WithoutARouteTheHostClipStepsAndPreviewsFrameByFrame) {
   const std::string dir = MakeScratchFolder("blockroad");
   fs::create_directories(dir + "/temp");
-  std::ofstream(dir + "/temp/velmora-" + std::to_string(geteuid())) << "planted";
+  fs::create_directories(dir + "/support/velmora-private-folder");
   setenv("VELMORA_TEMP", (dir + "/temp").c_str(), 1);
   HostRun r = runHost(dir,
                       "wait-exchange\nresult-sum\nstep 1\nresult-sum\nstep 1\nresult-sum\nstep -2\nresult-sum\n"
