@@ -31,7 +31,6 @@
 #include "platform/mp_task.h"
 #include "platform/processes.h"
 #include "platform/sync.h"
-#include "settings/file_panels.h"
 #include "support/output_file.h"
 
 namespace media {
@@ -83,10 +82,10 @@ void ReapEndedTasks() {
   }
 }
 
-using Generator = uint32_t (*)(QVOutputJobParams*);
+using Generator = QVMediaErr (*)(QVOutputJobParams*);
 
-uint32_t GenerateJPEG(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("JPEG")); }
-uint32_t GenerateTIFF(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("TIFF")); }
+QVMediaErr GenerateJPEG(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("JPEG")); }
+QVMediaErr GenerateTIFF(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("TIFF")); }
 
 // The generators and task entries by output format.
 struct FormatRow {
@@ -154,7 +153,22 @@ int32_t RunJobTask(QVOutputJobParams* params, Generator generator) {
   QVIgnoreStatus(QVJobListRemove(id));  // a job that was never listed has no row to take away
   params->job = nullptr;
   std::atomic_thread_fence(std::memory_order_release);
-  QVMediaPostJobCompletion(params, result);
+  // The start reserved room for this post. Should the post still fail, the
+  // completion runs through the main thread's calls instead: it owns the
+  // job, and a completion never run would lose it.
+  if (QVMediaPostJobCompletion(params, result) != QVMediaErr_NoErr) {
+    struct Ending {
+      QVOutputJobParams* params;
+      uint32_t result;
+    } ending{params, result};
+    PLCallOnMainThread(
+        [](void* e) -> void* {
+          const Ending* end = static_cast<const Ending*>(e);
+          Complete(end->params, end->result);
+          return nullptr;
+        },
+        &ending);
+  }
   std::lock_guard<std::mutex> hold(c.lock);
   if (slot) --c.running;
   --c.outstanding;
@@ -237,7 +251,7 @@ void OutputLocationChosen(QVOutputJobParams* params) {
 
 }  // namespace media
 
-uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
+QVMediaErr QVMediaStartOutputJob(QVOutputJobParams* params) {
   {
     NotedFailures& f = Failures();
     std::lock_guard<std::mutex> hold(f.lock);
@@ -269,7 +283,9 @@ uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
     std::lock_guard<std::mutex> hold(c.lock);
     ++c.outstanding;
   }
-  bool made = !media::gFailNextJobTask.exchange(false) && MPCreateQueue(&queue) == kQVNoErr;
+  // Room for the task's completion, so that its post cannot fail.
+  const bool reserved = QVMediaReserveCompletion() == QVMediaErr_NoErr;
+  bool made = reserved && !media::gFailNextJobTask.exchange(false) && MPCreateQueue(&queue) == kQVNoErr;
   if (made) {
     // Held before the task starts, so the task's end is never missed.
     std::lock_guard<std::mutex> hold(c.lock);
@@ -277,6 +293,7 @@ uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
     if (made) c.tasks.push_back({queue, task});
   }
   if (!made) {
+    if (reserved) QVMediaReleaseCompletion();
     MPDeleteQueue(queue);
     {
       std::lock_guard<std::mutex> hold(c.lock);
@@ -436,6 +453,17 @@ void ShowJobError(QVOutputJobParams* params, const std::string& message, uint32_
 
 void QVMediaInstallJobErrorReport(QVMediaJobErrorReport report) { gJobErrorReport.store(report); }
 
+namespace {
+std::atomic<QVMediaSaveAsk> gSaveAsk{nullptr};
+}  // namespace
+
+void QVMediaInstallSaveQuestion(QVMediaSaveAsk ask) { gSaveAsk.store(ask); }
+
+QVStatus media::AskSavePlace(const QVMediaSaveQuestion& question, QVFileRef* folder, std::string* name) {
+  const QVMediaSaveAsk ask = gSaveAsk.load();
+  return ask ? ask(&question, folder, name) : kQVErrCancelled;
+}
+
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   char message[256] = {};
   QVMediaGetErrorText(code, nullptr, message, sizeof message);
@@ -456,7 +484,7 @@ struct SequencePlace {
   bool chosen = false;
 };
 
-uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
+QVMediaErr SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
   if (params->flags & kQVOutputAskLocation) {
     std::string base = params->outputName, extension;
     if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) {
@@ -464,19 +492,19 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
       base.resize(dot);
     }
     struct Ask {
-      const std::string* suggested;
+      QVMediaSaveQuestion question;
       QVFileRef parent;
       std::string name;
       QVStatus status;
-    } ask{&base, {}, {}, kQVNoErr};
+    } ask{{"Save Sequence As", "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")), nullptr,
+           base.c_str()},
+          {},
+          {},
+          kQVNoErr};
     PLCallOnMainThread(
         [](void* a) -> void* {
           Ask* q = static_cast<Ask*>(a);
-          QVPutFileReply reply;
-          q->status = QVPutFileSelection(&q->parent, &q->name, &reply, "Save Sequence As", "Save",
-                                         "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")),
-                                         nullptr, q->suggested->c_str());
-          QVPutFileComplete(&reply);
+          q->status = media::AskSavePlace(q->question, &q->parent, &q->name);
           return nullptr;
         },
         &ask);
@@ -506,7 +534,7 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
 // gets " 1", " 2", ... when taken.
 // *made says whether the folder is new (and so is removed again when the
 // sequence ends before its first frame); *why gives a failure's status.
-uint32_t MakeSequenceFolder(const SequencePlace& place, std::string* folder, bool* made, QVStatus* why) {
+QVMediaErr MakeSequenceFolder(const SequencePlace& place, std::string* folder, bool* made, QVStatus* why) {
   *made = false;
   if (place.chosen) {
     *folder = place.parent + "/" + place.name;
@@ -546,7 +574,7 @@ std::string DPXNameFormat(const char* outputName, uint32_t digits) {
   return format;
 }
 
-uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
+QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (!ValidRecord(params)) return QVMediaErr_ParameterError;
   if (!params->outputName[0] || std::memchr(params->outputName, 0, sizeof params->outputName) == nullptr ||
       std::strchr(params->outputName, '/'))
@@ -621,9 +649,9 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
 
 }  // namespace
 
-uint32_t QVMediaGenerateDPXSequence(QVOutputJobParams* params) { return GenerateSequence(params, QVFourCC("dpx ")); }
+QVMediaErr QVMediaGenerateDPXSequence(QVOutputJobParams* params) { return GenerateSequence(params, QVFourCC("dpx ")); }
 
-uint32_t QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind) {
+QVMediaErr QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind) {
   if (kind != QVFourCC("JPEG") && kind != QVFourCC("TIFF")) return QVMediaErr_ParameterError;
   return GenerateSequence(params, kind);
 }

@@ -29,11 +29,11 @@
 #include "platform/alert_script.h"
 #include "platform/file_contents.h"
 #include "platform/main_thread.h"
-#include "platform/ui/ui_dialogs.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
 extern std::atomic<bool> gFailNextJobTask;
+extern std::atomic<bool> gFailEventRoom;
 }
 
 namespace fs = std::filesystem;
@@ -537,17 +537,33 @@ void SeeJobOnPost(void*) {
   gPostsSeen.push_back(seen);
 }
 
-TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
-  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
-  p.flags = kQVOutputBackground | kQVOutputAskLocation;
-  TKClearDialogScript();
-  TKDialogAnswer answer;
-  answer.path = renders_ + "/graded";
-  TKQueueDialogAnswer(answer);
-  gPostsSeen.clear();
-  gWatched = &p;
-  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
-  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+// The application's answer to where a job's output goes (the folder and
+// the name, or a refusal), and the questions it was asked, with the thread
+// each was asked on.
+struct SaveAsked {
+  std::string title, suggested;
+  int32_t dialogID;
+  bool onMainThread;
+};
+struct SaveAnswer {
+  std::string folder, name;
+  QVStatus status = kQVNoErr;
+  std::vector<SaveAsked> asked;
+};
+SaveAnswer gSaveAnswer;
+
+QVStatus AnswerSaveQuestion(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name) {
+  gSaveAnswer.asked.push_back({question->title, question->suggestedName, question->dialogID, PLIsMainThread()});
+  if (gSaveAnswer.status != kQVNoErr) return gSaveAnswer.status;
+  if (PLFileRefFromPath(gSaveAnswer.folder.c_str(), folder) != kQVNoErr) return kQVErrFileNotFound;
+  *name = gSaveAnswer.name;
+  return kQVNoErr;
+}
+
+// Runs a background job whose record asks for its place to its end, the
+// main thread answering its calls and events meanwhile.
+void RunAskingJob(QVOutputJobParams* p) {
+  ASSERT_EQ(QVMediaStartOutputJob(p), QVMediaErr_NoErr);
   for (int i = 0; i < 3000 && QVMediaOutstandingJobs() > 0; ++i) {
     PLDrainMainThreadCalls();
     QVMediaDrainEvents();
@@ -557,12 +573,26 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   PLDrainMainThreadCalls();
   QVMediaDrainEvents();
   ASSERT_EQ(QVMediaOutstandingJobs(), 0u);
+}
+
+TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+  p.flags = kQVOutputBackground | kQVOutputAskLocation;
+  gSaveAnswer = SaveAnswer{renders_, "graded", kQVNoErr, {}};
+  QVMediaInstallSaveQuestion(AnswerSaveQuestion);
+  gPostsSeen.clear();
+  gWatched = &p;
+  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
+  RunAskingJob(&p);
+  QVMediaInstallSaveQuestion(nullptr);
   EXPECT_EQ(outcome_.result.load(), 0u);
 
-  const std::vector<TKDialogRequest> asked = TKScriptedDialogRequests();
+  const std::vector<SaveAsked>& asked = gSaveAnswer.asked;
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].panel.kind, kTKPanelSave);
-  EXPECT_EQ(asked[0].panel.fileName, "clip");
+  EXPECT_EQ(asked[0].title, "Save Sequence As");
+  EXPECT_EQ(asked[0].suggested, "clip");
+  EXPECT_EQ(asked[0].dialogID, int32_t(QVFourCC("QVof")));
+  EXPECT_TRUE(asked[0].onMainThread);
   ASSERT_FALSE(gPostsSeen.empty());
   EXPECT_EQ(gPostsSeen.front().status, uint32_t(kQVJobPending)) << "the panel's call finds the job pending";
   bool ranAsChosen = false;
@@ -572,7 +602,47 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_000.dpx"));
   EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_011.dpx"));
   EXPECT_FALSE(fs::exists(renders_ + "/graded/clip")) << "no folder inside the one named";
-  TKClearDialogScript();
+}
+
+// A movie asks where its file goes in the same way; a refused answer, or
+// no application to answer, ends the job as cancelled with nothing written.
+TEST_F(OutputJobs, AMovieAskedForGoesWhereTheAnswerSaysAndARefusalCancelsIt) {
+  struct Case {
+    const char* what;
+    bool installed;
+    QVStatus answer;
+    uint32_t result;
+  };
+  const Case kCases[] = {
+      {"answered", true, kQVNoErr, QVMediaErr_NoErr},
+      {"refused", true, kQVErrCancelled, QVMediaErr_UserCanceledErr},
+      {"nobody to ask", false, kQVNoErr, QVMediaErr_UserCanceledErr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = renders_ + "/" + c.what;
+    fs::create_directories(folder);
+    QVOutputJobParams p = Params(kQVOutputMovie, "clip.mov");
+    p.flags = kQVOutputBackground | kQVOutputAskLocation;
+    gSaveAnswer = SaveAnswer{folder, "chosen.mov", c.answer, {}};
+    QVMediaInstallSaveQuestion(c.installed ? AnswerSaveQuestion : nullptr);
+    outcome_.calls = 0;
+    outcome_.result = 0xFFFFFFFFu;
+    PLSetMainThreadWakeHook([](void*) {}, nullptr);
+    RunAskingJob(&p);
+    QVMediaInstallSaveQuestion(nullptr);
+    EXPECT_EQ(outcome_.calls.load(), 1);
+    EXPECT_EQ(outcome_.result.load(), c.result);
+    EXPECT_EQ(gSaveAnswer.asked.size(), c.installed ? 1u : 0u);
+    if (c.installed) {
+      EXPECT_EQ(gSaveAnswer.asked[0].title, "Save Output As");
+      EXPECT_EQ(gSaveAnswer.asked[0].suggested, "clip");
+      EXPECT_EQ(gSaveAnswer.asked[0].dialogID, int32_t(QVFourCC("QVso")));
+      EXPECT_TRUE(gSaveAnswer.asked[0].onMainThread);
+    }
+    EXPECT_EQ(fs::exists(folder + "/chosen.mov"), c.result == QVMediaErr_NoErr);
+    EXPECT_EQ(Files(folder).size(), c.result == QVMediaErr_NoErr ? 1u : 0u);
+  }
 }
 
 // A task that has ended has only posted its completion: the main thread
@@ -601,6 +671,48 @@ TEST_F(OutputJobs, AJobTaskThatCannotBeMadeCompletesWith1005) {
   EXPECT_EQ(outcome_.calls.load(), 1);
   EXPECT_EQ(outcome_.result.load(), QVMediaErr_InsufficientMemory);
   EXPECT_EQ(QVMediaOutstandingJobs(), 0u);
+}
+
+// A background job's completion owns what the job holds, so its post to the
+// main thread must not be lost: the start makes room for it, and a start
+// that cannot completes at once with 1005 and starts nothing; once started,
+// the completion arrives however short of memory the queue has become.
+TEST_F(OutputJobs, ABackgroundJobsCompletionIsNeverLostForWantOfRoom) {
+  {
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, "none.dpx");
+    p.flags = kQVOutputBackground;
+    media::gFailEventRoom = true;
+    EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_InsufficientMemory);
+    media::gFailEventRoom = false;
+    EXPECT_EQ(outcome_.calls.load(), 1);
+    EXPECT_EQ(outcome_.result.load(), QVMediaErr_InsufficientMemory);
+    EXPECT_EQ(QVMediaOutstandingJobs(), 0u);
+    EXPECT_EQ(QVMediaPendingEvents(), 0u);
+    EXPECT_TRUE(Files(renders_).empty());
+  }
+  outcome_.calls = 0;
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "late.dpx");
+  p.flags = kQVOutputBackground;
+  // On the job's own task, once it runs: no room can be made from here on.
+  p.frameProcessor = [](FBFrameStruct*, int64_t, QVMediaFileRef*, void*) {
+    media::gFailEventRoom = true;
+    return true;
+  };
+  // And the completion still runs where completions run: on the main thread.
+  static std::atomic<bool> completedOnMain{false};
+  completedOnMain = false;
+  p.completion = [](QVOutputJobParams* params, uint32_t result) {
+    completedOnMain = PLIsMainThread();
+    Completed(params, result);
+  };
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  WaitForJobs();
+  const bool roomFailed = media::gFailEventRoom.exchange(false);
+  EXPECT_TRUE(roomFailed) << "the job ran no frame";
+  EXPECT_EQ(outcome_.calls.load(), 1) << "the completion was lost";
+  EXPECT_EQ(outcome_.result.load(), 0u);
+  EXPECT_TRUE(completedOnMain.load()) << "the completion ran on the job's task";
+  EXPECT_TRUE(fs::exists(renders_ + "/late/late_011.dpx"));
 }
 
 // Hits Cancel in the job's progress window after `stopAfter` frames.
