@@ -249,7 +249,9 @@ class EncodeStage {
     if (!result_) thread_ = std::thread([this] { Run(); });
   }
   ~EncodeStage() {
-    Finish();
+    // The result was taken by the caller's own Finish, or the stage is
+    // abandoned on a failure the caller already returns.
+    QVIgnoreStatus(Finish());
     QVMovieWriterFreePicture(picture_);
     for (FBFrameStruct* f : free_) media::GiveOutputFrame(f);
     for (FBFrameStruct* f : {waiting_, output_}) media::GiveOutputFrame(f);
@@ -275,7 +277,7 @@ class EncodeStage {
     return next;
   }
   // Waits for the frames handed over; the encoder's result.
-  uint32_t Finish() {
+  QVMediaErr Finish() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       done_ = true;

@@ -2,10 +2,11 @@
 // settings from the environment, and a test must find the same ones whoever
 // runs it. Before anything else runs, the variables that change what the
 // programs do (a log file, a program or resources folder named by hand, a
-// display size, a surface driver, ...) are cleared, and the folders they
-// keep files in (preferences, support files, documents, the runtime folder)
+// display size, a surface driver, the runtime folder, ...) are cleared, and
+// the folders they keep files in (preferences, support files, documents)
 // are private folders of the test program's own instead of the user's. The
-// private folder goes when the program ends. The variables the test
+// private folder goes when the program ends. A test program started by a
+// test keeps the environment that test gave it. The variables the test
 // programs themselves take (VELMORA_TEST_TMP, VELMORA_UPDATE_CHECKSUMS,
 // VELMORA_KEEP_PANEL_PNG) and the display the caller gives stay as they are.
 #include <sys/stat.h>
@@ -24,7 +25,9 @@ const char* const kCleared[] = {
     "VELMORA_UI_RESOURCES",  "VELMORA_UI_SCRIPT",      "VELMORA_UI_HEADLESS",
     "VELMORA_UI_DISPLAY",    "VELMORA_SURFACE_DRIVER", "VELMORA_SHM_KEY",
     "VELMORA_HAND_OVER_HOST", "VELMORA_EXTERNAL_PREVIEW_LIBRARY", "VELMORA_PLUGIN_RESOURCES",
-    "VELMORA_TEMP",
+    // The private folder (sockets, the clipboard record, the preview movie)
+    // is made in the temporary folder, never in the user's runtime folder.
+    "VELMORA_TEMP",          "XDG_RUNTIME_DIR",
     // Windows open on the X display the caller gives, under SDL's own choice of driver.
     "WAYLAND_DISPLAY",       "SDL_VIDEODRIVER",
 };
@@ -41,9 +44,13 @@ const PrivateFolder kPrivate[] = {
     {"VELMORA_USER_SUPPORT", "XDG_DATA_HOME", "support"},
     {"VELMORA_SYSTEM_SUPPORT", nullptr, "system"},
     {"VELMORA_DOCUMENTS", "XDG_DOCUMENTS_DIR", "documents"},
-    // The clipboard record and the private sockets' folder live here.
-    {"XDG_RUNTIME_DIR", nullptr, "runtime"},
 };
+
+// Set to the private folder once it is made. A test program that a test
+// starts (a stand-in for another program) finds it set and keeps the
+// environment it was given: the same folders, and the variables the test
+// set for it.
+constexpr const char* kSetUpVariable = "VELMORA_TEST_ENVIRONMENT";
 
 // A plain array: the folder is removed at exit, after the destructors of
 // the program's objects have run.
@@ -74,19 +81,20 @@ void RemoveFolder() {
 // Runs before the static initialisers of the program and its libraries, so
 // that none of them reads the caller's values.
 __attribute__((constructor(101))) void SetTestEnvironment() {
+  if (const char* given = std::getenv(kSetUpVariable); given && given[0] == '/') return;
   for (const char* name : kCleared) unsetenv(name);
   // Local times read the same everywhere.
   setenv("TZ", "UTC", 1);
   if (!MakeFolder()) return;
   for (const PrivateFolder& f : kPrivate) {
     const std::string folder = std::string(gMade) + "/" + f.sub;
-    // Closed to others, as a runtime folder must be to be trusted.
     if (mkdir(folder.c_str(), 0700) != 0) continue;
     setenv(f.ours, folder.c_str(), 1);
     // A test that takes its own folder and unsets ours afterwards falls
     // back to the XDG variable: that stays private too.
     if (f.xdg) setenv(f.xdg, folder.c_str(), 1);
   }
+  setenv(kSetUpVariable, gMade, 1);
   std::atexit(RemoveFolder);
 }
 
