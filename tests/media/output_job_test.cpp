@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,41 +242,55 @@ TEST_F(OutputJobs, DPXSequenceThroughTheProcessor) {
   EXPECT_TRUE(fs::exists(renders_ + "/graded 1/graded_011.dpx"));
 }
 
-TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
+// A movie with a timecode track starting at 01:00:00:00, and one without
+// (its frames count from 00:00:00:00), both at 24 frames a second: each a
+// test of its own, so that CTest runs them side by side.
+struct TimecodeSource {
+  const char* name;
+  const char* options;
+  const char* hour;
+};
+const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
+// Named in test lists by its name (the test's name would otherwise carry
+// the value's bytes, pointers among them).
+void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.name; }
+class OutputJobsTimecode : public OutputJobs, public testing::WithParamInterface<TimecodeSource> {};
+
+TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("oiiotool")) GTEST_SKIP() << "no ffmpeg or oiiotool";
-  // A movie with a timecode track starting at 01:00:00:00, and one without
-  // (its frames count from 00:00:00:00), both at 24 frames a second.
-  struct Source {
-    const char* name;
-    const char* options;
-    const char* hour;
-  } sources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
-  for (const Source& source : sources) {
-    const std::string movie = folder_ + "/" + source.name + ".mov";
-    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=24 -frames:v 12 -c:v mjpeg " +
-                      std::string(source.options) + " '" + movie + "'"),
-              0);
-    QVFileRef movieRef{};
-    ASSERT_EQ(PLFileRefFromPath(movie.c_str(), &movieRef), kQVNoErr);
-    QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
-    p.source.ref = &movieRef;
-    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
-    ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
-    for (uint32_t n = 0; n < kFrames; ++n) {
-      char name[64], timecode[16];
-      std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
-      std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
-      const std::string path = renders_ + name;
-      const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
-      EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
-      EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
-      const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
-                                          path + "'");
-      EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
-    }
+  const TimecodeSource& source = GetParam();
+  const std::string movie = folder_ + "/" + source.name + ".mov";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=24 -frames:v 12 -c:v mjpeg " +
+                    std::string(source.options) + " '" + movie + "'"),
+            0);
+  QVFileRef movieRef{};
+  ASSERT_EQ(PLFileRefFromPath(movie.c_str(), &movieRef), kQVNoErr);
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
+  p.source.ref = &movieRef;
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    char name[64], timecode[16];
+    std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
+    std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
+    const std::string path = renders_ + name;
+    const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
+    EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
+    EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
+    const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
+                                        path + "'");
+    EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
   }
-  // A source without a timecode of its own (a still) counts the frame
-  // number from 00:00:00:00, at 24 for want of a rate.
+}
+INSTANTIATE_TEST_SUITE_P(OutputJobs, OutputJobsTimecode, testing::ValuesIn(kTimecodeSources),
+                         [](const testing::TestParamInfo<TimecodeSource>& source) {
+                           return std::string(source.param.name);
+                         });
+
+// A source without a timecode of its own (a still) counts the frame number
+// from 00:00:00:00, at 24 for want of a rate.
+TEST_F(OutputJobs, AStillsDPXFramesCountTheirTimecodeFromZeroAt24) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const std::string still = folder_ + "/still.png";
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36 -frames:v 1 '" + still + "'"), 0);
   QVMediaFileRef* ref = nullptr;
