@@ -243,17 +243,23 @@ TEST_F(OutputJobs, DPXSequenceThroughTheProcessor) {
 }
 
 // A movie with a timecode track starting at 01:00:00:00, and one without
-// (its frames count from 00:00:00:00), both at 24 frames a second: each a
-// test of its own, so that CTest runs them side by side.
+// (its frames count from 00:00:00:00), both at 24 frames a second. The
+// peers read each file on its own, which takes long: each source and half
+// of its frames is a test of its own, so that CTest runs them side by side.
 struct TimecodeSource {
   const char* name;
   const char* options;
   const char* hour;
+  uint32_t firstFrame, endFrame;  // the frames whose files are read
+  const char* shard;
 };
-const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
+const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01", 0, 6, "tc_first"},
+                                           {"tc", "-timecode 01:00:00:00", "01", 6, 12, "tc_second"},
+                                           {"plain", "", "00", 0, 6, "plain_first"},
+                                           {"plain", "", "00", 6, 12, "plain_second"}};
 // Named in test lists by its name (the test's name would otherwise carry
 // the value's bytes, pointers among them).
-void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.name; }
+void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.shard; }
 class OutputJobsTimecode : public OutputJobs, public testing::WithParamInterface<TimecodeSource> {};
 
 TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
@@ -269,8 +275,9 @@ TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   p.source.ref = &movieRef;
   ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
   ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    char name[64], timecode[16];
+  ASSERT_EQ(source.endFrame, source.firstFrame + kFrames / 2);
+  for (uint32_t n = source.firstFrame; n < source.endFrame; ++n) {
+    char name[64], timecode[32];
     std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
     std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
     const std::string path = renders_ + name;
@@ -284,7 +291,7 @@ TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
 }
 INSTANTIATE_TEST_SUITE_P(OutputJobs, OutputJobsTimecode, testing::ValuesIn(kTimecodeSources),
                          [](const testing::TestParamInfo<TimecodeSource>& source) {
-                           return std::string(source.param.name);
+                           return std::string(source.param.shard);
                          });
 
 // A source without a timecode of its own (a still) counts the frame number
