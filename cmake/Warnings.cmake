@@ -46,9 +46,10 @@ endfunction()
 # velmora_add_tests(<name> <libs...>): one GoogleTest executable from every *.cpp in the calling folder.
 function(velmora_add_tests name)
   velmora_folder_sources(sources)
-  # Every test program keeps what it writes out of the user's own folders,
-  # even when started by hand (tests/user_folders_guard.cpp).
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/user_folders_guard.cpp)
+  # Every test program clears the variables the programs read and keeps what
+  # it writes out of the user's own folders, even when started by hand
+  # (tests/test_environment.cpp).
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -61,7 +62,7 @@ function(velmora_add_tests name)
   # One variable only: the discovered tests' properties are passed on as a
   # flat list, so a second "NAME=value" would not reach the environment. The
   # preferences and support files a test writes go to a private folder of
-  # the test program's own (tests/user_folders_guard.cpp).
+  # the test program's own (tests/test_environment.cpp).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES ENVIRONMENT "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()

@@ -4,18 +4,27 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "settings/file_panels.h"
+#include "media/output_internal.h"
+
+namespace media {
+// Tests make room for events fail while set.
+std::atomic<bool> gFailEventRoom{false};
+}  // namespace media
 
 namespace {
 
+// The events in posting order. There is always room for the completions
+// reserved (capacity >= size + reserved), so their posts never allocate.
 struct EventQueue {
   std::mutex lock;
-  std::deque<QVMediaEvent> events;
+  std::vector<QVMediaEvent> events;
+  size_t reserved = 0;
   QVMediaWakeProc wake = nullptr;
 };
 
@@ -24,15 +33,34 @@ EventQueue& Queue() {
   return *queue;
 }
 
-uint32_t Post(const QVMediaEvent& e) {
+// Makes room for `more` events beyond those queued and reserved; the queue's
+// lock is held.
+bool MakeRoom(EventQueue& q, size_t more) {
+  if (media::gFailEventRoom.load()) return false;
+  try {
+    q.events.reserve(q.events.size() + q.reserved + more);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+// Queues the event, into a reserved room when `reserved`, and wakes the
+// main thread.
+QVMediaErr Post(const QVMediaEvent& e, bool reserved) {
   EventQueue& q = Queue();
   QVMediaWakeProc wake;
-  try {
+  {
     std::lock_guard<std::mutex> hold(q.lock);
-    q.events.push_back(e);
+    if (reserved && q.reserved > 0) {
+      --q.reserved;
+    } else if (!MakeRoom(q, 1)) {
+      return QVMediaErr_InsufficientMemory;
+    }
+    q.events.push_back(e);  // within the capacity: does not allocate
     wake = q.wake;
-  } catch (const std::bad_alloc&) {
-    return QVMediaErr_InsufficientMemory;
   }
   if (wake) wake();
   return QVMediaErr_NoErr;
@@ -40,18 +68,32 @@ uint32_t Post(const QVMediaEvent& e) {
 
 }  // namespace
 
+QVMediaErr QVMediaReserveCompletion() {
+  EventQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (!MakeRoom(q, 1)) return QVMediaErr_InsufficientMemory;
+  ++q.reserved;
+  return QVMediaErr_NoErr;
+}
+
+void QVMediaReleaseCompletion() {
+  EventQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (q.reserved > 0) --q.reserved;
+}
+
 void QVMediaInstallEventHandler(QVMediaWakeProc wake) {
   EventQueue& q = Queue();
   std::lock_guard<std::mutex> hold(q.lock);
   q.wake = wake;
 }
 
-uint32_t QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result) {
-  return Post(QVMediaEvent{kQVMediaEventClass, kQVMediaEventCompletion, params, result, nullptr, nullptr});
+QVMediaErr QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result) {
+  return Post(QVMediaEvent{kQVMediaEventClass, kQVMediaEventCompletion, params, result, nullptr, nullptr}, true);
 }
 
-uint32_t QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord) {
-  return Post(QVMediaEvent{kQVMediaEventClass, kQVMediaEventPlaceFile, params, 0, state, statusWord});
+QVMediaErr QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord) {
+  return Post(QVMediaEvent{kQVMediaEventClass, kQVMediaEventPlaceFile, params, 0, state, statusWord}, false);
 }
 
 int QVMediaDrainEvents() {
@@ -63,7 +105,7 @@ int QVMediaDrainEvents() {
       std::lock_guard<std::mutex> hold(q.lock);
       if (q.events.empty()) break;
       e = q.events.front();
-      q.events.pop_front();
+      q.events.erase(q.events.begin());
     }
     // Every queued event is of this class; its handler answers nothing the queue needs.
     QVIgnoreStatus(QVMediaEventHandler(&e));
@@ -100,13 +142,12 @@ int32_t QVMediaRequestSaveFile(QVOutputJobParams* params, QVMediaExportState* st
     extension = suggested.substr(dot + 1);
     suggested.resize(dot);
   }
+  const QVMediaSaveQuestion question{"Save Output As", "", int32_t(QVFourCC("QVso")),
+                                     extension.empty() ? nullptr : extension.c_str(), suggested.c_str()};
   QVFileRef folder{};
   std::string name;
-  QVPutFileReply reply;
-  const QVStatus status = QVPutFileSelection(&folder, &name, &reply, "Save Output As", "Save", "",
-                                             int32_t(QVFourCC("QVso")), extension.empty() ? nullptr : extension.c_str(),
-                                             suggested.c_str());
-  QVPutFileComplete(&reply);
+  bool replacing = false;  // a movie's panel asks before replacing a file; the writer replaces it whole
+  const QVStatus status = media::AskSavePlace(question, &folder, &name, &replacing);
   if (status != kQVNoErr) return status;
   if (name.size() >= sizeof params->outputName) return kQVErrParam;
   state->folder = folder;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "media/media_errors.h"
 #include "media/output_job.h"
 #include "platform/fourcc.h"
 
@@ -35,9 +36,16 @@ using QVMediaWakeProc = void (*)();
 // Installs the handler: every post then calls wake (null: posts wait for
 // the main thread's next QVMediaDrainEvents).
 void QVMediaInstallEventHandler(QVMediaWakeProc wake);
-// Any thread.
-uint32_t QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result);
-uint32_t QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord);
+// Makes room for one job's completion to be posted later, so that the post
+// cannot fail for memory (a failed post would lose the completion, which owns
+// the job): QVMediaErr_InsufficientMemory when there is none. A room not
+// used (the job never ran) is given back with QVMediaReleaseCompletion.
+QVMediaErr QVMediaReserveCompletion();
+void QVMediaReleaseCompletion();
+// Any thread. A completion takes a room reserved for it; without one it
+// makes room, which may fail for memory.
+QVMediaErr QVMediaPostJobCompletion(QVOutputJobParams* params, uint32_t result);
+QVMediaErr QVMediaPostPlaceFile(QVOutputJobParams* params, QVMediaExportState* state, int32_t* statusWord);
 // Main thread: handles the events posted so far; returns how many.
 int QVMediaDrainEvents();
 // Events posted and not yet handled. A job task posts its completion
@@ -46,7 +54,8 @@ int QVMediaDrainEvents();
 uint32_t QVMediaPendingEvents();
 // kQVErrNotHandled for another class.
 QVStatus QVMediaEventHandler(const QVMediaEvent* event);
-// Main thread: the save dialog "Save Output As" suggesting the output name
-// without its extension; on acceptance the folder and name go into the
-// state and the record. The dialog's status (-128 when cancelled).
+// Main thread: asks the installed save question (QVMediaInstallSaveQuestion)
+// "Save Output As", suggesting the output name without its extension; on
+// acceptance the folder and name go into the state and the record. The
+// answer's status (-128 when cancelled or when no question is installed).
 int32_t QVMediaRequestSaveFile(QVOutputJobParams* params, QVMediaExportState* state);

@@ -21,6 +21,9 @@ class ReadAhead;
 // panel is open; once the place is chosen its row takes the chosen name and
 // the job counts as running.
 void OutputLocationChosen(QVOutputJobParams* params);
+// Asks the installed save question (QVMediaInstallSaveQuestion); call on
+// the main thread. kQVErrCancelled when none is installed.
+QVStatus AskSavePlace(const QVMediaSaveQuestion& question, QVFileRef* folder, std::string* name, bool* replacing);
 
 // The part of the colour planes (the first three) of a frame that its
 // user writes whole every frame.
@@ -58,11 +61,11 @@ void NoteOutputRefusal(const QVOutputJobParams* params, const std::string& path,
 // Opens the source and prepares the frames and the progress window. 0 or
 // the job's result code (1001 source not opened, 1005 memory, 1006 bad
 // record); on failure OutputEnd has already run.
-uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message);
+QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message);
 // Output frame `index` into r->output. 0 with *more false when the frames
 // are over; 1027 when the job was cancelled; a fetch failure is shown once
 // and the frame goes out black.
-uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more);
+QVMediaErr OutputNextFrame(OutputRender* r, int64_t index, bool* more);
 // The same in two steps. OutputNextSource reads frame `index` into
 // r->decode, filters and processes it (a frame provider's frame goes into
 // r->output, and is the output frame itself); OutputPlaceFrame then puts
@@ -74,8 +77,8 @@ uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more);
 // placed one at a time. OutputPlaceFrame returns 0 or 1005.
 using OutputRunParts = void (*)(void* runner, void (*part)(void* work, uint32_t k, uint32_t parts), void* work,
                                 uint32_t parts);
-uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more);
-uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
+QVMediaErr OutputNextSource(OutputRender* r, int64_t index, bool* more);
+QVMediaErr OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
                           void* runner);
 // A second frame like r->decode (or, with a frame provider, like
 // r->output, its border black as the output's), for a caller that hands
@@ -131,7 +134,7 @@ void PlanarToRGB16(const FBFrameStruct* frame, uint16_t* rows, size_t rowBytes, 
 // JPEG (quality 0-100) and TIFF (16-bit RGB) files of the frame, written to a
 // temporary file beside path and renamed into place; 0 or 1029.
 // A failed write gives the status of the call that failed in *written.
-uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
+QVMediaErr WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
                          QVStatus* written = nullptr);
 
 // The job's cancel flag or its progress window's word.

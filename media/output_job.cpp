@@ -31,7 +31,6 @@
 #include "platform/mp_task.h"
 #include "platform/processes.h"
 #include "platform/sync.h"
-#include "settings/file_panels.h"
 #include "support/alerts.h"
 #include "support/output_file.h"
 
@@ -84,10 +83,10 @@ void ReapEndedTasks() {
   }
 }
 
-using Generator = uint32_t (*)(QVOutputJobParams*);
+using Generator = QVMediaErr (*)(QVOutputJobParams*);
 
-uint32_t GenerateJPEG(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("JPEG")); }
-uint32_t GenerateTIFF(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("TIFF")); }
+QVMediaErr GenerateJPEG(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("JPEG")); }
+QVMediaErr GenerateTIFF(QVOutputJobParams* p) { return QVMediaGenerateImageSequence(p, QVFourCC("TIFF")); }
 
 // The generators and task entries by output format.
 struct FormatRow {
@@ -155,7 +154,22 @@ int32_t RunJobTask(QVOutputJobParams* params, Generator generator) {
   QVIgnoreStatus(QVJobListRemove(id));  // a job that was never listed has no row to take away
   params->job = nullptr;
   std::atomic_thread_fence(std::memory_order_release);
-  QVMediaPostJobCompletion(params, result);
+  // The start reserved room for this post. Should the post still fail, the
+  // completion runs through the main thread's calls instead: it owns the
+  // job, and a completion never run would lose it.
+  if (QVMediaPostJobCompletion(params, result) != QVMediaErr_NoErr) {
+    struct Ending {
+      QVOutputJobParams* params;
+      uint32_t result;
+    } ending{params, result};
+    PLCallOnMainThread(
+        [](void* e) -> void* {
+          const Ending* end = static_cast<const Ending*>(e);
+          Complete(end->params, end->result);
+          return nullptr;
+        },
+        &ending);
+  }
   std::lock_guard<std::mutex> hold(c.lock);
   if (slot) --c.running;
   --c.outstanding;
@@ -238,7 +252,7 @@ void OutputLocationChosen(QVOutputJobParams* params) {
 
 }  // namespace media
 
-uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
+QVMediaErr QVMediaStartOutputJob(QVOutputJobParams* params) {
   {
     NotedFailures& f = Failures();
     std::lock_guard<std::mutex> hold(f.lock);
@@ -270,7 +284,9 @@ uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
     std::lock_guard<std::mutex> hold(c.lock);
     ++c.outstanding;
   }
-  bool made = !media::gFailNextJobTask.exchange(false) && MPCreateQueue(&queue) == kQVNoErr;
+  // Room for the task's completion, so that its post cannot fail.
+  const bool reserved = QVMediaReserveCompletion() == QVMediaErr_NoErr;
+  bool made = reserved && !media::gFailNextJobTask.exchange(false) && MPCreateQueue(&queue) == kQVNoErr;
   if (made) {
     // Held before the task starts, so the task's end is never missed.
     std::lock_guard<std::mutex> hold(c.lock);
@@ -278,6 +294,7 @@ uint32_t QVMediaStartOutputJob(QVOutputJobParams* params) {
     if (made) c.tasks.push_back({queue, task});
   }
   if (!made) {
+    if (reserved) QVMediaReleaseCompletion();
     MPDeleteQueue(queue);
     {
       std::lock_guard<std::mutex> hold(c.lock);
@@ -469,6 +486,19 @@ void ShowJobError(QVOutputJobParams* params, const std::string& message, uint32_
 
 void QVMediaInstallJobErrorReport(QVMediaJobErrorReport report) { gJobErrorReport.store(report); }
 
+namespace {
+std::atomic<QVMediaSaveAsk> gSaveAsk{nullptr};
+}  // namespace
+
+void QVMediaInstallSaveQuestion(QVMediaSaveAsk ask) { gSaveAsk.store(ask); }
+
+QVStatus media::AskSavePlace(const QVMediaSaveQuestion& question, QVFileRef* folder, std::string* name,
+                             bool* replacing) {
+  *replacing = false;
+  const QVMediaSaveAsk ask = gSaveAsk.load();
+  return ask ? ask(&question, folder, name, replacing) : kQVErrCancelled;
+}
+
 void QVMediaShowRenderError(QVOutputJobParams* params, const char* context, uint32_t code) {
   char message[256] = {};
   QVMediaGetErrorText(code, nullptr, message, sizeof message);
@@ -490,7 +520,7 @@ struct SequencePlace {
   bool replacing = false;  // the panel asked about the folder of that name and was told to replace it
 };
 
-uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
+QVMediaErr SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
   if (params->flags & kQVOutputAskLocation) {
     std::string base = params->outputName, extension;
     if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) {
@@ -498,21 +528,21 @@ uint32_t SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
       base.resize(dot);
     }
     struct Ask {
-      const std::string* suggested;
+      QVMediaSaveQuestion question;
       QVFileRef parent;
       std::string name;
       QVStatus status;
       bool replacing;
-    } ask{&base, {}, {}, kQVNoErr, false};
+    } ask{{"Save Sequence As", "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")), nullptr,
+           base.c_str()},
+          {},
+          {},
+          kQVNoErr,
+          false};
     PLCallOnMainThread(
         [](void* a) -> void* {
           Ask* q = static_cast<Ask*>(a);
-          QVPutFileReply reply;
-          q->status = QVPutFileSelection(&q->parent, &q->name, &reply, "Save Sequence As", "Save",
-                                         "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")),
-                                         nullptr, q->suggested->c_str());
-          q->replacing = reply.replacing;
-          QVPutFileComplete(&reply);
+          q->status = media::AskSavePlace(q->question, &q->parent, &q->name, &q->replacing);
           return nullptr;
         },
         &ask);
@@ -559,8 +589,8 @@ bool AskReplaceSequenceFolder(const SequencePlace& place, const char* outputName
 // ones do not write over are removed once the sequence is whole.
 // *made says whether the folder is new (and so is removed again when the
 // sequence ends before its first frame); *why gives a failure's status.
-uint32_t MakeSequenceFolder(const SequencePlace& place, const char* outputName, std::string* folder, bool* made,
-                            bool* replacing, QVStatus* why) {
+QVMediaErr MakeSequenceFolder(const SequencePlace& place, const char* outputName, std::string* folder, bool* made,
+                              bool* replacing, QVStatus* why) {
   *made = false;
   *replacing = false;
   if (place.chosen) {
@@ -609,7 +639,7 @@ std::string DPXNameFormat(const char* outputName, uint32_t digits) {
   return format;
 }
 
-uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
+QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   if (!ValidRecord(params)) return QVMediaErr_ParameterError;
   if (!params->outputName[0] || std::memchr(params->outputName, 0, sizeof params->outputName) == nullptr ||
       std::strchr(params->outputName, '/'))
@@ -690,9 +720,9 @@ uint32_t GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
 
 }  // namespace
 
-uint32_t QVMediaGenerateDPXSequence(QVOutputJobParams* params) { return GenerateSequence(params, QVFourCC("dpx ")); }
+QVMediaErr QVMediaGenerateDPXSequence(QVOutputJobParams* params) { return GenerateSequence(params, QVFourCC("dpx ")); }
 
-uint32_t QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind) {
+QVMediaErr QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind) {
   if (kind != QVFourCC("JPEG") && kind != QVFourCC("TIFF")) return QVMediaErr_ParameterError;
   return GenerateSequence(params, kind);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/frame_buffer.h"
+#include "media/media_errors.h"
 #include "media/media_file.h"
 #include "platform/file_ref.h"
 #include "platform/fourcc.h"
@@ -104,7 +105,7 @@ using QVOutputCompletionProc = void (*)(QVOutputJobParams* params, uint32_t resu
 // first timecode, and the reader that brings frame n (0 the first) into a
 // planar float frame of the clip's size. The reader returns 0, or a media
 // error with why the frame cannot be had in `why`; that ends the render.
-using QVOutputClipReader = uint32_t (*)(FBFrameStruct* frame, int64_t frameNumber, void* refcon, char* why,
+using QVOutputClipReader = QVMediaErr (*)(FBFrameStruct* frame, int64_t frameNumber, void* refcon, char* why,
                                         size_t whySize);
 struct QVOutputClip {
   QVOutputClipReader reader;
@@ -176,13 +177,13 @@ struct QVOutputJob {
 // queue or task that cannot be made calls the completion with 1005 and
 // returns 1005. Otherwise the generator runs here, the completion is
 // called with its result and the result returned.
-uint32_t QVMediaStartOutputJob(QVOutputJobParams* params);
+QVMediaErr QVMediaStartOutputJob(QVOutputJobParams* params);
 
 // The generators, run on the calling thread.
-uint32_t QVMediaGenerateQuickTime(QVOutputJobParams* params);
-uint32_t QVMediaGenerateDPXSequence(QVOutputJobParams* params);
+QVMediaErr QVMediaGenerateQuickTime(QVOutputJobParams* params);
+QVMediaErr QVMediaGenerateDPXSequence(QVOutputJobParams* params);
 // kind 'JPEG' or 'TIFF'.
-uint32_t QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind);
+QVMediaErr QVMediaGenerateImageSequence(QVOutputJobParams* params, uint32_t kind);
 
 // Task entries of the four kinds (the movie entry serves the device too).
 int32_t QVMediaQuickTimeTask(void* params);
@@ -233,6 +234,28 @@ constexpr const char* kQVOutputDeviceTemporaryPrefix = "ZrnGenerateTemp";
 // ("name", "name 1", ...), where a killed sequence export left its frames'.
 // Every export calls it on its folder before it writes.
 void QVOutputRemoveLeftFiles(const char* folder, const char* sequenceName);
+
+// The question a job asks when the record wants the user to choose where
+// its output goes (kQVOutputAskLocation): the panel's title ("Save Output
+// As", "Save Sequence As"), its message (null: none), the id its folder is
+// remembered under ('QVso' a movie's file, 'QVof' a sequence's folder), the
+// extension the chosen name takes when it lacks it (without its dot; null:
+// none) and the name suggested.
+struct QVMediaSaveQuestion {
+  const char* title;
+  const char* message;
+  int32_t dialogID;
+  const char* extension;
+  const char* suggestedName;
+};
+// Asked on the main thread: the folder and the name chosen, whether the
+// user already agreed to replace what stands at that name, and kQVNoErr
+// when the user chose one (any other status: the job ends as cancelled).
+using QVMediaSaveAsk = QVStatus (*)(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name,
+                                    bool* replacing);
+// How the application asks (null: a job that asks for its place ends as
+// cancelled, as when nobody answered).
+void QVMediaInstallSaveQuestion(QVMediaSaveAsk ask);
 
 // Shows a job's error to the user, on the main thread: the title names the
 // source or the clip, the message says what failed and why.

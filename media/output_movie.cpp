@@ -111,7 +111,7 @@ struct SaveRequest {
 };
 
 // The output file's path: from the save dialog on the main thread, or the record.
-uint32_t MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, std::string* path) {
+QVMediaErr MovieDestination(QVOutputJobParams* params, QVMediaExportState* state, std::string* path) {
   if (params->flags & kQVOutputAskLocation) {
     SaveRequest request{params, state, 0};
     PLCallOnMainThread(
@@ -249,7 +249,9 @@ class EncodeStage {
     if (!result_) thread_ = std::thread([this] { Run(); });
   }
   ~EncodeStage() {
-    Finish();
+    // The result was taken by the caller's own Finish, or the stage is
+    // abandoned on a failure the caller already returns.
+    QVIgnoreStatus(Finish());
     QVMovieWriterFreePicture(picture_);
     for (FBFrameStruct* f : free_) media::GiveOutputFrame(f);
     for (FBFrameStruct* f : {waiting_, output_}) media::GiveOutputFrame(f);
@@ -275,7 +277,7 @@ class EncodeStage {
     return next;
   }
   // Waits for the frames handed over; the encoder's result.
-  uint32_t Finish() {
+  QVMediaErr Finish() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       done_ = true;
@@ -342,7 +344,7 @@ class EncodeStage {
 };
 
 // Renders the job's frames into the movie at path.
-uint32_t RenderMovie(QVOutputJobParams* params, const std::string& path, const QVOutputWriteSettings& w, bool mp4) {
+QVMediaErr RenderMovie(QVOutputJobParams* params, const std::string& path, const QVOutputWriteSettings& w, bool mp4) {
   media::OutputRender r;
   char message[64];
   std::snprintf(message, sizeof message, "%s", w.multiPass ? "Compressing %s (pass 1)..." : "Compressing %s...");
@@ -416,9 +418,9 @@ std::atomic<uint32_t> gTemporaryCounter{0};
 
 }  // namespace
 
-uint32_t QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary, const char* destination);
+QVMediaErr QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary, const char* destination);
 
-uint32_t QVMediaGenerateQuickTime(QVOutputJobParams* params) {
+QVMediaErr QVMediaGenerateQuickTime(QVOutputJobParams* params) {
   if (!params || params->size != kQVOutputJobParamsSize) return QVMediaErr_ParameterError;
   QVMediaExportState state{};
   std::string path;
@@ -441,7 +443,7 @@ uint32_t QVMediaGenerateQuickTime(QVOutputJobParams* params) {
   return result;
 }
 
-uint32_t QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary, const char* destination) {
+QVMediaErr QVMediaExportMovieFile(QVOutputJobParams* params, const char* temporary, const char* destination) {
   if (media::JobCancelRequested(params, nullptr)) return QVMediaErr_UserCanceledErr;
   if (QVOutputJob* job = params->job) __atomic_store_n(&job->status, kQVJobFinalizing, __ATOMIC_RELEASE);
   QVMovie* movie = nullptr;

@@ -330,7 +330,7 @@ class ReadAhead {
   std::condition_variable changed_;
 };
 
-uint32_t OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
+QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
   r->params = params;
   if (params->job) r->cancelWord = &params->job->cancelWord;
   uint32_t nativeWidth = 0, nativeHeight = 0;
@@ -466,7 +466,7 @@ void ShowUnloadedFrame(OutputRender* r, const char* failure, bool saysWhy, uint3
   else QVMediaShowRenderError(r->params, context.c_str(), err);
 }
 
-uint32_t ReadClipFrame(OutputRender* r, int64_t index) {
+QVMediaErr ReadClipFrame(OutputRender* r, int64_t index) {
   char why[1024] = {};
   const uint32_t err = r->clip->reader(r->decode, index, r->clip->refcon, why, sizeof why);
   if (!err) return QVMediaErr_NoErr;
@@ -477,7 +477,7 @@ uint32_t ReadClipFrame(OutputRender* r, int64_t index) {
   return err;
 }
 
-uint32_t ReadFileFrame(OutputRender* r, int64_t index) {
+QVMediaErr ReadFileFrame(OutputRender* r, int64_t index) {
   QVMediaErr err = QVMediaErr_NoErr;
   AheadSlot* ahead = r->readAhead ? r->readAhead->Take(index) : nullptr;
   if (ahead && ahead->pixels.ok) {
@@ -508,7 +508,7 @@ uint32_t ReadFileFrame(OutputRender* r, int64_t index) {
 
 }  // namespace
 
-uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
+QVMediaErr OutputNextSource(OutputRender* r, int64_t index, bool* more) {
   *more = false;
   if (OutputCancelled(r)) return QVMediaErr_UserCanceledErr;
   QVOutputJobParams* p = r->params;
@@ -528,7 +528,7 @@ uint32_t OutputNextSource(OutputRender* r, int64_t index, bool* more) {
   return QVMediaErr_NoErr;
 }
 
-uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
+QVMediaErr OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, FBFrameStruct* out, OutputRunParts run,
                           void* runner) {
   if (decoded == out) return QVMediaErr_NoErr;  // corrected in place: nothing to move
   if (r->picture) {
@@ -547,7 +547,7 @@ uint32_t OutputPlaceFrame(const OutputRender* r, const FBFrameStruct* decoded, F
   return QVMediaErr_NoErr;
 }
 
-uint32_t OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
+QVMediaErr OutputNextFrame(OutputRender* r, int64_t index, bool* more) {
   const uint32_t err = OutputNextSource(r, index, more);
   if (err || !*more || r->params->frameProvider) return err;
   if (const uint32_t placed = OutputPlaceFrame(r, r->decode, r->output, RunShared, nullptr)) {

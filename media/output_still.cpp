@@ -69,7 +69,7 @@ bool EncodeJpeg(const uint8_t* rows, uint32_t width, uint32_t height, int qualit
   return true;
 }
 
-uint32_t WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QVStatus* written) {
+QVMediaErr WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QVStatus* written) {
   std::vector<uint8_t> rows(size_t(frame->width) * frame->height * 3);
   PlanarToRGB8(frame, rows.data(), size_t(frame->width) * 3);
   unsigned char* bytes = nullptr;
@@ -83,7 +83,7 @@ uint32_t WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QV
 
 void TiffQuiet(const char*, const char*, va_list) {}
 
-uint32_t WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* written) {
+QVMediaErr WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* written) {
   TIFFSetErrorHandler(TiffQuiet);
   TIFFSetWarningHandler(TiffQuiet);
   PLReplacement file;
@@ -126,7 +126,7 @@ uint32_t WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* writt
 
 }  // namespace
 
-uint32_t WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
+QVMediaErr WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
                          QVStatus* written) {
   QVStatus ignored = kQVNoErr;
   if (!written) written = &ignored;

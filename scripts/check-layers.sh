@@ -8,17 +8,19 @@
 # own headers are included by their path from the repository root in quotes:
 # an include in angle brackets of one of our folders, or one that climbs with
 # "../", is refused everywhere (tests/, bench/, fuzz/ and tools/ too, which
-# otherwise may include anything). Given a build folder, every function one
-# of the layered libraries' objects takes from another of them must be
-# declared in a header: nm shows which symbols an object takes, and a name no
-# header declares was declared by hand. Some folders are also held apart
-# from one below them: media/ shows no window, so it neither includes from
-# platform/ui nor links its library. Each fault is named with its file (and
-# line, where it has one), and the status is 1.
+# otherwise may include anything). Given a build folder, nm reads each
+# layered folder's static library there: a library may take symbols only from
+# itself and the libraries below it (a call through a prototype written by
+# hand is refused like an include that points up), and every function one
+# object takes from another must be declared in a header (a name no header
+# declares was declared by hand). Some folders are also held apart from one
+# below them: media/ shows no window, so it neither includes from
+# platform/ui, nor links its library, nor takes its symbols. Each fault is
+# named with its file (and line, where it has one), and the status is 1.
 #
 #   scripts/check-layers.sh [ROOT] [--build DIR]
 #     ROOT: the tree to check, default this repository
-#     DIR:  a build folder of ROOT whose objects the symbol check reads
+#     DIR:  a build folder of ROOT whose libraries the symbol check reads
 set -euo pipefail
 
 root=""
@@ -26,7 +28,7 @@ build=""
 while (($#)); do
   case "$1" in
     -h|--help)
-      sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     --build)
       [[ $# -ge 2 ]] || { echo "check-layers: --build needs a folder" >&2; exit 2; }
@@ -171,34 +173,82 @@ if ((${#cmake_lists[@]})); then
   }
 fi
 
-# Symbols: what each object of a layered library takes from another one must
-# be declared in a header of the layers.
+# Symbols, from each layered folder's static library in the build folder:
+# every symbol a library takes must come from itself or a library below it
+# (and not from one its folder is held apart from), and every function an
+# object takes from another object must be declared in a header of the
+# layers (a name no header declares was declared by hand).
 if [[ -n "$build" ]]; then
-  objects=()
+  libraries=()
   for layer in "${folders[@]}"; do
-    [[ -d "$build/$layer/CMakeFiles" ]] || continue
-    while IFS= read -r -d '' object; do objects+=("$object"); done < <(
-      find "$build/$layer/CMakeFiles" -maxdepth 2 -name '*.o' -print0 | sort -z)
+    [[ -d "$build/$layer" ]] || continue
+    while IFS= read -r -d '' library; do libraries+=("$library"); done < <(
+      find "$build/$layer" -maxdepth 1 -name 'lib*.a' -print0 | sort -z)
   done
-  if ((${#objects[@]} == 0)); then
-    echo "check-layers: $build: no objects of the layered folders (build it first)" >&2
+  if ((${#libraries[@]} == 0)); then
+    echo "check-layers: $build: no libraries of the layered folders (build it first)" >&2
     exit 2
   fi
-  # "object<TAB>kind<TAB>name" for every global function an object defines
-  # (T, W) or takes (U), by its name without arguments or scope.
-  table=$(nm -A -C "${objects[@]}" 2>/dev/null | awk -v build="$build/" '
+  # "library<TAB>object<TAB>kind<TAB>symbol" for every global symbol an
+  # object defines (D) or takes (U), by its mangled name; library is named
+  # from the build folder.
+  symbols=$(nm -A "${libraries[@]}" 2>/dev/null | awk -v build="$build/" '
     {
-      colon = index($0, ".o:"); object = substr($0, 1, colon + 1); rest = substr($0, colon + 3)
-      if (index(object, build) == 1) object = substr(object, length(build) + 1)
-      n = split(rest, f, " ")
-      if (f[1] == "U") { kind = "U"; sub(/^ *U +/, "", rest) }
-      else if (f[2] == "T" || f[2] == "W") { kind = "D"; sub(/^ *[0-9a-f]+ +[TW] +/, "", rest) }
+      if (NF < 2) next
+      kind = $(NF - 1); name = $NF
+      if (kind == "U") kind = "U"
+      else if (kind ~ /^[TWDBRVGSCiu]$/) kind = "D"
       else next
-      name = rest
+      head = $0; sub(/:[^:]*$/, "", head)
+      library = head; sub(/\.a:.*$/, ".a", library)
+      object = head; sub(/^.*\.a:/, "", object)
+      if (index(library, build) == 1) library = substr(library, length(build) + 1)
+      print library "\t" object "\t" kind "\t" name
+    }')
+
+  # Direction: the rank of a library is that of its folder.
+  printf '%s\n' "$symbols" | awk -F '\t' -v layers="${layers[*]}" -v apart="${apart[*]}" -v why="$apart_why" \
+    "$rank_awk"'
+    function libraryRank(library,    dir) { dir = library; sub(/\/[^\/]*$/, "/", dir); return rank(dir) }
+    $3 == "D" {
+      if (!(($4 SUBSEP $1) in definedBy)) { definedBy[$4 SUBSEP $1] = 1; definers[$4] = definers[$4] " " $1 }
+      next
+    }
+    $3 == "U" { uses[++n] = $0 }
+    END {
+      for (i = 1; i <= n; ++i) {
+        split(uses[i], u, "\t")
+        if (!(u[4] in definers)) continue  # from a system library
+        own = libraryRank(u[1])
+        makers = split(definers[u[4]], by, " ")
+        fine = 0; offender = ""
+        for (k = 1; k <= makers; ++k) {
+          theirs = libraryRank(by[k])
+          if (by[k] == u[1] || (theirs <= own && !heldApart(own, theirs))) { fine = 1; break }
+          if (offender == "") offender = by[k]
+        }
+        if (fine) continue
+        theirs = libraryRank(offender)
+        if (heldApart(own, theirs))
+          printf "%s(%s): takes %s from %s (%s %s: nothing of %s)\n", u[1], u[2], u[4], offender, names[own], why, names[theirs]
+        else
+          printf "%s(%s): takes %s from %s (%s is above %s)\n", u[1], u[2], u[4], offender, names[theirs], names[own]
+        bad = 1
+      }
+      exit bad
+    }' | c++filt | sort -u | awk '{ print } END { exit NR > 0 }' || {
+    echo "check-layers: libraries take symbols from libraries above them or held apart (see the lines above)" >&2
+    status=1
+  }
+
+  # Declarations: each function by its name without arguments or scope.
+  functions=$(printf '%s\n' "$symbols" | awk -F '\t' '{ print $1 "(" $2 ")\t" $3 "\t" $4 }' | c++filt | awk -F '\t' '
+    {
+      name = $3
       sub(/\[abi:[^]]*\]/, "", name)
       if (name ~ /^(operator|typeinfo|vtable|guard|std::|__)/ || name !~ /\(/) next
       sub(/\(.*$/, "", name); sub(/^.*::/, "", name); sub(/<.*$/, "", name)
-      if (name ~ /^[A-Za-z_][A-Za-z0-9_]*$/) print object "\t" kind "\t" name
+      if (name ~ /^[A-Za-z_][A-Za-z0-9_]*$/) print $1 "\t" $2 "\t" name
     }')
   declared=$(find "${folders[@]}" -type f \( -name '*.h' -o -name '*.hpp' \) -print0 |
     xargs -0 -r cat | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*[ \t]*\(' | sed 's/[ \t]*($//' | sort -u)
@@ -214,7 +264,7 @@ if [[ -n "$build" ]]; then
         bad = 1
       }
       exit bad
-    }' <(printf '%s\n' "$declared") <(printf '%s\n' "$table") || {
+    }' <(printf '%s\n' "$declared") <(printf '%s\n' "$functions") || {
     echo "check-layers: functions declared by hand instead of through their header (see the lines above)" >&2
     status=1
   }

@@ -15,6 +15,7 @@
 #include "media/media_worker.h"
 #include "media/output_job.h"
 #include "platform/ui/ui_loop.h"
+#include "settings/file_panels.h"
 #include "support/alerts.h"
 
 namespace {
@@ -33,6 +34,16 @@ bool AskImageSequence(const char*) {
 }
 
 void ShowJobError(const char* title, const char* message) { QVErrorAlert(title, message, 1); }
+
+// Where an output job's file or sequence folder goes, chosen in a save panel.
+QVStatus AskOutputPlace(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name, bool* replacing) {
+  QVPutFileReply reply;
+  const QVStatus status = QVPutFileSelection(folder, name, &reply, question->title, "Save", question->message,
+                                             question->dialogID, question->extension, question->suggestedName);
+  *replacing = reply.replacing;
+  QVPutFileComplete(&reply);
+  return status;
+}
 
 QVStatus StartMedia() { return QVMediaInitialize() == QVMediaErr_NoErr ? kQVNoErr : kQVErrMemory; }
 
@@ -139,11 +150,12 @@ QVStatus MediaLoadReferenceFile(const char* path) {
 }
 
 void MediaInstallServices() {
-  // The media library shows nothing itself: its timer, question and
-  // errors go through the application's loop and alerts.
+  // The media library shows nothing itself: its timer, questions and
+  // errors go through the application's loop, panels and alerts.
   QVMediaInstallPlaybackTimer({PostToLoop, InstallPlaybackTimer, RemovePlaybackTimer, FirePlaybackTimerAfter});
   QVMediaInstallSequenceQuestion(AskImageSequence);
   QVMediaInstallJobErrorReport(ShowJobError);
+  QVMediaInstallSaveQuestion(AskOutputPlace);
   UIServiceHooks& hooks = UIHooks();
   hooks.mediaInitialize = StartMedia;
   if (hooks.deferredPlaybackWork != PlaybackWork) CommandsCtx().otherPlaybackWork = hooks.deferredPlaybackWork;

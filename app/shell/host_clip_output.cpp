@@ -88,7 +88,7 @@ uint32_t ReadOnMain(FrameRead* read) {
   return QVMediaErr_NoErr;
 }
 
-uint32_t ReadHostFrame(FBFrameStruct* frame, int64_t frameNumber, void* refcon, char* why, size_t whySize) {
+QVMediaErr ReadHostFrame(FBFrameStruct* frame, int64_t frameNumber, void* refcon, char* why, size_t whySize) {
   FrameRead read{static_cast<const HostClip*>(refcon), frame, frameNumber, why, whySize, 0};
   PLCallOnMainThread(
       [](void* p) -> void* {

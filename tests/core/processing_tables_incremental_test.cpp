@@ -4,6 +4,7 @@
 // for byte those of a build that writes every table again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -150,9 +151,22 @@ class IncrementalTables : public ::testing::Test {
   std::unique_ptr<VL_SettingsStruct> s_;
 };
 
-TEST_F(IncrementalTables, EveryEditAloneBuildsWhatAFullBuildBuilds) {
+// The edit-by-edit and random-sequence checks each take many builds; they
+// run in shards, each a test of its own, so that CTest runs them side by side.
+class IncrementalTableShards : public IncrementalTables, public ::testing::WithParamInterface<int> {};
+
+constexpr int kEditsPerShard = 4;
+constexpr int kRandomSequences = 4;
+
+// Edits kEditsPerShard * shard onwards, each alone from the full correction.
+using EveryEditAlone = IncrementalTableShards;
+TEST_P(EveryEditAlone, BuildsWhatAFullBuildBuilds) {
   const VL_SettingsStruct start = *s_;
-  for (const Edit& edit : Edits()) {
+  const std::vector<Edit>& edits = Edits();
+  const size_t first = size_t(GetParam()) * kEditsPerShard;
+  ASSERT_LT(first, edits.size());
+  for (size_t e = first; e < std::min(edits.size(), first + kEditsPerShard); ++e) {
+    const Edit& edit = edits[e];
     for (float v : {0.8f, 1.0f, 1.25f, 0.0f, kNaN}) {
       edit.apply(*s_, v);
       ExpectSameAsFullBuild(std::string(edit.name) + " = " + std::to_string(v));
@@ -163,27 +177,31 @@ TEST_F(IncrementalTables, EveryEditAloneBuildsWhatAFullBuildBuilds) {
     ExpectSameAsFullBuild(std::string(edit.name) + " undone");
   }
 }
+// Every edit falls in one shard: the count of shards follows the list.
+INSTANTIATE_TEST_SUITE_P(IncrementalTables, EveryEditAlone,
+                         ::testing::Range(0, int((Edits().size() + kEditsPerShard - 1) / kEditsPerShard)));
 
-TEST_F(IncrementalTables, RandomEditSequencesBuildWhatAFullBuildBuilds) {
-  std::mt19937 random(20261211);
+// One random sequence of 40 builds from the full correction per shard.
+using RandomEditSequence = IncrementalTableShards;
+TEST_P(RandomEditSequence, BuildsWhatAFullBuildBuilds) {
+  std::mt19937 random(20261211u + uint32_t(GetParam()));
   const std::vector<Edit>& edits = Edits();
-  for (int sequence = 0; sequence < 4; ++sequence) {
-    *s_ = fullCorrection();
-    std::string history;
-    for (int step = 0; step < 40; ++step) {
-      // Mostly one edit, sometimes several at once as a preset load or undo gives.
-      const int count = random() % 5 == 0 ? 1 + int(random() % 6) : 1;
-      for (int k = 0; k < count; ++k) {
-        const Edit& edit = edits[random() % edits.size()];
-        const float v = kValues[random() % (sizeof kValues / sizeof kValues[0])];
-        edit.apply(*s_, v);
-        history += std::string(edit.name) + "=" + std::to_string(v) + "; ";
-      }
-      ExpectSameAsFullBuild("after " + history);
-      if (HasFailure()) return;
+  *s_ = fullCorrection();
+  std::string history;
+  for (int step = 0; step < 40; ++step) {
+    // Mostly one edit, sometimes several at once as a preset load or undo gives.
+    const int count = random() % 5 == 0 ? 1 + int(random() % 6) : 1;
+    for (int k = 0; k < count; ++k) {
+      const Edit& edit = edits[random() % edits.size()];
+      const float v = kValues[random() % (sizeof kValues / sizeof kValues[0])];
+      edit.apply(*s_, v);
+      history += std::string(edit.name) + "=" + std::to_string(v) + "; ";
     }
+    ExpectSameAsFullBuild("after " + history);
+    if (HasFailure()) return;
   }
 }
+INSTANTIATE_TEST_SUITE_P(IncrementalTables, RandomEditSequence, ::testing::Range(0, kRandomSequences));
 
 // Builds that follow one another without a full build between them, as a
 // drag and its undo give: each must still build what a full build of its

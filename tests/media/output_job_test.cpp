@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +32,12 @@
 #include "platform/file_contents.h"
 #include "platform/main_thread.h"
 #include "platform/png_codec.h"
-#include "platform/ui/ui_dialogs.h"
 #include "tests/killed_writer.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
 extern std::atomic<bool> gFailNextJobTask;
+extern std::atomic<bool> gFailEventRoom;
 }
 
 namespace fs = std::filesystem;
@@ -303,41 +304,62 @@ TEST_F(OutputJobs, EveryFrameOfAPictureSequenceIsExportedAsItself) {
   }
 }
 
-TEST_F(OutputJobs, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
+// A movie with a timecode track starting at 01:00:00:00, and one without
+// (its frames count from 00:00:00:00), both at 24 frames a second. The
+// peers read each file on its own, which takes long: each source and half
+// of its frames is a test of its own, so that CTest runs them side by side.
+struct TimecodeSource {
+  const char* name;
+  const char* options;
+  const char* hour;
+  uint32_t firstFrame, endFrame;  // the frames whose files are read
+  const char* shard;
+};
+const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01", 0, 6, "tc_first"},
+                                           {"tc", "-timecode 01:00:00:00", "01", 6, 12, "tc_second"},
+                                           {"plain", "", "00", 0, 6, "plain_first"},
+                                           {"plain", "", "00", 6, 12, "plain_second"}};
+// Named in test lists by its name (the test's name would otherwise carry
+// the value's bytes, pointers among them).
+void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.shard; }
+class OutputJobsTimecode : public OutputJobs, public testing::WithParamInterface<TimecodeSource> {};
+
+TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("oiiotool")) GTEST_SKIP() << "no ffmpeg or oiiotool";
-  // A movie with a timecode track starting at 01:00:00:00, and one without
-  // (its frames count from 00:00:00:00), both at 24 frames a second.
-  struct Source {
-    const char* name;
-    const char* options;
-    const char* hour;
-  } sources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
-  for (const Source& source : sources) {
-    const std::string movie = folder_ + "/" + source.name + ".mov";
-    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=24 -frames:v 12 -c:v mjpeg " +
-                      std::string(source.options) + " '" + movie + "'"),
-              0);
-    QVFileRef movieRef{};
-    ASSERT_EQ(PLFileRefFromPath(movie.c_str(), &movieRef), kQVNoErr);
-    QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
-    p.source.ref = &movieRef;
-    ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
-    ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
-    for (uint32_t n = 0; n < kFrames; ++n) {
-      char name[64], timecode[16];
-      std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
-      std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
-      const std::string path = renders_ + name;
-      const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
-      EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
-      EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
-      const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
-                                          path + "'");
-      EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
-    }
+  const TimecodeSource& source = GetParam();
+  const std::string movie = folder_ + "/" + source.name + ".mov";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36:rate=24 -frames:v 12 -c:v mjpeg " +
+                    std::string(source.options) + " '" + movie + "'"),
+            0);
+  QVFileRef movieRef{};
+  ASSERT_EQ(PLFileRefFromPath(movie.c_str(), &movieRef), kQVNoErr);
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, (std::string(source.name) + ".dpx").c_str());
+  p.source.ref = &movieRef;
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
+  ASSERT_EQ(source.endFrame, source.firstFrame + kFrames / 2);
+  for (uint32_t n = source.firstFrame; n < source.endFrame; ++n) {
+    char name[64], timecode[32];
+    std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
+    std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
+    const std::string path = renders_ + name;
+    const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
+    EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
+    EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
+    const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
+                                        path + "'");
+    EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
   }
-  // A source without a timecode of its own (a still) counts the frame
-  // number from 00:00:00:00, at 24 for want of a rate.
+}
+INSTANTIATE_TEST_SUITE_P(OutputJobs, OutputJobsTimecode, testing::ValuesIn(kTimecodeSources),
+                         [](const testing::TestParamInfo<TimecodeSource>& source) {
+                           return std::string(source.param.shard);
+                         });
+
+// A source without a timecode of its own (a still) counts the frame number
+// from 00:00:00:00, at 24 for want of a rate.
+TEST_F(OutputJobs, AStillsDPXFramesCountTheirTimecodeFromZeroAt24) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const std::string still = folder_ + "/still.png";
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x36 -frames:v 1 '" + still + "'"), 0);
   QVMediaFileRef* ref = nullptr;
@@ -633,17 +655,36 @@ void SeeJobOnPost(void*) {
   gPostsSeen.push_back(seen);
 }
 
-TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
-  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
-  p.flags = kQVOutputBackground | kQVOutputAskLocation;
-  TKClearDialogScript();
-  TKDialogAnswer answer;
-  answer.path = renders_ + "/graded";
-  TKQueueDialogAnswer(answer);
-  gPostsSeen.clear();
-  gWatched = &p;
-  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
-  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+// The application's answer to where a job's output goes (the folder and
+// the name, or a refusal), and the questions it was asked, with the thread
+// each was asked on.
+struct SaveAsked {
+  std::string title, suggested;
+  int32_t dialogID;
+  bool onMainThread;
+};
+struct SaveAnswer {
+  std::string folder, name;
+  QVStatus status = kQVNoErr;
+  std::vector<SaveAsked> asked;
+  bool replacing = false;  // the panel already asked before replacing what stands at the name
+};
+SaveAnswer gSaveAnswer;
+
+QVStatus AnswerSaveQuestion(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name,
+                            bool* replacing) {
+  gSaveAnswer.asked.push_back({question->title, question->suggestedName, question->dialogID, PLIsMainThread()});
+  if (gSaveAnswer.status != kQVNoErr) return gSaveAnswer.status;
+  if (PLFileRefFromPath(gSaveAnswer.folder.c_str(), folder) != kQVNoErr) return kQVErrFileNotFound;
+  *name = gSaveAnswer.name;
+  *replacing = gSaveAnswer.replacing;
+  return kQVNoErr;
+}
+
+// Runs a background job whose record asks for its place to its end, the
+// main thread answering its calls and events meanwhile.
+void RunAskingJob(QVOutputJobParams* p) {
+  ASSERT_EQ(QVMediaStartOutputJob(p), QVMediaErr_NoErr);
   for (int i = 0; i < 3000 && QVMediaOutstandingJobs() > 0; ++i) {
     PLDrainMainThreadCalls();
     QVMediaDrainEvents();
@@ -653,12 +694,26 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   PLDrainMainThreadCalls();
   QVMediaDrainEvents();
   ASSERT_EQ(QVMediaOutstandingJobs(), 0u);
+}
+
+TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMeanwhile) {
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+  p.flags = kQVOutputBackground | kQVOutputAskLocation;
+  gSaveAnswer = SaveAnswer{renders_, "graded", kQVNoErr, {}};
+  QVMediaInstallSaveQuestion(AnswerSaveQuestion);
+  gPostsSeen.clear();
+  gWatched = &p;
+  PLSetMainThreadWakeHook(SeeJobOnPost, nullptr);
+  RunAskingJob(&p);
+  QVMediaInstallSaveQuestion(nullptr);
   EXPECT_EQ(outcome_.result.load(), 0u);
 
-  const std::vector<TKDialogRequest> asked = TKScriptedDialogRequests();
+  const std::vector<SaveAsked>& asked = gSaveAnswer.asked;
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].panel.kind, kTKPanelSave);
-  EXPECT_EQ(asked[0].panel.fileName, "clip");
+  EXPECT_EQ(asked[0].title, "Save Sequence As");
+  EXPECT_EQ(asked[0].suggested, "clip");
+  EXPECT_EQ(asked[0].dialogID, int32_t(QVFourCC("QVof")));
+  EXPECT_TRUE(asked[0].onMainThread);
   ASSERT_FALSE(gPostsSeen.empty());
   EXPECT_EQ(gPostsSeen.front().status, uint32_t(kQVJobPending)) << "the panel's call finds the job pending";
   bool ranAsChosen = false;
@@ -668,7 +723,47 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_000.dpx"));
   EXPECT_TRUE(fs::exists(renders_ + "/graded/graded_011.dpx"));
   EXPECT_FALSE(fs::exists(renders_ + "/graded/clip")) << "no folder inside the one named";
-  TKClearDialogScript();
+}
+
+// A movie asks where its file goes in the same way; a refused answer, or
+// no application to answer, ends the job as cancelled with nothing written.
+TEST_F(OutputJobs, AMovieAskedForGoesWhereTheAnswerSaysAndARefusalCancelsIt) {
+  struct Case {
+    const char* what;
+    bool installed;
+    QVStatus answer;
+    uint32_t result;
+  };
+  const Case kCases[] = {
+      {"answered", true, kQVNoErr, QVMediaErr_NoErr},
+      {"refused", true, kQVErrCancelled, QVMediaErr_UserCanceledErr},
+      {"nobody to ask", false, kQVNoErr, QVMediaErr_UserCanceledErr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = renders_ + "/" + c.what;
+    fs::create_directories(folder);
+    QVOutputJobParams p = Params(kQVOutputMovie, "clip.mov");
+    p.flags = kQVOutputBackground | kQVOutputAskLocation;
+    gSaveAnswer = SaveAnswer{folder, "chosen.mov", c.answer, {}};
+    QVMediaInstallSaveQuestion(c.installed ? AnswerSaveQuestion : nullptr);
+    outcome_.calls = 0;
+    outcome_.result = 0xFFFFFFFFu;
+    PLSetMainThreadWakeHook([](void*) {}, nullptr);
+    RunAskingJob(&p);
+    QVMediaInstallSaveQuestion(nullptr);
+    EXPECT_EQ(outcome_.calls.load(), 1);
+    EXPECT_EQ(outcome_.result.load(), c.result);
+    EXPECT_EQ(gSaveAnswer.asked.size(), c.installed ? 1u : 0u);
+    if (c.installed) {
+      EXPECT_EQ(gSaveAnswer.asked[0].title, "Save Output As");
+      EXPECT_EQ(gSaveAnswer.asked[0].suggested, "clip");
+      EXPECT_EQ(gSaveAnswer.asked[0].dialogID, int32_t(QVFourCC("QVso")));
+      EXPECT_TRUE(gSaveAnswer.asked[0].onMainThread);
+    }
+    EXPECT_EQ(fs::exists(folder + "/chosen.mov"), c.result == QVMediaErr_NoErr);
+    EXPECT_EQ(Files(folder).size(), c.result == QVMediaErr_NoErr ? 1u : 0u);
+  }
 }
 
 // A sequence named, in the save panel, as a folder that is there already
@@ -700,13 +795,12 @@ TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
     fs::remove_all(renders_ + "/graded 1");
     QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
     p.flags = kQVOutputAskLocation;
-    TKClearDialogScript();
-    TKDialogAnswer place;
-    place.path = earlier;
-    TKQueueDialogAnswer(place);
+    gSaveAnswer = SaveAnswer{renders_, "graded", kQVNoErr, {}, false};
+    QVMediaInstallSaveQuestion(AnswerSaveQuestion);
     PLAlertScriptBegin();
     PLAlertScriptAnswer(choice.answer);
     ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+    QVMediaInstallSaveQuestion(nullptr);
     const std::vector<PLRecordedAlert> asked = PLAlertScriptRecorded();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].message, "\xE2\x80\x9Cgraded\xE2\x80\x9D already exists. Do you want to replace it?");
@@ -728,7 +822,6 @@ TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
       EXPECT_EQ(Files(earlier).size(), 54u) << "the earlier export stays whole";
     }
   }
-  TKClearDialogScript();
 }
 
 // Only the frames an export of that name writes are taken for an earlier
@@ -777,6 +870,48 @@ TEST_F(OutputJobs, AJobTaskThatCannotBeMadeCompletesWith1005) {
   EXPECT_EQ(outcome_.calls.load(), 1);
   EXPECT_EQ(outcome_.result.load(), QVMediaErr_InsufficientMemory);
   EXPECT_EQ(QVMediaOutstandingJobs(), 0u);
+}
+
+// A background job's completion owns what the job holds, so its post to the
+// main thread must not be lost: the start makes room for it, and a start
+// that cannot completes at once with 1005 and starts nothing; once started,
+// the completion arrives however short of memory the queue has become.
+TEST_F(OutputJobs, ABackgroundJobsCompletionIsNeverLostForWantOfRoom) {
+  {
+    QVOutputJobParams p = Params(kQVOutputDPXSequence, "none.dpx");
+    p.flags = kQVOutputBackground;
+    media::gFailEventRoom = true;
+    EXPECT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_InsufficientMemory);
+    media::gFailEventRoom = false;
+    EXPECT_EQ(outcome_.calls.load(), 1);
+    EXPECT_EQ(outcome_.result.load(), QVMediaErr_InsufficientMemory);
+    EXPECT_EQ(QVMediaOutstandingJobs(), 0u);
+    EXPECT_EQ(QVMediaPendingEvents(), 0u);
+    EXPECT_TRUE(Files(renders_).empty());
+  }
+  outcome_.calls = 0;
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "late.dpx");
+  p.flags = kQVOutputBackground;
+  // On the job's own task, once it runs: no room can be made from here on.
+  p.frameProcessor = [](FBFrameStruct*, int64_t, QVMediaFileRef*, void*) {
+    media::gFailEventRoom = true;
+    return true;
+  };
+  // And the completion still runs where completions run: on the main thread.
+  static std::atomic<bool> completedOnMain{false};
+  completedOnMain = false;
+  p.completion = [](QVOutputJobParams* params, uint32_t result) {
+    completedOnMain = PLIsMainThread();
+    Completed(params, result);
+  };
+  ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+  WaitForJobs();
+  const bool roomFailed = media::gFailEventRoom.exchange(false);
+  EXPECT_TRUE(roomFailed) << "the job ran no frame";
+  EXPECT_EQ(outcome_.calls.load(), 1) << "the completion was lost";
+  EXPECT_EQ(outcome_.result.load(), 0u);
+  EXPECT_TRUE(completedOnMain.load()) << "the completion ran on the job's task";
+  EXPECT_TRUE(fs::exists(renders_ + "/late/late_011.dpx"));
 }
 
 // Hits Cancel in the job's progress window after `stopAfter` frames.

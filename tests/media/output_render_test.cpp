@@ -182,20 +182,41 @@ class FullRender : public testing::Test {
   std::string out_;
 };
 
-TEST_F(FullRender, SequencesReadByOiiotool) {
-  struct Kind {
-    uint32_t format;
-    const char* name;
-    const char* extension;
-    double meanLimit, worstLimit;
-  } kinds[] = {
-      {kQVOutputDPXSequence, "graded.dpx", "dpx", 0.6 / 1023, 1.01 / 1023},
-      {kQVOutputTIFFSequence, "graded.tif", "tif", 1.0 / 65535, 1.01 / 65535},
-      {kQVOutputJPEGSequence, "graded.jpg", "jpg", 2.0 / 255, 16.0 / 255},
-  };
+// The kinds of sequence and the movie codecs each render the whole clip and
+// have it read by the peers: each kind is a test of its own, so that CTest
+// runs them side by side.
+struct SequenceKind {
+  uint32_t format;
+  const char* name;
+  const char* extension;
+  double meanLimit, worstLimit;
+};
+const SequenceKind kSequenceKinds[] = {
+    {kQVOutputDPXSequence, "graded.dpx", "dpx", 0.6 / 1023, 1.01 / 1023},
+    {kQVOutputTIFFSequence, "graded.tif", "tif", 1.0 / 65535, 1.01 / 65535},
+    {kQVOutputJPEGSequence, "graded.jpg", "jpg", 2.0 / 255, 16.0 / 255},
+};
+struct MovieCodec {
+  uint32_t codec;
+  const char* probeName;
+  double meanLimit;  // 0..1
+};
+const MovieCodec kMovieCodecs[] = {
+    {kQVCodecJPEG, "mjpeg", 1.5 / 255}, {kQVCodecProRes422, "prores", 1.5 / 255}, {kQVCodecH264, "h264", 2.0 / 255}};
+
+// Named in test lists by what they make (the test's name would otherwise
+// carry the values' bytes, pointers among them).
+void PrintTo(const SequenceKind& kind, std::ostream* out) { *out << kind.extension; }
+void PrintTo(const MovieCodec& codec, std::ostream* out) { *out << codec.probeName; }
+
+class FullRenderSequences : public FullRender, public testing::WithParamInterface<SequenceKind> {};
+class FullRenderMovies : public FullRender, public testing::WithParamInterface<MovieCodec> {};
+
+TEST_P(FullRenderSequences, ReadByOiiotool) {
+  const SequenceKind& k = GetParam();
   std::vector<FBFrameStruct*> expected;
   for (uint32_t n : {0u, kFrames / 2, kLast}) expected.push_back(Expected(*folder_ + "/clip", n));
-  for (const Kind& k : kinds) {
+  [&] {
     QVOutputJobParams p = Params(k.format, k.name);
     p.writeSettings.spatialQuality = 1023;
     ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr) << k.name;
@@ -222,19 +243,19 @@ TEST_F(FullRender, SequencesReadByOiiotool) {
       EXPECT_LE(e.worst, k.worstLimit) << k.name << " " << n;
     }
     fs::remove_all(dir);
-  }
+  }();
   for (FBFrameStruct* f : expected) FBDisposeFrameBuffer(f);
 }
+INSTANTIATE_TEST_SUITE_P(FullRender, FullRenderSequences, testing::ValuesIn(kSequenceKinds),
+                         [](const testing::TestParamInfo<SequenceKind>& kind) {
+                           return std::string(kind.param.extension);
+                         });
 
-TEST_F(FullRender, MoviesReadByFfprobeAndMeasured) {
-  struct Codec {
-    uint32_t codec;
-    const char* probeName;
-    double meanLimit;  // 0..1
-  } codecs[] = {{kQVCodecJPEG, "mjpeg", 1.5 / 255}, {kQVCodecProRes422, "prores", 1.5 / 255}, {kQVCodecH264, "h264", 2.0 / 255}};
+TEST_P(FullRenderMovies, ReadByFfprobeAndMeasured) {
+  const MovieCodec& c = GetParam();
   std::vector<FBFrameStruct*> expected;
   for (uint32_t n : {0u, kFrames / 2, kLast}) expected.push_back(Expected(*folder_ + "/clip", n));
-  for (const Codec& c : codecs) {
+  [&] {
     QVOutputJobParams p = Params(kQVOutputMovie, "graded.mov");
     p.writeSettings.codec = c.codec;
     p.writeSettings.spatialQuality = 1023;
@@ -255,7 +276,7 @@ TEST_F(FullRender, MoviesReadByFfprobeAndMeasured) {
     std::vector<uint8_t> bgra(size_t(kW) * kH * 4);
     int i = 0;
     for (uint32_t n : {0u, kFrames / 2, kLast}) {
-      ASSERT_TRUE(QVMovieDecodeFrame(m, n, bgra.data(), kW * 4, kW, kH));
+      EXPECT_TRUE(QVMovieDecodeFrame(m, n, bgra.data(), kW * 4, kW, kH)) << n;
       std::vector<float> rgb(size_t(kW) * kH * 3);
       // Decoded 'BGRA' values lie in memory as A, R, G, B here.
       for (size_t k = 0; k < size_t(kW) * kH; ++k)
@@ -267,9 +288,13 @@ TEST_F(FullRender, MoviesReadByFfprobeAndMeasured) {
     }
     QVMovieClose(m);
     fs::remove(movie);
-  }
+  }();
   for (FBFrameStruct* f : expected) FBDisposeFrameBuffer(f);
 }
+INSTANTIATE_TEST_SUITE_P(FullRender, FullRenderMovies, testing::ValuesIn(kMovieCodecs),
+                         [](const testing::TestParamInfo<MovieCodec>& codec) {
+                           return std::string(codec.param.probeName);
+                         });
 
 TEST_F(FullRender, MovieSourceAudioIsCopiedAndTrimmed) {
   const std::string source = out_ + "/with-sound.mov";

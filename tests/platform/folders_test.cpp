@@ -13,7 +13,7 @@
 
 namespace {
 
-// The test program's own folders (tests/user_folders_guard.cpp) come through
+// The test program's own folders (tests/test_environment.cpp) come through
 // these variables: a test that changes one must put it back, or every later
 // test of a run by hand resolves them to the user's own folders.
 std::vector<const char*> WatchedVariables() {

@@ -1,2 +1,4 @@
+// Takes a function from the folder below, through its header.
 #include "core/curve.h"
-int CurvePlantedValue(int x) { return x * 2; }
+#include "platform/clock.h"
+int CurvePlantedValue(int x) { return x * 2 + ClockPlantedTicks(); }

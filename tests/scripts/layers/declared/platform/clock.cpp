@@ -1,0 +1,2 @@
+#include "platform/clock.h"
+int ClockPlantedTicks() { return 3; }

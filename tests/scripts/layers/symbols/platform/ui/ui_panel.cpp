@@ -1,0 +1,2 @@
+#include "platform/ui/ui_panel.h"
+void TKPlantedRunPanel() {}
