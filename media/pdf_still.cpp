@@ -1,6 +1,8 @@
 // PDF documents: the first page, drawn by poppler into a cairo image at 72
 // pixels to the inch (one pixel a point), on white paper. The page's size
-// in points, rounded up, is the picture's size. A document locked with a
+// in points, rounded up, is the picture's size; a page past 8192 points on
+// a side (a few bytes may claim one of 32768 x 32768, 4 GiB of pixels) is
+// drawn smaller, its longer side 8192 pixels. A document locked with a
 // password, or without pages, is refused.
 //
 // Documents are drawn one at a time: poppler's and the font machinery's
@@ -20,6 +22,7 @@ namespace media {
 namespace {
 
 constexpr double kMaxSide = 32768;
+constexpr double kMaxDrawnSide = 8192;
 
 std::mutex& DrawingLock() {
   static std::mutex lock;
@@ -66,11 +69,14 @@ QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixel
   }
   double pointsWide = 0, pointsHigh = 0;
   poppler_page_get_size(h.page, &pointsWide, &pointsHigh);
-  if (!(pointsWide >= 0.5 && pointsHigh >= 0.5 && pointsWide <= kMaxSide && pointsHigh <= kMaxSide)) {
+  if (!(pointsWide >= 1 && pointsHigh >= 1 && pointsWide <= kMaxSide && pointsHigh <= kMaxSide)) {
     *why = "the PDF document's first page is empty or past 32768 points on a side";
     return QVMediaErr_FileNotFound;
   }
-  const uint32_t width = uint32_t(std::ceil(pointsWide - 1e-6)), height = uint32_t(std::ceil(pointsHigh - 1e-6));
+  const double longer = pointsWide > pointsHigh ? pointsWide : pointsHigh;
+  const double scale = longer > kMaxDrawnSide ? kMaxDrawnSide / longer : 1.0;
+  const uint32_t width = uint32_t(std::ceil(pointsWide * scale - 1e-6));
+  const uint32_t height = uint32_t(std::ceil(pointsHigh * scale - 1e-6));
   if (uint64_t(width) * height > maxPixels) {
     *why = "the PDF document's first page has more pixels than this reader takes";
     return QVMediaErr_InsufficientMemory;
@@ -83,6 +89,7 @@ QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixel
   h.context = cairo_create(h.surface);
   cairo_set_source_rgb(h.context, 1, 1, 1);
   cairo_paint(h.context);
+  cairo_scale(h.context, scale, scale);
   poppler_page_render(h.page, h.context);
   cairo_surface_flush(h.surface);
   if (cairo_status(h.context) != CAIRO_STATUS_SUCCESS) {

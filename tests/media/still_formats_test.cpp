@@ -465,8 +465,10 @@ TEST_F(StillFormats, PdfFirstPageDrawsOnWhiteAsPopplersOwnToolDrawsIt) {
   struct Case {
     const char* name;
     double width, height;
-    uint32_t pixelsWide, pixelsHigh;  // points rounded up
-  } cases[] = {{"letter_like.pdf", 100, 70, 100, 70}, {"part_points.pdf", 100.5, 70.25, 101, 71}};
+    uint32_t pixelsWide, pixelsHigh;  // points rounded up; a page past 8192 points drawn within 8192
+  } cases[] = {{"letter_like.pdf", 100, 70, 100, 70},
+               {"part_points.pdf", 100.5, 70.25, 101, 71},
+               {"banner.pdf", 20000, 100, 8192, 41}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder_ + "/" + c.name;
@@ -476,6 +478,11 @@ TEST_F(StillFormats, PdfFirstPageDrawsOnWhiteAsPopplersOwnToolDrawsIt) {
     EXPECT_EQ(o.kindText, "Portable Document Format");
     ASSERT_EQ(o.width, c.pixelsWide);
     ASSERT_EQ(o.height, c.pixelsHigh);
+    if (c.width > 8192) {
+      const uint8_t* red = o.bgra.data() + (size_t(8) * o.width + 10) * 4;  // the square at 10..40, 10..30 points
+      EXPECT_TRUE(red[1] == 255 && red[2] == 0 && red[3] == 0);
+      continue;
+    }
     struct Probe {
       uint32_t x, y, rgb;
     } probes[] = {{25, 20, 0xFF0000}, {70, 45, 0x0000FF}, {10, 60, 0x00FF00}, {45, 5, 0xFFFFFF}, {95, 5, 0xFFFFFF}};
