@@ -60,7 +60,8 @@ cat >"$work/prefs/Velmora 3 UI Preferences.plist" <<EOF
 </plist>
 EOF
 
-# The main window at 1600 x 978: the gallery pane's list starts at (903, 78);
+# The main window at 1600 x 978: the gallery pane's list (the analysis pane,
+# on the window's left) starts at (106, 78);
 # its rows are 18 px high under a 20 px header, the triangles 14 px apart by
 # depth. Rows by name: Day One, night.png, References, the two preset folders.
 row() { echo $((78 + 20 + 18 * $1 + 9)); }
@@ -70,11 +71,11 @@ wait-exchange
 wait 1
 tab Gallery
 wait 0.3
-click 912 $(row 0)
+click 115 $(row 0)
 wait 0.3
-click 912 $(row 5)
+click 115 $(row 5)
 wait 0.3
-click 960 $(row 1)
+click 163 $(row 1)
 wait 0.5
 screenshot $out/gallery.png
 cancel

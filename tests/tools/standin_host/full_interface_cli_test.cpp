@@ -149,11 +149,11 @@ TEST(VelmoraHostFullInterface, ARapidPreviewOfTheClipHoldsEveryFrameOnceAndPlays
   // Cancel: the frames velmora-host then renders have the correction the
   // preview rendered with. The movie plays until it has shown every frame
   // and three loops' worth in all. The click is on the Result pane's 'Rpvw'
-  // button, which ends the preview.
+  // button (the image pane is on the window's right), which ends the preview.
   HostRun r = runHost(dir,
                       "wait-exchange\nrapid-preview pane\nwait-preview\nwait-preview-shown " +
                           std::to_string(3 * kFrames) +
-                          "\npreview-frames\nclick 692 530\nwait 0.2\npreview-frames\ncancel\nquit\n",
+                          "\npreview-frames\nclick 1489 530\nwait 0.2\npreview-frames\ncancel\nquit\n",
                       {"--full-interface", "--out", "out"});
   unsetenv("VELMORA_UI_DISPLAY");
   unsetenv("VELMORA_TEMP");
