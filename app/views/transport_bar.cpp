@@ -384,10 +384,12 @@ bool PositionOf(TKControl* pane, Position* pos) {
 void FormatPosition(const Position& pos, char* buffer, size_t size) {
   buffer[0] = 0;
   if (pos.media) {
-    // Standing on a frame that could not be read, the clip shows the frame
-    // before it: so does the readout.
+    // Standing on a frame that could not be read (and still not read), the
+    // clip shows the frame before it: so does the readout.
     const ViewsContext::Transport::HeldFrame& held = TransportState().held;
-    if (held.clip == pos.media && held.frame == pos.frame && !held.text.empty()) {
+    char failure[8] = {};
+    if (held.clip == pos.media && held.frame == pos.frame && !held.text.empty() &&
+        QVMediaGetFrameFailure(pos.media, failure, sizeof failure) == QVMediaErr_NoErr && failure[0]) {
       std::snprintf(buffer, size, "%s", held.text.c_str());
       return;
     }
