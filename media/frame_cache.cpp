@@ -140,9 +140,14 @@ uint32_t QVFrameCacheGetLimit() {
 }
 
 QVMediaErr QVFrameCacheSetLimitForMemory(const FBFrameStruct* frame, uint64_t physicalMemory) {
-  if (!frame) return QVMediaErr_InvalidFrameBuffer;
-  const uint64_t frameBytes = FrameBytes(frame);
-  if (frameBytes == 0) return QVMediaErr_InvalidFrameBuffer;
+  if (!frame || FrameBytes(frame) == 0) return QVMediaErr_InvalidFrameBuffer;
+  return QVFrameCacheSetLimitForHeldBytes(FrameBytes(frame), physicalMemory);
+}
+
+uint64_t QVPhysicalMemory() { return PhysicalMemory(); }
+
+QVMediaErr QVFrameCacheSetLimitForHeldBytes(uint64_t frameBytes, uint64_t physicalMemory) {
+  if (frameBytes == 0) return QVMediaErr_ParameterError;
   const uint64_t budget = physicalMemory >= (uint64_t(4) << 30) ? kQVFrameCacheMemoryCap : physicalMemory / 4;
   const uint64_t limit = budget / frameBytes;
   Cache& c = TheCache();

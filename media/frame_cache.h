@@ -47,6 +47,12 @@ uint32_t QVFrameCacheGetLimit();
 QVMediaErr QVFrameCacheSetLimitForFrameSize(const FBFrameStruct* frame);
 // As above with the physical memory given (tests).
 QVMediaErr QVFrameCacheSetLimitForMemory(const FBFrameStruct* frame, uint64_t physicalMemory);
+// The limit for frames the cache keeps in heldBytes each (a DPX frame of
+// 10-bit words is kept as its words, a third of its float frame's bytes or
+// less), from the physical memory given. 1006 for 0 bytes.
+QVMediaErr QVFrameCacheSetLimitForHeldBytes(uint64_t heldBytes, uint64_t physicalMemory);
+// The machine's physical memory in bytes (0 when it cannot be had).
+uint64_t QVPhysicalMemory();
 // Stores a copy of the buffer as the reference's current frame. 0 or 1005.
 QVMediaErr QVFrameCacheInsert(QVMediaFileRef* ref, const FBFrameStruct* frame);
 // Inserts unless the reference is not cacheable.

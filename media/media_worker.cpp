@@ -15,6 +15,7 @@
 #include "core/task_pool.h"
 #include "media/frame_cache.h"
 #include "media/media_internal.h"
+#include "platform/mapped_blocks.h"
 #include "platform/mp_task.h"
 
 using namespace media;
@@ -122,8 +123,15 @@ void MakePrefetchBuffer(Worker& w) {
   FBFrameStruct* f = nullptr;
   if (width && height && FBCreateRGBFrameBuffer(width, height, &f, kFBPixFormatPlanarFloat) == kQVNoErr) {
     w.prefetchBuffer = f;
-    // Only a missing or empty frame is refused, and this one was just made.
-    QVIgnoreStatus(QVFrameCacheSetLimitForFrameSize(f));
+    // The limit counts what the cache keeps of a frame: a DPX frame of
+    // 10-bit words keeps its words (a frame's limit from its floats would
+    // leave most of the cache's memory unused, and a clip longer than that
+    // count read from its files at every playing). Frames of other DPX
+    // files keep their floats, and the cache's byte cap holds them.
+    if (ref->flags & kQVMediaDPX)
+      QVIgnoreStatus(QVFrameCacheSetLimitForHeldBytes(PLBlockHeldBytes(size_t(width) * height * 4), QVPhysicalMemory()));
+    else
+      QVIgnoreStatus(QVFrameCacheSetLimitForFrameSize(f));  // only a missing or empty frame is refused
   }
 }
 

@@ -34,18 +34,25 @@ void Close(QVMediaFileRef** ref) {
   *ref = nullptr;
 }
 
-// The reference's current frame as a planar float frame at its own size.
-QVStatus ReadFrame(QVMediaFileRef* ref, FramePtr* out) {
+// The reference's current frame as a planar float frame at its own size,
+// in *frame: kept from the last call when it has that size (a played clip
+// reads one frame after another into it, and a new frame of a large
+// picture costs more to clear and map than the read itself).
+QVStatus ReadFrame(QVMediaFileRef* ref, FramePtr* frame) {
   uint32_t w = 0, h = 0;
   if (QVMediaErr err = QVMediaGetImageSize(ref, &w, &h)) return QVMediaStatusOf(err);
-  FBFrameStruct* f = nullptr;
-  if (QVStatus status = FBCreateRGBFrameBuffer(w, h, &f, kFBPixFormatPlanarFloat)) return status;
-  out->reset(f);
-  return QVMediaStatusOf(QVMediaFetchFrame(ref, f));
+  if (!*frame || (*frame)->width != w || (*frame)->height != h) {
+    frame->reset();
+    FBFrameStruct* f = nullptr;
+    if (QVStatus status = FBCreateRGBFrameBuffer(w, h, &f, kFBPixFormatPlanarFloat)) return status;
+    frame->reset(f);
+  }
+  return QVMediaStatusOf(QVMediaFetchFrame(ref, frame->get()));
 }
 
 QVStatus LoadAsSource(QVMediaFileRef* ref, const uint32_t* linearization) {
-  FramePtr frame;
+  // The source is loaded on the main thread only: one frame serves every load.
+  static FramePtr frame;
   if (QVStatus status = ReadFrame(ref, &frame)) return status;
   if (!UIShell().importSourceFrame) return kQVErrUnimplemented;
   return UIShell().importSourceFrame(frame.get(), linearization);

@@ -74,6 +74,29 @@ void UITakeHostPixels(const uint8_t* pixels, const CCGeometry& g, FBFrameStruct*
 }
 // A copy of the source frame as it arrived; the copy is dropped when it
 // cannot be made, so that a stale one is never taken for the new frame.
+void UICopyFrame(const FBFrameStruct* from, FBFrameStruct* to) {
+  if (!from || !to || !from->baseAddr || !to->baseAddr) return;
+  const bool sameLayout = from->width == to->width && from->height == to->height &&
+                          from->pixelFormat == to->pixelFormat && from->rowBytes == to->rowBytes &&
+                          from->planeBytes == to->planeBytes && from->planeCount == to->planeCount &&
+                          size_t(from->planeBytes) == size_t(from->rowBytes) * from->height;
+  if (!sameLayout || from == to) {
+    FBCopyFrameBuffer(from, to);
+    return;
+  }
+  // One large copy is bound by the memory's speed on one core: the rows go
+  // in runs over the task pool, as many parts as the bytes are worth.
+  constexpr uint32_t kRowRun = 32;
+  const size_t rowBytes = from->rowBytes;
+  const uint32_t rows = from->planeCount * from->height;
+  const int64_t bytes = int64_t(rows) * int64_t(rowBytes);
+  const uint32_t parts = uint32_t(std::clamp<int64_t>(bytes / (1 << 20), 1, int64_t(gNumProcessors)));
+  VLMPShareRuns(rows, kRowRun, parts, &gVLMPMaster, [&](uint32_t, uint32_t first, uint32_t end) {
+    std::memcpy(to->baseAddr + size_t(first) * rowBytes, from->baseAddr + size_t(first) * rowBytes,
+                size_t(end - first) * rowBytes);
+  });
+}
+
 void UINoteFrameArrival() {
   // Values kept from the last frame stand for it alone.
   ForgetKeptStage();
@@ -82,7 +105,7 @@ void UINoteFrameArrival() {
   if (gSourceFrame && !gUIArrivedFrame &&
       FBCreateRGBFrameBuffer(gSourceFrame->width, gSourceFrame->height, &gUIArrivedFrame, gSourceFrame->pixelFormat))
     gUIArrivedFrame = nullptr;
-  if (gUIArrivedFrame) FBCopyFrameBuffer(gSourceFrame, gUIArrivedFrame);
+  if (gUIArrivedFrame) UICopyFrame(gSourceFrame, gUIArrivedFrame);
   if (const auto observer = ShellCtx().frameArrivalObserver) observer();
 }
 

@@ -125,6 +125,10 @@ void UISetFrameArrivalObserver(void (*observer)());
 // Keeps a copy of the source frame as it arrived (gUIArrivedFrame), then
 // tells the observer.
 void UINoteFrameArrival();
+// A frame copied into another of its size and format: in row runs over the
+// task pool when both are laid out alike (a played clip's frames are copied
+// twice each), else as FBCopyFrameBuffer copies it.
+void UICopyFrame(const FBFrameStruct* from, FBFrameStruct* to);
 
 // Whether a frame of the exchange is loaded whose arriving values are kept,
 // so that the input linearization can be applied to it again.

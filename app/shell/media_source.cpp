@@ -26,7 +26,7 @@ QVStatus UIImportSourceFrame(const FBFrameStruct* frame, const uint32_t* lineari
     gReferenceFrame = nullptr;
   }
   if (QVStatus status = SetupImageGWorldsAt(int32_t(frame->width), int32_t(frame->height), 1.0f)) return status;
-  FBCopyFrameBuffer(frame, gSourceFrame);
+  UICopyFrame(frame, gSourceFrame);
   gSourceAlpha.clear();  // a frame read from a file shows opaque
   if (linearization) std::memcpy(gUILinearization, linearization, sizeof gUILinearization);
   UISourceFrameArrived();

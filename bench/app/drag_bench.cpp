@@ -12,24 +12,8 @@
 #include "app/controls/bound_controls.h"
 #include "app/controls/curve_editor_internal.h"
 #include "app/controls/levels_control_internal.h"
-#include "app/commands/controls_install.h"
-#include "app/window/main_window.h"
-#include "app/shell/least_hooks.h"
-#include "app/state/interface_colors.h"
-#include "app/window/shell_window.h"
-#include "app/state/service_hooks.h"
-#include "app/state/undo_ring.h"
-#include "app/views/analysis_panes.h"
-#include "app/views/central_update.h"
-#include "app/state/view_state.h"
-#include "app/state/views_hooks.h"
-#include "bench/bench_corrections.h"
+#include "bench/app/bench_window.h"
 #include "bench/bench_pool.h"
-#include "platform/ui/toolkit.h"
-#include "platform/ui/ui_headless.h"
-#include "platform/ui/ui_internal.h"
-#include "settings/prefs.h"
-#include "bench/bench_status.h"
 
 namespace {
 
@@ -77,34 +61,10 @@ void BM_DragPictureUpdates(benchmark::State& state) {
   const DragCase& drag = kDrags[state.range(1)];
   state.SetLabel(drag.name);
   const uint32_t threads = BenchUsePool(state.range(0));
-  TKUseFakeClock(true);
-  if (TKInitToolkit(kTKBackendHeadless) != kQVNoErr) {
-    state.SkipWithError("no toolkit");
+  if (const char* failed = BenchOpenMainWindow(1920, 1080)) {
+    state.SkipWithError(failed);
     return;
   }
-  TKSetHeadlessDisplays({TKMakeRect(0, 0, 1920, 1080)});
-  UIResetHooks();
-  ViewsResetHooks();
-  VFInstallControls();
-  InitInterfaceColors();
-  PFLoadDefaultPreferences(&gPrefsSettings);
-  gUndoBuffer = CreateUndoBuffer(20);
-  VL_SetDefaultControlValues(&gUIDefaultSettings, kVLMaskAll);
-  const uint32_t width = 1920, height = 1080;
-  gSourceFrame = bench::pictureFrame(width, height);
-  BenchRequire(FBCreateRGBFrameBuffer(width, height, &gResultFrame, kFBPixFormatPlanarFloat), "FBCreateRGBFrameBuffer");
-  for (TKImage** p : {&gResultGWorld, &gSourceGWorld, &gSplitGWorld, &gSplitMaskGWorld, &gReferenceGWorld})
-    *p = TKImageCreate(int32_t(width), int32_t(height));
-  gUISettings = bench::fullCorrection();
-  gAnalysisPaneKind = kAnalysisCombo;
-  if (UIHooks().buildMainWindow() != kQVNoErr) {
-    state.SkipWithError("no main window");
-    return;
-  }
-  UIHooks().showMainWindow(true);
-  UIHooks().syncControls(&gUISettings, kVLMaskAll, nullptr);
-  TKSetHeadlessPresenting(true);
-  TKRunPending();
 
   TKWindow* window = UIMainWindow();
   if (!window || !UIHooks().selectTabNamed(drag.tab)) {
@@ -129,20 +89,7 @@ void BM_DragPictureUpdates(benchmark::State& state) {
   state.counters["picture_updates_per_second"] =
       benchmark::Counter(double(TKHeadlessPresentCount() - presentsBefore), benchmark::Counter::kIsRate);
   state.counters["threads"] = threads;
-  DisposeMainWindow();
-  TKShutdownToolkit();
-  UIResetHooks();
-  ViewsResetHooks();
-  TKUseFakeClock(false);
-  for (TKImage** p : {&gResultGWorld, &gSourceGWorld, &gSplitGWorld, &gSplitMaskGWorld, &gReferenceGWorld}) {
-    TKImageDispose(*p);
-    *p = nullptr;
-  }
-  FBDisposeFrameBuffer(gSourceFrame);
-  FBDisposeFrameBuffer(gResultFrame);
-  gSourceFrame = gResultFrame = nullptr;
-  DisposeUndoBuffer(gUndoBuffer);
-  gUndoBuffer = nullptr;
+  BenchCloseMainWindow();
 }
 
 BENCHMARK(BM_DragPictureUpdates)

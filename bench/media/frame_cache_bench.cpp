@@ -22,6 +22,7 @@
 #include "core/processing_tables.h"
 #include "media/dpx_header.h"
 #include "media/frame_cache.h"
+#include "bench/bench_dpx_clip.h"
 #include "bench/bench_folder.h"
 #include "bench/ffmpeg_dpx.h"
 #include "media/media_file.h"
@@ -39,28 +40,7 @@ const std::string& Folder() {
 
 // kFrames numbered 10-bit frames, written once.
 std::string FirstFrame() {
-  static const std::string first = [] {
-    FBFrameStruct* f = nullptr;
-    BenchRequire(FBCreateRGBFrameBuffer(kW, kH, &f, kFBPixFormatFloatRGBA), "FBCreateRGBFrameBuffer");
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) {
-        float v[4] = {float(x) / kW, float(y) / kH, float((x + y) % 256) / 255.0f, 1.0f};
-        std::memcpy(f->baseAddr + size_t(y) * f->rowBytes + size_t(x) * 16, v, 16);
-      }
-    DPXHeaderInfo info{};
-    info.width = kW;
-    info.height = kH;
-    info.elementCount = 1;
-    info.frameRate = 24;
-    DPXWriteParams params{10, 50, 0, 1.0f, false, 1023, 0};
-    for (int i = 1; i <= kFrames; ++i) {
-      char name[64];
-      std::snprintf(name, sizeof name, "shot.%04d.dpx", i);
-      BenchRequire(DPXCreateFile(Folder().c_str(), name, &info, f, &params), "DPXCreateFile");
-    }
-    FBDisposeFrameBuffer(f);
-    return Folder() + "/shot.0001.dpx";
-  }();
+  static const std::string first = BenchWriteDPXClip(Folder(), "shot", kFrames, kW, kH, false);
   return first;
 }
 

@@ -431,6 +431,28 @@ TEST_F(FrameDelivery, RunsMediaRequestsOnAPoolTaskAndOnTheCaller) {
   }
 }
 
+// A DPX clip's frames are kept as their 10-bit words: the frame limit the
+// worker sets for its playing counts those, not the float frame's bytes, so
+// that a clip as long as the cache's memory holds stays cached.
+TEST_F(FrameDelivery, TheFrameLimitOfADPXClipCountsItsWords) {
+  struct Case {
+    uint64_t held, memory;
+    uint32_t limit;
+  } cases[] = {{10u << 20, 8ull << 30, 102}, {1u << 20, 2ull << 30, 512}, {3, 1ull << 30, 89478485}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(QVFrameCacheSetLimitForHeldBytes(c.held, c.memory), QVMediaErr_NoErr);
+    EXPECT_EQ(QVFrameCacheGetLimit(), c.limit) << c.held << " bytes with " << c.memory;
+  }
+  EXPECT_EQ(QVFrameCacheSetLimitForHeldBytes(0, 8ull << 30), QVMediaErr_ParameterError);
+  Open();
+  FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
+  ASSERT_EQ(QVFrameCacheSetLimitForFrameSize(f.get()), QVMediaErr_NoErr);
+  const uint32_t floats = QVFrameCacheGetLimit();
+  ASSERT_EQ(QVMediaWorkerRequest(kQVMediaWorkerMakePrefetchBuffer, ref_), QVMediaErr_NoErr);
+  EXPECT_GE(QVFrameCacheGetLimit(), 3 * floats) << "a frame's words are a third of its floats or less";
+  QVFrameCacheFlush();
+}
+
 TEST_F(FrameDelivery, TheWorkerPrefetchesTheFramesAfterThePlayersFrame) {
   Open();
   ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 1), QVMediaErr_NoErr);

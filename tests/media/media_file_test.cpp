@@ -283,7 +283,7 @@ TEST_F(MediaFile, DPXSequenceTimecodesStepWithTheFrames) {
     const char* third;  // the text of frame 2
   } cases[] = {
       {"own", 25.0f, true, "01:00:00:02"},
-      {"norate", 0.0f, true, "00:00:00:02"},
+      {"norate", 0.0f, true, "01:00:00:02"},  // the header's timecode, with or without a rate
       {"none", 25.0f, false, "00:00:00:02"},
       {"neither", 0.0f, false, "00:00:00:02"},
   };
@@ -305,11 +305,12 @@ TEST_F(MediaFile, DPXSequenceTimecodesStepWithTheFrames) {
     ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 2), QVMediaErr_NoErr);
     ASSERT_EQ(QVMediaGetTimecodeText(ref_, text, sizeof text, 0), QVMediaErr_NoErr);
     EXPECT_STREQ(text, c.third) << c.name;
-    // The last frame: a second and some frames on, at the sequence's rate.
+    // The last frame: its header's timecode, else a second and some frames
+    // on at the sequence's rate.
     ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 29), QVMediaErr_NoErr);
     ASSERT_EQ(QVMediaGetTimecodeText(ref_, text, sizeof text, 0), QVMediaErr_NoErr);
     const std::string counted = rate == 25 ? "00:00:01:04" : "00:00:01:05";
-    EXPECT_EQ(std::string(text), c.withTimecode && c.rate > 0 ? "01:00:00:29" : counted) << c.name;
+    EXPECT_EQ(std::string(text), c.withTimecode ? "01:00:00:29" : counted) << c.name;
   }
 }
 

@@ -1,0 +1,99 @@
+// Cached playback of a 1080p 10-bit DPX sequence in the grading
+// application's main window, headless, with the full correction and the
+// combo display: each played frame is what the transport's tick does (the
+// clip moved one frame, its frame read from the cache into the source
+// frame) and the central update that follows (the correction, the scopes,
+// the window put on the screen). Beside it, FFmpeg's DPX decoder on one
+// thread decoding the same frames from their files. The figure to watch is
+// frames_per_second: a clip plays at 24 frames a second only when it stays
+// above 24 with room to spare.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/commands/media_services.h"
+#include "app/library/reference_images.h"
+#include "bench/app/bench_window.h"
+#include "bench/bench_dpx_clip.h"
+#include "bench/bench_folder.h"
+#include "bench/bench_pool.h"
+#include "bench/bench_status.h"
+#include "bench/ffmpeg_dpx.h"
+#include "media/frame_cache.h"
+#include "media/media_file.h"
+#include "platform/ui/toolkit.h"
+
+namespace {
+
+constexpr uint32_t kW = 1920, kH = 1080;
+constexpr int kFrames = 32;
+
+const std::string& Folder() {
+  static const std::string folder = BenchScratchFolder("playback-bench");
+  return folder;
+}
+
+// kFrames 10-bit frames, each of its own picture, written once.
+std::string FirstFrame() {
+  static const std::string first = BenchWriteDPXClip(Folder(), "play", kFrames, kW, kH, true);
+  return first;
+}
+
+// One played frame: the clip moved to frame n and the picture shown.
+void PlayFrame(int64_t n) {
+  BenchRequire(QVMediaSetCurrentFrame(SourceMedia(), n), "QVMediaSetCurrentFrame");
+  BenchRequire(ReloadCurrentSourceFrame(), "ReloadCurrentSourceFrame");
+  TKRunPending();
+}
+
+void CachedPlaybackInTheWindow(benchmark::State& state) {
+  const uint32_t threads = BenchUsePool(state.range(0));
+  FirstFrame();
+  if (const char* failed = BenchOpenMainWindow(kW, kH)) return state.SkipWithError(failed);
+  BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
+  BenchRequire(MediaLoadSourceFile(FirstFrame().c_str()), "MediaLoadSourceFile");
+  TKRunPending();
+  // Played once, as a colourist plays a clip before watching it: every
+  // frame is in the cache after that.
+  for (int64_t n = 0; n < kFrames; ++n) PlayFrame(n);
+  int64_t n = 0, misses = 0;
+  FBFrameStruct* probe = nullptr;
+  BenchRequire(FBCreateRGBFrameBuffer(kW, kH, &probe, kFBPixFormatPlanarFloat), "FBCreateRGBFrameBuffer");
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchRequire(QVMediaSetCurrentFrame(SourceMedia(), n % kFrames), "QVMediaSetCurrentFrame");
+    misses += !QVFrameCacheContains(SourceMedia(), probe);
+    state.ResumeTiming();
+    PlayFrame(n++ % kFrames);
+  }
+  FBDisposeFrameBuffer(probe);
+  state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["misses"] = double(misses);
+  state.counters["threads"] = threads;
+  BenchCloseMainWindow();
+}
+
+// FFmpeg's DPX decoder on one thread decoding the same frames from their files.
+void FFmpegDecodeTheSameFrames(benchmark::State& state) {
+  AVCodecContext* decoder = bench::OneThreadDpxCodec(false);
+  if (!decoder) return state.SkipWithError("no DPX decoder");
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  FirstFrame();
+  int64_t n = 0;
+  for (auto _ : state) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/play.%04d.dpx", int(n++ % kFrames) + 1);
+    if (!bench::DecodeDpxFile(decoder, packet, frame, Folder() + name)) state.SkipWithError("decode");
+  }
+  state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+}
+
+}  // namespace
+
+BENCHMARK(CachedPlaybackInTheWindow)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FFmpegDecodeTheSameFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
