@@ -13,6 +13,7 @@
 #include "app/library/gallery_model.h"
 #include "app/library/gallery_pane.h"
 
+struct FBFrameStruct;
 struct QVMediaFileRef;
 struct TKControl;
 struct TKImage;
@@ -45,12 +46,19 @@ struct LibraryContext {
     bool reloading = false;
   } galleryPane;
 
-  // The media files open as the source and the reference picture, and why
-  // the last image could not be loaded.
+  // The media files open as the source and the reference picture, why the
+  // last image could not be loaded, and the frame a source's pictures are
+  // read into (kept from one load to the next: a played clip loads one a
+  // frame, and a new frame of that size costs more to clear and map than
+  // the read itself).
+  struct FrameDisposer {
+    void operator()(FBFrameStruct* frame) const;
+  };
   struct References {
     QVMediaFileRef* sourceMedia = nullptr;
     QVMediaFileRef* referenceMedia = nullptr;
     std::string loadFailure;
+    std::unique_ptr<FBFrameStruct, FrameDisposer> sourceFrame;
   } references;
 };
 

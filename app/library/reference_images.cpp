@@ -20,12 +20,11 @@
 #include "platform/ui/ui_draw.h"
 #include "settings/file_panels.h"
 
+void LibraryContext::FrameDisposer::operator()(FBFrameStruct* frame) const { FBDisposeFrameBuffer(frame); }
+
 namespace {
 
-struct FrameDisposer {
-  void operator()(FBFrameStruct* f) const { FBDisposeFrameBuffer(f); }
-};
-using FramePtr = std::unique_ptr<FBFrameStruct, FrameDisposer>;
+using FramePtr = std::unique_ptr<FBFrameStruct, LibraryContext::FrameDisposer>;
 
 // Closes an open reference (none: nothing); closing fails only for one that
 // is not open.
@@ -52,7 +51,7 @@ QVStatus ReadFrame(QVMediaFileRef* ref, FramePtr* frame) {
 
 QVStatus LoadAsSource(QVMediaFileRef* ref, const uint32_t* linearization) {
   // The source is loaded on the main thread only: one frame serves every load.
-  static FramePtr frame;
+  FramePtr& frame = LibraryCtx().references.sourceFrame;
   if (QVStatus status = ReadFrame(ref, &frame)) return status;
   if (!UIShell().importSourceFrame) return kQVErrUnimplemented;
   return UIShell().importSourceFrame(frame.get(), linearization);
