@@ -1,5 +1,6 @@
 // The clipboard record: the bytes as the record file another application
-// left, read by Paste, and a record that was taken put to use.
+// left, read by Paste, and a record that was taken put to use, copied again
+// and pasted back as the same record.
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (AppScrapGet(&settings)) {
     if (settings.byteOrderFlag != kVLSettingsByteOrderFlag) __builtin_trap();
     FZUseSettings(&settings);
+    VL_SettingsStruct again = defaults;
+    if (!AppScrapPut(&settings) || !AppScrapGet(&again) || std::memcmp(&again, &settings, sizeof settings) != 0)
+      __builtin_trap();
   } else if (std::memcmp(&settings, &defaults, sizeof settings) != 0) {
     __builtin_trap();
   }

@@ -1,6 +1,8 @@
 // Curve files: the first byte picks the kind (.acv, .amp, grid text LUT,
 // "LUT:" text LUT), the rest is the file. Curves that were loaded are put to
-// use; a rejected file must leave them as they were.
+// use; a rejected file must leave them as they were. Loaded curves written
+// as a curves file read back as the same point curves (for a curves file,
+// as the curves it held) and write again to the same bytes.
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   if (status == kQVNoErr) {
+    const std::string written = CurveACVBytes(settings.rgbCurves);
+    VL_CurveControls back[4];
+    std::memcpy(back, defaults.rgbCurves, sizeof back);
+    if (CurveParseACV(written, back) != kQVNoErr || CurveACVBytes(back) != written) __builtin_trap();
+    if (data[0] % 4 == 0 && std::memcmp(back, settings.rgbCurves, sizeof back) != 0)
+      __builtin_trap();  // point curves of 0..255 codes keep every point exactly
     settings.curvesEnable = 1;
     settings.rgbCurvesEnable = 1;
     FZUseSettings(&settings);

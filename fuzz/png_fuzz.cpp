@@ -1,5 +1,6 @@
 // The stand-in host's PNG frames: the bytes as a frame file, its header
-// checked and the whole image read; the two must agree on the size.
+// checked and the whole image read; the two must agree on the size, and the
+// image written again reads back sample for sample.
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SHReadPNG(path, &image, &error)) {
     if (image.width != width || image.height != height ||
         image.samples.size() != size_t(image.width) * size_t(image.height) * 4)
+      __builtin_trap();
+    const std::string again = FZScratchFolder() + "/again.png";
+    SHImage back;
+    if (!SHWritePNG(again, image, &error) || !SHReadPNG(again, &back, &error) || back.width != image.width ||
+        back.height != image.height || back.bits != image.bits || back.samples != image.samples)
       __builtin_trap();
   }
   return 0;

@@ -1,10 +1,12 @@
 // Surface definitions files: whatever a file holds, every definition read
 // stays inside the vocabularies (control ids, actions, targets on named
 // fields, terminated display lines), a file that is not a definitions file
-// changes nothing, and what was read writes out again.
+// changes nothing, and what was read writes out again and reads back as the
+// same definitions.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/surfaces/surface_file.h"
 #include "app/surfaces/surfaces_context.h"
@@ -16,6 +18,18 @@ namespace {
 bool TargetIsSound(int32_t target) {
   return target == kSurfaceNoTarget || (target >= 0 && target < kVLSettingsByteCount && target % 4 == 0 &&
                                         std::strcmp(SurfaceFieldName(target), kSurfaceUnknownName) != 0);
+}
+
+// The definitions held now as the definitions file has them.
+std::string WrittenDefinitions() {
+  char* bytes = nullptr;
+  size_t length = 0;
+  FILE* stream = open_memstream(&bytes, &length);
+  if (!stream || SurfaceWriteDefinitionsTo(stream, "today") != kQVNoErr) __builtin_trap();
+  std::fclose(stream);
+  std::string text(bytes, length);
+  std::free(bytes);
+  return text;
 }
 
 }  // namespace
@@ -38,11 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (std::strcmp(SurfaceControlIDName(d.controlID), kSurfaceUnknownName) == 0) __builtin_trap();
       if (!TargetIsSound(d.targetControl) || !TargetIsSound(d.target1) || !TargetIsSound(d.target2)) __builtin_trap();
     }
-  char* bytes = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&bytes, &length);
-  if (!stream || SurfaceWriteDefinitionsTo(stream, "today") != kQVNoErr) __builtin_trap();
-  std::fclose(stream);
-  std::free(bytes);
+  const std::string written = WrittenDefinitions();
+  SurfaceClearDefinitions();
+  if (!SurfaceReadDefinitionsFromBytes(written.data(), written.size()) || WrittenDefinitions() != written)
+    __builtin_trap();
   return 0;
 }

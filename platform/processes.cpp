@@ -45,25 +45,10 @@ bool readStatLine(int32_t pid, std::string* line) {
   return true;
 }
 
-// State character and start time from /proc/<pid>/stat. The command name
-// in parentheses may hold spaces and parentheses, so fields are counted from
-// the last ')'.
+// State character and start time from /proc/<pid>/stat.
 bool readStat(int32_t pid, char* state, uint64_t* startTime) {
   std::string line;
-  if (!readStatLine(pid, &line)) return false;
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  // Fields after the name: 3 state, then 4..21, 22 start time.
-  if (!(rest >> field) || field.empty()) return false;
-  *state = field[0];
-  for (int i = 4; i < 22; ++i)
-    if (!(rest >> field)) return false;
-  uint64_t start = 0;
-  if (!(rest >> start)) return false;
-  *startTime = start;
-  return true;
+  return readStatLine(pid, &line) && PLParseProcStatLine(line, state, startTime);
 }
 
 PLProcessSerial serialOf(int32_t pid, uint64_t startTime) {
@@ -71,17 +56,10 @@ PLProcessSerial serialOf(int32_t pid, uint64_t startTime) {
 }
 
 std::string environmentValue(int32_t pid, const char* name, bool* present) {
-  *present = false;
   std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  std::string entry;
-  const std::string prefix = std::string(name) + "=";
-  while (std::getline(in, entry, '\0')) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) {
-      *present = true;
-      return entry.substr(prefix.size());
-    }
-  }
-  return {};
+  std::ostringstream entries;
+  entries << in.rdbuf();
+  return PLEnvironValue(entries.str(), name, present);
 }
 
 std::string executableName(int32_t pid) {
@@ -98,6 +76,37 @@ std::string executableName(int32_t pid) {
 }
 
 }  // namespace
+
+bool PLParseProcStatLine(const std::string& line, char* state, uint64_t* startTime) {
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  // Fields after the name: 3 state, then 4..21, 22 start time.
+  if (!(rest >> field) || field.empty()) return false;
+  const char stateField = field[0];
+  for (int i = 4; i < 22; ++i)
+    if (!(rest >> field)) return false;
+  uint64_t start = 0;
+  if (!(rest >> start)) return false;
+  *state = stateField;
+  *startTime = start;
+  return true;
+}
+
+std::string PLEnvironValue(const std::string& entries, const char* name, bool* present) {
+  *present = false;
+  std::istringstream in(entries);
+  std::string entry;
+  const std::string prefix = std::string(name) + "=";
+  while (std::getline(in, entry, '\0')) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) {
+      *present = true;
+      return entry.substr(prefix.size());
+    }
+  }
+  return {};
+}
 
 PLProcessSerial PLProcessSerialOf(int32_t pid) {
   char state = 0;

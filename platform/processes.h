@@ -17,6 +17,15 @@ PLProcessSerial PLCurrentProcessSerial();
 PLProcessSerial PLProcessSerialOf(int32_t pid);
 inline int32_t PLProcessIDOf(PLProcessSerial serial) { return int32_t(uint32_t(serial)); }
 
+// The state character (field 3) and start time (field 22) of a line of
+// /proc/<pid>/stat. The command name in parentheses may hold spaces and
+// parentheses, so fields are counted from the last ')'. False when the line
+// does not hold them.
+bool PLParseProcStatLine(const std::string& line, char* state, uint64_t* startTime);
+// The value of name in the NUL-separated entries of /proc/<pid>/environ;
+// *present tells whether the variable is there at all.
+std::string PLEnvironValue(const std::string& entries, const char* name, bool* present);
+
 // True while the process runs. A finished child of this process is reaped
 // here, so it does not stay behind as a zombie. A serial number without a
 // start time (high half 0) is checked by id alone.

@@ -66,17 +66,21 @@ void Append(GalleryItem* item, GalleryItem* parent, std::unordered_map<GalleryIt
   tails[parent] = item;
 }
 
+// Every key of item n, so that none left from an earlier tree (or a file
+// that held more than the count) reads as part of the item stored there.
+void RemoveItemKeys(long n) {
+  static const char* const kKinds[] = {"Comment", "Alias",     "Parent ID", "Folder Flag",
+                                       "Name",    "Folder ID", "Date",      "Settings Flag"};
+  for (const char* kind : kKinds) PLPrefsRemove(kPFDomain, Key(kind, n).c_str());
+}
+
 }  // namespace
 
 QVStatus GalleryStoreTree() {
   int32_t oldCount = 0;
   PLPrefsGetInt32(kPFDomain, "Gallery File Count", &oldCount);
-  if (oldCount > 0 && oldCount < kOldKeysLimit) {
-    static const char* const kKinds[] = {"Comment", "Alias", "Parent ID", "Folder Flag", "Name", "Folder ID",
-                                         "Settings Flag"};
-    for (long n = 1; n <= oldCount; ++n)
-      for (const char* kind : kKinds) PLPrefsRemove(kPFDomain, Key(kind, n).c_str());
-  }
+  if (oldCount > 0 && oldCount < kOldKeysLimit)
+    for (long n = 1; n <= oldCount; ++n) RemoveItemKeys(n);
   // Every key is tried; the first refusal is what the caller hears.
   QVFirstFailure failure;
   long n = 1;
@@ -86,6 +90,9 @@ QVStatus GalleryStoreTree() {
     int32_t got = GetGalleryItemInfo(index, &info, &item);
     if (!item) break;
     if (!got || info.settingsPreset) continue;
+    // A file item writes no folder keys and no item writes a settings flag:
+    // ones stored there before would change what loads.
+    RemoveItemKeys(n);
     if (!info.folder) {
       std::vector<uint8_t> alias = QVNewAlias(&info.file);
       if (!alias.empty())

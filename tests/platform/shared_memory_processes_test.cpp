@@ -186,6 +186,38 @@ TEST(Processes, SerialNumbersNameOneRunOfAProcess) {
   EXPECT_EQ(PLLaunchProgram("/no/such/program", {}, &child), kQVErrFileNotFound);
 }
 
+// A command name may hold spaces and parentheses: the fields are counted
+// from the last ')'. Lines short of the start time give nothing.
+TEST(Processes, StatLinesGiveStateAndStartTimeWhateverTheCommandName) {
+  const std::string tail = " 1 2 3 0 -1 4194560 100 0 0 0 5 6 0 0 20 0 1 0 98765 1000 200";
+  struct Case {
+    std::string line;
+    bool read;
+    char state;
+  } cases[] = {
+      {"12 (velmora-ui) S" + tail, true, 'S'},
+      {"12 (a) b (c)) Z" + tail, true, 'Z'},
+      {"12 (x y)\tR" + tail + "\n", true, 'R'},
+      {"12 velmora-ui S" + tail, false, 0},
+      {"12 (velmora-ui) S 1 2 3", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    char state = 0;
+    uint64_t start = 0;
+    EXPECT_EQ(PLParseProcStatLine(c.line, &state, &start), c.read) << c.line;
+    if (!c.read) continue;
+    EXPECT_EQ(state, c.state) << c.line;
+    EXPECT_EQ(start, 98765u) << c.line;
+  }
+  bool present = false;
+  const std::string entries("A=1\0VELMORA_SESSION=\0VELMORA_SESSION=2\0", 39);
+  EXPECT_EQ(PLEnvironValue(entries, "VELMORA_SESSION", &present), "");
+  EXPECT_TRUE(present);
+  EXPECT_EQ(PLEnvironValue(entries, "VELMORA", &present), "");
+  EXPECT_FALSE(present);
+}
+
 TEST(Processes, FoundByProgramNameAndAnEnvironmentValue) {
   setenv("VELMORA_FIND_TEST", std::to_string(getpid()).c_str(), 1);
   PLProcessSerial child = 0;

@@ -310,6 +310,31 @@ TEST_F(GalleryModelTest, OldKeysGoOnlyWhenTheOldCountIsBelowFiveThousand) {
   }
 }
 
+// Keys a large old count leaves in place, or keys past the count, sit under
+// the numbers the new tree takes; none of them may change what loads.
+TEST_F(GalleryModelTest, KeysLeftUnderAStoredItemsNumberDoNotChangeWhatLoads) {
+  for (int32_t old : {6000, 1}) {
+    EXPECT_EQ(kQVNoErr, PLPrefsSetInt32(kPFDomain, "Gallery File Count", old));
+    EXPECT_EQ(kQVNoErr, PLPrefsSetInt32(kPFDomain, "Gallery File Folder Flag 1", 1));
+    EXPECT_EQ(kQVNoErr, PLPrefsSetString(kPFDomain, "Gallery File Name 1", "stale"));
+    EXPECT_EQ(kQVNoErr, PLPrefsSetInt32(kPFDomain, "Gallery File Settings Flag 2", 1));
+    GalleryItem* shots = NewGalleryFolderItem(nullptr, "Shots", "day one");
+    shots->id = 5;
+    // The file goes to the head of the list: it is stored first.
+    QVFileRef a = File("a.png");
+    GalleryItem* file = NewGalleryFileItem(&a, false, 0);
+    ASSERT_NE(file, nullptr);
+    GalleryCopyText(file->comment, "graded");
+    const std::vector<std::string> before = Tree();
+    EXPECT_EQ(kQVNoErr, GalleryStoreTree());
+    GalleryResetModel();
+    PLPrefsDiscard(kPFDomain);
+    GalleryLoadTree();
+    EXPECT_EQ(Tree(), before) << old;
+    GalleryResetModel();
+  }
+}
+
 TEST_F(GalleryModelTest, HostileStoredValuesLoadWithoutHangingAndDropOnlyTheBadItems) {
   auto set64 = [](const char* what, int n, int64_t v) {
     const std::string key = "Gallery File " + std::string(what) + " " + std::to_string(n);
