@@ -3,7 +3,8 @@
 # the program runs (.bss, .data and the relocated data that is not made
 # read-only after loading), one per line with its library and section, and
 # prints their count last. Guard variables, type information, virtual tables
-# and the compiler's personality references are not state and are left out.
+# and the compiler's personality references are not state and are left out,
+# and so are the markers AddressSanitizer adds beside each global.
 #
 # Each such object must say why it is not in the application's state: a
 # comment with "Stays global:" in its source file, at most 12 lines above
@@ -30,7 +31,8 @@ list=$(for lib in "$@"; do
       if (section == "" || section ~ /^\.data\.rel\.ro/) next
       name = ""
       for (j = at + 2; j <= NF; j++) name = name " " $j
-      if (name ~ /guard variable|typeinfo|vtable|DW\.ref\./) next
+      # AddressSanitizer adds a writable one-definition marker per global.
+      if (name ~ /guard variable|typeinfo|vtable|DW\.ref\.|__odr_asan\./) next
       print lib ":" name "\t" folder "/" member
     }'
 done | sort)
