@@ -1,5 +1,6 @@
 // Timecode text: the first bytes choose the rate, mode, counting and frames
-// per foot, the rest is the text; whatever it reads is written again.
+// per foot, the rest is the text; whatever it reads is written again, and a
+// frame of the day written whole reads back as itself.
 #include <cstring>
 #include <string>
 
@@ -19,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = 1 + data[3] % sizeof out;
   FormatTimecodeText(frames, rate, mode, counting, 0, perFoot, out, length);
   if (std::memchr(out, 0, length) == nullptr) __builtin_trap();
+  // Within a day every text written reads back as its frame, at every rate
+  // and counting (past a day the hours may wrap).
+  char whole[40];
+  FormatTimecodeText(frames, rate, mode, counting, 0, perFoot, whole, sizeof whole);
+  const int64_t day = int64_t(rate) * 864;
+  if (whole[0] && frames >= 0 && frames < day && ParseTimecodeText(whole, rate, mode, counting, perFoot, 0) != frames)
+    __builtin_trap();
   return 0;
 }

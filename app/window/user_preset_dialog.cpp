@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kCommandOK = QVFourCC("ok  ");
 constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr TKControlID kNameFieldID{QVFourCC("Pnam"), 1};
-constexpr const char* kAlertTitle = "Velmora 3 UI";
 constexpr int32_t kWidth = 360, kHeight = 120;
 
 // The window moved to its stored place, kept on the display that holds most of it.
