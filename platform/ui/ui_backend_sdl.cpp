@@ -571,6 +571,11 @@ std::unique_ptr<TKBackend> TKMakeSDLBackend() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Windows are painted in memory and handed to the display whole: the
+  // display's own shared image takes them. Left to itself SDL would start an
+  // OpenGL driver (and its worker threads) only to ask whether it renders in
+  // software. The environment variable of the same name still overrides.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
   SDL_StartTextInput();
   // The window system's own events, for the time of each button press.
