@@ -1,6 +1,7 @@
 // What the exchange asks of the host besides the current frame: further clip
 // frames, the host's way of showing time, and the project's footage.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/fourcc.h"
@@ -63,7 +64,10 @@ std::vector<uint8_t> AEGetClipFrame(int32_t time, int32_t timeStep, uint32_t tim
   } else if (w.data && w.width == width && int64_t(w.height) * 2 == height) {
     // Fields: this frame on the even rows, its neighbour on the odd ones.
     copyRows(w, w.height, rowCopyBytes(w, globals, rowBytes, false), buffer.data(), rowBytes, 0, 2);
-    const int32_t other = in->field == 1 ? time + timeStep : std::max(0, time - timeStep);
+    // The time comes from the application: the neighbour's is worked out
+    // wide and held to the times a host can be asked for.
+    const int64_t wide = in->field == 1 ? int64_t(time) + timeStep : std::max<int64_t>(0, int64_t(time) - timeStep);
+    const int32_t other = int32_t(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
     HIParamDef second{};
     if (checkoutLayer(in, other, timeStep, timeScale, &second)) {
       const HIWorld& w2 = second.u.layer;
