@@ -84,6 +84,13 @@ bool UIH_ReturnedSettings(const CCView& view, VL_SettingsStruct* out);
 // the host asks to stop (x->outcome says which). Returns the launch status,
 // 0 when the application ran.
 int32_t UIH_InvokeUIServer(UIHExchange* x);
+// One answer to what the application last wrote in the block: a chunk
+// asked for is posted (true), or the state set to working when none is left
+// to send; a clip frame asked for by the request word, at the block's
+// current time, replaces the frame being sent and its first chunk is posted,
+// the answer word saying whether one was made. The block's words choose
+// only what to send: sizes and positions come from x.
+bool UIH_AnswerApplication(UIHExchange* x);
 
 // Finds the running application (same user, same exchange key) or launches
 // it: the program named by VELMORA_UI_PROGRAM, else "velmora-ui" beside the

@@ -189,6 +189,21 @@ QVStatus UIH_HandOverTarget(PLProcessSerial* target) {
   return kQVNoErr;
 }
 
+bool UIH_AnswerApplication(UIHExchange* x) {
+  bool chunkPosted = false;
+  if (state(x) == kCCStateWantChunk) {
+    if (x->toSend == 0) {
+      CCSet32(x->view, CC_OFFSET(state), kCCStateWorking);
+    } else {
+      sendChunk(x);
+      CCSet32(x->view, CC_OFFSET(state), kCCStateChunkReady);
+      chunkPosted = true;
+    }
+  }
+  if (request(x) >= kCCRequestFrame) serveFrameRequest(x);
+  return chunkPosted;
+}
+
 int32_t UIH_InvokeUIServer(UIHExchange* x) {
   const PLProcessSerial host = PLCurrentProcessSerial();
   CCSet32(x->view, CC_OFFSET(hostSerial), uint32_t(host));
@@ -245,16 +260,7 @@ int32_t UIH_InvokeUIServer(UIHExchange* x) {
       x->outcome = kUIHOutcomeNoAnswer;
       break;
     }
-    if (seen == kCCStateWantChunk) {
-      if (x->toSend == 0) {
-        CCSet32(x->view, CC_OFFSET(state), kCCStateWorking);
-      } else {
-        sendChunk(x);
-        CCSet32(x->view, CC_OFFSET(state), kCCStateChunkReady);
-        chunkDeadline = now() + kTakeChunkSeconds;
-      }
-    }
-    if (request(x) >= kCCRequestFrame) serveFrameRequest(x);
+    if (UIH_AnswerApplication(x)) chunkDeadline = now() + kTakeChunkSeconds;
   }
   UIH_RemoveMessageHandlers();
   x->frame.clear();

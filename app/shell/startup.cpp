@@ -212,8 +212,9 @@ void shutdown(bool started) {
   TKShutdownToolkit();
 }
 
-// The correction in the block, or defaults when it holds none.
-void settingsFromBlock() {
+}  // namespace
+
+void UITakeBlockSettings() {
   VL_SettingsStruct incoming;
   CCReadSettings(gUIComm, &incoming);
   if (incoming.byteOrderFlag == kVLSettingsByteOrderFlag) {
@@ -227,13 +228,15 @@ void settingsFromBlock() {
   UIHooks().syncControls(&gUISettings, kVLMaskAll, nullptr);
 }
 
-void footageToGallery() {
+void UITakeBlockFootage() {
   uint32_t count = CCGet32(gUIComm, CC_OFFSET(footageCount));
   if (count > uint32_t(kCCFootageMax)) count = kCCFootageMax;
   std::vector<CCFootageRecord> records(gUIComm.block->footage, gUIComm.block->footage + count);
   for (CCFootageRecord& r : records) r.path[kCCFootagePathBytes - 1] = '\0';
   UIHooks().addProjectFootage(count, records.data());
 }
+
+namespace {
 
 // Steps 12 to 15 of start-up once the block is attached; false when the
 // program is to end (after the orderly shutdown).
@@ -267,14 +270,14 @@ bool startWithBlock(TKWindow* progress) {
   // Only refreshes the panes' pixel aspect: the images are there at this size.
   QVIgnoreStatus(SetupImageGWorlds());
   if (gPrefsSettings.secondaryPreviewMonitor != 0) UIHooks().openSecondaryPreview(gPrefsSettings.secondaryPreviewMonitor);
-  settingsFromBlock();
+  UITakeBlockSettings();
   // The first picture shows the correction the controls now show.
   UIReprocess(false);
   UIHooks().buildMenuBar();
 
   // Steps are shown as far as the window can show them; start-up goes on either way.
   SetProgressStep(progress, 2);
-  footageToGallery();
+  UITakeBlockFootage();
   UIHooks().loadGallery();
   for (int i = 0; i < 3; ++i) {
     static const char* const kRecent[3] = {"Recent Projects", "Recent Imports", "Recent Project Imports"};

@@ -34,6 +34,12 @@ bool UIStartToolkit(const UIOptions& options);
 // SIGTERM and SIGINT ask the event loop to quit.
 void UIInstallQuitSignals();
 
+// What start-up takes from the attached block (gUIComm): its correction,
+// held to the ranges the controls know, becomes the working settings (the
+// defaults when the block holds none); its footage list goes to the gallery.
+void UITakeBlockSettings();
+void UITakeBlockFootage();
+
 // The start-up progress window: 351 x 303, steps 0 to 8. A null window
 // makes every step do nothing.
 TKWindow* OpenProgressWindow();
