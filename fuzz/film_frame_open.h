@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/media_started.h"
 #include "media/media_file.h"
 
 // Opens the file at path as a single image: it opens exactly when the
@@ -13,8 +14,7 @@
 // pixels (rows of width x 4 values in `pixels`).
 inline void FZCheckFilmFrameOpens(const std::string& path, bool read, uint32_t width, uint32_t height,
                                   const std::vector<uint16_t>& pixels) {
-  static const bool started = QVMediaInitialize() == QVMediaErr_NoErr;
-  if (!started) __builtin_trap();
+  FZStartMedia();
   QVMediaFileRef* ref = nullptr;
   const bool opened =
       QVMediaOpenPath(path.c_str(), &ref, kQVMediaOpenSingleImage | kQVMediaOpenNotCacheable) == QVMediaErr_NoErr;

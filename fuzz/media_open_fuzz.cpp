@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/media_started.h"
 #include "media/frame_cache.h"
 #include "media/media_file.h"
 
@@ -22,11 +22,7 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 22;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    FZQuietAlerts();
-    return QVMediaInitialize() == QVMediaErr_NoErr;
-  }();
-  if (!started) __builtin_trap();
+  FZStartMedia();
   if (size < 1) return 0;
   const std::string name = std::string("clip.") + kExtensions[data[0] % kExtensionCount];
   const std::string path = FZWriteScratchFile(name.c_str(), data + 1, size - 1);

@@ -62,7 +62,8 @@ uint64_t TightRowBytes(uint32_t bits, uint32_t packing, uint64_t count);
 void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packing, uint32_t count,
                uint32_t* samples);
 
-// Sequential reads over a file (through a 256 KB block) or bytes in memory.
+// Sequential reads over a file (through a block of 256 KB, or of the file's
+// size when smaller) or bytes in memory.
 class BlockReader {
  public:
   BlockReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}

@@ -110,7 +110,10 @@ void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packi
   }
 }
 
-BlockReader::BlockReader(int fd, uint64_t size) : fd_(fd), size_(size), block_(kBlockBytes) {}
+// The block is no larger than the file: a small frame's read clears no more
+// memory than it fills.
+BlockReader::BlockReader(int fd, uint64_t size)
+    : fd_(fd), size_(size), block_(size_t(std::min<uint64_t>(kBlockBytes, size))) {}
 
 bool BlockReader::Fill() {
   blockStart_ = position_;

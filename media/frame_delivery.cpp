@@ -286,8 +286,9 @@ namespace {
 // A DPX sequence's frame of filled 10-bit RGB read straight into a planar
 // float frame of its own size, with the frame's header: the same floats as
 // the read into the reference's 16-bit pixels and the transfer from them,
-// in one pass. False, the reference as it was, for any frame this does not
-// read (the caller reads it the two-step way and reports what went wrong).
+// in one pass, and the last load's failure cleared. False, the reference as
+// it was, for any frame this does not read (the caller reads it the
+// two-step way and reports what went wrong).
 // The reference's pixels keep the frame read before: every use of them
 // loads the current frame first.
 bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame, DPXTenBitWords* words) {
@@ -306,6 +307,7 @@ bool ReadFilmFrameStraight(QVMediaFileRef* ref, FBFrameStruct* frame, DPXTenBitW
   if (DPXReadImagePlanarFloat(path, frame, words) != kQVNoErr || DPXReadHeaderInfo(path, &header) != kQVNoErr)
     return false;
   ref->perFrame.dpx = header;
+  ref->frameFailure[0] = 0;  // a frame read: an earlier failure no longer stands
   return true;
 }
 

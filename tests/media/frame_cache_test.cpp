@@ -349,6 +349,36 @@ TEST_F(FrameDelivery, AnswersBadCallsWithTheirCodes) {
   EXPECT_EQ(kQVNoErr, QVSemaphoreSignal(&ref_->lock));
 }
 
+// A frame that cannot be read says why until a frame is read again, by
+// whichever way the fetch reads it: straight into a float frame of the
+// picture's size (keeping the words or not) or through 16-bit pixels.
+TEST_F(FrameDelivery, AFrameReadClearsTheLastFramesFailure) {
+  struct Case {
+    uint8_t openFlags;
+    FBPixFormat format;
+    uint32_t width;
+  } cases[] = {{0, kFBPixFormatPlanarFloat, 16},
+               {kQVMediaOpenNotCacheable, kFBPixFormatPlanarFloat, 16},
+               {0, kFBPixFormatBGRA, 16},
+               {kQVMediaOpenNotCacheable, kFBPixFormatPlanarFloat, 8}};
+  for (const Case& c : cases) {
+    WriteTestDPX(folder_, "shot.1003.dpx", 16, 8);
+    Open(c.openFlags);
+    ASSERT_EQ(::unlink(Frame(3).c_str()), 0);
+    FramePtr f = NewFrame(c.width, 8, c.format);
+    char failure[1280];
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 2), QVMediaErr_NoErr);
+    EXPECT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_MediaTooShort);
+    ASSERT_EQ(QVMediaGetFrameFailure(ref_, failure, sizeof failure), QVMediaErr_NoErr);
+    EXPECT_EQ(std::string(failure).rfind(Frame(3) + ": ", 0), 0u) << failure;
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref_, 1), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaFetchFrame(ref_, f.get()), QVMediaErr_NoErr);
+    ASSERT_EQ(QVMediaGetFrameFailure(ref_, failure, sizeof failure), QVMediaErr_NoErr);
+    EXPECT_STREQ(failure, "") << "format " << c.format << ", width " << c.width << ", flags " << int(c.openFlags);
+    EXPECT_EQ(QVMediaCloseFile(&ref_), QVMediaErr_NoErr);
+  }
+}
+
 TEST_F(FrameDelivery, AReferenceOpenedNotCacheableNeverEntersTheCache) {
   Open(kQVMediaOpenNotCacheable);
   FramePtr f = NewFrame(16, 8, kFBPixFormatPlanarFloat);
