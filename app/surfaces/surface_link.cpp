@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char* kTitle = "Velmora 3 UI";
 constexpr QVStatus kParamNotFound = -1701;
-// Messages read but not yet handled on the main thread; a peer that sends
-// faster than they are handled loses the excess instead of filling memory.
-constexpr int32_t kMaxQueuedMessages = 4096;
 // How long a closing link lets the peer finish before the reader is stopped
 // (20 ticks of 1/60 second).
 constexpr double kCloseGrace = 20.0 / 60.0;
@@ -60,7 +57,7 @@ void ReadSocket(int fd, uint32_t generation, SurfaceLinkState* link) {
   uint8_t byte = 0;
   while (ReadByte(fd, &byte)) {
     if (!framer.Push(byte)) continue;
-    if (link->queued.load() >= kMaxQueuedMessages) continue;
+    if (link->queued.load() >= kSurfaceLinkMaxQueued) continue;
     ++link->queued;
     const uint8_t* m = framer.message;
     TKPostCall([generation, m0 = m[0], m1 = m[1], m2 = m[2]] {

@@ -20,6 +20,10 @@ constexpr int32_t kSurfaceLinkNetwork = 2;
 constexpr size_t kSurfaceDriverMaxRaw = 1024;
 // Seconds a connection may take before it is given up.
 constexpr double kSurfaceConnectTimeout = 10.0;
+// Network mode: messages read but not yet handled on the main thread; a
+// peer that sends faster than they are handled loses the excess instead of
+// filling memory.
+constexpr int32_t kSurfaceLinkMaxQueued = 4096;
 
 using SurfaceInputCallback = void (*)(int16_t code, int32_t value, int32_t flags);
 
