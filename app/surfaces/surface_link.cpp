@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +136,8 @@ int OpenConnection(const char* address, uint16_t port) {
   }
   const linger hold{1, 2};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hold, sizeof hold);
+  const timeval sendWait{kSurfaceSendTimeout, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendWait, sizeof sendWait);
   return fd;
 }
 
@@ -242,6 +245,15 @@ void SurfaceLinkWriteRaw(const void* bytes, size_t count) {
     while (count > 0) {
       const ssize_t n = send(Link().socket, p, count, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // The surface has taken nothing for the whole send time-out: what
+        // is left unsent is dropped rather than waited for again at close.
+        const linger cut{1, 0};
+        setsockopt(Link().socket, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
+        CloseNetwork();
+        QVErrorAlert(kTitle, "The control surface stopped taking messages and has been disconnected.\n", 1);
+        return;
+      }
       if (n <= 0) return;
       p += n;
       count -= size_t(n);

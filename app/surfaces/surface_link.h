@@ -20,6 +20,10 @@ constexpr int32_t kSurfaceLinkNetwork = 2;
 constexpr size_t kSurfaceDriverMaxRaw = 1024;
 // Seconds a connection may take before it is given up.
 constexpr double kSurfaceConnectTimeout = 10.0;
+// Network mode: seconds a message to the surface may wait to be sent. A
+// surface that stops reading while it stays connected is disconnected then,
+// instead of holding the program up for as long as it keeps still.
+constexpr int32_t kSurfaceSendTimeout = 2;
 // Network mode: messages read but not yet handled on the main thread; a
 // peer that sends faster than they are handled loses the excess instead of
 // filling memory.

@@ -234,6 +234,43 @@ TEST(SurfaceLink, AListenerOfAnotherUserOnThisMachineIsNotTaken) {
   }
 }
 
+// A surface that stays connected but stops reading cannot hold the program
+// up: once a message has waited the send time-out the link is closed and
+// the user told; later messages go nowhere at once.
+TEST(SurfaceLink, ASurfaceThatStopsReadingIsDisconnected) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  PLAlertScriptBegin();
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", ntohs(at.sin_port));
+  const int surface = accept(listener, nullptr, nullptr);
+  ASSERT_GE(surface, 0);
+  ASSERT_TRUE(SurfaceLinkIsConnected());
+
+  // Far more than the two sides' buffers hold, in the link's own pieces.
+  const std::vector<uint8_t> lights(64 * 1024, 0x90);
+  int sent = 0;
+  while (SurfaceLinkIsConnected() && sent < 4096) {
+    SurfaceLinkWriteRaw(lights.data(), lights.size());
+    ++sent;
+  }
+  EXPECT_FALSE(SurfaceLinkIsConnected());
+  EXPECT_FALSE(SurfaceLinkHasSocket());
+  SurfaceLinkWriteRaw(lights.data(), lights.size());
+  const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+  PLAlertScriptEnd();
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ("The control surface stopped taking messages and has been disconnected.\n", alerts[0].message);
+  close(surface);
+  close(listener);
+  SurfaceLinkDisconnect();
+}
+
 // A test's fresh application is a fresh set of records: disposing them with
 // the network link open ends the link (the surface sees it close) and the
 // next use finds a link that was never connected.
