@@ -305,23 +305,18 @@ TEST_F(OutputJobs, EveryFrameOfAPictureSequenceIsExportedAsItself) {
 }
 
 // A movie with a timecode track starting at 01:00:00:00, and one without
-// (its frames count from 00:00:00:00), both at 24 frames a second. The
-// peers read each file on its own, which takes long: each source and half
-// of its frames is a test of its own, so that CTest runs them side by side.
+// (its frames count from 00:00:00:00), both at 24 frames a second. Each peer
+// reads all the files in one call: oiiotool every file's header, ffprobe the
+// files as one picture sequence.
 struct TimecodeSource {
   const char* name;
   const char* options;
   const char* hour;
-  uint32_t firstFrame, endFrame;  // the frames whose files are read
-  const char* shard;
 };
-const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01", 0, 6, "tc_first"},
-                                           {"tc", "-timecode 01:00:00:00", "01", 6, 12, "tc_second"},
-                                           {"plain", "", "00", 0, 6, "plain_first"},
-                                           {"plain", "", "00", 6, 12, "plain_second"}};
+const TimecodeSource kTimecodeSources[] = {{"tc", "-timecode 01:00:00:00", "01"}, {"plain", "", "00"}};
 // Named in test lists by its name (the test's name would otherwise carry
 // the value's bytes, pointers among them).
-void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.shard; }
+void PrintTo(const TimecodeSource& source, std::ostream* out) { *out << source.name; }
 class OutputJobsTimecode : public OutputJobs, public testing::WithParamInterface<TimecodeSource> {};
 
 TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
@@ -337,23 +332,35 @@ TEST_P(OutputJobsTimecode, EveryDPXFileCarriesItsOwnTimecodeAndFramePosition) {
   p.source.ref = &movieRef;
   ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
   ASSERT_EQ(outcome_.result.load(), 0u) << source.name;
-  ASSERT_EQ(source.endFrame, source.firstFrame + kFrames / 2);
-  for (uint32_t n = source.firstFrame; n < source.endFrame; ++n) {
-    char name[64], timecode[32];
-    std::snprintf(name, sizeof name, "/%s/%s_%03u.dpx", source.name, source.name, n);
-    std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
-    const std::string path = renders_ + name;
-    const std::string info = RunCapture("oiiotool --info -v '" + path + "'");
-    EXPECT_NE(info.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << path << "\n" << info;
-    EXPECT_NE(info.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << path << "\n" << info;
-    const std::string tags = RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1 '" +
-                                        path + "'");
-    EXPECT_EQ(tags, std::string("TAG:timecode=") + timecode + "\n") << path;
+
+  const std::string files = renders_ + "/" + source.name + "/" + source.name + "_";
+  std::string paths;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03u", n);
+    paths += " '" + files + number + ".dpx'";
   }
+  // oiiotool starts each file's lines with "Reading PATH".
+  const std::string info = RunCapture("oiiotool --info -v" + paths);
+  std::string expectedTags;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    char path[16], timecode[32];
+    std::snprintf(path, sizeof path, "%03u.dpx", n);
+    std::snprintf(timecode, sizeof timecode, "%s:00:00:%02u", source.hour, n);
+    const size_t at = info.find("Reading " + files + path);
+    ASSERT_NE(at, std::string::npos) << files << path << "\n" << info;
+    const std::string one = info.substr(at, info.find("Reading ", at + 1) - at);
+    EXPECT_NE(one.find(std::string("smpte:TimeCode: ") + timecode), std::string::npos) << one;
+    EXPECT_NE(one.find("dpx:FramePosition: " + std::to_string(n) + "\n"), std::string::npos) << one;
+    expectedTags += std::string("TAG:timecode=") + timecode + "\n";
+  }
+  const std::string tags = RunCapture("ffprobe -v error -f image2 -start_number 0 -i '" + files +
+                                      "%03d.dpx' -show_entries frame_tags=timecode -of default=nw=1");
+  EXPECT_EQ(tags, expectedTags);
 }
 INSTANTIATE_TEST_SUITE_P(OutputJobs, OutputJobsTimecode, testing::ValuesIn(kTimecodeSources),
                          [](const testing::TestParamInfo<TimecodeSource>& source) {
-                           return std::string(source.param.shard);
+                           return std::string(source.param.name);
                          });
 
 // A source without a timecode of its own (a still) counts the frame number

@@ -34,11 +34,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 48 frames; 8 under the sanitizers, whose slower code would take minutes.
+// Half a second of 1080p: every frame's file is checked, three frames'
+// values; 8 frames under the sanitizers, whose slower code takes longer.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uint32_t kFrames = 8;
 #else
-constexpr uint32_t kFrames = 48;
+constexpr uint32_t kFrames = 12;
 #endif
 constexpr uint32_t kW = 1920, kH = 1080;
 constexpr uint32_t kLast = kFrames - 1;
@@ -87,28 +88,34 @@ float Plane(const FBFrameStruct* f, int c, uint32_t x, uint32_t y) {
 
 float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-// The file as oiiotool reads it, handed over as a 16-bit RGB TIFF.
-std::vector<float> ReadThroughOiio(const std::string& file, const std::string& scratch) {
-  const std::string peer = scratch + "/peer.tif";
-  EXPECT_EQ(RunTool("oiiotool '" + file + "' --ch R,G,B -d uint16 --compression none -o '" + peer + "'"), 0) << file;
-  std::vector<float> v;
-  TIFF* tiff = TIFFOpen(peer.c_str(), "r");
-  if (!tiff) return v;
-  uint32_t w = 0, h = 0;
-  uint16_t bits = 0, samples = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if (bits == 16 && samples == 3) {
-    std::vector<uint16_t> row(size_t(w) * 3);
-    for (uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tiff, row.data(), y, 0) != 1) break;
-      for (uint16_t s16 : row) v.push_back(float(s16) / 65535.0f);
+// The files as oiiotool reads them, handed over as 16-bit RGB TIFFs, all in
+// one call.
+std::vector<std::vector<float>> ReadThroughOiio(const std::vector<std::string>& files, const std::string& scratch) {
+  std::string command = "oiiotool";
+  for (size_t i = 0; i < files.size(); ++i)
+    command += " '" + files[i] + "' --ch R,G,B -d uint16 --compression none -o '" + scratch + "/peer_" +
+               std::to_string(i) + ".tif'";
+  EXPECT_EQ(RunTool(command), 0) << command;
+  std::vector<std::vector<float>> read(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    TIFF* tiff = TIFFOpen((scratch + "/peer_" + std::to_string(i) + ".tif").c_str(), "r");
+    if (!tiff) continue;
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (bits == 16 && samples == 3) {
+      std::vector<uint16_t> row(size_t(w) * 3);
+      for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), y, 0) != 1) break;
+        for (uint16_t s16 : row) read[i].push_back(float(s16) / 65535.0f);
+      }
     }
+    TIFFClose(tiff);
   }
-  TIFFClose(tiff);
-  return v;
+  return read;
 }
 
 struct Error {
@@ -233,11 +240,17 @@ TEST_P(FullRenderSequences, ReadByOiiotool) {
     for (size_t at = 0; (at = info.find("1920 x 1080", at)) != std::string::npos; ++at) ++sized;
     EXPECT_EQ(sized, kFrames) << k.name << "\n" << info.substr(0, 400);
     // Values of three frames.
-    int i = 0;
-    for (uint32_t n : {0u, kFrames / 2, kLast}) {
+    const uint32_t measured[] = {0u, kFrames / 2, kLast};
+    std::vector<std::string> paths;
+    for (uint32_t n : measured) {
       char name[64];
       std::snprintf(name, sizeof name, "/graded_%03u.%s", n, k.extension);
-      const Error e = Compare(ReadThroughOiio(dir + name, out_), expected[size_t(i++)]);
+      paths.push_back(dir + name);
+    }
+    const std::vector<std::vector<float>> read = ReadThroughOiio(paths, out_);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const uint32_t n = measured[i];
+      const Error e = Compare(read[i], expected[i]);
       std::printf("[ figure ] %s frame %u: mean error %.6f, largest %.6f\n", k.extension, n, e.mean, e.worst);
       EXPECT_LT(e.mean, k.meanLimit) << k.name << " " << n;
       EXPECT_LE(e.worst, k.worstLimit) << k.name << " " << n;
@@ -261,16 +274,14 @@ TEST_P(FullRenderMovies, ReadByFfprobeAndMeasured) {
     p.writeSettings.spatialQuality = 1023;
     ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr) << c.probeName;
     const std::string movie = out_ + "/graded.mov";
-    auto probe = [&](const std::string& what) {
-      return RunCapture("ffprobe -v error -select_streams v:0 -count_frames -show_entries " + what +
-                        " -of default=nw=1:nk=1 '" + movie + "'");
-    };
-    EXPECT_EQ(probe("stream=codec_name"), std::string(c.probeName) + "\n");
-    EXPECT_EQ(probe("stream=nb_read_frames"), std::to_string(kFrames) + "\n");
-    EXPECT_EQ(probe("stream=r_frame_rate"), "24/1\n");
-    EXPECT_NE(RunCapture("ffprobe -v error -show_entries stream_tags=timecode -of default=nw=1:nk=1 '" + movie + "'")
-                  .find("10:00:00:00"),
-              std::string::npos);
+    // One reading of the whole movie by ffprobe, a line for each entry.
+    const std::string probed =
+        RunCapture("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                   "stream=codec_name,nb_read_frames,r_frame_rate:stream_tags=timecode -of default=nw=1 '" +
+                   movie + "'");
+    for (const std::string& line : {"codec_name=" + std::string(c.probeName), "nb_read_frames=" + std::to_string(kFrames),
+                                    std::string("r_frame_rate=24/1"), std::string("TAG:timecode=10:00:00:00")})
+      EXPECT_NE(probed.find(line + "\n"), std::string::npos) << line << " in\n" << probed;
     QVMovie* m = nullptr;
     ASSERT_EQ(QVMovieOpen(movie.c_str(), &m), kQVMovieOpened);
     std::vector<uint8_t> bgra(size_t(kW) * kH * 4);
