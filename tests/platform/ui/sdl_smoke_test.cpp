@@ -253,24 +253,32 @@ TEST(TKSDLSmoke, AModalWindowIsTransientForTheWindowItStandsOver) {
   TKShutdownToolkit();
 }
 
+// A shown window that keeps the click count of every press; it is busy
+// for `busyMs` with the first press. Null when no display can be opened.
+TKWindow* OpenClickWindow(std::vector<int32_t>* counts, int busyMs) {
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) return nullptr;
+  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
+  TKInstallWindowHandler(w, [counts, busyMs](TKEvent& e) {
+    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
+    counts->push_back(e.clickCount);
+    if (counts->size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+    return kQVNoErr;
+  });
+  TKShowWindow(w);
+  TKRunFor(0.3);
+  return w;
+}
+
 // Two quick clicks are a double click even when the program is busy with
 // the first one while the second is made: they are timed when they were
 // made, not when the program came to read them.
 TEST(TKSDLSmoke, TwoQuickClicksMadeWhileTheProgramIsBusyAreADoubleClick) {
   DisplayTurn turn;
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
-  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
   std::vector<int32_t> counts;
-  TKInstallWindowHandler(w, [&](TKEvent& e) {
-    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
-    counts.push_back(e.clickCount);
-    // Busy with the first click for longer than a double click lasts.
-    if (counts.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    return kQVNoErr;
-  });
-  TKShowWindow(w);
-  TKRunFor(0.3);
+  // Busy with the first click for longer than a double click lasts.
+  TKWindow* w = OpenClickWindow(&counts, 900);
+  if (!w) GTEST_SKIP() << "no display";
   const TKRect b = w->bounds;
   const std::string at = std::to_string(b.left + 100) + " " + std::to_string(b.top + 80);
   // Clicked from another process while the loop runs, so the second click
@@ -289,16 +297,9 @@ TEST(TKSDLSmoke, TwoQuickClicksMadeWhileTheProgramIsBusyAreADoubleClick) {
 TEST(TKSDLSmoke, TwoQuickClicksOnTwoPlacesAreTwoClicks) {
   DisplayTurn turn;
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
-  TKWindow* w = TKCreateWindow(kTKWindowPlain, TKMakeRect(60, 60, 300, 200), "Clicks");
   std::vector<int32_t> counts;
-  TKInstallWindowHandler(w, [&](TKEvent& e) {
-    if (e.kind != kTKEventMouseDown) return kQVErrNotHandled;
-    counts.push_back(e.clickCount);
-    return kQVNoErr;
-  });
-  TKShowWindow(w);
-  TKRunFor(0.3);
+  TKWindow* w = OpenClickWindow(&counts, 0);
+  if (!w) GTEST_SKIP() << "no display";
   const TKRect b = w->bounds;
   const std::string x = std::to_string(b.left + 100);
   const std::string first = x + " " + std::to_string(b.top + 60), second = x + " " + std::to_string(b.top + 80);
