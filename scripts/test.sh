@@ -2,6 +2,8 @@
 # Installs what the build needs, configures, builds and runs every test.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh --release    fully optimised build in build-release/, whose
+#                                warnings and faults can differ from the others'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +15,12 @@ case "$#:${1:-}" in
     build=build-asan
     flags=(-DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCHMARKS=OFF)
     ;;
+  1:--release)
+    build=build-release
+    flags=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF)
+    ;;
   *)
-    echo "scripts/test.sh: unknown option $* (it takes --sanitize or nothing)" >&2
+    echo "scripts/test.sh: unknown option $* (it takes --sanitize, --release or nothing)" >&2
     exit 2
     ;;
 esac

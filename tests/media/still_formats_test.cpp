@@ -144,7 +144,7 @@ std::vector<uint8_t> MakePaint(const std::vector<uint8_t>& bits, PaintFile kind)
   } else {
     for (uint32_t y = 0; y < kPaintHeight; ++y) PackBits(bits.data() + size_t(y) * kPaintRowBytes, kPaintRowBytes, &file);
   }
-  if (kind == PaintFile::kCutShort) file.resize(file.size() - 40);
+  if (kind == PaintFile::kCutShort) file.erase(file.end() - 40, file.end());
   if (kind != PaintFile::kWrapped) return file;
   std::vector<uint8_t> wrapped(128, 0);
   const char name[] = "Drawing";
@@ -287,10 +287,11 @@ std::vector<uint8_t> FirstSampleDescription(const std::vector<uint8_t>& movie) {
 }
 
 std::vector<uint8_t> Atom(const char* type, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> atom;
-  Put32(&atom, uint32_t(body.size() + 8));
-  atom.insert(atom.end(), type, type + 4);
-  atom.insert(atom.end(), body.begin(), body.end());
+  std::vector<uint8_t> atom(8 + body.size());
+  const uint32_t size = uint32_t(atom.size());
+  for (size_t b = 0; b < 4; ++b) atom[b] = uint8_t(size >> (24 - 8 * b));
+  std::memcpy(atom.data() + 4, type, 4);
+  std::copy(body.begin(), body.end(), atom.begin() + 8);
   return atom;
 }
 
@@ -411,7 +412,7 @@ TEST_F(StillFormats, QuickTimeImageColoursAndRefusals) {
   std::vector<uint8_t> pastEnd = good;
   pastEnd[3] = 0xF0;  // the description's atom runs past the file
   std::vector<uint8_t> noData = good;
-  noData.resize(noData.size() - indexes.size() - 8);
+  noData.erase(noData.end() - long(indexes.size() + 8), noData.end());
   std::vector<uint8_t> shortDescription = QuickTimeImage(std::vector<uint8_t>(40, 0), indexes);
   struct Refusal {
     const char* name;
