@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "media/picture_budget.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -94,9 +96,32 @@ AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threa
   AVCodecContext* decoder = avcodec_alloc_context3(codec);
   if (!decoder) return nullptr;
   decoder->thread_count = threadCount;
-  if (avcodec_parameters_to_context(decoder, par) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "max_pixels", int64_t(kPictureBudgetPixels), 0);
+  if (avcodec_parameters_to_context(decoder, par) < 0 || avcodec_open2(decoder, codec, &options) < 0)
     avcodec_free_context(&decoder);
+  av_dict_free(&options);
   return decoder;
+}
+
+int FindStreamInfoWithinBudget(AVFormatContext* format) {
+  const unsigned count = format->nb_streams;
+  std::unique_ptr<AVDictionary*[]> options(new (std::nothrow) AVDictionary*[count ? count : 1]());
+  if (!options) return AVERROR(ENOMEM);
+  for (unsigned i = 0; i < count; ++i)
+    av_dict_set_int(&options[i], "max_pixels", int64_t(kPictureBudgetPixels), 0);
+  const int found = avformat_find_stream_info(format, options.get());
+  for (unsigned i = 0; i < count; ++i) av_dict_free(&options[i]);
+  return found;
+}
+
+const char* VideoStreamsBudgetRefusal(const AVFormatContext* format) {
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* par = format->streams[i]->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_VIDEO || par->width <= 0 || par->height <= 0) continue;
+    if (const char* refused = PictureBudgetRefusal(uint64_t(par->width), uint64_t(par->height), 4)) return refused;
+  }
+  return nullptr;
 }
 
 bool DecodeNextFrame(AVFormatContext* format, AVCodecContext* decoder, int stream, AVPacket* packet, AVFrame* frame,

@@ -30,8 +30,20 @@ bool FrameTaggedRec709(const AVFrame* frame);
 bool FrameTaggedFullRange(const AVFrame* frame);
 
 // A decoder for the format's stream (threadCount 0: as many as the
-// libraries choose); null when none can be had.
+// libraries choose); null when none can be had. It refuses a picture past
+// the picture budget (picture_budget.h) as soon as its header is read,
+// before taking memory for it.
 AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threadCount);
+
+// avformat_find_stream_info with the decoders it opens held to the picture
+// budget: a stream of pictures past it is left without a size (0 x 0)
+// instead of being decoded. Its result.
+int FindStreamInfoWithinBudget(AVFormatContext* format);
+
+// Null when every video stream whose size the file's headers give fits the
+// picture budget at 4 bytes a pixel (what its frames are converted to);
+// else the first refusal's reason.
+const char* VideoStreamsBudgetRefusal(const AVFormatContext* format);
 
 // The next decoded frame of the stream into frame, reading packets as
 // needed; *draining is set once the file has no more packets.

@@ -21,6 +21,7 @@
 #include "media/media_internal.h"
 #include "media/media_worker.h"
 #include "media/movie_reader.h"
+#include "media/picture_budget.h"
 #include "media/picture_raster.h"
 #include "media/still_formats.h"
 #include "platform/file_contents.h"
@@ -184,7 +185,10 @@ QVMediaErr OpenMovie(QVMediaFileRef* ref, bool* notAMovie) {
     *notAMovie = true;
     return QVMediaErr_NoErr;
   }
-  if (result != kQVMovieOpened) return Failed(QVMediaErr_FileNotFound, "the movie is damaged or cannot be read");
+  if (result != kQVMovieOpened) {
+    const char* why = QVMovieOpenFailureReason();
+    return Failed(QVMediaErr_FileNotFound, *why ? why : "the movie is damaged or cannot be read");
+  }
   const QVMovieInfo* info = QVMovieGetInfo(movie);
   if (!info->hasVideo) {
     QVMovieClose(movie);
@@ -225,6 +229,10 @@ QVMediaErr OpenDPXOrCineon(QVMediaFileRef* ref, bool cineon) {
     width = ref->perFrame.dpx.width;
     height = ref->perFrame.dpx.height;
   }
+  // Read into 16-bit 'ARGB', 8 bytes a pixel; the header's size is judged
+  // before any of it is read.
+  if (const char* refused = PictureBudgetRefusal(width, height, 8))
+    return Failed(QVMediaErr_InsufficientMemory, refused);
   ref->flags = kQVMediaOpened | (cineon ? kQVMediaCineon : kQVMediaDPX);
   ref->nativeWidth = ref->decodeWidth = width;
   ref->nativeHeight = ref->decodeHeight = height;
@@ -263,9 +271,10 @@ QVMediaErr OpenStill(QVMediaFileRef* ref, StillReader read, uint32_t kind) {
   uint32_t width = 0, height = 0, rowBytes = 0;
   uint8_t* pixels = nullptr;
   const QVMediaErr err = read(ref->path, &pixels, &width, &height, &rowBytes);
-  if (err == QVMediaErr_InsufficientMemory) return Failed(err, "not enough memory for the picture");
   if (err != QVMediaErr_NoErr) {
+    // A picture past the budget is refused as out of memory, with its size.
     const char* why = read == QVStillImport ? QVStillImportFailureReason() : PictureFailureReason(err);
+    if (err == QVMediaErr_InsufficientMemory) return Failed(err, *why ? why : "not enough memory for the picture");
     return Failed(err, *why ? why : "not a movie or a picture that can be read");
   }
   ref->stillPixels = pixels;

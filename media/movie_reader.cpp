@@ -31,6 +31,7 @@
 
 #include "media/ffmpeg_frames.h"
 #include "media/movie_packets.h"
+#include "media/picture_budget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -363,19 +364,37 @@ void TurnPicture(const uint8_t* from, uint32_t width, uint32_t height, int turns
   }
 }
 
+// Why the last QVMovieOpen of this thread failed, when it knows.
+thread_local const char* gOpenFailure = "";
+
+// Closes the movie being opened, noting why it cannot be read.
+QVMovieOpenResult OpenFailed(QVMovie* movie, const char* why) {
+  gOpenFailure = why;
+  QVMovieClose(movie);
+  return kQVMovieOpenFailed;
+}
+
 }  // namespace
 
 QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
   *out = nullptr;
   QVMovie* movie = new (std::nothrow) QVMovie();
   if (!movie) return kQVMovieOpenFailed;
+  gOpenFailure = "";
   const int opened = avformat_open_input(&movie->format, path, nullptr, nullptr);
   if (opened < 0) {
     delete movie;
     return opened == AVERROR_INVALIDDATA ? kQVMovieNotAMovie : kQVMovieOpenFailed;
   }
   // Single pictures (the image demuxers) are stills, not movies.
-  if (IsImageFormat(movie->format) || avformat_find_stream_info(movie->format, nullptr) < 0) {
+  if (IsImageFormat(movie->format)) {
+    QVMovieClose(movie);
+    return kQVMovieNotAMovie;
+  }
+  // A picture size the container's headers give is judged before any frame
+  // is decoded (finding the streams' parameters decodes one).
+  if (const char* refused = media::VideoStreamsBudgetRefusal(movie->format)) return OpenFailed(movie, refused);
+  if (media::FindStreamInfoWithinBudget(movie->format) < 0) {
     QVMovieClose(movie);
     return kQVMovieNotAMovie;
   }
@@ -391,8 +410,12 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
   bool counted = false;
   if (movie->videoStream >= 0) {
     const AVStream* st = movie->format->streams[movie->videoStream];
-    if (!OpenDecoder(movie) || st->codecpar->width <= 0 || st->codecpar->height <= 0 ||
-        st->codecpar->width > 16384 || st->codecpar->height > 16384) {
+    // Its decoder, held to the budget, found no size: a damaged picture or
+    // one past the budget.
+    if (st->codecpar->width <= 0 || st->codecpar->height <= 0)
+      return OpenFailed(movie, media::PictureBudgetDamagedOrPast());
+    if (const char* refused = media::VideoStreamsBudgetRefusal(movie->format)) return OpenFailed(movie, refused);
+    if (!OpenDecoder(movie) || st->codecpar->width > 16384 || st->codecpar->height > 16384) {
       QVMovieClose(movie);
       return kQVMovieOpenFailed;
     }
@@ -400,6 +423,10 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
     movie->turns = DisplayTurns(st);
     const uint32_t shownWidth = ShownWidth(movie->format, movie->format->streams[movie->videoStream]);
     const uint32_t shownHeight = uint32_t(st->codecpar->height);
+    // The box its frames are shown in, stretched to square pixels, is held
+    // to the budget too.
+    if (const char* refused = media::PictureBudgetRefusal(shownWidth, shownHeight, 4))
+      return OpenFailed(movie, refused);
     info.boxWidth = movie->turns % 2 ? shownHeight : shownWidth;
     info.boxHeight = movie->turns % 2 ? shownWidth : shownHeight;
     rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -453,6 +480,8 @@ void QVMovieClose(QVMovie* movie) {
 }
 
 const QVMovieInfo* QVMovieGetInfo(const QVMovie* movie) { return &movie->info; }
+
+const char* QVMovieOpenFailureReason() { return gOpenFailure; }
 
 bool QVMovieDecodeFrame(QVMovie* movie, int64_t frame, uint8_t* pixels, uint32_t rowBytes, uint32_t width,
                         uint32_t height) {

@@ -41,7 +41,13 @@ struct QVMovieInfo {
   QVMovieSoundTrack soundTracks[kQVMovieMaxSoundTracks];
 };
 
+// A movie whose picture is past the picture budget (picture_budget.h) is
+// refused (kQVMovieOpenFailed) before any of its frames is decoded.
 QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out);
+// Why the last QVMovieOpen of this thread failed, in words, when it knows
+// more than its result says ("the picture is 16000 x 16000 pixels, past the
+// limit ..."); else empty.
+const char* QVMovieOpenFailureReason();
 void QVMovieClose(QVMovie* movie);
 const QVMovieInfo* QVMovieGetInfo(const QVMovie* movie);
 // Decodes video frame `frame` (0 the first) and scales it into pixels

@@ -3,7 +3,9 @@
 // in points, rounded up, is the picture's size; a page past 8192 points on
 // a side (a few bytes may claim one of 32768 x 32768, 4 GiB of pixels) is
 // drawn smaller, its longer side 8192 pixels. A document locked with a
-// password, or without pages, is refused.
+// password, or without pages, is refused, and so is one holding an image
+// past the picture budget (poppler would decode it whole, whatever size it
+// is drawn at).
 //
 // Documents are drawn one at a time: poppler's and the font machinery's
 // state is shared by the whole process.
@@ -14,8 +16,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+
+#include "media/pdf_image_sizes.h"
+#include "media/picture_budget.h"
 
 namespace media {
 
@@ -54,7 +60,14 @@ QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixel
                             const char** why) {
   *out = StillPixels{};
   *why = "";
+  // poppler makes each image a picture of its full size however small the
+  // page draws it: the images' sizes are judged before anything is drawn.
+  if (const char* refused = PdfImageBudgetRefusal(bytes, size)) {
+    *why = refused;
+    return QVMediaErr_InsufficientMemory;
+  }
   std::lock_guard<std::mutex> drawing(DrawingLock());
+  std::unique_ptr<uint8_t[]> pixels;  // outlives the surface drawing into it
   Held h;
   h.bytes = g_bytes_new_static(bytes, size);
   h.document = poppler_document_new_from_bytes(h.bytes, nullptr, &h.error);
@@ -77,11 +90,28 @@ QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixel
   const double scale = longer > kMaxDrawnSide ? kMaxDrawnSide / longer : 1.0;
   const uint32_t width = uint32_t(std::ceil(pointsWide * scale - 1e-6));
   const uint32_t height = uint32_t(std::ceil(pointsHigh * scale - 1e-6));
+  if (const char* refused = PictureBudgetRefusal(width, height, 4)) {
+    *why = refused;
+    return QVMediaErr_InsufficientMemory;
+  }
   if (uint64_t(width) * height > maxPixels) {
     *why = "the PDF document's first page has more pixels than this reader takes";
     return QVMediaErr_InsufficientMemory;
   }
-  h.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  // The page is drawn straight into the picture's own memory (cairo's rows
+  // of ARGB32 pixels are width * 4 bytes apart, as ours are), so that the
+  // page costs one picture, not two.
+  pixels.reset(new (std::nothrow) uint8_t[size_t(width) * 4 * height]);
+  if (!pixels) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(width));
+  if (stride != int(width * 4)) {
+    *why = "not enough memory for the picture";
+    return QVMediaErr_InsufficientMemory;
+  }
+  h.surface = cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, int(width), int(height), stride);
   if (cairo_surface_status(h.surface) != CAIRO_STATUS_SUCCESS) {
     *why = "not enough memory for the picture";
     return QVMediaErr_InsufficientMemory;
@@ -96,24 +126,17 @@ QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixel
     *why = "the PDF document's first page cannot be drawn";
     return QVMediaErr_FileNotFound;
   }
-  uint8_t* pixels = new (std::nothrow) uint8_t[size_t(width) * 4 * height];
-  if (!pixels) {
-    *why = "not enough memory for the picture";
-    return QVMediaErr_InsufficientMemory;
-  }
   // cairo's pixel is the value A << 24 | R << 16 | G << 8 | B; ours is
   // B << 24 | G << 16 | R << 8 | A, the same bytes the other way round. On
   // white paper every pixel is opaque, so premultiplication changes nothing.
-  const uint8_t* data = cairo_image_surface_get_data(h.surface);
-  const size_t stride = size_t(cairo_image_surface_get_stride(h.surface));
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t v;
-      std::memcpy(&v, data + y * stride + size_t(x) * 4, 4);
-      v = __builtin_bswap32(v);
-      std::memcpy(pixels + (size_t(y) * width + x) * 4, &v, 4);
-    }
-  out->pixels = pixels;
+  uint8_t* at = pixels.get();
+  for (size_t n = size_t(width) * height; n > 0; --n, at += 4) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(at, &v, 4);
+  }
+  out->pixels = pixels.release();
   out->width = width;
   out->height = height;
   out->rowBytes = width * 4;

@@ -30,10 +30,12 @@
 // 2, 4 and 8 bits are not read here.
 #include "media/still_formats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "media/ffmpeg_frames.h"
+#include "media/picture_budget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -169,6 +171,10 @@ QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPix
     *why = "the QuickTime image's size is zero";
     return QVMediaErr_FileNotFound;
   }
+  if (const char* refused = PictureBudgetRefusal(width, height, 4)) {
+    *why = refused;
+    return QVMediaErr_InsufficientMemory;
+  }
   if (uint64_t(width) * height > maxPixels) {
     *why = "the QuickTime image has more pixels than this reader takes";
     return QVMediaErr_InsufficientMemory;
@@ -211,7 +217,13 @@ QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPix
     }
     std::memcpy(side, palette, sizeof palette);
   }
-  if (avcodec_open2(s.decoder, codec, nullptr) < 0) {
+  // The picture inside may claim another size than the description's: the
+  // decoder refuses one past the limits as soon as it reads its header.
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "max_pixels", int64_t(std::min(maxPixels, kPictureBudgetPixels)), 0);
+  const int opened = avcodec_open2(s.decoder, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
     *why = "the QuickTime image's codec cannot decode it";
     return QVMediaErr_UnsupportedMediaType;
   }

@@ -12,14 +12,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "media/ffmpeg_frames.h"
 #include "media/media_errors.h"
 #include "media/media_internal.h"
+#include "media/picture_budget.h"
 #include "media/picture_raster.h"
 #include "media/still_formats.h"
+#include "media/still_header_size.h"
 #include "media/tiff_still.h"
 #include "platform/file_contents.h"
 
@@ -88,13 +91,32 @@ QVMediaErr ImportBytes(const char* path, media::StillBytesReader read, uint8_t**
   }
   media::StillPixels still;
   const QVMediaErr err =
-      read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), UINT64_MAX, &still, &gWhy);
+      read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), media::kPictureBudgetPixels, &still, &gWhy);
   if (err) return err;
   *pixels = still.pixels;
   *width = still.width;
   *height = still.height;
   *rowBytes = still.rowBytes;
   return QVMediaErr_NoErr;
+}
+
+// Null when the picture's size, as its header gives it, fits the picture
+// budget, or is not known before decoding (the decoder, held to the budget,
+// then refuses it); else why not. The demuxer's size when it read one, else
+// a PNG's or a JPEG's header, else a TIFF file's tags.
+const char* HeaderBudgetRefusal(const char* path, const AVFormatContext* format) {
+  if (const char* refused = media::VideoStreamsBudgetRefusal(format)) return refused;
+  uint32_t width = 0, height = 0;
+  bool known = false;
+  if (const int fd = PLOpenRegularFile(path, nullptr); fd >= 0) {
+    std::unique_ptr<uint8_t[]> head(new (std::nothrow) uint8_t[media::kStillHeaderBytes]);
+    const ssize_t got = head ? ::pread(fd, head.get(), media::kStillHeaderBytes, 0) : -1;
+    ::close(fd);
+    known = got > 0 && media::StillHeaderSize(head.get(), size_t(got), &width, &height);
+  }
+  if (!known && format->nb_streams > 0 && format->streams[0]->codecpar->codec_id == AV_CODEC_ID_TIFF)
+    known = media::TiffPictureSize(path, &width, &height);
+  return known ? media::PictureBudgetRefusal(width, height, 4) : nullptr;
 }
 
 }  // namespace
@@ -139,7 +161,12 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
   if (opened < 0)
     return opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) ? QVMediaErr_FileNotFound
                                                                   : QVMediaErr_UnsupportedMediaType;
-  if (avformat_find_stream_info(s.format, nullptr) < 0) return QVMediaErr_UnsupportedMediaType;
+  // Finding the stream's parameters decodes the picture: its size is judged first.
+  if (const char* refused = HeaderBudgetRefusal(path, s.format)) {
+    gWhy = refused;
+    return QVMediaErr_InsufficientMemory;
+  }
+  if (media::FindStreamInfoWithinBudget(s.format) < 0) return QVMediaErr_UnsupportedMediaType;
   int stream = -1;
   for (unsigned i = 0; i < s.format->nb_streams; ++i)
     if (s.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -157,6 +184,12 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
   if (!s.decoder) return QVMediaErr_UnsupportedMediaType;
   bool draining = false;
   const bool have = media::DecodeNextFrame(s.format, s.decoder, stream, s.packet, s.frame, &draining);
+  if (!have && s.format->streams[stream]->codecpar->width <= 0) {
+    // Neither the search for its parameters nor its decoder, both held to
+    // the budget, found the picture's size.
+    gWhy = media::PictureBudgetDamagedOrPast();
+    return QVMediaErr_FileNotFound;
+  }
   if (!have || s.frame->width <= 0 || s.frame->height <= 0 || s.frame->width > kMaxSide ||
       s.frame->height > kMaxSide)
     return QVMediaErr_FileNotFound;

@@ -22,9 +22,10 @@
 // green, blue and alpha; it gives each block's rows bottom up.
 //
 // Sizes come from the file's tags and are checked before any memory is
-// taken: sides at most 32768; a tile within the picture padded to 16 on each
-// side, or else of at most 1024 x 1024 pixels (writers keep one tile size
-// for pictures of every size); and the block size libtiff computes must be
+// taken: sides at most 32768, the picture within the picture budget; a
+// tile within the picture padded to 16 on each side, or else of at most
+// 1024 x 1024 pixels (writers keep one tile size for pictures of every
+// size); and the block size libtiff computes must be
 // the one the tags give. The picture's memory is taken once its first block
 // has been read, and each pixel is first written by the block that holds it.
 #include "media/tiff_still.h"
@@ -35,6 +36,8 @@
 #include <new>
 
 #include <tiffio.h>
+
+#include "media/picture_budget.h"
 
 namespace {
 
@@ -328,6 +331,10 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
                       uint32_t* rowBytes, const char** why) {
   Layout l{};
   if (QVMediaErr err = ReadLayout(t, &l, why)) return err;
+  if (const char* refused = media::PictureBudgetRefusal(l.width, l.height, 4)) {
+    *why = refused;
+    return QVMediaErr_InsufficientMemory;
+  }
   if (uint64_t(l.width) * l.height > maxPixels) {
     *why = "the TIFF picture has more pixels than this reader takes";
     return QVMediaErr_InsufficientMemory;
@@ -396,6 +403,12 @@ bool TiffNeedsOwnReader(const char* path) {
                          photometric == PHOTOMETRIC_RGB;
   return TIFFIsTiled(tiff.get()) || sampleFormat == SAMPLEFORMAT_IEEEFP ||
          (sampleFormat == SAMPLEFORMAT_UINT && bits == 16) || !greyOrRGB;
+}
+
+bool TiffPictureSize(const char* path, uint32_t* width, uint32_t* height) {
+  TiffHandle tiff(OpenPath(path));
+  return tiff && TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, width) == 1 &&
+         TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, height) == 1;
 }
 
 QVMediaErr ReadTiffStill(const char* path, uint8_t** pixels, uint32_t* width, uint32_t* height, uint32_t* rowBytes,

@@ -343,11 +343,12 @@ TEST(TiffTiles, BytesPastThePixelCountAreRefused) {
 }
 
 // The picture's memory is taken once its first block is read: a small file
-// declaring a 32768 x 32768 picture (4 GiB of pixels) in strips cut short
-// is refused as damaged with next to no memory touched.
+// declaring an 8192 x 8192 picture (256 MiB of pixels, the most a picture
+// may have) in strips cut short is refused as damaged with next to no
+// memory touched.
 TEST(TiffTiles, APictureCutShortIsRefusedBeforeItsMemoryIsTaken) {
   const std::string path = MakeScratchFolder("huge") + "/huge_picture.tif";
-  WriteTiledTiff(path, 32768, 32768, 0, 16, false, false);
+  WriteTiledTiff(path, 8192, 8192, 0, 16, false, false);
   rusage before{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
   uint8_t* pixels = nullptr;
@@ -359,6 +360,20 @@ TEST(TiffTiles, APictureCutShortIsRefusedBeforeItsMemoryIsTaken) {
   rusage after{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB at the most resident";
+}
+
+// One past the picture budget is refused from its tags, with its size and
+// the limit, before a block is read.
+TEST(TiffTiles, APicturePastTheBudgetIsRefusedFromItsTags) {
+  const std::string path = MakeScratchFolder("past") + "/past_budget.tif";
+  WriteTiledTiff(path, 32768, 32768, 0, 16, false, false);
+  uint8_t* pixels = nullptr;
+  uint32_t width = 0, height = 0, rowBytes = 0;
+  const char* why = nullptr;
+  EXPECT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why),
+            QVMediaErr_InsufficientMemory);
+  EXPECT_STREQ(why, "the picture is 32768 x 32768 pixels, past the limit of 67108864 pixels (8192 x 8192)");
+  EXPECT_EQ(pixels, nullptr);
 }
 
 }  // namespace
