@@ -127,7 +127,7 @@ QVMediaErr QVMediaAddAudioToMovie(QVMediaFileRef* audio, const char* moviePath, 
 
   InputCloser movie;
   if (avformat_open_input(&movie.context, moviePath, nullptr, nullptr) < 0 ||
-      avformat_find_stream_info(movie.context, nullptr) < 0)
+      media::FindStreamInfoWithinBudget(movie.context) < 0)
     return QVMediaErr_FileNotFound;
   const int video = av_find_best_stream(movie.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (video < 0) return QVMediaErr_UnsupportedMediaType;
@@ -142,7 +142,7 @@ QVMediaErr QVMediaAddAudioToMovie(QVMediaFileRef* audio, const char* moviePath, 
 
   InputCloser sound;
   if (avformat_open_input(&sound.context, audioPath.c_str(), nullptr, nullptr) < 0 ||
-      avformat_find_stream_info(sound.context, nullptr) < 0)
+      media::FindStreamInfoWithinBudget(sound.context) < 0)
     return QVMediaErr_FileNotFound;
   const AVCodec* codec = nullptr;
   const int soundIndex = av_find_best_stream(sound.context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

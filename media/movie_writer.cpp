@@ -180,7 +180,7 @@ bool ProbeAudio(const char* path, int* rate, int* channels, int* sampleBytes) {
   AVFormatContext* in = nullptr;
   if (avformat_open_input(&in, path, nullptr, nullptr) < 0) return false;
   bool ok = false;
-  if (avformat_find_stream_info(in, nullptr) >= 0) {
+  if (media::FindStreamInfoWithinBudget(in) >= 0) {
     const int s = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s >= 0) {
       const AVCodecParameters* p = in->streams[s]->codecpar;
@@ -283,7 +283,7 @@ QVMediaErr WriteAudioTrack(QVMovieWriter* w) {
   AudioSink sink(w);
   int s = -1;
   if (decoded) {
-    s = avformat_find_stream_info(in, nullptr) >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    s = media::FindStreamInfoWithinBudget(in) >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
     if (s < 0 || !f || !(decoder = media::OpenStreamDecoder(in, s, 1))) result = QVMediaErr_MediaHasNoAudio;
   }
   if (!result && w->settings.mp4) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/media_errors.h"
+#include "media/picture_budget.h"
 
 namespace media {
 
@@ -24,9 +25,9 @@ struct PictureRaster {
 };
 
 // Sides of a picture or of one of its pixel maps, and the most pixels a
-// picture may have.
+// picture may have: the picture budget's.
 constexpr uint32_t kPictureMaxSide = 16384;
-constexpr uint64_t kPictureMaxPixels = uint64_t(1) << 26;
+constexpr uint64_t kPictureMaxPixels = kPictureBudgetPixels;
 
 // 0 with the picture drawn; QVMediaErr_UnsupportedMediaType for a picture
 // holding an image in a form not read here (compressed by a codec, or of a

@@ -20,6 +20,7 @@
 #include "platform/file_contents.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_draw.h"
+#include "tests/media/huge_picture_files.h"
 #include "tests/media/media_test_files.h"
 #include "tests/media/peer_tools.h"
 #include "tests/scratch_folder.h"
@@ -176,6 +177,21 @@ TEST_F(ReferenceImages, AFileThatCannotBeLoadedIsToldWhy) {
   ASSERT_EQ(LoadImageFileFromPath((folder + "/whole.dpx").c_str(), &loaded, nullptr, false, nullptr), kQVNoErr);
   EXPECT_STREQ(LastImageLoadFailure(), "");
   TKImageDispose(loaded);
+}
+
+// A picture past the picture budget is refused from its header, and the
+// message names the file, the picture's size and the limit.
+TEST_F(ReferenceImages, APicturePastTheBudgetIsToldWithItsSize) {
+  const std::string path = folder + "/huge.png";
+  huge_files::WriteHugePng(path);
+  TKImage* loaded = nullptr;
+  const QVStatus status = LoadImageFileFromPath(path.c_str(), &loaded, nullptr, false, nullptr);
+  EXPECT_EQ(status, kQVErrMemory);
+  EXPECT_EQ(loaded, nullptr);
+  EXPECT_EQ(ImageLoadFailureText(path.c_str(), " as the reference image", status),
+            "Cannot open \"" + path +
+                "\" as the reference image: the picture is 16000 x 16000 pixels, past the limit of 67108864 pixels "
+                "(8192 x 8192) (error -108).");
 }
 
 // A picture of known colours, written through a LUT that inverts red and

@@ -1,0 +1,192 @@
+// Small files whose headers claim pictures far past the picture budget
+// (picture_budget.h), made at test time: each would cost gigabytes if a
+// reader decoded it before judging its size.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/media/media_test_files.h"
+#include "tests/media/peer_tools.h"
+
+namespace huge_files {
+
+inline void Put32(std::vector<uint8_t>* b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b->push_back(uint8_t(v >> s));
+}
+
+inline uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+inline void PngChunk(std::vector<uint8_t>* png, const char* type, const std::vector<uint8_t>& data) {
+  Put32(png, uint32_t(data.size()));
+  const size_t start = png->size();
+  png->insert(png->end(), type, type + 4);
+  png->insert(png->end(), data.begin(), data.end());
+  Put32(png, Crc32(png->data() + start, png->size() - start));
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A 16-bit RGBA PNG claiming 16000 x 16000 pixels (2 GB decoded), with one
+// row of data: a stored deflate block of zeros.
+inline void WriteHugePng(const std::string& path) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  Put32(&header, 16000);
+  Put32(&header, 16000);
+  header.insert(header.end(), {16, 6, 0, 0, 0});
+  PngChunk(&png, "IHDR", header);
+  const std::vector<uint8_t> row(1025, 0);
+  std::vector<uint8_t> deflated = {0x78, 0x01, 0x00, uint8_t(row.size()), uint8_t(row.size() >> 8),
+                                   uint8_t(~row.size()), uint8_t(~row.size() >> 8)};
+  deflated.insert(deflated.end(), row.begin(), row.end());
+  PngChunk(&png, "IDAT", deflated);
+  PngChunk(&png, "IEND", {});
+  WriteBytes(path, png);
+}
+
+// A baseline JPEG's frame header claiming 16000 x 16000, after a comment.
+inline void WriteHugeJpeg(const std::string& path) {
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x06, 'b', 'i', 'g', '!'};
+  jpeg.insert(jpeg.end(), {0xFF, 0xC0, 0x00, 0x11, 8, 0x3E, 0x80, 0x3E, 0x80, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  WriteBytes(path, jpeg);
+}
+
+// A tiled 8-bit RGB TIFF of 16000 x 16000 of which only the first tile
+// was written (LZW-compressed zeros).
+inline void WriteHugeTiledTiff(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16000u);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16000u);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_TILEWIDTH, 256u);
+  TIFFSetField(t, TIFFTAG_TILELENGTH, 256u);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  std::vector<uint8_t> tile(256 * 256 * 3, 0);
+  ASSERT_EQ(TIFFWriteEncodedTile(t, 0, tile.data(), tmsize_t(tile.size())), tmsize_t(tile.size()));
+  ASSERT_EQ(TIFFWriteDirectory(t), 1);
+  TIFFClose(t);
+}
+
+// A 10-bit DPX file made by our writer, its header changed to claim
+// 16384 x 16384 pixels and the file made that long with a hole (1 GiB that
+// takes no disk).
+inline void WriteSparseHugeDpx(const std::string& folder, const std::string& name) {
+  WriteTestDPX(folder, name, 4, 2);
+  const std::string path = folder + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint8_t magic[4];
+  ASSERT_EQ(::pread(fd, magic, 4, 0), 4);
+  const bool big = std::memcmp(magic, "SDPX", 4) == 0;
+  auto put = [&](off_t at, uint32_t v) {
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(big ? v >> (24 - 8 * i) : v >> (8 * i));
+    ASSERT_EQ(::pwrite(fd, b, 4, at), 4);
+  };
+  put(16, 0xFFFFFFFFu);  // the total size: undefined
+  put(772, 16384);
+  put(776, 16384);
+  uint8_t offset[4];
+  ASSERT_EQ(::pread(fd, offset, 4, 4), 4);
+  const uint32_t dataOffset = big ? uint32_t(offset[0]) << 24 | offset[1] << 16 | offset[2] << 8 | offset[3]
+                                  : uint32_t(offset[3]) << 24 | offset[2] << 16 | offset[1] << 8 | offset[0];
+  ASSERT_EQ(::ftruncate(fd, off_t(dataOffset) + off_t(16384) * 16384 * 4), 0);
+  ::close(fd);
+}
+
+// A Motion JPEG movie of 64 x 64 made by ffmpeg, its sample description
+// changed to claim 16000 x 16000.
+inline bool WriteHugeMjpegMovie(const std::string& path) {
+  if (!HaveTool("ffmpeg")) return false;
+  const std::string small = path + ".small.mov";
+  if (RunTool("ffmpeg -nostdin -y -f lavfi -i color=c=gray:s=64x64:d=0.04 -c:v mjpeg -frames:v 1 '" + small + "'") != 0)
+    return false;
+  FILE* f = std::fopen(small.c_str(), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(f);
+  // The visual sample entry: size, type 'jpeg', then 24 bytes before its
+  // 16-bit width and height.
+  bool patched = false;
+  for (size_t i = 4; i + 32 <= bytes.size() && !patched; ++i)
+    if (std::memcmp(&bytes[i], "jpeg", 4) == 0 && bytes[i - 4] == 0 && i + 28 + 4 <= bytes.size() &&
+        bytes[i + 28] == 0 && bytes[i + 29] == 64 && bytes[i + 30] == 0 && bytes[i + 31] == 64) {
+      bytes[i + 28] = 0x3E, bytes[i + 29] = 0x80, bytes[i + 30] = 0x3E, bytes[i + 31] = 0x80;
+      patched = true;
+    }
+  if (!patched) return false;
+  WriteBytes(path, bytes);
+  return true;
+}
+
+// A PDF document of the given objects, with its cross-reference table.
+inline std::string PdfDocument(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t at : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// A page of 600 points drawing an image claiming 30000 x 30000 grey pixels
+// (its width given through a reference), whose data is a few bytes.
+inline std::string PdfWithHugeImage() {
+  const std::string content = "q 600 0 0 600 0 0 cm /Im Do Q";
+  return PdfDocument({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Resources << /XObject << /Im 5 0 R "
+                      ">> >> /Contents 4 0 R >>",
+                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                      "<< /Type /XObject /Subtype /Image /Width 6 0 R /Height 30000 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x80\x80\x80\nendstream",
+                      "30000"});
+}
+
+// An empty page of 32768 x 32768 points, drawn at 8192 x 8192 pixels.
+inline std::string PdfWithHugePage() {
+  return PdfDocument({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 32768 32768] >>"});
+}
+
+}  // namespace huge_files
