@@ -124,6 +124,23 @@ inline void WriteSparseHugeDpx(const std::string& folder, const std::string& nam
   ::close(fd);
 }
 
+// A 10-bit RGB Cineon file's header claiming 16384 x 16384 pixels, the file
+// made long enough with a hole.
+inline void WriteSparseHugeCineon(const std::string& path) {
+  std::vector<uint8_t> header(1964, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  put(0, 0x802A5FD7u);
+  put(4, 1964);
+  header[193] = 3;
+  header[198] = 10;
+  put(200, 16384);
+  put(204, 16384);
+  WriteBytes(path, header);
+  ASSERT_EQ(::truncate(path.c_str(), off_t(1964) + off_t(16384) * 16384 * 4), 0);
+}
+
 // A Motion JPEG movie of 64 x 64 made by ffmpeg, its sample description
 // changed to claim 16000 x 16000.
 inline bool WriteHugeMjpegMovie(const std::string& path) {

@@ -120,6 +120,7 @@ TEST_F(PictureBudget, SmallFilesClaimingHugePicturesAreRefusedFromTheirHeaders) 
          return true;
        },
        "16384 x 16384"},
+      {"sparse.cin", [](const std::string& p) { WriteSparseHugeCineon(p); return true; }, "16384 x 16384"},
       {"motion.mov", WriteHugeMjpegMovie, "16000 x 16000"},
       {"image.pdf", [](const std::string& p) { WriteText(p, PdfWithHugeImage()); return true; }, "30000 x 30000"},
   };
