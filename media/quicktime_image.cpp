@@ -25,9 +25,10 @@
 //
 // The codec type is looked up in libavformat's table of movie codec tags;
 // pictures of 8 bits or fewer a pixel of a codec that draws indexes take
-// their colours from the file's table, a grey ramp (white first) for grey
-// depths, or white and black at 1 bit. The system's standard tables of
-// 2, 4 and 8 bits are not read here.
+// their colours from the file's table (colour table id 0), a grey ramp
+// (white first) for grey depths, white and black at 1 bit, or the system's
+// standard table the id names (-1: the one of the picture's depth; see
+// standard_colours.cpp).
 #include "media/still_formats.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 
 #include "media/ffmpeg_frames.h"
 #include "media/picture_budget.h"
+#include "media/standard_colours.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -108,15 +110,18 @@ QVMediaErr ReadPalette(const uint8_t* d, uint64_t size, uint32_t depth, uint32_t
   const int16_t tableId = int16_t(AV_RB16(d + 84));
   if (grey || bits == 1) {
     // White first, black last.
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t v = 255 - i * 255 / (count - 1);
-      palette[i] = 0xFF000000u | v << 16 | v << 8 | v;
-    }
+    uint32_t entries = 0;
+    StandardColourTable(int32_t(32 + bits), palette, &entries);
     return QVMediaErr_NoErr;
   }
   if (tableId != 0) {
-    *why = "the QuickTime image takes its colours from a standard table not read here";
-    return QVMediaErr_UnsupportedMediaType;
+    // A table of the system's: -1 the standard one of the depth.
+    uint32_t entries = 0;
+    if (!StandardColourTable(tableId == -1 ? int32_t(bits) : tableId, palette, &entries)) {
+      *why = "the QuickTime image names a colour table that is not one of the system's standard tables";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+    return QVMediaErr_NoErr;
   }
   if (size < kDescriptionBytes + 8) {
     *why = "the QuickTime image's colour table is cut short";
@@ -160,8 +165,14 @@ QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPix
   *why = "";
   Found found;
   if (QVMediaErr err = FindAtoms(bytes, size, &found, why)) return err;
-  const uint8_t* d = found.description.body;
-  const uint64_t dSize = found.description.size;
+  return DecodeQuickTimeImage(found.description.body, found.description.size, found.data.body, found.data.size,
+                              maxPixels, out, why);
+}
+
+QVMediaErr DecodeQuickTimeImage(const uint8_t* d, uint64_t dSize, const uint8_t* data, uint64_t dataSize,
+                                uint64_t maxPixels, StillPixels* out, const char** why) {
+  *out = StillPixels{};
+  *why = "";
   if (dSize < kDescriptionBytes) {
     *why = "the QuickTime image's description is cut short";
     return QVMediaErr_FileNotFound;
@@ -187,7 +198,7 @@ QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPix
     *why = "the QuickTime image's codec is not read here";
     return QVMediaErr_UnsupportedMediaType;
   }
-  if (found.data.size == 0 || found.data.size > uint64_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE) {
+  if (dataSize == 0 || dataSize > uint64_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE) {
     *why = "the QuickTime image's data is empty or too large";
     return QVMediaErr_FileNotFound;
   }
@@ -195,11 +206,11 @@ QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPix
   s.decoder = avcodec_alloc_context3(codec);
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
-  if (!s.decoder || !s.packet || !s.frame || av_new_packet(s.packet, int(found.data.size)) < 0) {
+  if (!s.decoder || !s.packet || !s.frame || av_new_packet(s.packet, int(dataSize)) < 0) {
     *why = "not enough memory for the picture";
     return QVMediaErr_InsufficientMemory;
   }
-  std::memcpy(s.packet->data, found.data.body, size_t(found.data.size));
+  std::memcpy(s.packet->data, data, size_t(dataSize));
   s.packet->flags |= AV_PKT_FLAG_KEY;
   s.decoder->width = int(width);
   s.decoder->height = int(height);

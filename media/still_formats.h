@@ -37,6 +37,13 @@ bool QuickTimeImageRecognised(const uint8_t* bytes, size_t size);
 QVMediaErr ReadQuickTimeImage(const uint8_t* bytes, size_t size, uint64_t maxPixels, StillPixels* out,
                               const char** why);
 
+// An image description (its 86 bytes and what follows them, as in a
+// QuickTime Image's 'idsc' atom) and the codec's bytes it describes,
+// decoded: the QuickTime Image reader's way, and a picture's for the images
+// it holds compressed.
+QVMediaErr DecodeQuickTimeImage(const uint8_t* description, uint64_t descriptionSize, const uint8_t* data,
+                                uint64_t dataSize, uint64_t maxPixels, StillPixels* out, const char** why);
+
 // PDF: whether the bytes start as a PDF document does; its first page.
 bool PdfRecognised(const uint8_t* bytes, size_t size);
 QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixels, StillPixels* out,

@@ -303,9 +303,10 @@ std::vector<uint8_t> QuickTimeImage(const std::vector<uint8_t>& description, con
 }
 
 // An image description of the codec, size and depth, with a colour table
-// of `colours` 0xRRGGBB values when there are any (colour table id 0).
+// of `colours` 0xRRGGBB values when there are any (colour table id 0), else
+// naming the colour table `tableId`.
 std::vector<uint8_t> Description(const char* codec, uint16_t width, uint16_t height, uint16_t depth,
-                                 const std::vector<uint32_t>& colours) {
+                                 const std::vector<uint32_t>& colours, int16_t tableId = -1) {
   std::vector<uint8_t> d(86, 0);
   std::memcpy(d.data() + 4, codec, 4);
   d[15] = 1;
@@ -314,7 +315,8 @@ std::vector<uint8_t> Description(const char* codec, uint16_t width, uint16_t hei
   d[37] = d[41] = 72;
   d[49] = 1;
   d[82] = uint8_t(depth >> 8), d[83] = uint8_t(depth);
-  d[84] = d[85] = colours.empty() ? 0xFF : 0;
+  const uint16_t id = colours.empty() ? uint16_t(tableId) : 0;
+  d[84] = uint8_t(id >> 8), d[85] = uint8_t(id);
   if (!colours.empty()) {
     Put32(&d, 0);
     d.insert(d.end(), {0x80, 0x00, 0, uint8_t(colours.size() - 1)});
@@ -380,8 +382,10 @@ TEST_F(StillFormats, QuickTimeImagesDecodeAsFfmpegDecodesTheirPicture) {
   }
 }
 
-// Pictures of indexes take their colours from the file's table, or a grey
-// ramp from white; damaged files and unknown codecs are refused, saying why.
+// Pictures of indexes take their colours from the file's table, from a
+// grey ramp from white, or from the system's standard table that the
+// description names (-1: the one of its depth); damaged files, unknown
+// codecs and tables are refused, saying why.
 TEST_F(StillFormats, QuickTimeImageColoursAndRefusals) {
   const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
   const std::vector<uint8_t> indexes = {0, 1, 2, 3, 4, 5, 0, 0, 5, 4, 3, 2, 1, 0, 0, 0};
@@ -389,15 +393,27 @@ TEST_F(StillFormats, QuickTimeImageColoursAndRefusals) {
     const char* name;
     uint16_t depth;
     std::vector<uint32_t> table;
+    int16_t tableId;
+    std::vector<uint8_t> data;       // 8 x 2 pixels
     std::vector<uint32_t> expected;  // 0xRRGGBB of the first six pixels
   } tables[] = {
-      {"own_table", 8, colours, colours},
-      {"grey", 40, {}, {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0xFCFCFC, 0xFBFBFB, 0xFAFAFA}},
+      {"own_table", 8, colours, 0, indexes, colours},
+      {"grey", 40, {}, -1, indexes, {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0xFCFCFC, 0xFBFBFB, 0xFAFAFA}},
+      {"grey_4_bits", 36, {}, -1, {0x01, 0x2F, 0, 0, 0, 0, 0, 0},
+       {0xFFFFFF, 0xEEEEEE, 0xDDDDDD, 0x000000, 0xFFFFFF, 0xFFFFFF}},
+      // The cube from white, red, then the ramps of red, green and grey, and black.
+      {"standard_8_bits", 8, {}, -1, {0, 35, 215, 225, 245, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0xFFFFFF, 0xFF0000, 0xEE0000, 0x00EE00, 0xEEEEEE, 0x000000}},
+      {"standard_8_bits_by_number", 8, {}, 8, {214, 1, 6, 36, 244, 254, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0x000033, 0xFFFFCC, 0xFFCCFF, 0xCCFFFF, 0x000011, 0x111111}},
+      {"standard_4_bits", 4, {}, 4, {0x01, 0x23, 0x45, 0xEF, 0, 0, 0, 0},
+       {0xFFFFFF, 0xFCF305, 0xFF6402, 0xDD0806, 0xF20884, 0x4600A5}},
+      {"standard_2_bits", 2, {}, -1, {0x1B, 0xE4, 0, 0}, {0xFFFFFF, 0xACACAC, 0x555555, 0x000000, 0x000000, 0x555555}},
   };
   for (const Colours& t : tables) {
     SCOPED_TRACE(t.name);
     const std::string path = folder_ + "/" + t.name + ".qt";
-    WriteBytes(path, QuickTimeImage(Description("raw ", 8, 2, t.depth, t.table), indexes));
+    WriteBytes(path, QuickTimeImage(Description("raw ", 8, 2, t.depth, t.table, t.tableId), t.data));
     const Opened o = Open(path);
     ASSERT_EQ(o.err, QVMediaErr_NoErr) << o.why;
     ASSERT_EQ(o.width, 8u);
@@ -426,8 +442,8 @@ TEST_F(StillFormats, QuickTimeImageColoursAndRefusals) {
        "the QuickTime image's description is cut short"},
       {"unknown_codec", QuickTimeImage(Description("zzzz", 8, 2, 24, {}), indexes), QVMediaErr_UnsupportedMediaType,
        "the QuickTime image's codec is not read here"},
-      {"standard_colours", QuickTimeImage(Description("raw ", 8, 2, 8, {}), indexes),
-       QVMediaErr_UnsupportedMediaType, "the QuickTime image takes its colours from a standard table not read here"},
+      {"unknown_table", QuickTimeImage(Description("raw ", 8, 2, 8, {}, 77), indexes), QVMediaErr_UnsupportedMediaType,
+       "the QuickTime image names a colour table that is not one of the system's standard tables"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
