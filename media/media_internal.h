@@ -26,14 +26,21 @@ class RefLock {
   bool held_;
 };
 
-// The file-kind table: the first row whose extension equals ext (any case).
+// The file-kind table: the first row whose type equals the file's type code
+// or whose extension equals ext (any case).
 struct KindRow {
   uint32_t type;
   const char* extension;
   const char* kindText;
   bool movie;
 };
-const KindRow* FindKind(const char* extension);
+const KindRow* FindKind(uint32_t type, const char* extension);
+// The file's type code from its Finder information (0 when it has none).
+uint32_t FileTypeCode(const char* path);
+// The row of the file at path, by its type code and its extension; whether
+// that row's kind text is kindText.
+const KindRow* FileKind(const char* path);
+bool FileKindIs(const char* path, const char* kindText);
 // The extension of the path's file name, without the dot ("" when none).
 const char* PathExtension(const char* path);
 bool ExtensionIs(const char* path, const char* extension);
@@ -115,7 +122,7 @@ bool PictureFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, 
 // end of the file. False when neither place holds a picture.
 bool PictFileLocate(int fd, uint64_t fileSize, uint64_t* start, uint64_t* length);
 bool PictFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uint64_t* length);
-// A PICT file by its name ('pct' or 'pict').
+// A PICT file by its type code ('PICT') or its name ('pct' or 'pict').
 bool IsPictFile(const char* path);
 
 }  // namespace media

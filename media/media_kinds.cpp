@@ -1,11 +1,15 @@
-// The file-kind table: extension (and the file type the files of other
-// systems carry; files here have none, so the placeholder never matches)
-// to the kind text shown to the user, and whether the kind is a movie.
+// The file-kind table: type code and extension to the kind text shown to
+// the user, and whether the kind is a movie. A file's type code is the
+// first four bytes (big-endian) of the Finder information in its extended
+// attribute (platform/file_attributes.h); files without one have type 0,
+// which no row carries, and the rows without a type carry a placeholder
+// that no file's type equals.
 #include <strings.h>
 
 #include <cstring>
 
 #include "media/media_internal.h"
+#include "platform/file_attributes.h"
 #include "platform/fourcc.h"
 
 namespace media {
@@ -52,10 +56,23 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
-const KindRow* FindKind(const char* extension) {
+const KindRow* FindKind(uint32_t type, const char* extension) {
   for (const KindRow& row : kKinds)
-    if (strcasecmp(row.extension, extension) == 0) return &row;
+    if ((type != 0 && row.type == type) || strcasecmp(row.extension, extension) == 0) return &row;
   return nullptr;
+}
+
+uint32_t FileTypeCode(const char* path) {
+  uint8_t info[kPLFinderInfoBytes];
+  if (PLGetFinderInfo(path, info) != kQVNoErr) return 0;
+  return uint32_t(info[0]) << 24 | uint32_t(info[1]) << 16 | uint32_t(info[2]) << 8 | info[3];
+}
+
+const KindRow* FileKind(const char* path) { return FindKind(FileTypeCode(path), PathExtension(path)); }
+
+bool FileKindIs(const char* path, const char* kindText) {
+  const KindRow* kind = FileKind(path);
+  return kind && std::strcmp(kind->kindText, kindText) == 0;
 }
 
 const char* PathExtension(const char* path) {

@@ -301,7 +301,7 @@ QVMediaErr SetOpeningMetadata(QVMediaFileRef* ref) {
 QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
   const Library& lib = Lib();
   const char* path = ref->path;
-  const KindRow* kind = FindKind(PathExtension(path));
+  const KindRow* kind = FileKind(path);
   // DPX and Cineon are known by their magic as well, so that numbered
   // frames without an extension are read by our own readers.
   uint8_t magic[4] = {};
@@ -317,12 +317,13 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
                          (isDPX && lib.dpxDecoder) || (isCineon && lib.cineonDecoder) ||
                          (ExtensionIs(path, "cine") && lib.cineThroughMovies) ||
                          (ExtensionIs(path, "ari") && lib.ariThroughMovies);
+  const bool wave = kind && std::strcmp(kind->kindText, "Broadcast Wave Format") == 0;
   // A file is a movie by what it holds, whatever its name says: any file
   // that is not one of the kinds read by our own code is offered to the
   // movie reader first, which leaves single pictures to the still reader.
   const bool ownKind = isDPX || isCineon || ExtensionIs(path, "r3d") || ExtensionIs(path, "zrx") ||
-                       ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || ExtensionIs(path, "wav") ||
-                       ExtensionIs(path, "bwf") || IsPictFile(path) || FindStillBytesReaderOfFile(path);
+                       ExtensionIs(path, "cine") || ExtensionIs(path, "ari") || wave || IsPictFile(path) ||
+                       FindStillBytesReaderOfFile(path);
   if (movieKind || !ownKind) {
     bool notAMovie = false;
     const QVMediaErr err = OpenMovie(ref, &notAMovie);
@@ -340,7 +341,7 @@ QVMediaErr OpenByKind(QVMediaFileRef* ref, uint8_t openFlags) {
     return OpenStill(ref, PictureFileRead, kQVMediaPictureFile);
   if (isDPX && !lib.dpxDecoder) return OpenDPXOrCineon(ref, false);
   if (isCineon && !lib.cineonDecoder) return OpenDPXOrCineon(ref, true);
-  if ((ExtensionIs(path, "wav") || ExtensionIs(path, "bwf")) && OpenWave(ref)) return QVMediaErr_NoErr;
+  if (wave && OpenWave(ref)) return QVMediaErr_NoErr;
   return OpenStill(ref, QVStillImport, kQVMediaStill);
 }
 
@@ -355,7 +356,7 @@ QVMediaErr QVMediaOpenFile(const QVFileRef* file, QVMediaFileRef** out, uint8_t 
   QVMediaFileRef* ref = NewRef();
   if (!ref) return QVMediaErr_InsufficientMemory;
   std::memcpy(ref->path, file->path, sizeof ref->path);
-  const KindRow* kind = FindKind(PathExtension(ref->path));
+  const KindRow* kind = FileKind(ref->path);
   if (kind) std::snprintf(ref->kindText, sizeof ref->kindText, "%s", kind->kindText);
   ref->metadata = new (std::nothrow) QVMediaMetadataEntry[kQVMediaMetadataCount]();
   if (!ref->metadata) {

@@ -84,6 +84,6 @@ bool PictFileLocateBytes(const uint8_t* bytes, size_t size, uint64_t* start, uin
   return LocatePict(BytesReader{bytes, size}, size, start, length);
 }
 
-bool IsPictFile(const char* path) { return ExtensionIs(path, "pct") || ExtensionIs(path, "pict"); }
+bool IsPictFile(const char* path) { return FileKindIs(path, "PICT"); }
 
 }  // namespace media

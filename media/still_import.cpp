@@ -1,5 +1,7 @@
 // Still images through libavformat's image demuxers and libavcodec's image
-// decoders: the first picture of the file at its own size, as 'BGRA'. TIFF
+// decoders: the first picture of the file at its own size, as 'BGRA'; a
+// file whose type code gives its kind (and whose name does not) through
+// the image demuxer with that kind's decoder. TIFF
 // pictures the decoder reads wrong (tiled, floating-point, of colour kinds
 // other than grey and RGB) are read through libtiff instead; PICT files
 // through our own picture reader; MacPaint, QuickTime Image and PDF files,
@@ -62,7 +64,7 @@ constexpr size_t kHeadBytes = 132;
 
 bool IsMacPaint(const char* path, const uint8_t* bytes, size_t size) {
   return media::MacPaintIsWrapped(bytes, size) ||
-         ((media::ExtensionIs(path, "pnt") || media::ExtensionIs(path, "pntg")) &&
+         ((media::FileKindIs(path, "MacPaint") || media::ExtensionIs(path, "pntg")) &&
           media::MacPaintVersionKnown(bytes, size));
 }
 bool IsQuickTimeImage(const char*, const uint8_t* bytes, size_t size) {
@@ -156,7 +158,26 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
   Still s;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "pattern_type", "none", 0);  // a '%' in the name is part of the name
-  const int opened = avformat_open_input(&s.format, path, nullptr, &options);
+  // A file whose type code names its kind but whose name does not is read
+  // as a picture of that kind's codec (a Targa picture has no first bytes
+  // to know it by).
+  const AVInputFormat* forced = nullptr;
+  const media::KindRow* kind = media::FileKind(path);
+  if (kind && !kind->movie && !media::ExtensionIs(path, kind->extension)) {
+    const std::string named = std::string("picture.") + kind->extension;
+    const AVCodecID codec =
+        av_guess_codec(av_guess_format("image2", nullptr, nullptr), nullptr, named.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+    forced = codec != AV_CODEC_ID_NONE ? av_find_input_format("image2") : nullptr;
+    if (forced) {
+      s.format = avformat_alloc_context();
+      if (!s.format) {
+        av_dict_free(&options);
+        return QVMediaErr_InsufficientMemory;
+      }
+      s.format->video_codec_id = codec;
+    }
+  }
+  const int opened = avformat_open_input(&s.format, path, forced, &options);
   av_dict_free(&options);
   if (opened < 0)
     return opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) ? QVMediaErr_FileNotFound

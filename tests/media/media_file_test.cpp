@@ -16,6 +16,9 @@
 #include "media/movie_timing.h"
 #include "media_test_files.h"
 #include "platform/alert_script.h"
+#include "platform/file_attributes.h"
+#include "tests/media/peer_tools.h"
+#include "tests/media/picture_builder.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -360,6 +363,55 @@ TEST_F(MediaFile, SetsMetadataByTheEntrysType) {
   EXPECT_EQ(ref_->metadata[0].value.integer, 8);
   EXPECT_EQ(QVMediaSetMetadataLong(ref_, 13, 1), QVMediaErr_InvalidMetadataIndex);
   EXPECT_STREQ(ref_->metadata[12].key, "olpf_compensation");
+}
+
+// A file whose name says nothing of its kind is known by the type code its
+// Finder information holds, as the kind table's type column has it: it
+// opens as that kind and shows that kind's text. Without the type code the
+// same file is not read.
+TEST_F(MediaFile, KnowsAFilesKindByItsTypeCode) {
+  Pict picture = Pict::V2(4, 2);
+  picture.fore(255, 0, 0);
+  picture.shape(0x31, 0, 0, 2, 4);
+  const std::vector<uint8_t> wave = WaveBuilder()
+                                        .Chunk("fmt ", WaveBuilder::Format(1, 2, 48000, 16, 4))
+                                        .Chunk("bext", WaveBuilder::Extension(0))
+                                        .Chunk("data", std::vector<uint8_t>(480 * 4, 0))
+                                        .Bytes();
+  WriteBytes(Path("picture"), picture.end());
+  WriteBytes(Path("sound.dat"), wave);
+  const bool haveConvert = HaveTool("convert");
+  if (haveConvert) {
+    ASSERT_EQ(RunTool("convert -size 4x2 xc:'#FF0000' 'TGA:" + Path("targa.img") + "'"), 0);
+  }
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* kindText;
+    uint32_t kind;
+  } cases[] = {
+      {"picture", "PICT", "PICT", kQVMediaStill},
+      {"sound.dat", "WAVE", "Broadcast Wave Format", kQVMediaAudio},
+      {"targa.img", "TPIC", "Targa", kQVMediaStill},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.type) == "TPIC" && !haveConvert) continue;
+    EXPECT_NE(Open(c.name, kQVMediaOpenSingleImage), QVMediaErr_NoErr) << "without its type code";
+    uint8_t info[kPLFinderInfoBytes] = {};
+    std::memcpy(info, c.type, 4);
+    std::memcpy(info + 4, "Vlm3", 4);
+    ASSERT_EQ(PLSetFinderInfo(Path(c.name).c_str(), info), kQVNoErr);
+    ASSERT_EQ(Open(c.name, kQVMediaOpenSingleImage), QVMediaErr_NoErr) << QVMediaOpenFailureReason();
+    EXPECT_STREQ(ref_->kindText, c.kindText);
+    EXPECT_EQ(ref_->flags & (kQVMediaStill | kQVMediaAudio | kQVMediaMovie), c.kind);
+    if (c.kind == kQVMediaStill) {
+      ASSERT_EQ(ref_->nativeWidth, 4u);
+      ASSERT_EQ(ref_->nativeHeight, 2u);
+      const auto* px = reinterpret_cast<const uint32_t*>(ref_->stillPixels);
+      for (size_t i = 0; i < 8; ++i) EXPECT_EQ(px[i], kR) << i;
+    }
+  }
 }
 
 TEST_F(MediaFile, ReportsFilesItCannotOpen) {
