@@ -8,7 +8,8 @@
 //   u32 of the eight old colours (33 black, 30 white, 205 red, 341 green,
 //   409 blue, 273 cyan, 137 magenta, 69 yellow)
 //   12, 13, 14 back, pen, fill pixel pattern   1A, 1B fore, back colour as
-//   u16 red, green, blue
+//   u16 red, green, blue   1D highlight, 1F op colour (the same)   1E the
+//   highlight colour back to its default
 //   20 line: point from, point to   21 line from the pen: point to
 //   22 short line: point from, i8 dh, i8 dv   23 short line from the pen:
 //   i8 dh, i8 dv   (the pen moves to the line's end)
@@ -28,7 +29,9 @@
 // pattern and mode, fill the fill pattern, erase the back pattern (both
 // copying), invert turns every covered pixel over. The transfer modes:
 // 8 copy, 9 or, 10 xor, 11 bic (to the back colour), 12-15 the same with
-// the pattern turned over; others copy.
+// the pattern turned over; the arithmetic modes (32-39, 50: see
+// picture_modes.cpp) with the pattern in its colours as the source; others
+// copy.
 //
 // A sample, a red oval inside a black frame, in a 10 x 10 picture:
 //   001A FFFF 0000 0000   0050 0002 0002 0008 0008  (RGB fore red; paint oval)
@@ -302,11 +305,11 @@ bool Composite(Canvas& c, const Rect& coverageArea, const uint8_t* coverage, siz
   const uint8_t* clipMask = nullptr;
   if (!ClipShape(c, &clipMask)) return false;
   if (!c.spend(uint64_t(area.width()) * uint64_t(area.height()))) return false;
-  // The arithmetic and highlighting modes copy.
-  const uint32_t mode = ink.mode < 16 ? ink.mode & 7 : 0;
+  const bool arithmetic = IsArithmetic(ink.mode);
+  const uint32_t mode = ink.mode < 16 ? ink.mode & 7 : 0;  // other modes copy
   const bool turned = mode >= 4;
   const uint32_t op = mode & 3;
-  const bool colours = !ink.pattern->colours.empty() && op == 0;
+  const bool colours = !ink.pattern->colours.empty() && (op == 0 || arithmetic);
   const int32_t frameW = c.frame.width();
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const uint8_t* cover = coverage + size_t(y - coverageArea.top) * rowBytes;
@@ -317,7 +320,13 @@ bool Composite(Canvas& c, const Rect& coverageArea, const uint8_t* coverage, siz
       uint32_t& pixel = row[x - c.frame.left];
       const bool bit = ink.pattern->bit(x, y) != turned;
       uint32_t source;
-      if (colours) {
+      if (arithmetic) {
+        // The pattern in its colours is the source; highlighting marks
+        // only where the pattern is set.
+        if (ink.mode == kHilite && !bit) continue;
+        source = ArithmeticPixel(ink.mode, colours ? ink.pattern->colour(x, y) : bit ? ink.fore : ink.back, pixel,
+                                 c.state);
+      } else if (colours) {
         source = ink.pattern->colour(x, y);
       } else if (op == 0) {
         source = bit ? ink.fore : ink.back;
@@ -369,6 +378,9 @@ bool DrawingRecord(Reader& r, Canvas& c, uint32_t op, bool* known) {
     case 0x14: return ReadPixPattern(r, c, &s.fillPattern);
     case 0x1A: s.fore = RGBColour(r); return r.ok();
     case 0x1B: s.back = RGBColour(r); return r.ok();
+    case 0x1D: s.hilite = RGBColour(r); return r.ok();
+    case 0x1E: s.hilite = kDefaultHilite; return true;
+    case 0x1F: s.opColour = RGBColour(r); return r.ok();
     case 0x20: {
       const int32_t y0 = r.i16(), x0 = r.i16(), y1 = r.i16(), x1 = r.i16();
       return r.ok() && DrawLine(c, x0, y0, x1, y1);

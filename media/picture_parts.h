@@ -19,9 +19,12 @@ constexpr uint32_t kBlack = 0x000000FFu;
 // asks for more work than this is taken as damaged.
 constexpr uint64_t kWorkBudget = 4 * kPictureMaxPixels;
 
-inline uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) {
+inline constexpr uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(b) << 24 | uint32_t(g) << 16 | uint32_t(r) << 8 | 0xFFu;
 }
+// The highlight colour until a picture sets its own: the light blue the
+// system shipped as its highlight setting.
+constexpr uint32_t kDefaultHilite = Pixel(0xCC, 0xCC, 0xFF);
 
 struct Rect {
   int32_t top = 0, left = 0, bottom = 0, right = 0;
@@ -116,6 +119,10 @@ struct DrawState {
   Pattern fillPattern = kSolidPattern;
   Pattern backPattern;
   uint16_t penMode = 8;  // pattern copy
+  // The arithmetic modes' operand (blend's weight, addPin's ceiling and
+  // subPin's floor, each component alone) and the highlight colour.
+  uint32_t opColour = kBlack;
+  uint32_t hilite = kDefaultHilite;
   int32_t penX = 0, penY = 0, penWidth = 1, penHeight = 1;
   int32_t ovalWidth = 0, ovalHeight = 0;  // corners of round rectangles
   // What the "same shape" records draw again.
@@ -143,6 +150,10 @@ struct Canvas {
   bool clipMaskMade = false;
   uint64_t work = 0;
   bool unreadImage = false;  // an image in a form not read here was stepped over
+  // A raster record straight after an image compressed by a codec is that
+  // image's stand-in for readers without the codec: read, not drawn.
+  bool compressedDrawn = false;  // the record just read was such an image
+  bool standIn = false;          // the record being read follows one
   DrawState state;
 
   bool spend(uint64_t n) {
@@ -165,6 +176,24 @@ inline bool InClip(const Canvas& c, const uint8_t* mask, int32_t x, int32_t y) {
 
 // A pixel pattern record (after its opcode) into *out.
 bool ReadPixPattern(Reader& r, Canvas& c, Pattern* out);
+
+// The transfer modes that work on the colours themselves: blend, addPin,
+// addOver, subPin, transparent, addMax, subOver, adMin, and highlight.
+enum ArithmeticMode : uint16_t {
+  kBlend = 32,
+  kAddPin = 33,
+  kAddOver = 34,
+  kSubPin = 35,
+  kTransparent = 36,
+  kAddMax = 37,
+  kSubOver = 38,
+  kAdMin = 39,
+  kHilite = 50,
+};
+inline bool IsArithmetic(uint16_t mode) { return (mode >= kBlend && mode <= kAdMin) || mode == kHilite; }
+// The pixel that an arithmetic mode makes of the source pixel over the
+// destination pixel, under the picture's op, back and highlight colours.
+uint32_t ArithmeticPixel(uint16_t mode, uint32_t source, uint32_t dest, const DrawState& s);
 
 // How coverage becomes colour: through the pattern (bits: fore colour and
 // back colour) by the transfer mode.

@@ -2,7 +2,8 @@
 // a picture (version 1 or 2) are played in order into a white frame of the
 // picture's bounds: the bitmaps and pixel maps (indexed, packed or not, and
 // direct 16- and 32-bit pixels, each with its source and destination
-// rectangles, under the clip region and the record's own mask region), and
+// rectangles, under the clip region and the record's own mask region), the
+// images compressed by a codec (decoded by FFmpeg's decoders), and
 // the drawing (lines, rectangles, round rectangles, ovals, arcs, polygons
 // and regions framed, painted, erased, inverted or filled with their pen,
 // patterns and colours, and text in a font standing in for the one named).
@@ -30,8 +31,9 @@ constexpr uint32_t kPictureMaxSide = 16384;
 constexpr uint64_t kPictureMaxPixels = kPictureBudgetPixels;
 
 // 0 with the picture drawn; QVMediaErr_UnsupportedMediaType for a picture
-// holding an image in a form not read here (compressed by a codec, or of a
-// pixel depth not read); QVMediaErr_FileNotFound for a damaged one (cut
+// holding an image in a form not read here (of a codec FFmpeg does not
+// decode, turned or with a matte, held in QuickTime's uncompressed form, or
+// of a pixel depth not read); QVMediaErr_FileNotFound for a damaged one (cut
 // short, sizes out of bounds, an unknown version or record, more work
 // than a picture of its size could need); QVMediaErr_InsufficientMemory
 // when the frame cannot be had.

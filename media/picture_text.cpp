@@ -14,7 +14,11 @@
 // The text is set on a baseline at its point, in the fore colour, in a font
 // of this system standing in for the named one: the name itself when
 // fontconfig has it (or an alias of it), else a face of the same kind
-// (serif, monospace or sans-serif). Outline and shadow faces draw plain.
+// (serif, monospace or sans-serif). The faces (bits of the face byte: 1
+// bold, 2 italic, 4 underline, 8 outline, 16 shadow, 32 condensed, 64
+// extended) are the stand-in font's; outline strokes the glyphs' outline
+// and leaves their insides, shadow adds the glyphs again down and right of
+// themselves where they stand out.
 //
 // A sample, "Hi" at (20, 10) in 18-pixel Times:
 //   0003 0014   000D 0012   0028 000A 0014 02 48 69
@@ -114,6 +118,8 @@ bool DrawText(Canvas& c, const uint8_t* text, size_t n) {
   font.bold = s.face & 1;
   font.italic = s.face & 2;
   font.underline = s.face & 4;
+  font.outline = s.face & 8;
+  font.shadow = s.face & 16;
   font.stretch = (s.face & 32) ? -1 : (s.face & 64) ? 1 : 0;
   Rect limit = c.frame;
   if (c.clipped) limit = Intersect(limit, c.clip.box);
@@ -124,7 +130,9 @@ bool DrawText(Canvas& c, const uint8_t* text, size_t n) {
   CVMask mask;
   const std::string utf8 = Utf8(text, n);
   if (!CVMaskText(&mask, font, utf8.c_str(), s.textX, s.textY, bounds, box, &advance)) return true;
-  const uint32_t mode = s.textMode < 8 ? s.textMode : 1;  // the arithmetic modes lay the text over
+  // The arithmetic modes work on the glyphs' pixels in the fore colour;
+  // other modes past the source modes lay the text over.
+  const uint32_t mode = s.textMode < 8 || IsArithmetic(s.textMode) ? s.textMode : 1;
   if (mode == 0) {
     const Rect line = Intersect(Rect{box[1], box[0], box[3], box[2]}, limit);
     if (!line.empty()) {
@@ -132,7 +140,7 @@ bool DrawText(Canvas& c, const uint8_t* text, size_t n) {
       if (!Composite(c, line, all.data(), size_t(line.width()), Ink{&kSolidPattern, s.back, s.back, 8})) return false;
     }
   }
-  const uint16_t inkMode = mode == 2 ? 10 : mode == 3 ? 11 : 9;
+  const uint16_t inkMode = IsArithmetic(uint16_t(mode)) ? uint16_t(mode) : mode == 2 ? 10 : mode == 3 ? 11 : 9;
   const Rect area{mask.top, mask.left, mask.top + mask.height, mask.left + mask.width};
   return Composite(c, area, mask.coverage.data(), size_t(mask.rowBytes), Ink{&kSolidPattern, s.fore, s.back, inkMode});
 }

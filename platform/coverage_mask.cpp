@@ -130,18 +130,50 @@ bool CVMaskText(CVMask* mask, const CVFont& font, const char* utf8, double x, do
   box[1] = int32_t(std::floor(top + logical.y));
   box[2] = int32_t(std::ceil(x + logical.x + logical.width));
   box[3] = int32_t(std::ceil(top + logical.y + logical.height));
-  const int32_t left = std::max(limit[0], std::min(box[0], int32_t(std::floor(x + ink.x))));
-  const int32_t upper = std::max(limit[1], std::min(box[1], int32_t(std::floor(top + ink.y))));
-  const int32_t right = std::min(limit[2], std::max(box[2], int32_t(std::ceil(x + ink.x + ink.width))));
-  const int32_t lower = std::min(limit[3], std::max(box[3], int32_t(std::ceil(top + ink.y + ink.height))));
+  // The outline's pen is a sixteenth of the size (at least a pixel),
+  // straddling the glyphs' edges; the shadow stands a twelfth of the size
+  // (at least a pixel) down and right.
+  const bool styled = font.outline || font.shadow;
+  const double pen = styled ? std::max(1.0, font.pixels / 16) : 0;
+  const double offset = font.shadow ? std::max(1.0, std::round(font.pixels / 12)) : 0;
+  const double before = pen / 2, after = pen / 2 + offset;
+  const int32_t left = std::max(limit[0], std::min(box[0], int32_t(std::floor(x + ink.x - before))));
+  const int32_t upper = std::max(limit[1], std::min(box[1], int32_t(std::floor(top + ink.y - before))));
+  const int32_t right = std::min(limit[2], std::max(box[2], int32_t(std::ceil(x + ink.x + ink.width + after))));
+  const int32_t lower = std::min(limit[3], std::max(box[3], int32_t(std::ceil(top + ink.y + ink.height + after))));
   bool drawn = false;
   if (left < right && upper < lower && CVMaskNew(mask, left, upper, right - left, lower - upper)) {
     MaskContext m(mask);
-    pango_cairo_update_context(m.cr, context);
+    cairo_t* cr = m.cr;
+    pango_cairo_update_context(cr, context);
     pango_layout_context_changed(layout);
-    cairo_move_to(m.cr, x, top);
-    cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
-    pango_cairo_show_layout(m.cr, layout);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    if (!styled) {
+      cairo_move_to(cr, x, top);
+      pango_cairo_show_layout(cr, layout);
+    } else {
+      cairo_set_line_width(cr, pen);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      // The glyphs, filled with their outline, at (dx, dy) from their place.
+      auto whole = [&](double dx, double dy) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, x + dx, top + dy);
+        pango_cairo_layout_path(cr, layout);
+        cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+      };
+      if (font.shadow) {
+        // The shadow, then the glyphs' own place cleared out of it.
+        whole(offset, offset);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        whole(0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
+      cairo_new_path(cr);
+      cairo_move_to(cr, x, top);
+      pango_cairo_layout_path(cr, layout);
+      cairo_stroke(cr);
+    }
     drawn = m.ok();
   }
   g_object_unref(layout);

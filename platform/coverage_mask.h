@@ -59,11 +59,16 @@ struct CVFont {
   std::string families;  // comma-separated, as pango takes them
   double pixels = 12;
   bool bold = false, italic = false, underline = false;
+  // Outline: only the glyphs' outline is stroked, their insides left
+  // uncovered. Shadow: the outline, and the glyphs again a little down and
+  // right of themselves, where they stand out from the glyphs.
+  bool outline = false, shadow = false;
   int8_t stretch = 0;  // -1 condensed, 0 normal, 1 expanded
 };
 
 // The text (UTF-8) set on a baseline at y from x: the mask is made over
-// the text's ink and its line box, cut to `limit` (left, top, right,
+// the text's ink (with its outline and shadow) and its line box, cut to
+// `limit` (left, top, right,
 // bottom), and *box gets the line box (left, top, right, bottom) and
 // *advance its width. False when nothing of it falls within the limit (the
 // advance is still given) or it cannot be drawn.

@@ -125,6 +125,46 @@ struct Pict {
     rects(2, 1, 0, 0, 1, 2);
     bytes(pixels);
   }
+  // An image compressed by a codec (record 8200): a w x h image of the
+  // codec's bytes at 24 bits a pixel, placed by the matrix's scale and
+  // offsets (16.16 each; `slant` its b entry, which turns the image),
+  // within the mask region (top, left, bottom, right) when one is given.
+  void compressedImage(const char* codec, int16_t w, int16_t h, const std::vector<uint8_t>& data, int32_t scale,
+                       int32_t dx, int32_t dy, int32_t slant = 0, std::vector<int16_t> mask = {},
+                       uint16_t mode = 64) {
+    Pict body;
+    body.u16(0);  // version
+    for (int32_t m : {scale, slant, 0, 0, scale, 0, dx, dy, 0x40000000}) body.u32(uint32_t(m));
+    body.u32(0);  // no matte
+    body.rect(0, 0, 0, 0);
+    body.u16(mode);
+    body.rect(0, 0, h, w);
+    body.u32(0x200);  // accuracy
+    body.u32(mask.empty() ? 0 : 10);
+    if (!mask.empty()) body.region(mask[0], mask[1], mask[2], mask[3], {});
+    body.u32(86);  // the image description
+    body.b.insert(body.b.end(), codec, codec + 4);
+    body.u32(0);
+    body.u16(0);
+    body.u16(1);
+    body.u32(0);
+    body.u32(0);
+    body.u32(0);
+    body.u32(0x200);
+    body.u16(uint16_t(w));
+    body.u16(uint16_t(h));
+    body.u32(0x00480000);
+    body.u32(0x00480000);
+    body.u32(uint32_t(data.size()));
+    body.u16(1);
+    body.b.resize(body.b.size() + 32, 0);  // codec name
+    body.u16(24);
+    body.u16(0xFFFF);
+    body.b.insert(body.b.end(), data.begin(), data.end());
+    op(0x8200);
+    u32(uint32_t(body.b.size()));
+    b.insert(b.end(), body.b.begin(), body.b.end());
+  }
   // Drawing records.
   void point(int16_t x, int16_t y) {
     u16(uint16_t(y));

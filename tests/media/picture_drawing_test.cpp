@@ -5,6 +5,7 @@
 // 512-byte header, and as ImageMagick writes them) open as stills.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "media/media_file.h"
 #include "media/picture_raster.h"
 #include "tests/media/media_test_files.h"
+#include "tests/media/peer_tools.h"
 #include "tests/media/picture_builder.h"
 #include "tests/scratch_folder.h"
 
@@ -372,6 +374,159 @@ TEST(PictureDrawing, TextIsSetOnItsBaselineInAStandInFont) {
   EXPECT_GT(width(true), 2 * width(false));
 }
 
+// The arithmetic transfer modes work each component of the source (the
+// pen's colour, the text's, an image's pixel) into the pixel beneath, under
+// the op colour; transparent leaves the back colour out; highlight swaps
+// the back and highlight colours.
+TEST(PictureDrawing, ArithmeticModesWorkOnThePixelsBeneath) {
+  struct Case {
+    const char* what;
+    uint16_t mode;
+    uint32_t expected;
+  };
+  // Source (100, 200, 30) over (200, 100, 50) with the op colour (128, 64, 40).
+  const Case cases[] = {
+      {"blend weighs by the op colour", 32, Px(150, 125, 47)},
+      {"addPin adds up to the op colour", 33, Px(128, 64, 40)},
+      {"addOver adds, wrapping", 34, Px(44, 44, 80)},
+      {"subPin subtracts down to the op colour", 35, Px(128, 64, 40)},
+      {"transparent copies what is not the back colour", 36, Px(100, 200, 30)},
+      {"addMax takes the larger", 37, Px(200, 200, 50)},
+      {"subOver subtracts, wrapping", 38, Px(100, 156, 20)},
+      {"adMin takes the smaller", 39, Px(100, 100, 30)},
+      {"with dithering asked for, the same", 64 | 39, Px(100, 100, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* how : {"pen", "raster"}) {
+      SCOPED_TRACE(how);
+      const bool raster = std::string(how) == "raster";
+      if (!raster && (c.mode & 64)) continue;  // pen modes have no dithering
+      Pict p = Pict::V2(4, 2);
+      p.fore(200, 100, 50);
+      p.shape(0x31, 0, 0, 2, 4);
+      p.colour(0x1F, 128, 64, 40);
+      if (raster) {
+        p.op(0x9A);
+        p.u32(0xFF);
+        p.pixMap(8, 2, 1, 1, 16, 32, 3, 8);
+        p.rect(0, 0, 1, 2);
+        p.rect(0, 0, 1, 2);
+        p.u16(c.mode);
+        p.bytes({0, 100, 200, 30, 0, 100, 200, 30});
+      } else {
+        p.op(0x08);
+        p.u16(c.mode);
+        p.fore(100, 200, 30);
+        p.shape(0x31, 0, 0, 1, 2);
+      }
+      const Drawn d = Draw(p.end());
+      ASSERT_EQ(d.err, QVMediaErr_NoErr);
+      EXPECT_EQ(d.row(0), (std::vector<uint32_t>{c.expected, c.expected, Px(200, 100, 50), Px(200, 100, 50)}));
+      EXPECT_EQ(d.row(1), (std::vector<uint32_t>(4, Px(200, 100, 50))));
+    }
+  }
+  struct Row {
+    const char* what;
+    std::function<void(Pict&)> records;
+    std::vector<uint32_t> row;
+  };
+  const uint32_t yellow = Px(255, 255, 0);
+  const Row rows[] = {
+      {"transparent with a pattern: where it draws the back colour the pixel beneath shows",
+       [](Pict& p) {
+         p.fore(0, 0, 255);
+         p.shape(0x31, 0, 0, 1, 4);
+         p.fore(255, 0, 0);
+         p.op(0x09);
+         p.bytes({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
+         p.op(0x08);
+         p.u16(36);
+         p.shape(0x31, 0, 0, 1, 4);
+       },
+       {kR, kB, kR, kB}},
+      {"highlight: the back colour becomes the highlight colour and back, others stay",
+       [](Pict& p) {
+         p.fore(255, 255, 0);
+         p.shape(0x31, 0, 1, 1, 2);
+         p.fore(255, 0, 0);
+         p.shape(0x31, 0, 2, 1, 3);
+         p.colour(0x1D, 255, 255, 0);
+         p.op(0x08);
+         p.u16(50);
+         p.shape(0x31, 0, 0, 1, 3);
+       },
+       {yellow, kW, kR, kW}},
+  };
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.what);
+    Pict p = Pict::V2(4, 1);
+    c.records(p);
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_EQ(d.row(0), c.row);
+  }
+  {
+    // Text in addMax: red glyphs over blue make magenta where they cover
+    // whole pixels, and the blue stays blue around them.
+    Pict p = Pict::V2(80, 40);
+    p.fore(0, 0, 255);
+    p.shape(0x31, 0, 0, 40, 80);
+    p.fore(255, 0, 0);
+    p.op(0x05);
+    p.u16(37);
+    p.textSize(30);
+    p.text(5, 32, "HI");
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    int32_t magenta = 0, other = 0;
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 80; ++x) {
+        const uint32_t px = d.at(x, y);
+        magenta += px == Px(255, 0, 255);
+        other += (px >> 24) != 255 || (px >> 16 & 0xFF) != 0;  // blue stays full, green none
+      }
+    EXPECT_GT(magenta, 40);
+    EXPECT_EQ(other, 0);
+  }
+}
+
+// Outline text strokes the glyphs' outline and leaves their insides as
+// they were; shadow text adds the glyphs again down and right of
+// themselves, where they stand out.
+TEST(PictureDrawing, OutlineAndShadowFacesStrokeTheGlyphs) {
+  auto draw = [](uint8_t face) {
+    Pict p = Pict::V2(160, 140);
+    p.fore(255, 0, 0);
+    p.op(0x04);
+    p.u8(face);
+    p.textSize(96);
+    p.text(20, 110, "I");
+    return Draw(p.end());
+  };
+  const Drawn plain = draw(1), outline = draw(1 | 8), shadow = draw(1 | 16);
+  for (const Drawn* d : {&plain, &outline, &shadow}) ASSERT_EQ(d->err, QVMediaErr_NoErr);
+  const Ink p = InkOf(plain), o = InkOf(outline), s = InkOf(shadow);
+  ASSERT_GT(p.count, 500);
+  const uint32_t cx = uint32_t(p.left + p.right) / 2, cy = uint32_t(p.top + p.bottom) / 2;
+  EXPECT_EQ(plain.at(cx, cy), kR) << "the plain stem is solid";
+  EXPECT_EQ(outline.at(cx, cy), kW) << "the outlined stem is hollow";
+  EXPECT_EQ(shadow.at(cx, cy), kW) << "the shadowed stem is hollow";
+  EXPECT_EQ(outline.at(uint32_t(p.left), cy), kR) << "the outline runs along the stem's edge";
+  EXPECT_LT(o.count, p.count);
+  // The outline straddles the edges (its pen is 6 pixels); the shadow
+  // stands 8 pixels down and right.
+  EXPECT_LE(o.left, p.left - 2);
+  EXPECT_GE(o.right, p.right + 2);
+  EXPECT_LE(o.right, p.right + 5);
+  EXPECT_EQ(s.left, o.left);
+  EXPECT_EQ(s.top, o.top);
+  EXPECT_GE(s.right, o.right + 7);
+  EXPECT_GE(s.bottom, o.bottom + 7);
+  EXPECT_EQ(shadow.at(uint32_t(o.right + 3), cy), kR) << "the shadow stands out right of the glyph";
+  EXPECT_EQ(outline.at(uint32_t(o.right + 3), cy), kW);
+}
+
 // Drawing and raster records draw in the picture's order, the later over
 // the earlier, under the same clip.
 TEST(PictureDrawing, DrawingAndRasterRecordsDrawInOrder) {
@@ -500,6 +655,30 @@ TEST_F(PictFile, OpensPictFilesImageMagickWrites) {
     if (std::string(name) == "direct.pict") {
       EXPECT_EQ(at(3, 2), Px(0x80, 0x80, 0x40));
     }
+  }
+}
+
+// A PICT file holding a JPEG image, as ImageMagick writes one when asked
+// to compress it: the image is decoded and drawn where the picture puts it.
+TEST_F(PictFile, OpensAPictHoldingAJpegImage) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string path = folder_ + "/jpeg.pict";
+  const std::string make = "convert -size 16x8 xc:red -fill blue -draw 'rectangle 8,0 15,7' -compress JPEG "
+                           "-quality 95 'PICT:" + path + "'";
+  ASSERT_EQ(RunTool(make), 0) << make;
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(Open(path, &px, &w, &h), QVMediaErr_NoErr) << QVMediaOpenFailureReason();
+  ASSERT_EQ(w, 16u);
+  ASSERT_EQ(h, 8u);
+  auto near = [](uint32_t pixel, uint32_t expected) {
+    for (int shift = 8; shift < 32; shift += 8)
+      if (std::abs(int(pixel >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 12) return false;
+    return true;
+  };
+  for (uint32_t y : {0u, 4u, 7u}) {
+    EXPECT_PRED2(near, px[y * w + 2], kR) << y;
+    EXPECT_PRED2(near, px[y * w + 13], kB) << y;
   }
 }
 

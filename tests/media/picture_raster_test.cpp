@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -192,6 +194,14 @@ TEST(PictureRaster, DrawsVectorsBesideRasterAndRefusesDamagedPictures) {
   compressed.op(0x8200);
   compressed.u32(4);
   compressed.u32(0);
+  Pict unknownCodec = Pict::V2(2, 1);
+  unknownCodec.compressedImage("zzzz", 2, 1, {255, 0, 0, 0, 0, 255}, 0x10000, 0, 0);
+  Pict turned = Pict::V2(2, 1);
+  turned.compressedImage("raw ", 2, 1, {255, 0, 0, 0, 0, 255}, 0x10000, 0, 0, 0x10000);
+  Pict uncompressed = Pict::V2(2, 2);
+  uncompressed.op(0x8201);
+  uncompressed.u32(4);
+  uncompressed.u32(0);
   // A pixel map whose rows hold no bytes (found by fuzzing): nothing to copy a row from.
   const std::vector<uint8_t> emptyRows = {
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x08, 0x11, 0x01, 0x20, 0x00, 0x00, 0x00,
@@ -208,12 +218,73 @@ TEST(PictureRaster, DrawsVectorsBesideRasterAndRefusesDamagedPictures) {
       {"an unknown version", noVersion, QVMediaErr_FileNotFound},
       {"a frame too large", hugeFrame, QVMediaErr_FileNotFound},
       {"an opcode the first version lacks", unknownOp.end(), QVMediaErr_FileNotFound},
-      {"a compressed image only", compressed.end(), QVMediaErr_UnsupportedMediaType},
+      {"a compressed image cut short", compressed.end(), QVMediaErr_FileNotFound},
+      {"an image of a codec not decoded here", unknownCodec.end(), QVMediaErr_UnsupportedMediaType},
+      {"a turned image", turned.end(), QVMediaErr_UnsupportedMediaType},
+      {"an image in QuickTime's uncompressed form", uncompressed.end(), QVMediaErr_UnsupportedMediaType},
       {"one byte", {0}, QVMediaErr_FileNotFound},
   };
   for (const Case& c : cases) {
     media::PictureRaster raster;
     EXPECT_EQ(media::PictureRasterDraw(c.bytes.data(), c.bytes.size(), &raster), c.expected) << c.what;
+  }
+}
+
+// An image compressed by a codec is decoded and drawn where the record's
+// matrix puts it (scaled, then moved), within its mask region and by its
+// transfer mode, among the picture's other records.
+TEST(PictureRaster, DrawsImagesCompressedByACodec) {
+  struct Case {
+    const char* what;
+    std::function<void(Pict&)> records;
+    std::vector<uint32_t> row0, row1;
+  };
+  const std::vector<uint8_t> redBlue = {255, 0, 0, 0, 0, 255};
+  const Case cases[] = {
+      {"at its own size", [&](Pict& p) { p.compressedImage("raw ", 2, 1, redBlue, 0x10000, 0, 0); },
+       {kR, kB, kW, kW, kW, kW}, {kW, kW, kW, kW, kW, kW}},
+      {"twice its size, moved right by one",
+       [&](Pict& p) { p.compressedImage("raw ", 2, 1, redBlue, 0x20000, 0x10000, 0); },
+       {kW, kR, kR, kB, kB, kW}, {kW, kR, kR, kB, kB, kW}},
+      {"moved down by one, over what is drawn",
+       [&](Pict& p) {
+         p.fore(0, 255, 0);
+         p.shape(0x31, 0, 0, 2, 6);
+         p.compressedImage("raw ", 2, 1, redBlue, 0x10000, 0, 0x10000);
+       },
+       {kG, kG, kG, kG, kG, kG}, {kR, kB, kG, kG, kG, kG}},
+      {"within its mask",
+       [&](Pict& p) { p.compressedImage("raw ", 2, 1, redBlue, 0x20000, 0, 0, 0, {0, 1, 2, 6}); },
+       {kW, kR, kB, kB, kW, kW}, {kW, kR, kB, kB, kW, kW}},
+      {"the raster record right after it is its stand-in, not drawn",
+       [&](Pict& p) {
+         p.compressedImage("raw ", 2, 1, redBlue, 0x10000, 0, 0);
+         p.twoPixels({0, 0, 255, 0, 0, 0, 255, 0});
+       },
+       {kR, kB, kW, kW, kW, kW}, {kW, kW, kW, kW, kW, kW}},
+      {"a raster record after other records is drawn",
+       [&](Pict& p) {
+         p.compressedImage("raw ", 2, 1, redBlue, 0x10000, 0, 0);
+         p.fore(0, 0, 0);
+         p.twoPixels({0, 0, 255, 0, 0, 0, 255, 0});
+       },
+       {kG, kG, kW, kW, kW, kW}, {kW, kW, kW, kW, kW, kW}},
+      {"by its mode (adMin over green)",
+       [&](Pict& p) {
+         p.fore(0, 255, 0);
+         p.shape(0x31, 0, 0, 2, 6);
+         p.compressedImage("raw ", 2, 1, {255, 255, 0, 0, 255, 255}, 0x10000, 0, 0, 0, {}, 39);
+       },
+       {kG, kG, kG, kG, kG, kG}, {kG, kG, kG, kG, kG, kG}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pict p = Pict::V2(6, 2);
+    c.records(p);
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_EQ(d.row(0), c.row0);
+    EXPECT_EQ(d.row(1), c.row1);
   }
 }
 
