@@ -421,8 +421,8 @@ TEST_F(MediaFile, ReportsFilesItCannotOpen) {
     QVMediaErr expected;
   } cases[] = {
       {"clip.R3D", {1, 2, 3, 4}, QVMediaErr_UnsupportedMediaType},
-      // A picture whose image is compressed by a codec, which is not read.
-      {"picture.zrx", {26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x02, 0xFF, 0x82, 0x00, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0xFF},
+      // A picture whose image is held in QuickTime's uncompressed form, which is not read.
+      {"picture.zrx", {26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x02, 0xFF, 0x82, 0x01, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0xFF},
        QVMediaErr_UnsupportedMediaType},
       {"damaged.zrx", {4, 0, 0, 0, 1, 2, 3, 4}, QVMediaErr_FileNotFound},
       {"broken.zrx", {200, 0, 0, 0, 1, 2}, QVMediaErr_FileNotFound},

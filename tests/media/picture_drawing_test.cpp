@@ -658,6 +658,33 @@ TEST_F(PictFile, OpensPictFilesImageMagickWrites) {
   }
 }
 
+// A PICT file drawn with arithmetic modes opens as a still of what they
+// make: red added over blue by addMax is magenta, a blend halfway between.
+TEST_F(PictFile, OpensAPictDrawnWithArithmeticModes) {
+  Pict p = Pict::V2(6, 2);
+  p.fore(0, 0, 255);
+  p.shape(0x31, 0, 0, 2, 6);
+  p.op(0x08);
+  p.u16(37);
+  p.fore(255, 0, 0);
+  p.shape(0x31, 0, 0, 2, 3);
+  p.op(0x08);
+  p.u16(32);
+  p.colour(0x1F, 128, 128, 128);
+  p.fore(255, 255, 255);
+  p.shape(0x31, 0, 3, 2, 6);
+  const std::string path = folder_ + "/modes.pict";
+  WriteBytes(path, p.end());
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(Open(path, &px, &w, &h), QVMediaErr_NoErr) << QVMediaOpenFailureReason();
+  ASSERT_EQ(w, 6u);
+  ASSERT_EQ(h, 2u);
+  const uint32_t magenta = Px(255, 0, 255), half = Px(128, 128, 255);
+  EXPECT_EQ(px, (std::vector<uint32_t>{magenta, magenta, magenta, half, half, half, magenta, magenta, magenta, half,
+                                       half, half}));
+}
+
 // A PICT file holding a JPEG image, as ImageMagick writes one when asked
 // to compress it: the image is decoded and drawn where the picture puts it.
 TEST_F(PictFile, OpensAPictHoldingAJpegImage) {
