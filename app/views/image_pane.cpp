@@ -22,8 +22,7 @@ std::vector<TKControl*>& Registry() { return ViewsCtx().imagePanes.registry; }
 // The record lives as long as the control's handler (and the floating
 // window's, when there is one) holds it; going, it leaves the registry.
 void freeRecord(ImagePaneRecord* r) {
-  std::vector<TKControl*>& registry = Registry();
-  registry.erase(std::remove(registry.begin(), registry.end(), r->control), registry.end());
+  ImagePaneUnregister(r->control);
   delete r;
 }
 
@@ -76,13 +75,22 @@ QVStatus CreateImagePane(TKWindow* window, const TKRect& bounds, TKControl** out
   r->bounds = bounds;
   r->viewRect = TKRectInset(bounds, 2, 2);
   TKSetControlProperty(pane, kPaneCreator, kPaneRecordTag, &r, sizeof r);
-  if (int32_t(Registry().size()) < kImagePaneMaxRegistered) Registry().push_back(pane);
+  ImagePaneRegister(pane);
   std::weak_ptr<ImagePaneRecord> weak = owner;
   r->handler = TKInstallControlHandler(
       pane, [pane, owner](TKEvent& e) { return ImagePaneControlEventHandler(pane, e); });
   r->timer = TKInstallTimer(0.2, 0.1, [pane, weak](TKTimer* t) { timerFired(pane, weak, t); });
   *outPane = pane;
   return kQVNoErr;
+}
+
+void ImagePaneRegister(TKControl* control) {
+  if (control && int32_t(Registry().size()) < kImagePaneMaxRegistered) Registry().push_back(control);
+}
+
+void ImagePaneUnregister(TKControl* control) {
+  std::vector<TKControl*>& registry = Registry();
+  registry.erase(std::remove(registry.begin(), registry.end(), control), registry.end());
 }
 
 int32_t ImagePaneRegisteredCount() { return int32_t(Registry().size()); }

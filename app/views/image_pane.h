@@ -38,7 +38,13 @@ constexpr int16_t kImagePanePart = 128;
 // 300 are). kQVNoErr with the pane in *outPane, or kQVErrParam / kQVErrMemory
 // with *outPane null.
 QVStatus CreateImagePane(TKWindow* window, const TKRect& bounds, TKControl** outPane);
-// The panes registered, in creation order.
+// Adds a control to the registry while fewer than 300 are in it; the
+// transport bars share it with the panes, so whoever walks it takes only the
+// panes (the pane calls do nothing on another control). A control leaves it
+// with ImagePaneUnregister, as a pane does when it goes.
+void ImagePaneRegister(TKControl* control);
+void ImagePaneUnregister(TKControl* control);
+// The controls registered, in creation order.
 int32_t ImagePaneRegisteredCount();
 TKControl* ImagePaneRegistered(int32_t index);
 

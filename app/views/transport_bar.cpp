@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/state/interface_colors.h"
 #include "app/state/view_state.h"
 #include "app/state/views_hooks.h"
 #include "app/views/central_update.h"
@@ -282,18 +283,41 @@ void DrawToolGlyph(TKContext* ctx, ImagePaneTool tool, const TKRect& box) {
   TKStrokePath(ctx);
 }
 
-// The playback buttons' ink while they take no clicks.
-const TKColor kInactiveInk = TKColorRGB(0.36, 0.36, 0.38);
+// The bar's colours come from the interface colour table, so that its
+// brightness and saturation preferences reach the bar as they reach the
+// other controls: the background and the ink through the bar's colour proc,
+// the rest from these entries.
+constexpr int kBarSelectedToolEntry = 16;  // behind the chosen pointer tool
+constexpr int kBarButtonEntry = 2;         // the rapid preview button, unlit
+constexpr int kBarLitAccent = 0;           // the rapid preview lit, the frame round Play while playing
+
+TKColor InterfaceColor(int entry) {
+  const QVRGBColor& c = gInterfaceColors[std::clamp(entry, 0, kUIInterfaceColorCount - 1)];
+  return TKColorFrom16(c.red, c.green, c.blue);
+}
+
+TKColor AccentColor(int entry) {
+  const QVRGBColor& c = gInterfaceAccentColors[std::clamp(entry, 0, kUIAccentColorCount - 1)];
+  return TKColorFrom16(c.red, c.green, c.blue);
+}
+
+// The ink of the bar's text and glyphs, active or not.
+TKColor BarInk(bool active) { return InterfaceColor(active ? kUIColorLabelTextActive : kUIColorLabelTextInactive); }
 
 void BringReadoutUp(TransportRecord* r);
 
 void DrawBar(TKControl* bar, TKContext* ctx) {
   TransportRecord* r = RecordOf(bar);
   const TKRect b = TKGetControlBounds(bar);
-  TKSetFillColor(ctx, TKColorRGB(0.16, 0.16, 0.17));
+  // The bar's own colour proc gives its background and ink, as it gives them
+  // to the toolkit.
+  TKColor background = InterfaceColor(kUIColorControlBackground);
+  if (TransportControlColorProc(bar, kTKColorBackground, &background) != kQVNoErr) return;
+  TKSetFillColor(ctx, background);
   TKFillRect(ctx, b);
   if (!r) return;
-  const TKColor ink = TKColorRGB(0.75, 0.75, 0.78);
+  TKColor ink = BarInk(true);
+  if (TransportControlColorProc(bar, kTKColorText, &ink) != kQVNoErr) return;
   if (r->parts & kTransportTimecode) {
     BringReadoutUp(r);
     const TKFont font{"DejaVu Sans Mono", 11.0, false, false};
@@ -304,9 +328,9 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     // The 'Rpvw' button, lit while the bar's rapid preview renders or plays.
     const TKRect rp = RapidPreviewRect(b);
     const bool on = RapidPreviewBar() == bar;
-    TKSetFillColor(ctx, on ? TKColorRGB(0.9, 0.6, 0.2) : TKColorRGB(0.3, 0.3, 0.32));
+    TKSetFillColor(ctx, on ? AccentColor(kBarLitAccent) : InterfaceColor(kBarButtonEntry));
     TKFillRect(ctx, rp);
-    TKSetFillColor(ctx, on ? TKColorRGB(0.1, 0.1, 0.1) : ink);
+    TKSetFillColor(ctx, ink);
     const double cx = (rp.left + rp.right) / 2.0, cy = (rp.top + rp.bottom) / 2.0;
     TKBeginPath(ctx);
     TKMoveTo(ctx, cx - 4, cy - 5);
@@ -320,7 +344,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     if (!ToolOffered(r, i)) continue;
     const TKRect box = ToolRect(b, i);
     if (kToolOrder[i] == current) {
-      TKSetFillColor(ctx, TKColorRGB(0.32, 0.32, 0.35));
+      TKSetFillColor(ctx, InterfaceColor(kBarSelectedToolEntry));
       TKFillRect(ctx, box);
     }
     TKSetStrokeColor(ctx, ink);
@@ -329,7 +353,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
   if (!(r->parts & kTransportPlayback)) return;
   const int32_t mid = (b.top + b.bottom) / 2;
   const int32_t left = GlyphsLeft(b);
-  TKSetFillColor(ctx, TransportPlaybackActive(bar) ? ink : kInactiveInk);
+  TKSetFillColor(ctx, TransportPlaybackActive(bar) ? ink : BarInk(false));
   for (int32_t i = 0; i < 6; ++i) {
     const double x = left + kGlyphStep * i;
     TKBeginPath(ctx);
@@ -348,7 +372,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     if (i == 0 || i == 5) TKFillRect(ctx, TKRect{mid - 5, int32_t(forward ? x + 8 : x - 2), mid + 5, int32_t(forward ? x + 10 : x)});
   }
   if (SlotOf(bar) >= 0 || (PlaysPreviewMovie(bar) && RPMoviePlaying())) {
-    TKSetStrokeColor(ctx, TKColorRGB(0.9, 0.6, 0.2));
+    TKSetStrokeColor(ctx, AccentColor(kBarLitAccent));
     TKFrameRect(ctx, TKRect{mid - 7, left + kGlyphStep * 3 - 2, mid + 7, left + kGlyphStep * 3 + 10});
   }
 }
@@ -443,9 +467,14 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
   procs.helpAt = PartHelp;
   TKControl* bar = TKNewUserPane(window, bounds, procs);
   if (!bar) return kQVErrMemory;
+  TKSetControlColorProc(bar, TransportControlColorProc);
+  // The bar is in the pane registry while its control lives: the handler
+  // holds the registration and lets it go with the control.
+  ImagePaneRegister(bar);
+  std::shared_ptr<void> registration(nullptr, [bar](void*) { ImagePaneUnregister(bar); });
   // A double click on the zoom tool shows the whole picture again, whatever
   // tool was chosen; the click then goes on to choose the tool.
-  TKInstallControlHandler(bar, [bar](TKEvent& e) -> QVStatus {
+  TKInstallControlHandler(bar, [bar, registration](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventMouseDown && e.clickCount == 2 && PartAt(bar, e.where) == kZoomToolPart) {
       TransportRecord* r = RecordOf(bar);
       if (r && r->pane) {
@@ -462,6 +491,23 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
   TKSetControlProperty(bar, kCreator, kPropBar, &r, sizeof r);
   TKSetControlID(bar, TKControlID{kSigTransport, idNumber});
   if (outBar) *outBar = bar;
+  return kQVNoErr;
+}
+
+QVStatus TransportControlColorProc(TKControl* control, int32_t message, TKColor* color) {
+  if (!control || !color) return kQVErrNotHandled;
+  if (message == kTKColorBackground) {
+    *color = InterfaceColor(kUIColorControlBackground);
+    return kQVNoErr;
+  }
+  if (message != kTKColorText) return kQVErrNotHandled;
+  switch (TKGetControlKind(control)) {
+    case kTKControlPushButton:
+    case kTKControlPopupButton:
+    case kTKControlBevelButton: return kQVErrNotHandled;  // the toolkit's own button text colours
+    default: break;
+  }
+  *color = BarInk(TKIsControlActive(control) && TKIsControlEnabled(control));
   return kQVNoErr;
 }
 

@@ -104,6 +104,11 @@ const char* TransportGetTimecodeText(TKControl* bar);
 void GetPaneTimecodeText(TKControl* pane, char* buffer, size_t size);
 // Draws the pane's bar at once, or invalidates it.
 void RedrawTransportBar(TKControl* pane, bool drawNow);
+// The colours of a bar and its parts, from the interface colour table: the
+// background is entry 0; the toolkit's own buttons keep their text colours
+// (kQVErrNotHandled), anything else takes entry 28, or 29 while inactive.
+// kQVErrNotHandled for any other message.
+QVStatus TransportControlColorProc(TKControl* control, int32_t message, TKColor* color);
 
 // Steps the bars that play media clips, each at its clip's rate, and brings
 // the readouts of the bars that play the exchange's clip (stepped by the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/interface_colors.h"
+#include "app/views/image_pane.h"
 #include "app/views/transport_bar.h"
 #include "app/views/views_context.h"
 #include "media/frame_cache.h"
@@ -31,6 +33,9 @@ class Transport : public PaneTest {
     gHostStep = 10;
     gHostLast = 90;
     gSurfaceStates.clear();
+    // The interface colours as the application starts with them.
+    InitInterfaceColors();
+    ApplyInterfaceSaturation(65536);
     ViewsHooks& h = ViewsHooksInForce();
     h.hostFrameTimes = [](int32_t* c, int32_t* s, int32_t* l) {
       *c = gHostTime, *s = gHostStep, *l = gHostLast;
@@ -425,6 +430,75 @@ TEST_F(Transport, PlaybackButtonsActOnlyWhereThereAreFramesToMoveThrough) {
   }
   ImagePaneSetClipRef(pane, nullptr);
   EXPECT_EQ(QVMediaCloseFile(&still), QVMediaErr_NoErr);
+}
+
+// The bar is drawn in the interface colours: a change of the brightness and
+// saturation preferences reaches its background, its ink and the frame lit
+// round Play, as it reaches the other controls.
+TEST_F(Transport, TheBarsColoursFollowTheInterfaceColourPreferences) {
+  auto rgb = [](const QVRGBColor& c) {
+    return uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 1) return false;
+    return true;
+  };
+  ImagePaneSetRole(pane, 1);  // the exchange's clip: the buttons are active
+  ImagePaneSetTrackingEnabled(pane, true);
+  struct Case {
+    int32_t brightness, saturation;
+  } cases[] = {{65536, 65536}, {22282, 26214}, {45000, 0}};
+  std::vector<uint32_t> backgrounds;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brightness);
+    ApplyInterfaceBrightness(c.brightness);
+    ApplyInterfaceSaturation(c.saturation);
+    TransportPlay(bar);
+    TKImage* shown = TKRenderWindow(window);
+    ASSERT_NE(shown, nullptr);
+    const uint32_t background = TKImageGetPixel(shown, 120, 282) & 0xFFFFFF;
+    EXPECT_TRUE(near(background, rgb(gInterfaceColors[kUIColorControlBackground])))
+        << std::hex << background;
+    EXPECT_TRUE(near(TKImageGetPixel(shown, 200 - 54 + 36 + 4, 290) & 0xFFFFFF,
+                     rgb(gInterfaceColors[kUIColorLabelTextActive])))
+        << std::hex << TKImageGetPixel(shown, 200 - 54 + 36 + 4, 290);
+    // The frame round Play, lit while the bar plays.
+    EXPECT_TRUE(near(TKImageGetPixel(shown, 200 - 54 + 54 - 2, 290) & 0xFFFFFF, rgb(gInterfaceAccentColors[0])));
+    TransportPauseAll();
+    backgrounds.push_back(background);
+  }
+  EXPECT_NE(backgrounds[0], backgrounds[1]);
+  TKColor ink;
+  TKSetControlActive(bar, false);
+  EXPECT_EQ(TransportControlColorProc(bar, kTKColorText, &ink), kQVNoErr);
+  EXPECT_EQ(TKColorFrom16(gInterfaceColors[kUIColorLabelTextInactive].red,
+                          gInterfaceColors[kUIColorLabelTextInactive].green,
+                          gInterfaceColors[kUIColorLabelTextInactive].blue).red,
+            ink.red);
+  EXPECT_EQ(TransportControlColorProc(bar, 99, &ink), kQVErrNotHandled);
+  TKSetControlActive(bar, true);
+  InitInterfaceColors();
+  ApplyInterfaceSaturation(65536);
+}
+
+// A bar joins the pane registry beside the panes and leaves it as it goes;
+// the pane calls made on every registered control leave it alone.
+TEST_F(Transport, ABarIsRegisteredWithThePanesWhileItLives) {
+  auto registered = [](TKControl* c) {
+    for (int32_t i = 0; i < ImagePaneRegisteredCount(); ++i)
+      if (ImagePaneRegistered(i) == c) return true;
+    return false;
+  };
+  EXPECT_TRUE(registered(bar));
+  EXPECT_TRUE(registered(pane));
+  for (int32_t i = 0; i < ImagePaneRegisteredCount(); ++i) TransportSyncPosition(ImagePaneRegistered(i));
+  EXPECT_FALSE(ImagePaneIsMainImage(bar));
+  TKControl* gone = nullptr;
+  ASSERT_EQ(CreateTransportBar(window, TKMakeRect(0, 0, 400, 20), 3, kTransportAllParts, &gone), kQVNoErr);
+  EXPECT_TRUE(registered(gone));
+  TKDisposeControl(gone);
+  EXPECT_FALSE(registered(gone));
 }
 
 // Whatever moved the clip (a scrub of the pane, another pane's bar, the
