@@ -1,9 +1,9 @@
 // Still images through libavformat's image demuxers and libavcodec's image
 // decoders: the first picture of the file at its own size, as 'BGRA'; a
 // file whose type code gives its kind (and whose name does not) through
-// the image demuxer with that kind's decoder. TIFF
-// pictures the decoder reads wrong (tiled, floating-point, of colour kinds
-// other than grey and RGB) are read through libtiff instead; PICT files
+// the image demuxer with that kind's decoder. TIFF pictures are read
+// through libtiff instead (FFmpeg's decoder reads some wrong, and gives
+// black for compressions it does not undo); PICT files
 // through our own picture reader; MacPaint, QuickTime Image and PDF files,
 // which no demuxer knows, by the readers of still_formats.h from the file's
 // bytes.
@@ -196,7 +196,7 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
     }
   if (stream < 0) return QVMediaErr_UnsupportedMediaType;
   if (!avcodec_find_decoder(s.format->streams[stream]->codecpar->codec_id)) return QVMediaErr_UnsupportedMediaType;
-  if (s.format->streams[stream]->codecpar->codec_id == AV_CODEC_ID_TIFF && media::TiffNeedsOwnReader(path))
+  if (s.format->streams[stream]->codecpar->codec_id == AV_CODEC_ID_TIFF)
     return media::ReadTiffStill(path, pixels, width, height, rowBytes, &gWhy);
   s.decoder = media::OpenStreamDecoder(s.format, stream, 1);
   s.packet = av_packet_alloc();

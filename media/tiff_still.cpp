@@ -1,6 +1,7 @@
-// TIFF pictures through libtiff, for those FFmpeg's decoder reads wrong or
-// not at all: tiled ones, those of 16-bit or floating-point samples, and
-// those of colour kinds other than grey and RGB.
+// TIFF pictures through libtiff: every TIFF file the still reader opens,
+// whatever its compression, so that a compression FFmpeg's decoder does not
+// undo (JPEG of RGB samples, among others) is never shown as a picture it
+// did not decode.
 //
 // The picture is read block by block: a block is a tile (tiled files) or a
 // strip of whole rows. With contiguous samples a block holds every sample
@@ -13,13 +14,23 @@
 // Every sample becomes 8 bits:
 //   8-bit  as it is;
 //   16-bit (v * 255 + 32767) / 65535, the nearest code;
+//   32-bit (v * 255 + 2^31) / (2^32 - 1), the nearest code;
+//   signed 0 and below black, else (v * 255 + m / 2) / m with m the
+//          largest positive value (127, 32767, 2^31 - 1): the code nearest
+//          v / m, as other programs show signed samples;
 //   float  clamped to 0..1 (NaN as 0), then v * 255 + 0.5 truncated.
 // Grey goes to R, G and B; a second grey sample and a fourth RGB one are
 // alpha; pictures without alpha are opaque. 'MinIsWhite' grey is inverted.
 //
-// Pictures of other colour kinds (a palette, Y'CbCr, CMYK inks, ...) are
-// read through libtiff's RGBA reader, a block at a time, as 8-bit red,
-// green, blue and alpha; it gives each block's rows bottom up.
+// CMYK inks of 16 bits, contiguous (C M Y K, and a fifth sample of alpha),
+// become R = (1 - c)(1 - k), G = (1 - m)(1 - k), B = (1 - y)(1 - k), each ink
+// as a fraction of 65535, rounded to the nearest 8-bit code: the plain
+// conversion libtiff's RGBA reader makes of 8-bit inks.
+//
+// Pictures of other colour kinds or sample sizes (a palette, Y'CbCr, CMYK
+// inks of 8 bits, bilevel and grey of 2 or 4 bits, ...) are read through
+// libtiff's RGBA reader, a block at a time, as 8-bit red, green, blue and
+// alpha; it gives each block's rows bottom up.
 //
 // Sizes come from the file's tags and are checked before any memory is
 // taken: sides at most 32768, the picture within the picture budget; a
@@ -127,6 +138,28 @@ uint8_t Uint16To8(const uint8_t* at, bool invert) {
   if (invert) v = uint16_t(65535 - v);
   return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
 }
+uint8_t Uint32To8(const uint8_t* at, bool invert) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  if (invert) v = UINT32_MAX - v;
+  return uint8_t((uint64_t(v) * 255 + (uint64_t(1) << 31)) / UINT32_MAX);
+}
+// A signed sample of largest positive value `most` as a code, negatives black.
+uint8_t SignedTo8(int64_t v, int64_t most, bool invert) {
+  const uint8_t code = v <= 0 ? 0 : uint8_t((v * 255 + most / 2) / most);
+  return invert ? uint8_t(255 - code) : code;
+}
+uint8_t Int8To8(const uint8_t* at, bool invert) { return SignedTo8(int8_t(*at), INT8_MAX, invert); }
+uint8_t Int16To8(const uint8_t* at, bool invert) {
+  int16_t v;
+  std::memcpy(&v, at, 2);
+  return SignedTo8(v, INT16_MAX, invert);
+}
+uint8_t Int32To8(const uint8_t* at, bool invert) {
+  int32_t v;
+  std::memcpy(&v, at, 4);
+  return SignedTo8(v, INT32_MAX, invert);
+}
 uint8_t HalfTo8(const uint8_t* at, bool invert) {
   uint16_t v;
   std::memcpy(&v, at, 2);
@@ -151,6 +184,8 @@ struct SampleKind {
 };
 constexpr SampleKind kSampleKinds[] = {
     {SAMPLEFORMAT_UINT, 8, Uint8To8},      {SAMPLEFORMAT_UINT, 16, Uint16To8},
+    {SAMPLEFORMAT_UINT, 32, Uint32To8},    {SAMPLEFORMAT_INT, 8, Int8To8},
+    {SAMPLEFORMAT_INT, 16, Int16To8},      {SAMPLEFORMAT_INT, 32, Int32To8},
     {SAMPLEFORMAT_IEEEFP, 16, HalfTo8},    {SAMPLEFORMAT_IEEEFP, 32, Float32To8},
     {SAMPLEFORMAT_IEEEFP, 64, Float64To8},
 };
@@ -165,6 +200,7 @@ struct Layout {
   uint32_t width, height, samples;
   bool tiled, separate, invert;
   bool rgba;  // through libtiff's RGBA reader
+  bool inks;  // 16-bit CMYK
   uint32_t blockWidth, blockHeight;
   uint32_t sampleBytes;
   SampleTo8 to8;
@@ -193,24 +229,43 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
     return QVMediaErr_FileNotFound;
   }
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-  l->rgba = !grey && photometric != PHOTOMETRIC_RGB;
-  if (l->rgba) {
-    // The RGBA reader takes 16-bit samples of grey and RGB alone.
-    char message[1024];
-    if (bits > 8 || !TIFFRGBAImageOK(t, message)) {
-      *why = "the TIFF picture's colours are of a kind not read here";
-      return QVMediaErr_UnsupportedMediaType;
-    }
-  } else if (!((grey && samples >= 1 && samples <= 2) || (!grey && samples >= 3 && samples <= 4))) {
-    *why = "the TIFF picture is neither grey nor RGB, with or without alpha";
-    return QVMediaErr_UnsupportedMediaType;
-  }
+  const bool rgb = photometric == PHOTOMETRIC_RGB;
+  uint16_t inkset = INKSET_CMYK;
+  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
   const SampleKind* kind = nullptr;
   for (const SampleKind& k : kSampleKinds)
     if (k.format == format && k.bits == bits) kind = &k;
-  if (!kind && !l->rgba) {
-    *why = "the TIFF picture's samples are of a size or kind not read here";
-    return QVMediaErr_UnsupportedMediaType;
+  l->inks = photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && format == SAMPLEFORMAT_UINT && bits == 16;
+  l->rgba = false;
+  if (l->inks) {
+    if (samples < 4 || samples > 5) {
+      *why = "the TIFF picture's inks are not CMYK, with or without alpha";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+    if (planar == PLANARCONFIG_SEPARATE) {
+      *why = "the TIFF picture's 16-bit inks are in separate planes, which are not read here";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+  } else if ((grey || rgb) && kind) {
+    if (!((grey && samples >= 1 && samples <= 2) || (rgb && samples >= 3 && samples <= 4))) {
+      *why = "the TIFF picture is neither grey nor RGB, with or without alpha";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+  } else {
+    // libtiff's RGBA reader takes unsigned samples of 1 to 16 bits, those
+    // past 8 bits for grey and RGB alone.
+    l->rgba = true;
+    const bool sizeRead = format == SAMPLEFORMAT_UINT && (bits == 1 || bits == 2 || bits == 4 || bits == 8 ||
+                                                           (bits == 16 && (grey || rgb)));
+    if (!sizeRead) {
+      *why = "the TIFF picture's samples are of a size or kind not read here";
+      return QVMediaErr_UnsupportedMediaType;
+    }
+    char message[1024];
+    if (!TIFFRGBAImageOK(t, message)) {
+      *why = "the TIFF picture's colours are of a kind not read here";
+      return QVMediaErr_UnsupportedMediaType;
+    }
   }
   if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) {
     *why = "the TIFF file's planar configuration is damaged";
@@ -226,7 +281,7 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
   l->separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
   l->invert = photometric == PHOTOMETRIC_MINISWHITE;
   l->sampleBytes = bits / 8u;
-  l->to8 = kind ? kind->to8 : nullptr;
+  l->to8 = l->inks ? Uint16To8 : kind ? kind->to8 : nullptr;
   l->tiled = TIFFIsTiled(t) != 0;
   const uint64_t perPixel = l->separate ? 1 : samples;
   uint64_t libtiffBlock = 0;
@@ -281,6 +336,29 @@ void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t 
         value = (value & ~bits) | (uint32_t(l.to8(in, l.invert && !isAlpha)) * 0x01010101u & bits);
       }
       std::memcpy(out, &value, 4);
+    }
+  }
+}
+
+// Puts the block of 16-bit CMYK inks (and alpha) at (x0, y0) into the
+// 'BGRA' pixels, as StoreBlock does.
+void StoreInks(const Layout& l, const uint8_t* block, uint32_t, uint32_t x0, uint32_t y0, uint32_t cols,
+               uint32_t rows, uint8_t* pixels) {
+  constexpr uint64_t kFull = uint64_t(65535) * 65535;
+  const size_t pixelBytes = size_t(l.samples) * 2;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* in = block + size_t(r) * l.blockWidth * pixelBytes;
+    uint8_t* out = pixels + (size_t(y0 + r) * l.width + x0) * 4;
+    for (uint32_t c = 0; c < cols; ++c, out += 4, in += pixelBytes) {
+      uint16_t ink[4];
+      std::memcpy(ink, in, sizeof ink);
+      const uint64_t paper = 65535u - ink[3];
+      uint8_t code[3];
+      for (int i = 0; i < 3; ++i) code[i] = uint8_t(((65535u - ink[i]) * paper * 255 + kFull / 2) / kFull);
+      out[0] = l.samples == 5 ? l.to8(in + 8, false) : 255;
+      out[1] = code[0];
+      out[2] = code[1];
+      out[3] = code[2];
     }
   }
 }
@@ -357,6 +435,7 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
     return QVMediaErr_InsufficientMemory;
   }
   const uint32_t planes = l.separate ? l.samples : 1;
+  const auto store = l.inks ? StoreInks : StoreBlock;
   const size_t rowBlockBytes = size_t(l.blockWidth) * (l.separate ? 1 : l.samples) * l.sampleBytes;
   for (uint32_t p = 0; p < planes; ++p)
     for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight)
@@ -379,7 +458,7 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
             return QVMediaErr_InsufficientMemory;
           }
         }
-        StoreBlock(l, block.get(), p, x0, y0, cols, rows, out.get());
+        store(l, block.get(), p, x0, y0, cols, rows, out.get());
       }
   *pixels = out.release();
   *width = l.width;
@@ -391,19 +470,6 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
 }  // namespace
 
 namespace media {
-
-bool TiffNeedsOwnReader(const char* path) {
-  TiffHandle tiff(OpenPath(path));
-  if (!tiff) return false;
-  uint16_t sampleFormat = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_RGB, bits = 1;
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  const bool greyOrRGB = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
-                         photometric == PHOTOMETRIC_RGB;
-  return TIFFIsTiled(tiff.get()) || sampleFormat == SAMPLEFORMAT_IEEEFP ||
-         (sampleFormat == SAMPLEFORMAT_UINT && bits == 16) || !greyOrRGB;
-}
 
 bool TiffPictureSize(const char* path, uint32_t* width, uint32_t* height) {
   TiffHandle tiff(OpenPath(path));

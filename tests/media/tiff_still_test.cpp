@@ -129,6 +129,14 @@ TEST_F(TiffStills, EveryLayoutReadsAsOiiotoolConvertsIt) {
       {"uint16_grey_alpha_strips", 2, "-d uint16", 0},
       {"uint8_grey_strips", 1, "-d uint8", 0},
       {"uint16_rgb_strips", 3, "-d uint16 --compression lzw", 0},
+      // oiiotool takes 32-bit integers through 32-bit floats: one code off
+      // where rounding falls near a half.
+      {"uint32_rgb_strips", 3, "-d uint32", 1},
+      // Signed samples: negatives black, the largest positive white.
+      {"int8_rgb_strips", 3, "-d int8", 0},
+      {"int16_tiled", 3, "-d int16 --tile 64 64", 0},
+      {"int16_grey_alpha_separate", 2, "-d int16 --planarconfig separate", 0},
+      {"int32_rgba_strips", 4, "-d int32 --compression lzw", 1},
   };
   // oiiotool keeps the output options of one file for the next: each case
   // starts from its defaults (strips, zip, the usual plane layout).
@@ -213,13 +221,40 @@ TEST_F(TiffStills, DamagedAndUnreadFilesAreRefused) {
     const char* name;
     std::string make;
   } unread[] = {{"five_channels", Pattern(5) + " -d float --tile 64 64"},
-                {"signed_16_tiled", Pattern(3) + " -d int16 --tile 64 64"}};
+                {"five_signed_channels", Pattern(5) + " -d int16 --tile 64 64"}};
   for (const Unread& u : unread) {
     const std::string path = folder_ + "/" + u.name + ".tif";
     ASSERT_EQ(RunTool(u.make + " -o '" + path + "'"), 0) << u.name;
     EXPECT_EQ(ReadStill(path, &pixels, &why), QVMediaErr_UnsupportedMediaType) << u.name;
     EXPECT_NE(why.find("TIFF"), std::string::npos) << u.name << ": " << why;
   }
+}
+
+// 16-bit CMYK inks one plane each (which neither ImageMagick nor tiffcp
+// writes) are refused, saying so.
+TEST(TiffInks, SixteenBitInksInSeparatePlanesAreRefusedSayingSo) {
+  const std::string path = MakeScratchFolder("inks") + "/cmyk16_separate.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+  std::vector<uint16_t> plane(8 * 4, 0x4000);
+  for (uint16_t s = 0; s < 4; ++s)
+    ASSERT_GT(TIFFWriteEncodedStrip(t, s, plane.data(), tmsize_t(plane.size() * 2)), 0);
+  ASSERT_EQ(TIFFWriteDirectory(t), 1);
+  TIFFClose(t);
+  uint8_t* pixels = nullptr;
+  uint32_t width = 0, height = 0, rowBytes = 0;
+  const char* why = nullptr;
+  EXPECT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why),
+            QVMediaErr_UnsupportedMediaType);
+  EXPECT_STREQ(why, "the TIFF picture's 16-bit inks are in separate planes, which are not read here");
+  EXPECT_EQ(pixels, nullptr);
 }
 
 // A TIFF of 8-bit grey or 64-bit float RGBA samples, written by libtiff in
