@@ -1,5 +1,6 @@
 // Stills read from their bytes outside the image demuxers: the first byte
-// picks the reader (MacPaint, QuickTime Image, PDF), the rest is the file.
+// picks the reader (MacPaint, QuickTime Image, PDF, arithmetic-coded JPEG),
+// the rest is the file.
 // A picture read has a size within the limits and every pixel's bytes; a
 // refusal gives no pixels and says why.
 #include <cstdint>
@@ -9,7 +10,7 @@
 namespace {
 
 const media::StillBytesReader kReaders[] = {media::ReadMacPaintStill, media::ReadQuickTimeImage,
-                                            media::ReadPdfFirstPage};
+                                            media::ReadPdfFirstPage, media::ReadJpegStill};
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 
 // Pictures past this many pixels are a question of memory, not of reading.

@@ -37,6 +37,8 @@ const KindRow kKinds[] = {
     {QVFourCC("TIFF"), "tif", "TIFF", false},
     {QVFourCC("TIFF"), "tiff", "TIFF", false},
     {QVFourCC("PNTG"), "pnt", "MacPaint", false},
+    {QVFourCC("PNTG"), "pntg", "MacPaint", false},
+    {QVFourCC("PNTG"), "mac", "MacPaint", false},
     {QVFourCC("QTIF"), "qt", "QuickTime Image", false},
     {QVFourCC("TPIC"), "tga", "Targa", false},
     {QVFourCC("BMPf"), "bmp", "BMP", false},

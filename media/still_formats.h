@@ -1,7 +1,7 @@
 // Still formats read from the file's bytes in memory, outside FFmpeg's
 // image demuxers: MacPaint (our own code), QuickTime Image (our own reading
-// of the container, libavcodec's of the picture) and PDF (poppler's drawing
-// of the first page). Each reader gives a new 'BGRA' buffer (free with
+// of the container, libavcodec's of the picture), PDF (poppler's drawing
+// of the first page) and arithmetic-coded JPEG (libjpeg's decoding). Each reader gives a new 'BGRA' buffer (free with
 // delete[]), rows width * 4 bytes apart, or a code with *why (a static
 // text) saying what is wrong: 1001 a damaged file, 1004 a kind not read
 // here, 1005 a picture past maxPixels pixels (refused before its memory is
@@ -48,6 +48,13 @@ QVMediaErr DecodeQuickTimeImage(const uint8_t* description, uint64_t description
 bool PdfRecognised(const uint8_t* bytes, size_t size);
 QVMediaErr ReadPdfFirstPage(const uint8_t* bytes, size_t size, uint64_t maxPixels, StillPixels* out,
                             const char** why);
+
+// JPEG through libjpeg: whether the bytes' first frame is arithmetic-coded
+// (FFmpeg's decoder reads only Huffman-coded ones); the picture, from grey,
+// Y'CbCr or RGB samples of 8 bits.
+bool JpegIsArithmetic(const uint8_t* bytes, size_t size);
+QVMediaErr ReadJpegStill(const uint8_t* bytes, size_t size, uint64_t maxPixels, StillPixels* out,
+                         const char** why);
 
 // The reader of the bytes of a file named path (its extension counts for
 // MacPaint, which has no magic), or null when none of these takes it.

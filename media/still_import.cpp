@@ -5,8 +5,8 @@
 // through libtiff instead (FFmpeg's decoder reads some wrong, and gives
 // black for compressions it does not undo); PICT files
 // through our own picture reader; MacPaint, QuickTime Image and PDF files,
-// which no demuxer knows, by the readers of still_formats.h from the file's
-// bytes.
+// which no demuxer knows, and arithmetic-coded JPEG, which FFmpeg's decoder
+// does not read, by the readers of still_formats.h from the file's bytes.
 #include "media/movie_reader.h"
 
 #include <fcntl.h>
@@ -121,6 +121,25 @@ const char* HeaderBudgetRefusal(const char* path, const AVFormatContext* format)
   return known ? media::PictureBudgetRefusal(width, height, 4) : nullptr;
 }
 
+// Whether the JPEG file's first frame is arithmetic-coded, judged from its
+// first 1 MiB: the frame follows the tables and application segments.
+bool JpegFileIsArithmetic(const char* path) {
+  constexpr size_t kLook = size_t(1) << 20;
+  const int fd = PLOpenRegularFile(path, nullptr);
+  if (fd < 0) return false;
+  uint8_t start[3] = {};
+  std::string head;
+  ssize_t got = ::pread(fd, start, sizeof start, 0);
+  if (got == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF) {
+    head.assign(kLook, '\0');
+    got = ::pread(fd, head.data(), kLook, 0);
+  } else {
+    got = 0;
+  }
+  ::close(fd);
+  return got > 0 && media::JpegIsArithmetic(reinterpret_cast<const uint8_t*>(head.data()), size_t(got));
+}
+
 }  // namespace
 
 namespace media {
@@ -155,6 +174,7 @@ QVMediaErr QVStillImport(const char* path, uint8_t** pixels, uint32_t* width, ui
   }
   if (media::StillBytesReader read = media::FindStillBytesReaderOfFile(path))
     return ImportBytes(path, read, pixels, width, height, rowBytes);
+  if (JpegFileIsArithmetic(path)) return ImportBytes(path, media::ReadJpegStill, pixels, width, height, rowBytes);
   Still s;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "pattern_type", "none", 0);  // a '%' in the name is part of the name

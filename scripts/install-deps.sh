@@ -18,6 +18,7 @@ packages=(
   libpoppler-glib-dev                         # the first page of PDF stills, drawn into cairo
   ffmpeg opencolorio-tools openimageio-tools  # peers that read the curve, LUT and image files we write
   imagemagick libtiff-tools netpbm poppler-utils  # peers that write and read the still kinds the tests make
+  libjpeg-turbo-progs                         # jpegtran and djpeg: arithmetic-coded JPEG stills
   clang lld libclang-rt-dev                   # the clang build and the fuzz targets (libFuzzer, sanitizers)
   gcc-multilib g++-multilib                   # the 32-bit build of the plug-in
   qemu-user                                   # runs its tests where the kernel cannot run 32-bit programs

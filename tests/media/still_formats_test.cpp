@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "media/frame_cache.h"
 #include "media/media_file.h"
 #include "media/media_internal.h"
 #include "media/still_formats.h"
@@ -537,9 +538,10 @@ TEST_F(StillFormats, PdfFirstPageDrawsOnWhiteAsPopplersOwnToolDrawsIt) {
 
 // ------------------------------------------------------ TIFF colour kinds
 
-// TIFF pictures of a palette, of CMYK inks and of Y'CbCr (JPEG-compressed,
-// and as uncompressed subsampled samples), in strips and tiles, made by
-// ImageMagick and libtiff's tiffcp from one picture and compared with
+// TIFF pictures of a palette, of CMYK inks (8 and 16 bits), of Y'CbCr
+// (JPEG-compressed, and as uncompressed subsampled samples), of RGB
+// compressed as JPEG, bilevel and of 4-bit grey, in strips and tiles, made
+// by ImageMagick and libtiff's tiffcp from one picture and compared with
 // ImageMagick's reading of each file.
 TEST_F(StillFormats, TiffColourKindsReadAsImageMagickReadsThem) {
   if (!HaveTool("convert") || !HaveTool("tiffcp")) GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
@@ -560,6 +562,15 @@ TEST_F(StillFormats, TiffColourKindsReadAsImageMagickReadsThem) {
       {"ycbcr_jpeg_strips", "tiffcp -c jpeg -r 16 '{in}' '{out}'", 1},
       {"ycbcr_jpeg_tiles", "tiffcp -c jpeg -t -w 32 -l 32 '{in}' '{out}'", 1},
       {"ycbcr_subsampled", "tiffcp -c jpeg -r 16 '{in}' {tmp} && tiffcp -c none {tmp} '{out}'", 1},
+      // JPEG of RGB samples, which FFmpeg's decoder gives as black.
+      {"rgb_jpeg_strips", "tiffcp -c jpeg:r -r 16 '{in}' '{out}'", 0},
+      {"rgb_jpeg_tiles", "tiffcp -c jpeg:r -t -w 32 -l 32 '{in}' '{out}'", 0},
+      {"rgb_jpeg_by_imagemagick", "convert '{in}' -compress jpeg '{out}'", 0},
+      {"cmyk_16", "convert '{in}' -depth 16 -colorspace CMYK '{out}'", 1},
+      {"cmyk_16_tiled_lzw", "convert '{in}' -depth 16 -colorspace CMYK {tmp} && tiffcp -c lzw -t -w 16 -l 16 {tmp} '{out}'", 1},
+      {"rgb_lzw_predictor", "tiffcp -c lzw:2 -r 9 '{in}' '{out}'", 0},
+      {"bilevel_group4", "convert '{in}' -monochrome -compress Group4 '{out}'", 0},
+      {"grey_4_bits", "convert '{in}' -colorspace gray -depth 4 '{out}'", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -582,12 +593,81 @@ TEST_F(StillFormats, TiffColourKindsReadAsImageMagickReadsThem) {
     EXPECT_LE(Worst(o.bgra, theirs, &at), c.tolerance) << "byte " << at;
   }
 
-  // libtiff's RGBA reader takes no 16-bit inks: refused as a kind not read.
-  const std::string inks16 = folder_ + "/cmyk16.tif";
-  ASSERT_EQ(RunTool("convert '" + source + "' -depth 16 -colorspace CMYK '" + inks16 + "'"), 0);
-  const Opened o = Open(inks16);
-  EXPECT_EQ(o.err, QVMediaErr_UnsupportedMediaType);
-  EXPECT_EQ(o.why, "the TIFF picture's colours are of a kind not read here");
+}
+
+// ------------------------------------------------------ Arithmetic JPEG
+
+// JPEG pictures recoded by jpegtran with arithmetic coding (sequential and
+// progressive; 4:2:0, 4:4:4 and grey) read as libjpeg's djpeg decodes them;
+// one cut short is refused, saying so.
+TEST_F(StillFormats, ArithmeticCodedJpegReadsAsDjpegDecodesIt) {
+  if (!HaveTool("ffmpeg") || !HaveTool("jpegtran") || !HaveTool("djpeg"))
+    GTEST_SKIP() << "ffmpeg or libjpeg's jpegtran and djpeg are not installed";
+  struct Case {
+    const char* name;
+    const char* pixelFormat;  // ffmpeg's, for the Huffman-coded original
+    const char* recode;       // jpegtran's options
+  } cases[] = {
+      {"yuv420", "yuvj420p", "-arithmetic"},
+      {"yuv420_progressive", "yuvj420p", "-arithmetic -progressive"},
+      {"yuv444", "yuvj444p", "-arithmetic"},
+      {"grey_restarts", "gray", "-arithmetic -restart 2"},
+  };
+  std::string encode = "ffmpeg -nostdin -y -f lavfi -i testsrc2=s=70x46:d=1";
+  for (const Case& c : cases)
+    encode += " -frames:v 1 -q:v 3 -pix_fmt " + std::string(c.pixelFormat) + " '" + folder_ + "/" + c.name +
+              "_huffman.jpg'";
+  ASSERT_EQ(RunTool(encode), 0) << encode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = folder_ + "/" + c.name;
+    ASSERT_EQ(RunTool("jpegtran " + std::string(c.recode) + " -outfile '" + base + ".jpg' '" + base + "_huffman.jpg'"),
+              0);
+    const Opened o = Open(base + ".jpg");
+    ASSERT_EQ(o.err, QVMediaErr_NoErr) << o.why;
+    EXPECT_EQ(o.kindText, "JPEG");
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> theirs =
+        PpmAsBgra(RunCapture("djpeg -pnm '" + base + ".jpg' | convert - ppm:- 2>/dev/null"), &w, &h);
+    ASSERT_EQ(w, o.width);
+    ASSERT_EQ(h, o.height);
+    size_t at = 0;
+    EXPECT_EQ(Worst(o.bgra, theirs, &at), 0) << "byte " << at;
+  }
+  std::vector<uint8_t> cut = ReadBytes(folder_ + "/yuv420.jpg");
+  cut.resize(cut.size() * 2 / 3);
+  WriteBytes(folder_ + "/cut.jpg", cut);
+  const Opened o = Open(folder_ + "/cut.jpg");
+  EXPECT_EQ(o.err, QVMediaErr_FileNotFound);
+  EXPECT_EQ(o.why, "the JPEG picture is damaged or cut short");
+}
+
+// ------------------------------------------------------- Numbered stills
+
+// A frame of another size in a numbered sequence is refused naming its
+// file and both sizes, whatever the frames' kind.
+TEST_F(StillFormats, AFrameOfAnotherSizeInASequenceSaysSo) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const char* extension : {"png", "tif", "dpx"}) {
+    SCOPED_TRACE(extension);
+    const std::string base = folder_ + "/" + extension + "_shot.";
+    std::string make = "ffmpeg -nostdin -y -f lavfi -i testsrc2=s=16x8:d=1";
+    for (int n = 1; n <= 3; ++n)
+      make += std::string(" -frames:v 1 ") + (n == 2 ? "-s 24x16 " : "") + "-pix_fmt rgb24 '" + base + "000" +
+              std::to_string(n) + "." + extension + "'";
+    ASSERT_EQ(RunTool(make), 0) << make;
+    QVMediaFileRef* ref = nullptr;
+    ASSERT_EQ(QVMediaOpenPath((base + "0001." + extension).c_str(), &ref, 0), QVMediaErr_NoErr)
+        << QVMediaOpenFailureReason();
+    ASSERT_EQ(ref->lastFrame, 2);
+    ASSERT_EQ(QVMediaSetCurrentFrame(ref, 1), QVMediaErr_NoErr);
+    EXPECT_EQ(QVMediaLoadFrame(ref), QVMediaErr_FileNotFound);
+    char failure[1280] = {};
+    ASSERT_EQ(QVMediaGetFrameFailure(ref, failure, sizeof failure), QVMediaErr_NoErr);
+    EXPECT_EQ(std::string(failure),
+              base + "0002." + extension + ": its picture is 24 x 16, the sequence's 16 x 8");
+    EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
+  }
 }
 
 // A grey picture of 16-bit samples, a TIFF in strips or a PNG as ffmpeg
