@@ -19,7 +19,7 @@ constexpr uint32_t kUndefined32 = 0xFFFFFFFFu;
 struct Element {
   uint32_t descriptor;
   uint32_t bits;     // 1 to 32
-  uint32_t packing;  // 0 packed, 1 filled
+  uint32_t packing;  // 0 packed, 1 filled (method A), 2 filled (method B)
   uint32_t low, high;
   uint32_t dataOffset;
   uint32_t eolPadding;
@@ -54,11 +54,12 @@ uint64_t RowBytes(uint32_t bits, uint32_t packing, uint64_t count);
 uint64_t TightRowBytes(uint32_t bits, uint32_t packing, uint64_t count);
 
 // Unpacks count samples of one row. Samples of 8 and 16 bits, and 12-bit
-// filled samples (one in each 16-bit half of a word, in the top 12 bits),
-// follow each other in file order; every other size is taken from the most
-// significant end of 32-bit words read in the file's byte order, starting
-// afresh in each word (packing 1); packed data (packing 0) runs from the
-// bottom of each word up into the next.
+// filled samples (one in each 16-bit half of a word, in the top 12 bits,
+// or the low 12 with packing 2), follow each other in file order; every
+// other size is taken from 32-bit words read in the file's byte order,
+// starting afresh in each word, from the most significant end (packing 1)
+// or from below the unused top bits (packing 2); packed data (packing 0)
+// runs from the bottom of each word up into the next.
 void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packing, uint32_t count,
                uint32_t* samples);
 

@@ -5,7 +5,10 @@
 // 11-2, the word in the file's byte order. 8- and 16-bit samples are bytes
 // and 16-bit values in file order; 12-bit filled data is one sample per
 // 16-bit value, in its top 12 bits. Filled data of other sizes reads from
-// the top of each word down. Packed data of every size runs from the bottom
+// the top of each word down. Filled data of method B (packing 2) is the
+// same with the unused bits at the top instead of the bottom: 10-bit R in
+// bits 29-20, G in 19-10, B in 9-0; 12-bit samples in the low 12 bits of
+// each 16-bit value. Packed data of every size runs from the bottom
 // of each word up across word boundaries (10-bit R0 in bits 0-9, G0 in
 // 10-19, B0 in 20-29, R1 in 30-31 and on in bits 0-7 of the next word), as
 // the format lays it out and other tools write and read it.
@@ -37,13 +40,13 @@ uint32_t SamplesPerPixel(uint32_t descriptor) {
 
 namespace {
 
-bool FileOrderBits(uint32_t bits, uint32_t packing) { return bits == 8 || bits == 16 || (bits == 12 && packing == 1); }
+bool FileOrderBits(uint32_t bits, uint32_t packing) { return bits == 8 || bits == 16 || (bits == 12 && packing != 0); }
 
 }  // namespace
 
 uint64_t RowBytes(uint32_t bits, uint32_t packing, uint64_t count) {
   uint64_t words;
-  if (FileOrderBits(bits, packing) || packing == 1) {
+  if (FileOrderBits(bits, packing) || packing != 0) {
     const uint64_t perWord = bits == 12 ? 2 : std::max<uint64_t>(1, 32 / bits);
     words = (count + perWord - 1) / perWord;
   } else {
@@ -67,31 +70,36 @@ void UnpackRow(const uint8_t* row, bool bigEndian, uint32_t bits, uint32_t packi
     for (uint32_t i = 0; i < count; ++i) samples[i] = Field16(row + 2 * size_t(i), bigEndian);
     return;
   }
-  if (bits == 12 && packing == 1) {
-    for (uint32_t i = 0; i < count; ++i) samples[i] = Field16(row + 2 * size_t(i), bigEndian) >> 4;
+  if (bits == 12 && packing != 0) {
+    // Method A keeps the top 12 bits of each 16-bit value, method B the low.
+    const uint32_t shift = packing == 1 ? 4 : 0;
+    for (uint32_t i = 0; i < count; ++i) samples[i] = (Field16(row + 2 * size_t(i), bigEndian) >> shift) & 0xFFF;
     return;
   }
   const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-  if (bits == 10 && packing == 1) {
+  // Filled words: the bits left over lie below the samples (method A) or
+  // above them (method B).
+  const uint32_t perWord = std::max<uint32_t>(1, 32 / bits);
+  const uint32_t spare = packing == 1 ? 32 - perWord * bits : 0;
+  if (bits == 10 && packing != 0) {
     uint32_t i = 0;
     for (; i + 3 <= count; i += 3, row += 4) {
-      const uint32_t w = Field32(row, bigEndian);
-      samples[i] = w >> 22;
-      samples[i + 1] = (w >> 12) & 0x3FF;
-      samples[i + 2] = (w >> 2) & 0x3FF;
+      const uint32_t w = Field32(row, bigEndian) >> spare;
+      samples[i] = (w >> 20) & 0x3FF;
+      samples[i + 1] = (w >> 10) & 0x3FF;
+      samples[i + 2] = w & 0x3FF;
     }
     if (i < count) {
-      const uint32_t w = Field32(row, bigEndian);
-      for (uint32_t k = 0; i < count; ++i, ++k) samples[i] = (w >> (22 - 10 * k)) & 0x3FF;
+      const uint32_t w = Field32(row, bigEndian) >> spare;
+      for (uint32_t k = 0; i < count; ++i, ++k) samples[i] = (w >> (20 - 10 * k)) & 0x3FF;
     }
     return;
   }
-  if (packing == 1) {
-    const uint32_t perWord = std::max<uint32_t>(1, 32 / bits);
+  if (packing != 0) {
     for (uint32_t i = 0; i < count; row += 4) {
       const uint32_t w = Field32(row, bigEndian);
       for (uint32_t k = 0; k < perWord && i < count; ++k, ++i)
-        samples[i] = uint32_t((uint64_t(w) >> (32 - bits * (k + 1))) & mask);
+        samples[i] = uint32_t((uint64_t(w) >> (spare + bits * (perWord - 1 - k))) & mask);
     }
     return;
   }
