@@ -7,7 +7,11 @@
 //   200 pixels per line (u32), 204 lines (u32).
 // The image is three samples per pixel, filled into 32-bit words from the
 // top (10-bit: bits 31-22, 21-12, 11-2), each row starting a new word;
-// a sample s of b bits becomes 32768 x s / (2^b - 1).
+// a sample s of b bits becomes 32768 x s / (2^b - 1). Samples of 8 and 16
+// bits, and 12-bit ones in the top of 16-bit values, follow each other in
+// file order; some writers (ImageMagick) end such rows on their last
+// sample instead of a whole word: they are read so when the image data,
+// from its offset to the file's end, is exactly that long.
 #include "media/dpx_header.h"
 
 #include <cerrno>
@@ -49,9 +53,14 @@ QVStatus ParseCineon(const uint8_t* h, uint64_t fileSize, CineonHeaderInfo* info
   layout->height = info->height;
   layout->elementCount = 1;
   Element& el = layout->elements[0];
-  el = Element{50, bits, 1, 0, (1u << bits) - 1, offset, 0, 3, RowBytes(bits, 1, uint64_t(info->width) * 3)};
-  const uint64_t rows = el.rowBytes * info->height;
-  if (offset > fileSize || rows > fileSize - offset) return kDPXErrBadFile;
+  const uint64_t count = uint64_t(info->width) * 3;
+  el = Element{50, bits, 1, 0, (1u << bits) - 1, offset, 0, 3, RowBytes(bits, 1, count)};
+  if (offset > fileSize) return kDPXErrBadFile;
+  const uint64_t data = fileSize - offset;
+  if (el.rowBytes * info->height <= data) return kQVNoErr;
+  const uint64_t tight = TightRowBytes(bits, 1, count);
+  if (tight * info->height != data) return kDPXErrBadFile;
+  el.rowBytes = tight;
   return kQVNoErr;
 }
 
