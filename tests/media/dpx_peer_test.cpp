@@ -193,6 +193,34 @@ TEST(DPXPeers, PackedTenBitFilesOfOiiotoolReadToTheValuesItDecodes) {
   }
 }
 
+// Filled words of method B (packing 2) keep their samples in the low bits,
+// the spare ones at the top, as oiiotool writes them when asked: read as
+// oiiotool and ffmpeg decode them, at every size oiiotool writes so.
+TEST(DPXPeers, FilledMethodBFilesOfOiiotoolReadAsThePeersDecodeThem) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  const bool haveFFmpeg = HaveTool("ffmpeg");
+  const std::string folder = MakeScratchFolder("method_b");
+  constexpr uint32_t w = 7, h = 3;
+  std::string command = "oiiotool";
+  for (uint32_t bits : {8u, 10u, 16u})
+    for (const char* order : {"big", "little"})
+      command += " --pattern fill:topleft=0,0.2,1:topright=1,0,0.5:bottomleft=0.3,1,0:bottomright=0.7,0.5,0.1 7x3 3 "
+                 "-d uint" + std::to_string(bits) + " --attrib dpx:Packing \"Filled, method B\" --attrib oiio:Endian " +
+                 order + " -o '" + folder + "/b_" + std::to_string(bits) + order + ".dpx'";
+  ASSERT_EQ(RunTool(command), 0) << command;
+  for (uint32_t bits : {8u, 10u, 16u})
+    for (const char* order : {"big", "little"}) {
+      const std::string path = folder + "/b_" + std::to_string(bits) + order + ".dpx";
+      SCOPED_TRACE(path);
+      const std::vector<uint8_t> bytes = ReadBytes(path);
+      ASSERT_GT(bytes.size(), 806u);
+      ASSERT_EQ(bytes[order[0] == 'b' ? 805 : 804], 2) << "the first element's packing";
+      const std::vector<uint16_t> ours = OurRead(path, w, h);
+      ExpectOursMatch(ours, OiioCodes(path, bits), bits, path, w, h);
+      if (haveFFmpeg) ExpectOursMatch(ours, FFmpegCodes(path, bits, false, w, h), bits, path, w, h);
+    }
+}
+
 // Luma-only files (descriptor 6) are grey pictures, never black ones.
 TEST(DPXPeers, LumaOnlyFilesReadAsGrey) {
   const bool haveFFmpeg = HaveTool("ffmpeg"), haveOiio = HaveTool("oiiotool");
@@ -384,6 +412,35 @@ TEST(DPXPeers, OurFilesReadInThePeersToTheCodesWeWrote) {
     }
   }
   FBDisposeFrameBuffer(frame);
+}
+
+// ImageMagick's Cineon files: 10-bit rows end on whole words, 16-bit rows
+// on their last sample (no padding at an odd width). Each is read as
+// oiiotool decodes it; a 16-bit file whose data is neither padded nor
+// unpadded rows long is refused as damaged. (oiiotool misreads the 8-bit
+// ones, whose rows ImageMagick pads to whole words.)
+TEST(DPXPeers, CineonFilesOfImageMagickReadAsOiiotoolDecodesThem) {
+  if (!HaveTool("oiiotool") || !HaveTool("convert")) GTEST_SKIP() << "oiiotool or ImageMagick is not installed";
+  const std::string folder = MakeScratchFolder("cineon_im");
+  constexpr uint32_t h = 3;
+  const std::pair<uint32_t, uint32_t> kinds[] = {{10, 7}, {16, 7}, {16, 63}, {16, 64}};  // bits, width
+  for (const auto& [bits, w] : kinds) {
+    const std::string path = folder + "/im_" + std::to_string(bits) + "_" + std::to_string(w) + ".cin";
+    SCOPED_TRACE(path);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    ASSERT_EQ(RunTool("convert -size " + size + " gradient:red-blue \\( -size " + std::to_string(h) + "x" +
+                      std::to_string(w) + " gradient:black-lime -rotate 90 \\) -compose plus -composite -depth " +
+                      std::to_string(bits) + " '" + path + "'"),
+              0);
+    std::vector<uint16_t> ours(size_t(w) * h * 4);
+    ASSERT_EQ(CineonReadImage(path.c_str(), ours.data(), w * 8, w, h, 16, false), kQVNoErr);
+    ExpectOursMatch(ours, OiioCodes(path, bits), bits, path, w, h);
+  }
+  std::vector<uint8_t> bytes = ReadBytes(folder + "/im_16_7.cin");
+  bytes.pop_back();
+  WriteBytes(folder + "/cut.cin", bytes);
+  std::vector<uint16_t> pixels(size_t(7) * h * 4);
+  EXPECT_EQ(CineonReadImage((folder + "/cut.cin").c_str(), pixels.data(), 7 * 8, 7, h, 16, false), kDPXErrBadFile);
 }
 
 TEST(DPXPeers, CineonFilesReadAsOiiotoolDecodesThem) {
