@@ -27,7 +27,9 @@
 //       [region mask]
 //       one row for each row of bounds: rowBytes bytes as they are when
 //       rowBytes is below 8 (or packType is 1, or 2: three bytes R, G, B a
-//       pixel); otherwise a byte count (u8; u16 above 250 row bytes) and
+//       pixel); otherwise a byte count (u8; u16 above 250 row bytes, though
+//       some writers go by the bytes the row unpacks to, so the other size
+//       is taken when only it unpacks every row exactly) and
 //       that many bytes of PackBits: a flag n, then n + 1 literal units
 //       (n < 128) or one unit repeated 257 - n times (n > 128); a unit is
 //       a byte, or a 16-bit pixel for packType 3; packType 4 rows unpack
@@ -187,25 +189,35 @@ bool ReadColorTable(Reader& r, PixMap* pm) {
 }
 
 // PackBits in units of `unit` bytes into exactly out.size() bytes (a run
-// that overflows is cut, a row left short ends in zeros).
-void UnpackBits(const uint8_t* in, size_t n, size_t unit, std::vector<uint8_t>& out) {
+// that overflows is cut, a row left short ends in zeros). True when the n
+// bytes unpack to exactly out.size() bytes, each operation whole.
+bool UnpackBits(const uint8_t* in, size_t n, size_t unit, std::vector<uint8_t>& out) {
   size_t o = 0, i = 0;
   const size_t end = out.size();
+  bool exact = true;
   while (i < n && o < end) {
     const uint8_t flag = in[i++];
     if (flag < 128) {
-      const size_t bytes = std::min((size_t(flag) + 1) * unit, n - i);
+      const size_t want = (size_t(flag) + 1) * unit;
+      const size_t bytes = std::min(want, n - i);
       const size_t put = std::min(bytes, end - o);
+      if (bytes != want || put != bytes) exact = false;
       std::memcpy(out.data() + o, in + i, put);
       o += put;
       i += bytes;
     } else if (flag > 128) {
-      if (n - i < unit) break;
-      for (size_t k = 0; k < size_t(257 - flag) && o + unit <= end; ++k, o += unit) std::memcpy(out.data() + o, in + i, unit);
+      if (n - i < unit) {
+        exact = false;
+        break;
+      }
+      const size_t times = 257 - size_t(flag);
+      if (times * unit > end - o) exact = false;
+      for (size_t k = 0; k < times && o + unit <= end; ++k, o += unit) std::memcpy(out.data() + o, in + i, unit);
       i += unit;
     }
   }
   std::fill(out.begin() + std::ptrdiff_t(o), out.end(), uint8_t(0));
+  return exact && i == n && o == end;
 }
 
 // The pixel x of an unpacked row.
@@ -265,20 +277,41 @@ bool ReadRows(Reader& r, Canvas& c, const PixMap& pm, bool packed, std::vector<u
   image->assign(size_t(w) * size_t(h), kWhite);
   std::vector<uint8_t> row(rowSize);
   const size_t unit = packType == 3 ? 2 : 1;
-  for (int32_t y = 0; y < h; ++y) {
-    if (unitPacked) {
-      const size_t count = pm.rowBytes > 250 ? r.u16() : r.u8();
-      const uint8_t* data = r.take(count);
-      if (!data) return false;
-      UnpackBits(data, count, unit, row);
-    } else {
-      const uint8_t* data = r.take(rowSize);
-      if (!data) return false;
-      std::memcpy(row.data(), data, rowSize);
+  // Every row into `to`, with byte counts of two bytes or one; false when
+  // the bytes run out, else whether every row unpacked exactly.
+  auto readRows = [&](Reader& from, bool wideCounts, std::vector<uint32_t>* to, bool* exact) {
+    *exact = true;
+    for (int32_t y = 0; y < h; ++y) {
+      if (unitPacked) {
+        const size_t count = wideCounts ? from.u16() : from.u8();
+        const uint8_t* data = from.take(count);
+        if (!data) return false;
+        if (!UnpackBits(data, count, unit, row)) *exact = false;
+      } else {
+        const uint8_t* data = from.take(rowSize);
+        if (!data) return false;
+        std::memcpy(row.data(), data, rowSize);
+      }
+      uint32_t* out = to->data() + size_t(y) * size_t(w);
+      for (int32_t x = 0; x < w; ++x) out[x] = RowPixel(pm, packType, row, x, w);
     }
-    uint32_t* out = image->data() + size_t(y) * size_t(w);
-    for (int32_t x = 0; x < w; ++x) out[x] = RowPixel(pm, packType, row, x, w);
-  }
+    return true;
+  };
+  // Counts are two bytes for rows past 250 bytes, but some writers
+  // (ImageMagick among them) judge by the bytes a direct row unpacks to, not
+  // by rowBytes: where the rows do not unpack exactly with the size chosen,
+  // the other is taken if every row unpacks exactly with it.
+  const bool wide = pm.rowBytes > 250;
+  const Reader start = r;
+  bool exact = true;
+  const bool read = readRows(r, wide, image, &exact);
+  if ((read && exact) || !unitPacked) return read;
+  Reader other = start;
+  std::vector<uint32_t> otherImage(image->size(), kWhite);
+  bool otherExact = false;
+  if (!readRows(other, !wide, &otherImage, &otherExact) || !otherExact) return read;
+  r = other;
+  image->swap(otherImage);
   return true;
 }
 

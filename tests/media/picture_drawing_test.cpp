@@ -709,6 +709,36 @@ TEST_F(PictFile, OpensAPictHoldingAJpegImage) {
   }
 }
 
+// ImageMagick writes a direct row's byte counts as one byte while the row
+// unpacks to 250 bytes or fewer, though its row bytes pass 250 from width 63
+// on: each width around there reads as ImageMagick reads its own file.
+TEST_F(PictFile, DirectPixelsOfImageMagickReadAtEveryWidth) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::vector<uint32_t> widths = {62, 63, 64, 66, 67, 75, 83, 84, 90};
+  std::string make = "set -e; for w in";
+  for (uint32_t w : widths) make += " " + std::to_string(w);
+  make += "; do convert -size ${w}x6 gradient:red-blue \\( -size 6x${w} gradient:black-lime -rotate 90 \\) "
+          "-compose plus -composite '" + folder_ + "/direct_'$w.pct; convert '" + folder_ + "/direct_'$w.pct -depth 8 "
+          "'rgb:" + folder_ + "/direct_'$w.rgb; done";
+  ASSERT_EQ(RunTool("(" + make + ")"), 0) << make;
+  for (uint32_t width : widths) {
+    SCOPED_TRACE(width);
+    const std::string base = folder_ + "/direct_" + std::to_string(width);
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(Open(base + ".pct", &px, &w, &h), QVMediaErr_NoErr) << QVMediaOpenFailureReason();
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, 6u);
+    const std::vector<uint8_t> theirs = ReadBytes(base + ".rgb");
+    ASSERT_EQ(theirs.size(), size_t(w) * h * 3);
+    size_t wrong = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+      if (px[i] != Px(theirs[3 * i], theirs[3 * i + 1], theirs[3 * i + 2]) && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << i;
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 // A PICT file's picture follows its 512-byte header, or starts the file
 // when it has none; drawing records in it are drawn. A file with no picture
 // at either place is refused, saying why.
