@@ -224,7 +224,9 @@ QVMediaErr LoadSequenceFrame(QVMediaFileRef* ref, int64_t frame) {
   }
   if (width != w || height != h || rowBytes != ref->rowBytes) {
     delete[] pixels;
-    return SequenceFailure(ref, path, "its picture is not the size of the sequence's first", QVMediaErr_FileNotFound);
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "its picture is %u x %u, the sequence's %u x %u", width, height, w, h);
+    return SequenceFailure(ref, path, reason, QVMediaErr_FileNotFound);
   }
   delete[] ref->stillPixels;
   ref->stillPixels = ref->pixels = pixels;

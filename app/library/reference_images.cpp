@@ -166,8 +166,13 @@ QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileR
     return kQVErrFileNotFound;
   }
   if (const QVMediaErr err = QVMediaSetCurrentFrame(ref, 0)) {
+    // The frame's own failure names its file and why (a sequence's first
+    // frame of another size than the file chosen, one gone missing, ...).
+    char why[1280] = {};
+    failure = QVMediaGetFrameFailure(ref, why, sizeof why) == QVMediaErr_NoErr && why[0]
+                  ? std::string("its first picture could not be read: ") + why
+                  : "its first picture could not be read";
     Close(&ref);
-    failure = "its first picture could not be read";
     return QVMediaStatusOf(err);
   }
   const QVStatus status = asSource ? LoadAsSource(ref, linearization) : LoadAsReference(ref, picture);

@@ -212,6 +212,7 @@ TEST_F(StillFormats, MacPaintPicturesReadAsTheyWerePackedAndAsNetpbmReadsThem) {
     PaintFile kind;
     bool peerReads;  // netpbm takes a run across rows for damage
   } cases[] = {{"rows.pnt", PaintFile::kRows, true},
+               {"rows.mac", PaintFile::kRows, true},
                {"runs_across_rows.pnt", PaintFile::kAcrossRows, false},
                {"wrapped.pnt", PaintFile::kWrapped, true},
                {"wrapped_without_extension", PaintFile::kWrapped, true},
@@ -226,7 +227,7 @@ TEST_F(StillFormats, MacPaintPicturesReadAsTheyWerePackedAndAsNetpbmReadsThem) {
     ASSERT_EQ(o.err, QVMediaErr_NoErr) << o.why;
     EXPECT_EQ(o.width, kPaintWidth);
     EXPECT_EQ(o.height, kPaintHeight);
-    if (media::ExtensionIs(path.c_str(), "pnt")) {
+    if (media::ExtensionIs(path.c_str(), "pnt") || media::ExtensionIs(path.c_str(), "mac")) {
       EXPECT_EQ(o.kindText, "MacPaint");
     }
     size_t at = 0;
