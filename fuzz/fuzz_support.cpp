@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/frame_buffer.h"
 #include "core/process_image.h"
@@ -62,6 +63,32 @@ std::string FZWriteScratchFile(const char* name, const uint8_t* data, size_t siz
   const std::string path = FZScratchFolder() + "/" + name;
   FZWriteFile(path, data, size);
   return path;
+}
+
+std::vector<uint8_t> FZPngWithGoodCrcs(const uint8_t* data, size_t size) {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::vector<uint8_t> bytes(data, data + size);
+  size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const uint32_t length = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                            uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (length > bytes.size() - at - 12) break;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = at + 4; i < at + 8 + length; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    crc = ~crc;
+    const size_t end = at + 8 + length;
+    for (int b = 0; b < 4; ++b) bytes[end + size_t(b)] = uint8_t(crc >> (24 - 8 * b));
+    at = end + 4;
+  }
+  return bytes;
 }
 
 void FZUseSettings(const VL_SettingsStruct* settings) {

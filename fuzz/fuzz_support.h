@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/settings_record.h"
 #include "tools/standin_host/driver/sh_host.h"
@@ -25,6 +26,12 @@ const std::string& FZScratchFolder();
 void FZWriteFile(const std::string& path, const uint8_t* data, size_t size);
 // The same into FZScratchFolder()/name; the path.
 std::string FZWriteScratchFile(const char* name, const uint8_t* data, size_t size);
+
+// The bytes with the CRC-32 of every whole PNG chunk after the 8-byte
+// signature (4-byte big-endian length, 4-byte type, data, CRC of type and
+// data) made right, so that a mutated input reaches the decoding past the
+// check instead of stopping at it. A chunk reaching past the end is left.
+std::vector<uint8_t> FZPngWithGoodCrcs(const uint8_t* data, size_t size);
 
 // Builds the processing tables from the record and runs an 8 x 4 frame of
 // varied pixels through them, as a program does with every correction it

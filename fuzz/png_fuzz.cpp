@@ -1,13 +1,16 @@
-// The stand-in host's PNG frames: the bytes as a frame file, its header
+// The stand-in host's PNG frames: the bytes as a frame file (every chunk's
+// CRC made right first, so that mutations reach the decoding), its header
 // checked and the whole image read; the two must agree on the size, and the
 // image written again reads back sample for sample.
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "tools/standin_host/sh_png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = FZWriteScratchFile("frame.png", data, size);
+  const std::vector<uint8_t> bytes = FZPngWithGoodCrcs(data, size);
+  const std::string path = FZWriteScratchFile("frame.png", bytes.data(), bytes.size());
   int32_t width = 0, height = 0;
   std::string error;
   if (!SHCheckPNG(path, &width, &height, &error)) return 0;
