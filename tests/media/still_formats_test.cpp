@@ -636,7 +636,7 @@ TEST_F(StillFormats, ArithmeticCodedJpegReadsAsDjpegDecodesIt) {
     EXPECT_EQ(Worst(o.bgra, theirs, &at), 0) << "byte " << at;
   }
   std::vector<uint8_t> cut = ReadBytes(folder_ + "/yuv420.jpg");
-  cut.resize(cut.size() * 2 / 3);
+  cut.erase(cut.end() - long(cut.size() / 3), cut.end());
   WriteBytes(folder_ + "/cut.jpg", cut);
   const Opened o = Open(folder_ + "/cut.jpg");
   EXPECT_EQ(o.err, QVMediaErr_FileNotFound);
