@@ -165,19 +165,22 @@ QVStatus LoadMediaFileFromPath(const char* path, TKImage** picture, QVMediaFileR
     failure = "it holds no picture";
     return kQVErrFileNotFound;
   }
-  if (const QVMediaErr err = QVMediaSetCurrentFrame(ref, 0)) {
-    // The frame's own failure names its file and why (a sequence's first
-    // frame of another size than the file chosen, one gone missing, ...).
+  // The frame's own failure names its file and why (a sequence's first
+  // frame of another size than the file chosen, one gone missing, ...).
+  auto firstPictureFailure = [ref] {
     char why[1280] = {};
-    failure = QVMediaGetFrameFailure(ref, why, sizeof why) == QVMediaErr_NoErr && why[0]
-                  ? std::string("its first picture could not be read: ") + why
-                  : "its first picture could not be read";
+    return QVMediaGetFrameFailure(ref, why, sizeof why) == QVMediaErr_NoErr && why[0]
+               ? std::string("its first picture could not be read: ") + why
+               : std::string("its first picture could not be read");
+  };
+  if (const QVMediaErr err = QVMediaSetCurrentFrame(ref, 0)) {
+    failure = firstPictureFailure();
     Close(&ref);
     return QVMediaStatusOf(err);
   }
   const QVStatus status = asSource ? LoadAsSource(ref, linearization) : LoadAsReference(ref, picture);
   if (status != kQVNoErr)
-    failure = status == kQVErrMemory ? "not enough memory for its picture" : "its first picture could not be read";
+    failure = status == kQVErrMemory ? "not enough memory for its picture" : firstPictureFailure();
   if (status != kQVNoErr || !mediaSlot) {
     Close(&ref);
     return status;
