@@ -231,8 +231,12 @@ void ImagePaneSetFrameBuffer(TKControl* pane, const FBFrameStruct* frame) {
 void ImagePaneSetCornerLabel(TKControl* pane, const char* text, int32_t corner) {
   PANE_OR_RETURN();
   if (corner < 0 || corner > 3) return;
-  std::memset(r->labels[corner], 0, sizeof r->labels[corner]);
-  if (text) std::strncpy(r->labels[corner], text, sizeof r->labels[corner] - 1);
+  char label[sizeof r->labels[corner]] = {};
+  if (text) std::strncpy(label, text, sizeof label - 1);
+  if (std::memcmp(label, r->labels[corner], sizeof label) == 0) return;
+  std::memcpy(r->labels[corner], label, sizeof label);
+  // The pane shows its labels: a change is drawn whatever else is.
+  InvalidateImagePane(pane);
 }
 void ImagePaneResetViewRect(TKControl* pane, bool inset) {
   PANE_OR_RETURN();

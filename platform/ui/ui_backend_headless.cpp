@@ -1,6 +1,7 @@
 // The headless backend: no display. Input comes from the test hooks in
 // ui_headless.h, stamped with the clock time it becomes ready.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -44,11 +45,13 @@ class HeadlessBackend final : public TKBackend {
   // each window showed is kept, and the presents counted.
   bool presenting = false;
   std::map<TKWindow*, std::unique_ptr<TKImage, void (*)(TKImage*)>> shown;
+  std::map<TKWindow*, std::vector<TKRect>> lastRects;  // what each window's last present changed
   int64_t presents = 0;
 
   void OpenWindow(TKWindow* w) override { stack.insert(stack.begin(), w); }
   void CloseWindow(TKWindow* w) override {
     shown.erase(w);
+    lastRects.erase(w);
     stack.erase(std::remove(stack.begin(), stack.end(), w), stack.end());
     if (focused == w) focused = nullptr;
   }
@@ -62,15 +65,28 @@ class HeadlessBackend final : public TKBackend {
   }
   void FocusWindow(TKWindow* w) override { focused = w; }
   bool NeedsPresent() const override { return presenting; }
-  void Present(TKWindow* w) override {
+  void Present(TKWindow* w, const std::vector<TKRect>& rects) override {
     TKImage* image = w->image.get();
     if (!image) return;
     auto& kept = shown.try_emplace(w, nullptr, TKImageDispose).first->second;
-    if (!kept || TKImageWidth(kept.get()) != TKImageWidth(image) || TKImageHeight(kept.get()) != TKImageHeight(image))
-      kept.reset(TKImageCreate(TKImageWidth(image), TKImageHeight(image)));
-    // Cannot fail: same size, both BGRA.
-    if (kept)
-      QVIgnoreStatus(TKImageImport(kept.get(), TKImagePixels(image), TKImageRowBytes(image), kTKPixelFormatBGRA));
+    const int32_t width = TKImageWidth(image), height = TKImageHeight(image);
+    std::vector<TKRect> parts = rects;
+    // A new screen picture starts from the whole image; after that only the
+    // rectangles given change, as on a screen.
+    if (!kept || TKImageWidth(kept.get()) != width || TKImageHeight(kept.get()) != height) {
+      kept.reset(TKImageCreate(width, height));
+      parts.assign(1, TKMakeRect(0, 0, width, height));
+    }
+    if (!kept) return;
+    lastRects[w] = parts;
+    for (const TKRect& part : parts) {
+      const TKRect r = TKRectIntersect(part, TKMakeRect(0, 0, width, height));
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memcpy(TKImagePixels(kept.get()) + size_t(y) * size_t(TKImageRowBytes(kept.get())) + size_t(r.left) * 4,
+                    TKImagePixels(image) + size_t(y) * size_t(TKImageRowBytes(image)) + size_t(r.left) * 4,
+                    size_t(TKRectWidth(r)) * 4);
+    }
+    TKImageMarkDirty(kept.get());
     ++presents;
   }
   void Pump(std::deque<TKEvent>& out) override {
@@ -161,6 +177,13 @@ TKImage* TKHeadlessPresentedImage(TKWindow* window) {
   if (!headless) return nullptr;
   auto it = headless->shown.find(window);
   return it == headless->shown.end() ? nullptr : it->second.get();
+}
+
+std::vector<TKRect> TKHeadlessLastPresentedRects(TKWindow* window) {
+  HeadlessBackend* headless = Headless();
+  if (!headless) return {};
+  auto it = headless->lastRects.find(window);
+  return it == headless->lastRects.end() ? std::vector<TKRect>() : it->second;
 }
 
 int64_t TKHeadlessPresentCount() {

@@ -119,6 +119,7 @@ class SDLBackend final : public TKBackend {
   }
 
   void CloseWindow(TKWindow* w) override {
+    presented_.erase(w);
     if (!Win(w)) return;
     windows_.erase(SDL_GetWindowID(Win(w)));
     SDL_DestroyWindow(Win(w));
@@ -186,16 +187,30 @@ class SDLBackend final : public TKBackend {
 
   bool NeedsPresent() const override { return true; }
 
-  void Present(TKWindow* w) override {
+  void Present(TKWindow* w, const std::vector<TKRect>& rects) override {
     TKImage* image = w->image.get();
     if (!Win(w) || !image) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Win(w));
     if (!surface) return;
-    int width = std::min(surface->w, TKImageWidth(image));
-    int height = std::min(surface->h, TKImageHeight(image));
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, TKImagePixels(image), TKImageRowBytes(image),
-                      surface->format->format, surface->pixels, surface->pitch);
-    SDL_UpdateWindowSurface(Win(w));
+    const TKRect shared = TKMakeRect(0, 0, std::min(surface->w, TKImageWidth(image)),
+                                     std::min(surface->h, TKImageHeight(image)));
+    // A surface SDL made anew (the window's size changed) holds nothing yet.
+    std::vector<TKRect> parts = rects;
+    if (presented_[w] != surface) parts.assign(1, shared);
+    presented_[w] = surface;
+    std::vector<SDL_Rect> updated;
+    const uint32_t bytes = SDL_BYTESPERPIXEL(surface->format->format);
+    for (const TKRect& part : parts) {
+      const TKRect r = TKRectIntersect(part, shared);
+      if (TKRectEmpty(r)) continue;
+      const uint8_t* from = TKImagePixels(image) + size_t(r.top) * size_t(TKImageRowBytes(image)) + size_t(r.left) * 4;
+      uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(r.top) * size_t(surface->pitch) +
+                    size_t(r.left) * bytes;
+      SDL_ConvertPixels(TKRectWidth(r), TKRectHeight(r), SDL_PIXELFORMAT_ARGB8888, from, TKImageRowBytes(image),
+                        surface->format->format, to, surface->pitch);
+      updated.push_back(SDL_Rect{r.left, r.top, TKRectWidth(r), TKRectHeight(r)});
+    }
+    if (!updated.empty()) SDL_UpdateWindowSurfaceRects(Win(w), updated.data(), int(updated.size()));
   }
 
   void Pump(std::deque<TKEvent>& out) override {
@@ -486,8 +501,11 @@ class SDLBackend final : public TKBackend {
             e.window = w;
             break;
           case SDL_WINDOWEVENT_EXPOSED:
+            // The image is as it was: uncovered parts are only shown again.
+            w->unpresented.assign(1, TKGetWindowContentRect(w));
+            return;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            w->invalid = true;
+            TKInvalidateWindow(w);
             return;
           case SDL_WINDOWEVENT_MOVED: {
             if (UndoFrameDrift(w, ev.window.data1, ev.window.data2)) return;
@@ -547,6 +565,8 @@ class SDLBackend final : public TKBackend {
   }
 
   std::map<uint32_t, TKWindow*> windows_;
+  // The surface each window was last presented on.
+  std::map<TKWindow*, SDL_Surface*> presented_;
   std::map<int32_t, SDL_Cursor*> cursors_;
   std::vector<std::string> dropped_;  // paths of a drop not yet complete
   uint32_t dropWindow_ = 0;

@@ -7,8 +7,19 @@
 
 namespace {
 
+// Marks what the control and its shown children draw as to be drawn again,
+// whether or not they show now (for a control being hidden, moved between
+// containers or disposed).
+void InvalidateTree(TKControl* c) {
+  if (!c || !c->window) return;
+  if (c->kind != kTKControlRoot) TKInvalidateRect(c->window, TKControlDrawnRect(c));
+  for (auto& child : c->children)
+    if (child->visible) InvalidateTree(child.get());
+}
+
+// The same for a change to the control: nothing while it is hidden.
 void Invalidate(TKControl* c) {
-  if (c && c->window) TKInvalidateWindow(c->window);
+  if (c && TKIsControlVisible(c)) InvalidateTree(c);
 }
 
 // Takes the control from its parent, which owned it; null for a control
@@ -173,6 +184,8 @@ void TKEmbedControl(TKControl* control, TKControl* parent) {
                     !IsAncestor(control, parent);
   assert(fits && "TKEmbedControl: a control embeds in another of its own window, never in itself or below");
   if (!fits) return;
+  // Shown or hidden with its new container: what it drew goes, and it is drawn anew.
+  Invalidate(control);
   std::unique_ptr<TKControl> owned = Detach(control);
   control->parent = parent;
   parent->children.push_back(std::move(owned));
@@ -303,7 +316,9 @@ void TKSetControlVisible(TKControl* control, bool visible) {
     }
   }
   control->visible = visible;
-  Invalidate(control);
+  // Shown or hidden, what it covers is drawn again; hidden under a hidden
+  // container, nothing on the screen changes.
+  if (TKIsControlVisible(control->parent) || control->parent == nullptr) InvalidateTree(control);
   for (TKControl* c : affected) {
     if (!TKControlAlive(c)) continue;
     TKEvent e = TKControlEvent(kTKEventVisibilityChanged, c, visible ? 1 : 0);

@@ -359,22 +359,34 @@ TKColor TKControlTextColor(TKControl* c) {
   return color;
 }
 
-void TKDrawControlTree(TKControl* c, TKContext* ctx) {
+TKRect TKControlDrawnRect(const TKControl* c) {
+  return c ? TKRectInset(c->bounds, -kTKDrawMargin, -kTKDrawMargin) : TKRect{};
+}
+
+void TKDrawControlTree(TKControl* c, TKContext* ctx, const std::vector<TKRect>* region) {
   if (!c || !c->visible) return;
   if (c->kind != kTKControlRoot) {
-    TKEvent e = TKControlEvent(kTKEventDraw, c);
-    e.ctx = ctx;
-    TKSave(ctx);
-    QVStatus s = TKSendThroughChains(e, false);
-    TKRestore(ctx);
-    if (s == kQVErrNotHandled) {
-      for (const KindDraw& k : kDrawTable)
-        if (k.kind == c->kind) {
-          TKSave(ctx);
-          k.draw(c, ctx);
-          TKRestore(ctx);
-        }
-    }
+    TKDrawPieceInRegion(ctx, region, TKControlDrawnRect(c), [c](TKContext* into) {
+      // Held to its own rectangle, so that what a control draws is redrawn
+      // whenever its rectangle is, and nothing of it lies outside.
+      TKSave(into);
+      TKClipRect(into, TKControlDrawnRect(c));
+      TKEvent e = TKControlEvent(kTKEventDraw, c);
+      e.ctx = into;
+      TKSave(into);
+      QVStatus s = TKSendThroughChains(e, false);
+      TKRestore(into);
+      if (s == kQVErrNotHandled) {
+        for (const KindDraw& k : kDrawTable)
+          if (k.kind == c->kind) {
+            TKSave(into);
+            k.draw(c, into);
+            TKRestore(into);
+          }
+      }
+      TKRestore(into);
+    });
   }
-  for (auto& child : c->children) TKDrawControlTree(child.get(), ctx);
+  // Children may lie outside their container's rectangle: each is tested on its own.
+  for (auto& child : c->children) TKDrawControlTree(child.get(), ctx, region);
 }

@@ -229,7 +229,7 @@ QVStatus EditTextKey(TKControl* c, const TKEvent& e) {
       break;
     }
   }
-  TKInvalidateWindow(c->window);
+  TKDrawControl(c);
   if (changed) SendValueChanged(c, kTKPartEditText);
   return kQVNoErr;
 }

@@ -96,7 +96,7 @@ void Wheel(TKEvent& e) {
       int32_t visible = std::max(1, (TKRectHeight(p->bounds) - kTKListHeaderHeight) / kTKListRowHeight);
       int32_t maxScroll = std::max(0, int32_t(L.rows.size()) - visible);
       L.scroll = std::clamp(L.scroll - int32_t(std::lround(e.wheelY * 3)), 0, maxScroll);
-      TKInvalidateWindow(p->window);
+      TKDrawControl(p);
       return;
     }
   }

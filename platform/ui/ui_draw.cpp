@@ -1,6 +1,8 @@
 // Off-screen images and drawing over cairo; text over pango.
 #include "platform/ui/ui_draw.h"
 
+#include "platform/ui/ui_internal.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -266,6 +268,12 @@ TKContext* TKBeginDrawing(TKImage* image) {
   return ctx;
 }
 
+TKContext* TKBeginDrawingAt(TKImage* image, int32_t left, int32_t top) {
+  if (!image) return nullptr;
+  cairo_surface_set_device_offset(image->surface, -left, -top);
+  return TKBeginDrawing(image);
+}
+
 void TKEndDrawing(TKContext* ctx) {
   if (!ctx) return;
   cairo_destroy(ctx->cr);
@@ -380,6 +388,16 @@ void TKClipRect(TKContext* ctx, const TKRect& r) {
   cairo_new_path(ctx->cr);
   RectPath(ctx->cr, r);
   cairo_clip(ctx->cr);
+}
+
+void TKClipRects(TKContext* ctx, const TKRect* rects, size_t count) {
+  cairo_new_path(ctx->cr);
+  for (size_t i = 0; i < count; ++i) RectPath(ctx->cr, rects[i]);
+  // Overlapping rectangles add up, never cancel.
+  const cairo_fill_rule_t rule = cairo_get_fill_rule(ctx->cr);
+  cairo_set_fill_rule(ctx->cr, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(ctx->cr);
+  cairo_set_fill_rule(ctx->cr, rule);
 }
 
 void TKDrawImage(TKContext* ctx, TKImage* src, const TKRect* srcRect, const TKRect& dst, bool smooth) {

@@ -99,7 +99,12 @@ struct TKWindow {
   TKControl* focus = nullptr;
   TKHandlerChain handlers;
   TKImagePtr image;
+  // What is to be drawn again: the whole window when `invalid`, else the
+  // rectangles listed (window coordinates), if any.
   bool invalid = true;
+  std::vector<TKRect> invalidRects;
+  // What has been drawn since the screen last showed the window.
+  std::vector<TKRect> unpresented;
   bool showsMenuBar = false;
   bool modalDone = false;
   int32_t modalResult = 0;
@@ -139,9 +144,11 @@ class TKBackend {
   virtual void RaiseWindow(TKWindow* w) = 0;
   // Gives the visible window the platform's keyboard focus.
   virtual void FocusWindow(TKWindow* w) = 0;
-  // Shows the window's freshly rendered image; backends without a screen skip it.
+  // Shows the rectangles of the window's image (window coordinates, within
+  // it) that were drawn since it was last shown; backends without a screen
+  // skip it.
   virtual bool NeedsPresent() const = 0;
-  virtual void Present(TKWindow* w) = 0;
+  virtual void Present(TKWindow* w, const std::vector<TKRect>& rects) = 0;
   // Moves input that is ready (by the loop's clock) into out; never blocks.
   virtual void Pump(std::deque<TKEvent>& out) = 0;
   // Clock time of the next scripted input, or a huge number.
@@ -318,9 +325,40 @@ QVStatus TKSendMenuChoice(const TKMenuChoice& choice, uint32_t modifiers);
 // `model` (its time and modifiers) carrying the character.
 std::vector<TKEvent> TKKeyEventsForText(const char* utf8, const TKEvent& model);
 
-// Drawing of the standard controls.
-void TKDrawControlTree(TKControl* c, TKContext* ctx);
+// Drawing of the standard controls. A control draws only within its bounds
+// grown by kTKDrawMargin on every side (room for antialiased edges); a
+// change to it invalidates that much. With a region, only the controls that
+// reach into it are drawn (the caller clips to it); null draws them all.
+constexpr int32_t kTKDrawMargin = 2;
+TKRect TKControlDrawnRect(const TKControl* c);
+void TKDrawControlTree(TKControl* c, TKContext* ctx, const std::vector<TKRect>* region = nullptr);
+TKRect TKMenuBarRect(TKWindow* w);
 void TKDrawMenuBar(TKWindow* w, TKContext* ctx);
+
+// A new image of the whole window drawn from nothing, the window's own image
+// and what it has to draw left alone (for comparing the two); the caller
+// disposes it.
+TKImage* TKRenderWholeWindow(TKWindow* window);
+// Drawing into an image that stands for the part of a larger one whose top
+// left corner is at (left, top): drawing given in the larger one's
+// coordinates lands, pixel for pixel, where it would there.
+TKContext* TKBeginDrawingAt(TKImage* image, int32_t left, int32_t top);
+// Intersects the current clip with the union of the rectangles.
+void TKClipRects(TKContext* ctx, const TKRect* rects, size_t count);
+// The headless backend's rectangles of the window's last present.
+std::vector<TKRect> TKHeadlessLastPresentedRects(TKWindow* window);
+
+// Regions: a short list of rectangles. TKRegionAdd adds one, merging where
+// the list would grow long; TKRegionIntersects tells whether a rectangle
+// reaches into any of them, TKRegionHolds whether one of them holds it whole.
+void TKRegionAdd(std::vector<TKRect>& region, const TKRect& rect);
+bool TKRegionIntersects(const std::vector<TKRect>& region, const TKRect& rect);
+bool TKRegionHolds(const std::vector<TKRect>& region, const TKRect& rect);
+// Draws a piece of the window that stays within `rect`: all of it without a
+// region, else only within the region, pixel for pixel as drawing it all
+// would have drawn there; nothing when it lies outside the region.
+void TKDrawPieceInRegion(TKContext* ctx, const std::vector<TKRect>* region, const TKRect& rect,
+                         const std::function<void(TKContext*)>& draw);
 TKColor TKControlTextColor(TKControl* c);
 const TKFont& TKSystemFont();
 const TKFont& TKSmallFont();

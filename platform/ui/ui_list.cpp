@@ -173,7 +173,7 @@ void TKListSetColumns(TKControl* list, const std::vector<TKListColumn>& columns)
   L->order.clear();
   for (size_t i = 0; i < columns.size(); ++i) L->order.push_back(int32_t(i));
   L->sortColumn = -1;
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListAddRow(TKControl* list, int32_t rowID, const std::vector<std::string>& cells) {
@@ -186,7 +186,7 @@ void TKListRemoveAll(TKControl* list) {
   L->rows.clear();
   L->selected = L->editRow = L->editColumn = -1;
   L->scroll = 0;
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListRowID(TKControl* list, int32_t row) {
@@ -208,7 +208,7 @@ void TKListSetCell(TKControl* list, int32_t row, int32_t column, const char* tex
   auto& cells = L->rows[size_t(row)].cells;
   if (cells.size() <= size_t(column)) cells.resize(size_t(column) + 1);
   cells[size_t(column)] = text ? text : "";
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 void TKListSelectRow(TKControl* list, int32_t row) {
@@ -221,7 +221,7 @@ void TKListSelectRow(TKControl* list, int32_t row) {
   int32_t visible = std::max(1, (TKRectHeight(list->bounds) - kTKListHeaderHeight) / kTKListRowHeight);
   if (L->selected >= 0 && L->selected < L->scroll) L->scroll = L->selected;
   if (L->selected >= L->scroll + visible) L->scroll = L->selected - visible + 1;
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListSelectedRow(TKControl* list) {
@@ -247,7 +247,7 @@ void TKListSetRowSelected(TKControl* list, int32_t row, bool selected) {
     for (size_t i = 0; i < L->rows.size(); ++i)
       if (L->rows[i].selected) L->selected = int32_t(i);
   }
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 std::vector<int32_t> TKListSelectedRows(TKControl* list) {
@@ -262,7 +262,7 @@ void TKListSetColumnWidth(TKControl* list, int32_t column, int32_t width) {
   TKListData* L = Data(list);
   if (!L || column < 0 || column >= int32_t(L->columns.size())) return;
   L->columns[size_t(column)].width = std::clamp(width, 8, 4000);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListGetColumnWidth(TKControl* list, int32_t column) {
@@ -285,7 +285,7 @@ void TKListSetColumnPosition(TKControl* list, int32_t column, int32_t position) 
   L->order.erase(it);
   position = std::clamp(position, 0, int32_t(L->order.size()));
   L->order.insert(L->order.begin() + position, column);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListGetColumnPosition(TKControl* list, int32_t column) {
@@ -302,7 +302,7 @@ void TKListSort(TKControl* list, int32_t column, bool ascending) {
   L->sortColumn = column;
   L->ascending = ascending;
   TKListResort(list);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 bool TKListSortAscending(TKControl* list) {
@@ -326,7 +326,7 @@ QVStatus TKListEditCell(TKControl* list, int32_t row, int32_t column) {
   L->editRow = row;
   L->editColumn = column;
   L->editText = TKListGetCell(list, row, column);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
   Notify(list, kTKListEditStarted, L->rows[size_t(row)].id);
   return kQVNoErr;
 }
@@ -356,7 +356,7 @@ void TKListEndEditing(TKControl* list, bool commit) {
       QVIgnoreStatus(TKSendEvent(e));
     }
   }
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
   if (TKControlAlive(list)) Notify(list, kTKListEditStopped, id);
 }
 
@@ -406,12 +406,12 @@ void TKListClick(TKControl* c, const TKEvent& pressed) {
       int32_t shown = -1;
       DropTargetAt(L, c, up, &shown);
       L.dropTarget = shown;
-      TKInvalidateWindow(c->window);
+      TKDrawControl(c);
     }
   }
   if (dragging) {
     L.dropTarget = -1;
-    TKInvalidateWindow(c->window);
+    TKDrawControl(c);
     Drop(c, dragged, up, mods | down.modifiers);
     return;
   }
@@ -429,7 +429,7 @@ void TKListClick(TKControl* c, const TKEvent& pressed) {
     int32_t from = std::min(L.selected, row), to = std::max(L.selected, row);
     for (int32_t i = from; i <= to; ++i) L.rows[size_t(i)].selected = true;
     L.selected = row;
-    TKInvalidateWindow(c->window);
+    TKDrawControl(c);
   } else {
     TKListSelectRow(c, row);
   }
@@ -468,7 +468,7 @@ QVStatus TKListKey(TKControl* c, const TKEvent& key) {
     } else if (key.text[0] && static_cast<unsigned char>(key.text[0]) >= 32) {
       L.editText += key.text;
     }
-    TKInvalidateWindow(c->window);
+    TKDrawControl(c);
     return kQVNoErr;
   }
   if (key.charCode == kTKKeyUp || key.charCode == kTKKeyDown) {

@@ -180,7 +180,7 @@ int32_t TKListAddChildRow(TKControl* list, int32_t parentID, int32_t rowID, cons
   if (L->editRow >= int32_t(at)) ++L->editRow;
   L->rows.insert(L->rows.begin() + std::ptrdiff_t(at), std::move(row));
   if (L->sortColumn >= 0) TKListResort(list);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
   return IndexOf(*L, rowID);
 }
 
@@ -198,7 +198,7 @@ void TKListRemoveRow(TKControl* list, int32_t rowID) {
   RecountSelection(*L, selectedID, keep, editID);
   int32_t visible = std::max(1, (TKRectHeight(list->bounds) - kTKListHeaderHeight) / kTKListRowHeight);
   L->scroll = std::clamp(L->scroll, 0, std::max(0, int32_t(L->rows.size()) - visible));
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int32_t TKListRowParent(TKControl* list, int32_t row) {
@@ -224,7 +224,7 @@ bool TKListOpenContainer(TKControl* list, int32_t rowID) {
   if (row < 0 || rowID == 0 || !L->rows[size_t(row)].container || L->rows[size_t(row)].open) return false;
   L->rows[size_t(row)].open = true;
   if (L->procs.notify) L->procs.notify(list, kTKListContainerOpened, rowID);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
   return true;
 }
 
@@ -237,7 +237,7 @@ bool TKListCloseContainer(TKControl* list, int32_t rowID) {
     TKListRemoveRow(list, L->rows[size_t(row) + 1].id);
   L->rows[size_t(row)].open = false;
   if (L->procs.notify) L->procs.notify(list, kTKListContainerClosed, rowID);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
   return true;
 }
 
@@ -253,7 +253,7 @@ void TKListSetCellDate(TKControl* list, int32_t row, int32_t column, int64_t sec
   auto& dates = L->rows[size_t(row)].dates;
   if (dates.size() <= size_t(column)) dates.resize(size_t(column) + 1);
   dates[size_t(column)] = seconds1904;
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 int64_t TKListGetCellDate(TKControl* list, int32_t row, int32_t column) {
@@ -266,7 +266,7 @@ void TKListSetRowIcon(TKControl* list, int32_t row, std::shared_ptr<TKImage> ico
   TKListData* L = Data(list);
   if (!L || row < 0 || row >= int32_t(L->rows.size())) return;
   L->rows[size_t(row)].icon = std::move(icon);
-  TKInvalidateWindow(list->window);
+  TKDrawControl(list);
 }
 
 void TKListSetProcs(TKControl* list, const TKListProcs& procs) {

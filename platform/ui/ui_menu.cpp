@@ -431,7 +431,7 @@ void TKInsertMenuInBar(TKMenu* menu) {
   auto& bar = TKState().menuBar;
   if (std::find(bar.begin(), bar.end(), menu) == bar.end()) bar.push_back(menu);
   for (auto& w : TKState().windows)
-    if (w->showsMenuBar) TKInvalidateWindow(w.get());
+    if (w->showsMenuBar) TKInvalidateRect(w.get(), TKMenuBarRect(w.get()));
 }
 
 void TKClearMenuBar() { TKState().menuBar.clear(); }
@@ -484,8 +484,10 @@ TKMenuChoice TKMatchMenuKey(uint32_t charCode, uint32_t modifiers) {
   return TKMenuChoice{};
 }
 
+TKRect TKMenuBarRect(TKWindow* w) { return w ? TKMakeRect(0, 0, TKRectWidth(w->bounds), TKMenuBarHeight()) : TKRect{}; }
+
 void TKDrawMenuBar(TKWindow* w, TKContext* ctx) {
-  TKRect bar = TKMakeRect(0, 0, TKRectWidth(w->bounds), TKMenuBarHeight());
+  TKRect bar = TKMenuBarRect(w);
   TKSetFillColor(ctx, TKColor{0.97, 0.97, 0.98, 1});
   TKFillRect(ctx, bar);
   TKSetStrokeColor(ctx, TKColor{0.78, 0.78, 0.80, 1});
@@ -520,11 +522,11 @@ void TKMenuBarClick(TKWindow* w, TKPoint where) {
     for (run.barTitle = int32_t(i); run.barTitle >= 0 && size_t(run.barTitle) < menus.size();) {
       span.open = size_t(run.barTitle);
       gOpenBarTitle = run.barTitle;
-      TKInvalidateWindow(w);
+      TKInvalidateRect(w, TKMenuBarRect(w));
       run = RunMenu(menus[span.open], GlobalOf(w, TKPoint{lefts[span.open], TKMenuBarHeight()}), 0, nullptr, &span);
     }
     gOpenBarTitle = -1;
-    TKInvalidateWindow(w);
+    TKInvalidateRect(w, TKMenuBarRect(w));
     // A menu choice nobody answers does nothing.
     if (run.choice.item && run.choice.command) QVIgnoreStatus(TKSendMenuChoice(run.choice, 0));
     return;

@@ -210,10 +210,17 @@ void TKSetWindowRefCon(TKWindow* window, intptr_t refCon) {
 intptr_t TKGetWindowRefCon(TKWindow* window) { return window ? window->refCon : 0; }
 
 void TKInvalidateWindow(TKWindow* window) {
-  if (window) window->invalid = true;
+  if (!window) return;
+  window->invalid = true;
+  window->invalidRects.clear();
 }
-void TKInvalidateRect(TKWindow* window, const TKRect&) { TKInvalidateWindow(window); }
-bool TKWindowNeedsRedraw(TKWindow* window) { return window && window->invalid; }
+
+void TKInvalidateRect(TKWindow* window, const TKRect& r) {
+  if (!window || window->invalid) return;
+  TKRegionAdd(window->invalidRects, TKRectIntersect(r, TKGetWindowContentRect(window)));
+}
+
+bool TKWindowNeedsRedraw(TKWindow* window) { return window && (window->invalid || !window->invalidRects.empty()); }
 
 void TKSetWindowContentColor(TKWindow* window, TKColor color) {
   if (!window) return;
@@ -323,14 +330,17 @@ void TKEndModal(TKWindow* window, int32_t result) {
   TKWakeLoop();
 }
 
-TKImage* TKRenderWindow(TKWindow* window) {
-  if (!window) return nullptr;
-  int32_t w = TKRectWidth(window->bounds), h = TKRectHeight(window->bounds);
-  if (!window->image || TKImageWidth(window->image.get()) != w || TKImageHeight(window->image.get()) != h) {
-    window->image.reset(TKImageCreate(w, h));
-    if (!window->image) return nullptr;
-  }
-  TKContext* ctx = TKBeginDrawing(window->image.get());
+namespace {
+
+// Draws the window's content into the image: all of it, or only what
+// reaches into the region, exactly as drawing all of it draws there.
+void DrawWindow(TKWindow* window, TKImage* image, const std::vector<TKRect>* region) {
+  TKContext* ctx = TKBeginDrawing(image);
+  // The window's own drawing lies under everything: its background
+  // (rectangles, which a clip leaves exact) or, in a pane's own window, the
+  // pane, which is invalidated whole.
+  TKSave(ctx);
+  if (region) TKClipRects(ctx, region->data(), region->size());
   TKClear(ctx, window->contentColor);
   TKEvent draw;
   draw.kind = kTKEventWindowDraw;
@@ -340,12 +350,76 @@ TKImage* TKRenderWindow(TKWindow* window) {
   // Drawing is a notice; an undrawn control shows its background.
   QVIgnoreStatus(TKSendThroughChains(draw, false));
   TKRestore(ctx);
-  TKDrawControlTree(window->root.get(), ctx);
-  if (window->showsMenuBar) TKDrawMenuBar(window, ctx);
-  if (window->drawOverlay) window->drawOverlay(window, ctx);
+  TKRestore(ctx);
+  TKDrawControlTree(window->root.get(), ctx, region);
+  if (window->showsMenuBar)
+    TKDrawPieceInRegion(ctx, region, TKMenuBarRect(window), [window](TKContext* into) { TKDrawMenuBar(window, into); });
+  // The toolkit's own pop-ups (menus, help tags) are small and drawn whole.
+  if (window->drawOverlay) {
+    TKSave(ctx);
+    if (region) TKClipRects(ctx, region->data(), region->size());
+    window->drawOverlay(window, ctx);
+    TKRestore(ctx);
+  }
   TKEndDrawing(ctx);
-  window->invalid = false;
+}
+
+// The window's image at the window's size, made anew (and wholly invalid)
+// when it has none or its size changed; null when it cannot be made.
+TKImage* SizedImage(TKWindow* window) {
+  int32_t w = TKRectWidth(window->bounds), h = TKRectHeight(window->bounds);
+  if (!window->image || TKImageWidth(window->image.get()) != w || TKImageHeight(window->image.get()) != h) {
+    window->image.reset(TKImageCreate(w, h));
+    window->invalid = true;
+  }
   return window->image.get();
+}
+
+void ForgetInvalid(TKWindow* window) {
+  window->invalid = false;
+  window->invalidRects.clear();
+}
+
+// Brings the window's image up to date, drawing only what was invalidated,
+// and notes what was drawn for the screen. What drawing itself invalidates
+// (a pane that sets a readout as it draws) is drawn on the next turn: the
+// readout may have been drawn before the change.
+bool UpdateWindowImage(TKWindow* window) {
+  TKImage* image = SizedImage(window);
+  if (!image) return false;
+  const TKRect whole = TKGetWindowContentRect(window);
+  if (window->invalid || TKRegionHolds(window->invalidRects, whole)) {
+    ForgetInvalid(window);
+    DrawWindow(window, image, nullptr);
+    window->unpresented.assign(1, whole);
+  } else if (!window->invalidRects.empty()) {
+    const std::vector<TKRect> region = std::move(window->invalidRects);
+    ForgetInvalid(window);
+    DrawWindow(window, image, &region);
+    for (const TKRect& r : region) TKRegionAdd(window->unpresented, r);
+  }
+  return true;
+}
+
+}  // namespace
+
+TKImage* TKRenderWindow(TKWindow* window) {
+  if (!window) return nullptr;
+  TKImage* image = SizedImage(window);
+  if (!image) return nullptr;
+  ForgetInvalid(window);
+  DrawWindow(window, image, nullptr);
+  window->unpresented.assign(1, TKGetWindowContentRect(window));
+  // What drawing itself invalidated was drawn with the rest.
+  ForgetInvalid(window);
+  return image;
+}
+
+TKImage* TKRenderWholeWindow(TKWindow* window) {
+  if (!window) return nullptr;
+  TKImage* image = TKImageCreate(TKRectWidth(window->bounds), TKRectHeight(window->bounds));
+  if (image) DrawWindow(window, image, nullptr);
+  return image;
 }
 
 QVStatus TKWriteWindowPNG(TKWindow* window, const char* path) {
@@ -369,8 +443,13 @@ void TKRedrawInvalidWindows() {
   TKBackend* backend = TKBackendPtr();
   if (!backend || !backend->NeedsPresent()) return;
   for (TKWindow* w : TKWindowList()) {
-    if (!TKWindowAlive(w) || !w->visible || !w->invalid) continue;
-    if (TKRenderWindow(w)) backend->Present(w);
+    if (!TKWindowAlive(w) || !w->visible) continue;
+    if (!TKWindowNeedsRedraw(w) && w->unpresented.empty()) continue;
+    if (!UpdateWindowImage(w) || w->unpresented.empty()) continue;
+    // Only what was drawn goes to the screen.
+    const std::vector<TKRect> rects = std::move(w->unpresented);
+    w->unpresented.clear();
+    backend->Present(w, rects);
   }
 }
 

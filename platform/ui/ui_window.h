@@ -65,9 +65,11 @@ TKRect TKCenteredRect(int32_t width, int32_t height, TKWindow* parent);
 void TKSetWindowRefCon(TKWindow* window, intptr_t refCon);
 intptr_t TKGetWindowRefCon(TKWindow* window);
 
+// Marks the whole window, or a rectangle of it (window coordinates), to be
+// drawn again; only what was marked is drawn and put on the screen.
 void TKInvalidateWindow(TKWindow* window);
 void TKInvalidateRect(TKWindow* window, const TKRect& r);
-// Whether the window was invalidated since it was last drawn.
+// Whether any of the window was invalidated since it was last drawn.
 bool TKWindowNeedsRedraw(TKWindow* window);
 void TKSetWindowContentColor(TKWindow* window, TKColor color);
 
@@ -91,7 +93,8 @@ void TKAdvanceKeyboardFocus(TKWindow* window, bool backwards);
 int32_t TKRunModal(TKWindow* window);
 void TKEndModal(TKWindow* window, int32_t result);
 
-// Draws the window's content now and returns its image (owned by the window).
+// Draws the whole window now and returns its image (owned by the window).
+// The loop draws only what was invalidated, and puts only that on the screen.
 TKImage* TKRenderWindow(TKWindow* window);
 QVStatus TKWriteWindowPNG(TKWindow* window, const char* path);
 // The window's pixels as they are on the screen (a new image the caller
