@@ -9,11 +9,15 @@
 // above 24 with room to spare.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <string>
 
 #include "app/commands/media_services.h"
 #include "app/library/reference_images.h"
+#include "app/views/image_pane.h"
+#include "app/views/transport_bar.h"
 #include "bench/app/bench_window.h"
 #include "bench/bench_dpx_clip.h"
 #include "bench/bench_folder.h"
@@ -38,6 +42,13 @@ const std::string& Folder() {
 std::string FirstFrame() {
   static const std::string first = BenchWriteDPXClip(Folder(), "play", kFrames, kW, kH, true);
   return first;
+}
+
+// CPU time of the calling thread, in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // One played frame: the clip moved to frame n and the picture shown.
@@ -74,6 +85,47 @@ void CachedPlaybackInTheWindow(benchmark::State& state) {
   BenchCloseMainWindow();
 }
 
+// Playing through the transport as the session's timer does: the clock
+// moves on by a frame, the transport's tick steps the clip and updates its
+// readouts, and the loop's turn redraws what changed. Timed on the main
+// thread's own clock; the correction runs on the pool.
+void MainThreadPerPlayedFrame(benchmark::State& state) {
+  const uint32_t threads = BenchUsePool(state.range(0));
+  FirstFrame();
+  if (const char* failed = BenchOpenMainWindow(kW, kH)) return state.SkipWithError(failed);
+  BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
+  BenchRequire(MediaLoadSourceFile(FirstFrame().c_str()), "MediaLoadSourceFile");
+  TKRunPending();
+  for (int64_t n = 0; n < kFrames; ++n) PlayFrame(n);
+  BenchRequire(QVMediaSetCurrentFrame(SourceMedia(), 0), "QVMediaSetCurrentFrame");
+  TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane);
+  if (!bar) return state.SkipWithError("no transport bar");
+  double mainSeconds = 0;
+  int64_t played = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int64_t frame = 0;
+    if (QVMediaGetCurrentFrame(SourceMedia(), &frame) != QVMediaErr_NoErr || frame >= kFrames - 1 ||
+        !TransportIsPlaying(bar)) {
+      TransportPause(bar);
+      BenchRequire(QVMediaSetCurrentFrame(SourceMedia(), 0), "QVMediaSetCurrentFrame");
+      TransportPlay(bar);
+    }
+    // The clock reaches the next frame's time; nothing else runs meanwhile.
+    TKRunFor(1.0 / 24);
+    state.ResumeTiming();
+    const double start = ThreadSeconds();
+    TransportMediaPlaybackTick();
+    TKRunOnce(0);
+    mainSeconds += ThreadSeconds() - start;
+    ++played;
+  }
+  TransportPause(bar);
+  state.counters["main_thread_ms"] = played ? 1000 * mainSeconds / double(played) : 0;
+  state.counters["threads"] = threads;
+  BenchCloseMainWindow();
+}
+
 // FFmpeg's DPX decoder on one thread decoding the same frames from their files.
 void FFmpegDecodeTheSameFrames(benchmark::State& state) {
   AVCodecContext* decoder = bench::OneThreadDpxCodec(false);
@@ -82,12 +134,16 @@ void FFmpegDecodeTheSameFrames(benchmark::State& state) {
   AVFrame* frame = av_frame_alloc();
   FirstFrame();
   int64_t n = 0;
+  double seconds = 0;
   for (auto _ : state) {
     char name[64];
     std::snprintf(name, sizeof name, "/play.%04d.dpx", int(n++ % kFrames) + 1);
+    const double start = ThreadSeconds();
     if (!bench::DecodeDpxFile(decoder, packet, frame, Folder() + name)) state.SkipWithError("decode");
+    seconds += ThreadSeconds() - start;
   }
   state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main_thread_ms"] = n ? 1000 * seconds / double(n) : 0;
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&decoder);
@@ -96,4 +152,5 @@ void FFmpegDecodeTheSameFrames(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CachedPlaybackInTheWindow)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MainThreadPerPlayedFrame)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FFmpegDecodeTheSameFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
