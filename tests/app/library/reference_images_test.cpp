@@ -179,6 +179,20 @@ TEST_F(ReferenceImages, AFileThatCannotBeLoadedIsToldWhy) {
   TKImageDispose(loaded);
 }
 
+// A numbered frame chosen from a sequence whose first frame is of another
+// size is refused naming that frame and both sizes, not only the code.
+TEST_F(ReferenceImages, ASequenceWhoseFirstFrameIsOfAnotherSizeSaysSo) {
+  WriteTestDPX(folder, "seq.0001.dpx", 16, 8);
+  WriteTestDPX(folder, "seq.0002.dpx", 24, 8);
+  const std::string path = folder + "/seq.0002.dpx";
+  TKImage* loaded = nullptr;
+  const QVStatus status = LoadMediaFileFromPath(path.c_str(), &loaded, nullptr, false, nullptr, 0);
+  EXPECT_NE(status, kQVNoErr);
+  if (loaded) TKImageDispose(loaded);  // the caller's picture, made before the frame is read
+  EXPECT_EQ(std::string(LastImageLoadFailure()), "its first picture could not be read: " + folder +
+                                                     "/seq.0001.dpx: its picture is 16 x 8, the sequence's 24 x 8");
+}
+
 // A picture past the picture budget is refused from its header, and the
 // message names the file, the picture's size and the limit.
 TEST_F(ReferenceImages, APicturePastTheBudgetIsToldWithItsSize) {
