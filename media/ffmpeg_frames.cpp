@@ -89,9 +89,28 @@ bool FrameTaggedRec709(const AVFrame* frame) { return StoredCode(frame->colorspa
 
 bool FrameTaggedFullRange(const AVFrame* frame) { return StoredCode(frame->color_range) == int(AVCOL_RANGE_JPEG); }
 
+namespace {
+
+// The decoder for a stream: FFmpeg's own, except for VP8 and VP9 carrying
+// alpha (Matroska's AlphaMode), whose alpha travels beside the picture and
+// only libvpx's decoders read it.
+const AVCodec* StreamDecoder(const AVStream* st) {
+  const AVCodecParameters* par = st->codecpar;
+  const AVDictionaryEntry* alpha = av_dict_get(st->metadata, "alpha_mode", nullptr, 0);
+  if (alpha && std::strcmp(alpha->value, "1") == 0) {
+    const char* name = par->codec_id == AV_CODEC_ID_VP8   ? "libvpx"
+                       : par->codec_id == AV_CODEC_ID_VP9 ? "libvpx-vp9"
+                                                          : nullptr;
+    if (const AVCodec* codec = name ? avcodec_find_decoder_by_name(name) : nullptr) return codec;
+  }
+  return avcodec_find_decoder(par->codec_id);
+}
+
+}  // namespace
+
 AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threadCount) {
   const AVCodecParameters* par = format->streams[stream]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = StreamDecoder(format->streams[stream]);
   if (!codec) return nullptr;
   AVCodecContext* decoder = avcodec_alloc_context3(codec);
   if (!decoder) return nullptr;

@@ -32,7 +32,8 @@ bool FrameTaggedFullRange(const AVFrame* frame);
 // A decoder for the format's stream (threadCount 0: as many as the
 // libraries choose); null when none can be had. It refuses a picture past
 // the picture budget (picture_budget.h) as soon as its header is read,
-// before taking memory for it.
+// before taking memory for it. VP8 and VP9 with alpha are decoded by
+// libvpx, which gives the alpha.
 AVCodecContext* OpenStreamDecoder(AVFormatContext* format, int stream, int threadCount);
 
 // avformat_find_stream_info with the decoders it opens held to the picture

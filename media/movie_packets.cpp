@@ -6,16 +6,24 @@
 // it: a picture others are predicted from is shown when the next such
 // picture is decoded. The frame a packet shows is its rank among all
 // the presentation times; the key frames' ranks tell where decoding must
-// start for a frame.
+// start for a frame. Where the container gives no presentation times at all
+// (AVI), the pictures give their order (media/movie_picture_order.h).
+//
+// A picture shown before the first key frame's picture (the leading
+// B-frames of a stream cut inside an open group of pictures) is predicted
+// from a picture the file no longer holds: decoders drop it, and it is not
+// a frame of the movie.
 #include "media/movie_packets.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <string>
+
+#include "media/movie_picture_order.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -100,11 +108,18 @@ void RankPackets(MoviePacketTable* table, const std::vector<int64_t>& pts) {
     if (p.shownAt == AV_NOPTS_VALUE) p.shownAt = previous + 1;
     previous = p.shownAt;
   }
-  std::vector<int64_t> order(packets.size());
-  std::iota(order.begin(), order.end(), int64_t(0));
+  // Pictures shown before the first key frame's are not frames.
+  const auto firstKey = std::find_if(packets.begin(), packets.end(), [](const MoviePacket& p) { return p.key; });
+  const int64_t firstShown = firstKey != packets.end() ? firstKey->shownAt : INT64_MIN;
+  std::vector<int64_t> order;
+  order.reserve(packets.size());
+  for (size_t i = 0; i < packets.size(); ++i) {
+    packets[i].frame = -1;
+    if (packets[i].shownAt >= firstShown) order.push_back(int64_t(i));
+  }
   std::stable_sort(order.begin(), order.end(),
                    [&](int64_t a, int64_t b) { return packets[size_t(a)].shownAt < packets[size_t(b)].shownAt; });
-  table->shownTimes.resize(packets.size());
+  table->shownTimes.resize(order.size());
   for (size_t rank = 0; rank < order.size(); ++rank) {
     packets[size_t(order[rank])].frame = int64_t(rank);
     table->shownTimes[rank] = packets[size_t(order[rank])].shownAt;
@@ -114,7 +129,7 @@ void RankPackets(MoviePacketTable* table, const std::vector<int64_t>& pts) {
 }  // namespace
 
 std::shared_ptr<const MoviePacketTable> ReadMoviePacketTable(const char* path, AVFormatContext* format, int stream,
-                                                             AVPacket* packet) {
+                                                             AVPacket* packet, bool decodingTimesOnly) {
   FileStampKey stamp;
   const bool stamped = path && FileStamp(path, &stamp);
   if (stamped) {
@@ -129,12 +144,14 @@ std::shared_ptr<const MoviePacketTable> ReadMoviePacketTable(const char* path, A
     discards[i] = format->streams[i]->discard;
     if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
   }
+  PictureOrder* pictures = decodingTimesOnly ? PictureOrderStart(format->streams[stream]->codecpar) : nullptr;
   try {
     while (av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == stream) {
         table->packets.push_back(MoviePacket{packet->pos, packet->dts, 0, 0, packet->size,
                                              (packet->flags & AV_PKT_FLAG_KEY) != 0});
         pts.push_back(packet->pts);
+        PictureOrderAdd(pictures, packet);
       }
       av_packet_unref(packet);
     }
@@ -143,6 +160,8 @@ std::shared_ptr<const MoviePacketTable> ReadMoviePacketTable(const char* path, A
     table.reset();
   }
   for (unsigned i = 0; i < format->nb_streams; ++i) format->streams[i]->discard = discards[i];
+  if (table) PictureOrderFinish(pictures, &table->packets, &pts);
+  PictureOrderFree(pictures);
   if (!table || table->packets.empty()) return nullptr;
   try {
     RankPackets(table.get(), pts);

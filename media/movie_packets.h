@@ -20,14 +20,15 @@ struct MoviePacket {
   int64_t pos;       // byte position the container gives, -1 when it gives none
   int64_t dts;       // decoding time, as a reading from the start gives it
   int64_t shownAt;   // presentation time; estimated from the decoding time where the file gives none
-  int64_t frame;     // the frame the packet's picture is: its rank in presentation order
+  int64_t frame;     // the frame the packet's picture is: its rank in presentation order; -1 when
+                     // it cannot be decoded (it needs a picture from before the file's start)
   int32_t size;
-  bool key;
+  bool key;          // decoding can start here: a key frame that holds a picture
 };
 
 struct MoviePacketTable {
   std::vector<MoviePacket> packets;          // in decoding order
-  std::vector<int64_t> shownTimes;           // frame n's presentation time, frames in order
+  std::vector<int64_t> shownTimes;           // frame n's presentation time, frames in order (one per frame)
   std::unordered_map<int64_t, int64_t> packetAtPos;  // packet index by byte position
   std::vector<int64_t> keyPackets;           // indexes of the key packets, in decoding order
 };
@@ -36,9 +37,11 @@ struct MoviePacketTable {
 // position to its end (the caller seeks back afterwards); the same table
 // as before when the file at path (the same file, of the same size and
 // times) is one of the eight read last. Null when the stream has no packet
-// or the memory cannot be had.
+// or the memory cannot be had. decodingTimesOnly: the container gives each
+// packet's decoding time and no presentation time (AVI), so the order the
+// pictures are shown in is read from the pictures themselves.
 std::shared_ptr<const MoviePacketTable> ReadMoviePacketTable(const char* path, AVFormatContext* format, int stream,
-                                                             AVPacket* packet);
+                                                             AVPacket* packet, bool decodingTimesOnly);
 
 // The packet index to start decoding from for frame: the last key packet
 // whose picture is shown at or before the frame (0 when none is).

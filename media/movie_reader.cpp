@@ -20,6 +20,14 @@
 // are read (by the byte positions the table holds) and stamped with the
 // table's times, so that a picture is known by its number whatever times
 // the container gives after a seek.
+//
+// AVI gives decoding times only: where its pictures are decoded out of the
+// order they are shown (B-frames), its packets are read into the table too,
+// the order they are shown in read from the pictures, and a jump goes to
+// the key frame's decoding time. A movie's frames are the pictures it
+// shows: samples an edit list hides, and pictures that need one from
+// before the file's start, are not frames. A GIF of several pictures is a
+// movie.
 #include "media/movie_reader.h"
 
 #include <algorithm>
@@ -62,6 +70,7 @@ struct QVMovie {
   int64_t feedFrom = 0;      // packets before this index are read past, not decoded
   bool fed = false;          // a packet has gone to the decoder since the last seek
   bool byteSeekFirst = false;  // the container is best sought by byte position (MPEG streams)
+  bool seekByDecodingTime = false;  // the container's times are decoding times (AVI)
   QVMovieInfo info{};
 };
 
@@ -280,7 +289,8 @@ bool DecodeNumberedFrame(QVMovie* movie, int64_t frame) {
       if (pos < 0 || av_seek_frame(movie->format, -1, pos, AVSEEK_FLAG_BYTE) < 0) continue;
       Restart(movie, -1, start);
     } else {
-      if (av_seek_frame(movie->format, movie->videoStream, table.packets[size_t(start)].shownAt,
+      const media::MoviePacket& p = table.packets[size_t(start)];
+      if (av_seek_frame(movie->format, movie->videoStream, movie->seekByDecodingTime ? p.dts : p.shownAt,
                         AVSEEK_FLAG_BACKWARD) < 0)
         continue;
       Restart(movie, -1, start);
@@ -292,12 +302,30 @@ bool DecodeNumberedFrame(QVMovie* movie, int64_t frame) {
   return false;
 }
 
-// The image demuxers, and GIF, which has always come in as a still.
+bool FormatNamed(const AVFormatContext* format, const char* name) {
+  return format->iformat && std::strcmp(format->iformat->name, name) == 0;
+}
+
+// The image demuxers. (A GIF is a movie when it holds more than one picture.)
 bool IsImageFormat(const AVFormatContext* format) {
   const char* name = format->iformat ? format->iformat->name : "";
   const size_t n = std::strlen(name);
-  return std::strcmp(name, "image2") == 0 || std::strcmp(name, "gif") == 0 ||
-         (n > 5 && std::strcmp(name + n - 5, "_pipe") == 0);
+  return std::strcmp(name, "image2") == 0 || (n > 5 && std::strcmp(name + n - 5, "_pipe") == 0);
+}
+
+// The samples a movie shows: where the container's index lists every
+// sample, those its edit list does not hide; else the count the stream
+// gives (0 when it gives none).
+int64_t ShownSampleCount(AVStream* st) {
+  if (st->nb_frames <= 0) return 0;
+  const int entries = avformat_index_get_entries_count(st);
+  if (entries < st->nb_frames) return st->nb_frames;
+  int64_t shown = 0;
+  for (int i = 0; i < entries; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (e && !(e->flags & AVINDEX_DISCARD_FRAME)) ++shown;
+  }
+  return shown;
 }
 
 // Quarter turns clockwise the display matrix asks for, as players turn the
@@ -440,14 +468,18 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
       info.durationSeconds = double(st->duration) * st->time_base.num / st->time_base.den;
     else if (movie->format->duration > 0)
       info.durationSeconds = double(movie->format->duration) / AV_TIME_BASE;
-    info.sampleCount = st->nb_frames > 0 ? st->nb_frames : 0;
+    info.sampleCount = ShownSampleCount(movie->format->streams[movie->videoStream]);
     ReadUnevenFrameTimes(movie, movie->format->streams[movie->videoStream]);
     // A container whose index does not list every frame has its video
-    // packets read once into a table, and is read again from its start.
-    if (!(st->nb_frames > 0 && avformat_index_get_entries_count(st) >= st->nb_frames)) {
-      movie->packets = media::ReadMoviePacketTable(path, movie->format, movie->videoStream, movie->packet);
+    // packets read once into a table, and is read again from its start; so
+    // has one that gives decoding times only, where pictures are decoded out
+    // of the order they are shown.
+    movie->seekByDecodingTime = FormatNamed(movie->format, "avi") && st->codecpar->video_delay > 0;
+    if (movie->seekByDecodingTime || !(st->nb_frames > 0 && avformat_index_get_entries_count(st) >= st->nb_frames)) {
+      movie->packets = media::ReadMoviePacketTable(path, movie->format, movie->videoStream, movie->packet,
+                                                   movie->seekByDecodingTime);
       if (movie->packets) {
-        info.sampleCount = int64_t(movie->packets->packets.size());
+        info.sampleCount = int64_t(movie->packets->shownTimes.size());
         movie->frameTimes.clear();
       }
       counted = true;
@@ -458,6 +490,11 @@ QVMovieOpenResult QVMovieOpen(const char* path, QVMovie** out) {
       const char* name = d->long_name && std::strlen(d->long_name) < 32 ? d->long_name : d->name;
       std::snprintf(info.codecName, sizeof info.codecName, "%s", name);
     }
+  }
+  // A GIF of one picture is a still.
+  if (FormatNamed(movie->format, "gif") && info.sampleCount < 2) {
+    QVMovieClose(movie);
+    return kQVMovieNotAMovie;
   }
   ReadTimecode(movie, rate);
   ReadSoundTracks(movie);
