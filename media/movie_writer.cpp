@@ -84,16 +84,17 @@ struct CodecRow {
   uint32_t codec;
   const char* encoder;
   AVPixelFormat pixels;
+  const char* name;  // as the user knows it
 };
 
 // MJPEG stands for 'jpeg', ProRes 422 (prores_ks) for 'apcn', x264 for
 // 'avc1', 8-bit packed RGB (QuickTime's 'raw ') for 'raw '.
 const CodecRow kCodecs[] = {
-    {kQVCodecJPEG, "mjpeg", AV_PIX_FMT_YUVJ422P},
-    {kQVCodecProRes422, "prores_ks", AV_PIX_FMT_YUV422P10LE},
-    {kQVCodecH264, "libx264", AV_PIX_FMT_YUV420P},
-    {kQVCodecPNG, "png", AV_PIX_FMT_RGB24},
-    {kQVCodecRaw, "rawvideo", AV_PIX_FMT_RGB24},
+    {kQVCodecJPEG, "mjpeg", AV_PIX_FMT_YUVJ422P, "Motion JPEG"},
+    {kQVCodecProRes422, "prores_ks", AV_PIX_FMT_YUV422P10LE, "ProRes 422"},
+    {kQVCodecH264, "libx264", AV_PIX_FMT_YUV420P, "H.264"},
+    {kQVCodecPNG, "png", AV_PIX_FMT_RGB24, "PNG"},
+    {kQVCodecRaw, "rawvideo", AV_PIX_FMT_RGB24, "uncompressed RGB"},
 };
 
 const CodecRow* FindCodec(uint32_t codec) {
@@ -465,6 +466,22 @@ void TimecodeEntry(const QVMovieWriterSettings& s, char* text, size_t size) {
 
 }  // namespace
 
+bool QVMovieWriterSizeRefusal(const QVMovieWriterSettings* settings, char* text, size_t size) {
+  const CodecRow* row = settings ? FindCodec(settings->codec) : nullptr;
+  if (!row || size == 0) return false;
+  // 4:2:0 needs even sizes, 4:2:2 an even width.
+  const bool rows420 = row->pixels == AV_PIX_FMT_YUV420P;
+  const bool oddWidth = row->pixels != AV_PIX_FMT_RGB24 && settings->width % 2 != 0;
+  const bool oddHeight = rows420 && settings->height % 2 != 0;
+  if (!oddWidth && !oddHeight) return false;
+  std::snprintf(text, size,
+                "%s pictures (Y'CbCr %s) need an even %s, and the movie is %u x %u; choose an even size, or a "
+                "codec without subsampling (PNG or uncompressed RGB)",
+                row->name, rows420 ? "4:2:0" : "4:2:2", rows420 ? "width and height" : "width", settings->width,
+                settings->height);
+  return true;
+}
+
 const char* QVMovieWriterEncoderName(uint32_t codec) {
   const CodecRow* row = FindCodec(codec);
   return row ? row->encoder : "";
@@ -483,10 +500,8 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
   const CodecRow* row = FindCodec(settings->codec);
   const AVCodec* codec = row ? avcodec_find_encoder_by_name(row->encoder) : nullptr;
   if (!codec) return QVMediaErr_CodecNotFound;
-  // 4:2:0 needs even sizes, 4:2:2 an even width.
-  const bool subsampled = row->pixels != AV_PIX_FMT_RGB24;
-  if (subsampled && (settings->width % 2 || (row->pixels == AV_PIX_FMT_YUV420P && settings->height % 2)))
-    return QVMediaErr_ParameterError;
+  char refusal[8];
+  if (QVMovieWriterSizeRefusal(settings, refusal, sizeof refusal)) return QVMediaErr_ParameterError;
 
   auto* w = new (std::nothrow) QVMovieWriter;
   if (!w) return QVMediaErr_InsufficientMemory;

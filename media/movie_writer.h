@@ -10,6 +10,7 @@
 // temporary file, so no half-written movie is ever left under the name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/frame_buffer.h"
@@ -58,6 +59,11 @@ struct QVMovieWriterSettings {
 // -43 for a folder that is not there), else 0.
 QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* settings, QVMovieWriter** out,
                              QVStatus* ioStatus = nullptr);
+// Whether the codec cannot take pictures of the settings' size (4:2:0
+// needs an even width and height, 4:2:2 an even width), for which
+// QVMovieWriterOpen gives 1006: then text has the reason in words, naming
+// the codec, the size and what can be written instead.
+bool QVMovieWriterSizeRefusal(const QVMovieWriterSettings* settings, char* text, size_t size);
 // Encodes one frame at the writer's size; 1029 when the write fails.
 QVMediaErr QVMovieWriterAddFrame(QVMovieWriter* writer, const void* pixels, uint32_t rowBytes,
                                  QVMovieWriterPixels layout);

@@ -374,6 +374,9 @@ QVMediaErr RenderMovie(QVOutputJobParams* params, const std::string& path, const
   QVMovieWriter* writer = nullptr;
   uint32_t result = QVMovieWriterOpen(path.c_str(), &s, &writer);
   if (result == QVMediaErr_ExportFailed) media::NoteOutputFailure(params, path, PLStatusFromErrno(errno));
+  char refusal[256];
+  if (result == QVMediaErr_ParameterError && QVMovieWriterSizeRefusal(&s, refusal, sizeof refusal))
+    media::NoteOutputRefusal(params, path, refusal);
   if (!result) {
     // The job's frames: a frame provider's output frames, converted as
     // they are; else the decode frames, placed into the output frame (which

@@ -1024,6 +1024,52 @@ TEST_F(OutputJobs, AMovieIsNeverWrittenOverItsSource) {
             "Cannot save \"" + source_ + "\": it is the clip being rendered; choose another name");
 }
 
+// A movie job at a size its codec's subsampling cannot take is refused with
+// the reason in words and nothing written; codecs without subsampling
+// write the odd size as it is.
+TEST_F(OutputJobs, AnOddSizeTheCodecCannotTakeIsRefusedSayingWhy) {
+  struct Case {
+    uint32_t codec;
+    uint32_t width, height;
+    const char* refusal;  // null: written
+  } cases[] = {
+      {kQVCodecH264, 63, 35,
+       "H.264 pictures (Y'CbCr 4:2:0) need an even width and height, and the movie is 63 x 35; choose an even size, "
+       "or a codec without subsampling (PNG or uncompressed RGB)"},
+      {kQVCodecH264, 64, 35,
+       "H.264 pictures (Y'CbCr 4:2:0) need an even width and height, and the movie is 64 x 35; choose an even size, "
+       "or a codec without subsampling (PNG or uncompressed RGB)"},
+      {kQVCodecJPEG, 63, 36,
+       "Motion JPEG pictures (Y'CbCr 4:2:2) need an even width, and the movie is 63 x 36; choose an even size, or a "
+       "codec without subsampling (PNG or uncompressed RGB)"},
+      {kQVCodecProRes422, 64, 35, nullptr},
+      {kQVCodecPNG, 63, 35, nullptr},
+  };
+  for (const Case& c : cases) {
+    QVOutputJobParams p = Params(kQVOutputMovie, "odd.mov");
+    p.outputWidth = c.width;
+    p.outputHeight = c.height;
+    p.writeSettings.codec = c.codec;
+    const uint32_t result = QVMediaStartOutputJob(&p);
+    const std::string path = renders_ + "/odd.mov";
+    if (c.refusal) {
+      EXPECT_EQ(result, QVMediaErr_ParameterError) << c.width << "x" << c.height;
+      EXPECT_EQ(QVOutputTakeFailureText(&p), "Cannot save \"" + path + "\": " + c.refusal);
+      EXPECT_FALSE(fs::exists(path));
+    } else {
+      EXPECT_EQ(result, QVMediaErr_NoErr) << c.width << "x" << c.height;
+      EXPECT_EQ(QVOutputTakeFailureText(&p), "");
+      if (HaveTool("ffprobe")) {
+        EXPECT_EQ(RunCapture("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+                             path + "'"),
+                  std::to_string(c.width) + "," + std::to_string(c.height) + "\n");
+      }
+    }
+    EXPECT_EQ(Files(renders_), c.refusal ? std::vector<std::string>{} : std::vector<std::string>{"odd.mov"});
+    fs::remove(path);
+  }
+}
+
 TEST_F(OutputJobs, AFullDiskFailsTheJobWithNothingHalfWritten) {
   const std::string small = folder_ + "/small";
   fs::create_directories(small);
