@@ -293,27 +293,10 @@ TKFont VFControlFont() {
   return font;
 }
 
-TKColor VFColor(int entry) {
-  const QVRGBColor& c = gInterfaceColors[std::clamp(entry, 0, kUIInterfaceColorCount - 1)];
-  return TKColorFrom16(c.red, c.green, c.blue);
-}
+TKColor VFColor(int entry) { return UIInterfaceColor(entry); }
 
 QVStatus VFControlColorProc(TKControl* control, int32_t message, TKColor* color) {
-  if (!control || !color) return kQVErrNotHandled;
-  if (message == kTKColorBackground) {
-    *color = VFColor(kUIColorControlBackground);
-    return kQVNoErr;
-  }
-  if (message != kTKColorText) return kQVErrNotHandled;
-  switch (TKGetControlKind(control)) {
-    case kTKControlPushButton:
-    case kTKControlPopupButton:
-    case kTKControlBevelButton: return kQVErrNotHandled;  // the toolkit's own button text colours
-    default: break;
-  }
-  const bool active = TKIsControlActive(control) && TKIsControlEnabled(control);
-  *color = VFColor(active ? kUIColorLabelTextActive : kUIColorLabelTextInactive);
-  return kQVNoErr;
+  return UIInterfaceColorProc(control, message, color);
 }
 
 void VFAttachValueSlider(TKControl* part, VFValueSlider* record) { VFSetPointerProperty(part, kPropRecord, record); }

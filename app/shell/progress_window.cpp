@@ -4,15 +4,16 @@
 #include <string>
 
 #include "app/shell/startup.h"
+#include "app/state/product_pictures.h"
 #include "core/task_pool.h"
 #include "platform/ui/toolkit.h"
 #include "support/alerts.h"
 
 namespace {
 
-constexpr int32_t kWidth = 351;
-constexpr int32_t kHeight = 303;
-constexpr int32_t kBackgroundPicture = 280;
+constexpr int32_t kWidth = kUIProductWindowWidth;
+constexpr int32_t kHeight = kUIProductWindowHeight;
+constexpr int32_t kBackgroundPicture = kUIBackgroundPicture;
 // The 16-bit colour (65535, 52428, 0), as TKColorFrom16 makes it.
 constexpr TKColor kContent{65535 / 65535.0, 52428 / 65535.0, 0.0, 1.0};
 // A font holds its family's name as a string, so it is made where it is used.

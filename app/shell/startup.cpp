@@ -17,6 +17,7 @@
 #include "app/views/preview_outputs.h"
 #include "app/shell/input_script.h"
 #include "app/state/app_state.h"
+#include "app/state/product_pictures.h"
 #include "app/state/save_failure.h"
 #include "app/state/service_hooks.h"
 #include "app/state/ui_state.h"
@@ -451,7 +452,9 @@ int UIMain(int argc, char** argv) {
   }
   gUIHostProcess = UICommHostSerial();
 
-  // 7-10: progress, folders, the screen.
+  // 7-10: progress, folders, the screen. The pictures of the progress window
+  // and the about box are drawn first; without them both show their colour.
+  if (!UIRegisterProductPictures()) PLLogWrite("velmora-ui", "the about box and progress pictures could not be made");
   TKWindow* progress = OpenProgressWindow();
   if (reset) {
     // Steps are shown as far as the window can show them; start-up goes on either way.

@@ -77,3 +77,31 @@ void ApplyInterfaceSaturation(int32_t saturation) {
   const uint16_t grey = uint16_t(std::clamp(std::lround(98304.0 * luma / 65535.0), 0L, 65535L));
   gInterfaceAccentColors[5] = {grey, grey, grey};
 }
+
+TKColor UIInterfaceColor(int entry) {
+  const QVRGBColor& c = gInterfaceColors[std::clamp(entry, 0, kUIInterfaceColorCount - 1)];
+  return TKColorFrom16(c.red, c.green, c.blue);
+}
+
+TKColor UIAccentColor(int entry) {
+  const QVRGBColor& c = gInterfaceAccentColors[std::clamp(entry, 0, kUIAccentColorCount - 1)];
+  return TKColorFrom16(c.red, c.green, c.blue);
+}
+
+QVStatus UIInterfaceColorProc(TKControl* control, int32_t message, TKColor* color) {
+  if (!control || !color) return kQVErrNotHandled;
+  if (message == kTKColorBackground) {
+    *color = UIInterfaceColor(kUIColorControlBackground);
+    return kQVNoErr;
+  }
+  if (message != kTKColorText) return kQVErrNotHandled;
+  switch (TKGetControlKind(control)) {
+    case kTKControlPushButton:
+    case kTKControlPopupButton:
+    case kTKControlBevelButton: return kQVErrNotHandled;  // the toolkit's own button text colours
+    default: break;
+  }
+  const bool active = TKIsControlActive(control) && TKIsControlEnabled(control);
+  *color = UIInterfaceColor(active ? kUIColorLabelTextActive : kUIColorLabelTextInactive);
+  return kQVNoErr;
+}

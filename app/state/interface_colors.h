@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/ui/ui_control.h"
 #include "support/support_types.h"
 
 constexpr int kUIInterfaceColorCount = 41;
@@ -33,3 +34,14 @@ void InitInterfaceColors();
 void ApplyInterfaceBrightness(int32_t brightness);
 // Rebuilds gInterfaceAccentColors desaturated by saturation (16.16 fixed point).
 void ApplyInterfaceSaturation(int32_t saturation);
+
+// An entry of gInterfaceColors or gInterfaceAccentColors as the toolkit's
+// colour (entries out of range are held to the table).
+TKColor UIInterfaceColor(int entry);
+TKColor UIAccentColor(int entry);
+
+// The colour proc of the controls drawn in the interface colours: the
+// background is entry 0; the toolkit's buttons keep their own text colours
+// (kQVErrNotHandled); any other control's text takes entry 28, or 29 while
+// it is inactive or disabled. kQVErrNotHandled for any other message.
+QVStatus UIInterfaceColorProc(TKControl* control, int32_t message, TKColor* color);

@@ -291,18 +291,8 @@ constexpr int kBarSelectedToolEntry = 16;  // behind the chosen pointer tool
 constexpr int kBarButtonEntry = 2;         // the rapid preview button, unlit
 constexpr int kBarLitAccent = 0;           // the rapid preview lit, the frame round Play while playing
 
-TKColor InterfaceColor(int entry) {
-  const QVRGBColor& c = gInterfaceColors[std::clamp(entry, 0, kUIInterfaceColorCount - 1)];
-  return TKColorFrom16(c.red, c.green, c.blue);
-}
-
-TKColor AccentColor(int entry) {
-  const QVRGBColor& c = gInterfaceAccentColors[std::clamp(entry, 0, kUIAccentColorCount - 1)];
-  return TKColorFrom16(c.red, c.green, c.blue);
-}
-
 // The ink of the bar's text and glyphs, active or not.
-TKColor BarInk(bool active) { return InterfaceColor(active ? kUIColorLabelTextActive : kUIColorLabelTextInactive); }
+TKColor BarInk(bool active) { return UIInterfaceColor(active ? kUIColorLabelTextActive : kUIColorLabelTextInactive); }
 
 void BringReadoutUp(TransportRecord* r);
 
@@ -311,7 +301,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
   const TKRect b = TKGetControlBounds(bar);
   // The bar's own colour proc gives its background and ink, as it gives them
   // to the toolkit.
-  TKColor background = InterfaceColor(kUIColorControlBackground);
+  TKColor background = UIInterfaceColor(kUIColorControlBackground);
   if (TransportControlColorProc(bar, kTKColorBackground, &background) != kQVNoErr) return;
   TKSetFillColor(ctx, background);
   TKFillRect(ctx, b);
@@ -328,7 +318,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     // The 'Rpvw' button, lit while the bar's rapid preview renders or plays.
     const TKRect rp = RapidPreviewRect(b);
     const bool on = RapidPreviewBar() == bar;
-    TKSetFillColor(ctx, on ? AccentColor(kBarLitAccent) : InterfaceColor(kBarButtonEntry));
+    TKSetFillColor(ctx, on ? UIAccentColor(kBarLitAccent) : UIInterfaceColor(kBarButtonEntry));
     TKFillRect(ctx, rp);
     TKSetFillColor(ctx, ink);
     const double cx = (rp.left + rp.right) / 2.0, cy = (rp.top + rp.bottom) / 2.0;
@@ -344,7 +334,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     if (!ToolOffered(r, i)) continue;
     const TKRect box = ToolRect(b, i);
     if (kToolOrder[i] == current) {
-      TKSetFillColor(ctx, InterfaceColor(kBarSelectedToolEntry));
+      TKSetFillColor(ctx, UIInterfaceColor(kBarSelectedToolEntry));
       TKFillRect(ctx, box);
     }
     TKSetStrokeColor(ctx, ink);
@@ -372,7 +362,7 @@ void DrawBar(TKControl* bar, TKContext* ctx) {
     if (i == 0 || i == 5) TKFillRect(ctx, TKRect{mid - 5, int32_t(forward ? x + 8 : x - 2), mid + 5, int32_t(forward ? x + 10 : x)});
   }
   if (SlotOf(bar) >= 0 || (PlaysPreviewMovie(bar) && RPMoviePlaying())) {
-    TKSetStrokeColor(ctx, AccentColor(kBarLitAccent));
+    TKSetStrokeColor(ctx, UIAccentColor(kBarLitAccent));
     TKFrameRect(ctx, TKRect{mid - 7, left + kGlyphStep * 3 - 2, mid + 7, left + kGlyphStep * 3 + 10});
   }
 }
@@ -495,20 +485,7 @@ QVStatus CreateTransportBar(TKWindow* window, const TKRect& bounds, int32_t idNu
 }
 
 QVStatus TransportControlColorProc(TKControl* control, int32_t message, TKColor* color) {
-  if (!control || !color) return kQVErrNotHandled;
-  if (message == kTKColorBackground) {
-    *color = InterfaceColor(kUIColorControlBackground);
-    return kQVNoErr;
-  }
-  if (message != kTKColorText) return kQVErrNotHandled;
-  switch (TKGetControlKind(control)) {
-    case kTKControlPushButton:
-    case kTKControlPopupButton:
-    case kTKControlBevelButton: return kQVErrNotHandled;  // the toolkit's own button text colours
-    default: break;
-  }
-  *color = BarInk(TKIsControlActive(control) && TKIsControlEnabled(control));
-  return kQVNoErr;
+  return UIInterfaceColorProc(control, message, color);
 }
 
 void TransportSetPane(TKControl* bar, TKControl* pane) {

@@ -1,15 +1,17 @@
 // The about box: the background picture, the product picture and the
 // version; a click anywhere closes it.
 #include "app/window/about_box.h"
+
+#include "app/state/product_pictures.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
 
-constexpr int32_t kWidth = 351;
-constexpr int32_t kHeight = 303;
-constexpr int32_t kBackgroundPicture = 280;
-constexpr int32_t kBackgroundCommandPicture = 283;
-constexpr int32_t kProductPicture = 258;
+constexpr int32_t kWidth = kUIProductWindowWidth;
+constexpr int32_t kHeight = kUIProductWindowHeight;
+constexpr int32_t kBackgroundPicture = kUIBackgroundPicture;
+constexpr int32_t kBackgroundCommandPicture = kUIBackgroundCommandPicture;
+constexpr int32_t kProductPicture = kUIProductPicture;
 
 }  // namespace
 
