@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -197,10 +198,40 @@ QVStatus PLBeginReplacement(const char* path, unsigned mode, PLReplacement* r) {
   return kQVNoErr;
 }
 
+QVStatus PLBeginReplacementIn(int folder, const char* path, unsigned mode, PLReplacement* r) {
+  if (folder < 0 || !path || !*path || !r) return kQVErrParam;
+  r->path = path;
+  const std::string leaf = LeafOf(r->path);
+  if (leaf.empty() || leaf == "." || leaf == "..") return kQVErrParam;
+  r->mode = mode;
+  r->folder = folder;
+  // mkostemp's names, made by name within the folder.
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return PLStatusFromErrno(errno);
+    std::string name = std::string(kPLTempFilePrefix) + leaf + kPLTempFileMark;
+    for (unsigned char c : random) name += kLetters[c % (sizeof kLetters - 1)];
+    r->fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (r->fd >= 0) {
+      r->temp = FolderOf(r->path) + "/" + name;
+      flock(r->fd, LOCK_EX);
+      fsetxattr(r->fd, kMarkAttribute, leaf.data(), leaf.size(), 0);
+      return kQVNoErr;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int why = errno;
+  r->folder = -1;
+  errno = why;
+  return PLStatusFromErrno(why);
+}
+
 void PLAbandonReplacement(PLReplacement* r) {
   if (!r) return;
   if (r->fd >= 0) close(r->fd);
-  if (!r->temp.empty()) unlink(r->temp.c_str());
+  if (!r->temp.empty() && r->folder >= 0) unlinkat(r->folder, LeafOf(r->temp).c_str(), 0);
+  else if (!r->temp.empty()) unlink(r->temp.c_str());
   r->fd = -1;
   r->temp.clear();
 }
@@ -214,7 +245,10 @@ QVStatus PLCommitReplacement(PLReplacement* r) {
   // The mark is for files left behind; the finished file does not carry it.
   if (st == kQVNoErr) fremovexattr(r->fd, kMarkAttribute);
   if (st == kQVNoErr && fsync(r->fd) != 0) st = PLStatusFromErrno(errno);
-  if (st == kQVNoErr && rename(r->temp.c_str(), r->path.c_str()) != 0) st = PLStatusFromErrno(errno);
+  if (st == kQVNoErr &&
+      (r->folder >= 0 ? renameat(r->folder, LeafOf(r->temp).c_str(), r->folder, LeafOf(r->path).c_str())
+                      : rename(r->temp.c_str(), r->path.c_str())) != 0)
+    st = PLStatusFromErrno(errno);
   if (st != kQVNoErr) {
     const int why = errno;  // kept for the caller's message
     PLAbandonReplacement(r);
@@ -225,6 +259,10 @@ QVStatus PLCommitReplacement(PLReplacement* r) {
   r->fd = -1;
   r->temp.clear();
   if (close(fd) != 0) return PLStatusFromErrno(errno);
+  if (r->folder >= 0) {
+    fsync(r->folder);
+    return kQVNoErr;
+  }
   int dir = open(FolderOf(r->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
@@ -294,13 +332,18 @@ QVStatus PLReplaceFileContents(const char* path, const void* bytes, size_t lengt
 
 QVStatus PLReplaceFileContentsReportingErrno(const char* path, const void* bytes, size_t length, unsigned mode,
                                              int* err) {
+  return PLReplaceFileContentsIn(-1, path, bytes, length, mode, err);
+}
+
+QVStatus PLReplaceFileContentsIn(int folder, const char* path, const void* bytes, size_t length, unsigned mode,
+                                 int* err) {
   *err = 0;
   if (!path || !*path || (!bytes && length)) {
     *err = EINVAL;
     return kQVErrParam;
   }
   PLReplacement r;
-  QVStatus st = PLBeginReplacement(path, mode, &r);
+  QVStatus st = folder >= 0 ? PLBeginReplacementIn(folder, path, mode, &r) : PLBeginReplacement(path, mode, &r);
   if (st == kQVNoErr) {
     st = WriteAll(r.fd, static_cast<const char*>(bytes), length, err);
     if (st != kQVNoErr) {

@@ -51,6 +51,7 @@ struct PLReplacement {
   std::string temp;   // the temporary file's path
   std::string path;   // the file it replaces
   unsigned mode = 0666;
+  int folder = -1;    // the folder's descriptor when made by PLBeginReplacementIn (not owned)
 };
 // The user's file-creation mask (umask), read without changing it.
 unsigned PLFileCreationMask();
@@ -59,6 +60,12 @@ unsigned PLFileCreationMask();
 // file, 0600 for one private to the user. On failure of this and of
 // PLCommitReplacement, errno tells the system's reason.
 QVStatus PLBeginReplacement(const char* path, unsigned mode, PLReplacement* r);
+// The same inside the folder open on `folder` (a descriptor the caller
+// holds open until the commit): the temporary file is made and renamed by
+// name within that folder, so a folder swapped for another, or for a link,
+// after it was opened can't redirect the file. `path` names the file in
+// messages; its last name is the file's name in the folder.
+QVStatus PLBeginReplacementIn(int folder, const char* path, unsigned mode, PLReplacement* r);
 // Gives the temporary file its mode, syncs and closes it and renames it over
 // the file (then syncs the folder). On failure the temporary file is removed
 // and the old file is untouched.
@@ -84,3 +91,7 @@ QVStatus PLReplaceFileContents(const char* path, const void* bytes, size_t lengt
 // none did), for callers that map it their own way.
 QVStatus PLReplaceFileContentsReportingErrno(const char* path, const void* bytes, size_t length, unsigned mode,
                                              int* err);
+// The same within the folder open on `folder` (see PLBeginReplacementIn);
+// a negative `folder` writes by path as above.
+QVStatus PLReplaceFileContentsIn(int folder, const char* path, const void* bytes, size_t length, unsigned mode,
+                                 int* err);

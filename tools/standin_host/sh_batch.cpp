@@ -59,7 +59,7 @@ bool renderOne(Shared& s, const SHBatchFrame& f, WorkerFrames* w, std::string* e
     return false;
   }
   SHFrameToImage(w->out, bits, &image);
-  if (!SHWritePNG(f.output, image, error)) {
+  if (!SHWritePNG(f.output, image, error, s.settings->out_folder)) {
     *fatal = true;
     return false;
   }

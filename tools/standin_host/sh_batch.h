@@ -25,6 +25,7 @@ struct SHBatchSettings {
   bool smart = true;      // smart render when the effect offers it
   int32_t threads = 1;    // 1 to 64
   uint64_t memory_budget = uint64_t(512) << 20;  // bytes of frames in flight at most
+  int out_folder = -1;    // a descriptor of the outputs' folder: every frame is written within it by name
 };
 
 struct SHBatchResult {

@@ -180,7 +180,7 @@ bool SHReadPNG(const std::string& path, SHImage* image, std::string* error) {
   return true;
 }
 
-bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error) {
+bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error, int folder) {
   if (image.width <= 0 || image.height <= 0 ||
       image.samples.size() != size_t(image.width) * size_t(image.height) * 4 ||
       (image.bits != 8 && image.bits != 16)) {
@@ -189,7 +189,8 @@ bool SHWritePNG(const std::string& path, const SHImage& image, std::string* erro
   }
   // A new file beside the output, renamed over it once complete.
   PLReplacement replacement;
-  if (PLBeginReplacement(path.c_str(), 0666, &replacement) != kQVNoErr) {
+  if ((folder >= 0 ? PLBeginReplacementIn(folder, path.c_str(), 0666, &replacement)
+                   : PLBeginReplacement(path.c_str(), 0666, &replacement)) != kQVNoErr) {
     *error = "cannot write " + path + ": " + reason();
     return false;
   }

@@ -51,14 +51,14 @@ bool SHReadPNG(const std::string& path, SHImage* image, std::string* error) {
   return true;
 }
 
-bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error) {
+bool SHWritePNG(const std::string& path, const SHImage& image, std::string* error, int folder) {
   std::vector<uint8_t> bytes = PLPngEncode(image);
   if (bytes.empty()) {
     *error = "bad image";
     return false;
   }
   int err = 0;
-  if (PLReplaceFileContentsReportingErrno(path.c_str(), bytes.data(), bytes.size(), 0666, &err) != kQVNoErr) {
+  if (PLReplaceFileContentsIn(folder, path.c_str(), bytes.data(), bytes.size(), 0666, &err) != kQVNoErr) {
     *error = "cannot write " + path + ": " + SHErrnoReason(err ? err : EIO);
     return false;
   }

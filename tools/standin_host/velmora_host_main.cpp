@@ -26,6 +26,7 @@
 #include "platform/file_contents.h"
 #include "platform/folders.h"
 #include "platform/host/host_signatures.h"
+#include "platform/trusted_path.h"
 #include "tools/standin_host/driver/sh_host.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_full_interface.h"
@@ -54,10 +55,14 @@ int usage(const std::string& message) {
   return kExitUsage;
 }
 
-// Makes a folder and the folders above it; false with the path and the
-// system's reason. `made`, when given, gets the folders this made, deepest
-// first.
-bool makeFolder(const std::string& dir, std::string* error, std::vector<fs::path>* made = nullptr) {
+// Makes a folder and the folders above it, following only links of this
+// user or root on the way; false with the path and the reason. `made`, when
+// given, gets the folders this made, deepest first. With `folder` the
+// folder must be this user's own, and a descriptor of it, opened once, is
+// left there: whatever is later put in its place, the frames written
+// through it stay in it.
+bool makeFolder(const std::string& dir, std::string* error, std::vector<fs::path>* made = nullptr,
+                int* folder = nullptr) {
   std::error_code ec;
   if (made) {
     for (fs::path p = fs::absolute(dir, ec).lexically_normal(); !p.empty() && !fs::exists(p, ec);
@@ -66,10 +71,13 @@ bool makeFolder(const std::string& dir, std::string* error, std::vector<fs::path
       made->push_back(p);
     }
   }
-  fs::create_directories(dir, ec);
-  if (!ec && fs::is_directory(dir, ec)) return true;
-  *error = "cannot make the folder " + dir + ": " + (ec ? ec.message() : "a file is in the way");
-  return false;
+  const int fd = PLOpenWritableFolder(dir.c_str(), true, folder != nullptr, error);
+  if (fd < 0) return false;
+  if (folder)
+    *folder = fd;
+  else
+    close(fd);
+  return true;
 }
 
 int makeClip(const std::string& dir) {
@@ -275,6 +283,14 @@ int run(int argc, char** argv) {
       return usage(exchangeProject + " would replace the project " + o.project + "; name another with --save-project");
   }
 
+  // A project to be saved where a folder is can't be saved: said before
+  // any work, as every other option that fails.
+  for (const std::string& project : {exchangeProject, o.save_project}) {
+    std::error_code ec;
+    if (!project.empty() && fs::is_directory(project, ec))
+      return complain("cannot save the project to " + project + ": it is a folder"), kExitFailed;
+  }
+
   // Every input is checked before anything is rendered or written.
   std::vector<SHBatchFrame> frames;
   size_t bad = 0;
@@ -311,7 +327,8 @@ int run(int argc, char** argv) {
     std::error_code ec;
     for (const fs::path& p : madeFolders) fs::remove(p, ec);  // only while empty
   };
-  if (!makeFolder(o.out_dir, &error, &madeFolders)) return complain(error), kExitFailed;
+  int outFolder = -1;
+  if (!makeFolder(o.out_dir, &error, &madeFolders, &outFolder)) return complain(error), kExitFailed;
   // Temporary files a killed run left in the folders written to go now,
   // whatever the names of the frames it was writing.
   std::set<std::string> written;
@@ -355,6 +372,7 @@ int run(int argc, char** argv) {
   settings.layout = o.layout;
   settings.bits = o.bits;
   settings.smart = o.smart;
+  settings.out_folder = outFolder;
   settings.threads = o.threads ? o.threads : int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
   Progress progress;
   progress.terminal = isatty(STDERR_FILENO) != 0;

@@ -2,6 +2,9 @@
 // memory budget; progress for every frame; bad inputs skipped and reported.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "platform/host/host_handles.h"
+#include "platform/trusted_path.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 #include "tools/standin_host/sh_batch.h"
 #include "tools/standin_host/sh_png.h"
@@ -111,6 +116,56 @@ TEST(StandinBatch, EveryFrameReportsProgressAndABadOneIsSkipped) {
   EXPECT_EQ(seen.total, 6u);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(std::filesystem::exists(dir + "/out" + std::to_string(i) + ".png"), i != 3) << i;
+}
+
+// In a shared folder without the sticky bit another user swaps the output
+// folder for a link to a folder of ours once the first frame is written:
+// every frame is written through the folder opened at the start, so the
+// rest still go to it, under its new name, and none to the link's folder.
+TEST(StandinBatch, AnOutputFolderSwappedDuringTheRenderKeepsEveryFrame) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  const std::string dir = MakeScratchFolder("swapped");
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  setenv("VELMORA_PREFERENCES", dir.c_str(), 1);
+  std::filesystem::create_directories(dir + "/victim");
+  std::vector<SHBatchFrame> frames;
+  for (int i = 0; i < 6; ++i) {
+    SHBatchFrame f = WriteInput(dir, i, 64, 36, 8);
+    f.output = dir + "/out/out" + std::to_string(i) + ".png";
+    frames.push_back(f);
+  }
+  std::string why;
+  const int folder = PLOpenWritableFolder((dir + "/out").c_str(), true, true, &why);
+  ASSERT_GE(folder, 0) << why;
+  StartedEffect effect;
+  ASSERT_TRUE(effect.started);
+  SHBatchSettings settings;
+  settings.threads = 1;
+  settings.out_folder = folder;
+  struct Swap {
+    std::string dir;
+    bool planted = false;
+  } swap{dir};
+  std::atomic<bool> quit{false};
+  SHBatchResult result = SHRenderBatch(
+      &effect.host, frames, settings, &quit,
+      [](size_t done, size_t, void* context) {
+        auto* s = static_cast<Swap*>(context);
+        if (done != 1) return;
+        std::filesystem::rename(s->dir + "/out", s->dir + "/moved");
+        OtherUserProcess other([&] { return symlink("victim", (s->dir + "/out").c_str()) == 0; }, false);
+        s->planted = other.planted;
+      },
+      &swap);
+  close(folder);
+  ASSERT_TRUE(swap.planted);
+  EXPECT_TRUE(result.fatal.empty()) << result.fatal;
+  EXPECT_EQ(result.written, 6u);
+  size_t victims = 0, kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/victim")) victims += !e.path().empty();
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/moved")) kept += !e.path().empty();
+  EXPECT_EQ(victims, 0u);
+  EXPECT_EQ(kept, 6u);
 }
 
 // A worker keeps its image and frames from one frame to the next: a batch

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/killed_writer.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 #include "tests/small_disk.h"
 #include "tools/standin_host/sh_png.h"
@@ -165,6 +167,7 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
       {{"--host", "FXT"}, 2, "four characters"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--out", "file/out"}, 1, "cannot make the folder file/out: Not a directory"},
+      {{"--save-project", "folder.vlhp"}, 1, "cannot save the project to folder.vlhp: it is a folder"},
       {{}, 2, "VELMORA_DOCUMENTS=docs: a folder variable must hold an absolute path", "VELMORA_DOCUMENTS=docs"},
   };
   for (const Case& c : cases) {
@@ -180,6 +183,47 @@ TEST(VelmoraHostCommandLine, WrongOptionsValuesAndFilesAreRefusedWithAReason) {
     EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir + "/out")) << c.says << ": nothing is written after a refusal";
   }
+}
+
+// Another user who may write in the folder the run is in (a shared folder
+// without the sticky bit, where the kernel's protection of links does not
+// hold) plants the output folder, or a folder on its way, as a link to a
+// folder of ours, or makes the output folder: nothing of ours is written
+// over and the run says why.
+TEST(VelmoraHostCommandLine, AnOutputFolderAnotherUserPlantedIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  std::string dir = withClip("planted");
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  fs::create_directories(dir + "/victim/frames");
+  for (const char* frame : {"victim/frame_0001.png", "victim/frames/frame_0001.png"})
+    std::ofstream(dir + "/" + frame) << "the user's own frame";
+  struct Case {
+    const char* out;
+    std::function<bool()> plant;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"linked", [&] { return symlink("victim", (dir + "/linked").c_str()) == 0; }, "a link another user owns"},
+      {"above/frames", [&] { return symlink("victim", (dir + "/above").c_str()) == 0; },
+       "a link another user owns"},
+      {"theirs", [&] { return mkdir((dir + "/theirs").c_str(), 0777) == 0; }, "belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    OtherUserProcess other(c.plant, false);
+    ASSERT_TRUE(other.planted);
+    Outcome r = host(dir, {"clip/frame_0001.png", "--out", c.out});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.out), std::string::npos) << r.err;
+    for (const char* frame : {"victim/frame_0001.png", "victim/frames/frame_0001.png"})
+      EXPECT_TRUE(slurp(dir + "/" + frame) == "the user's own frame") << frame << " was written over";
+  }
+  // The user's own link is followed.
+  fs::create_directory_symlink("victim", dir + "/mine");
+  Outcome r = host(dir, {"clip/frame_0002.png", "--out", "mine"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir + "/victim/frame_0002.png"));
 }
 
 TEST(VelmoraHostCommandLine, NoOutputReplacesAnInputOrAnotherOutput) {
