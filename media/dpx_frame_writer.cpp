@@ -116,7 +116,8 @@ uint32_t DPXTimecodeToBCD(const char* text) {
 }
 
 QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const FBFrameStruct* frame,
-                              const char* folder, const char* nameFormat, const QVDPXWriteSettings* settings) {
+                              const char* folder, const char* nameFormat, const QVDPXWriteSettings* settings,
+                              int folderFd) {
   if (!frame || !folder || !nameFormat || !settings) return kQVErrParam;
   char name[256];
   if (!FormatName(nameFormat, frameNumber, name, sizeof name)) return kQVErrParam;
@@ -161,7 +162,7 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
     if (timecode[2] == ';') info->timecode |= kDPXTimecodeDropFrame;
   }
   info->framePosition = frameNumber >= 0 && frameNumber <= 0xFFFFFFFE ? uint32_t(frameNumber) : 0xFFFFFFFFu;
-  const QVStatus err = DPXCreateFile(folder, name, info, frame, &settings->pixels);
+  const QVStatus err = DPXCreateFile(folder, name, info, frame, &settings->pixels, folderFd);
   std::free(info);
   return err;
 }

@@ -30,8 +30,11 @@ struct QVDPXWriteSettings {
 // are then the settings' clip timing, when they give one).
 // The result of DPXCreateFile; kQVErrParam for a name format with other
 // than one integer conversion.
+// With `folderFd` (a descriptor of `folder`) the file is made by name
+// within that folder.
 QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const FBFrameStruct* frame,
-                              const char* folder, const char* nameFormat, const QVDPXWriteSettings* settings);
+                              const char* folder, const char* nameFormat, const QVDPXWriteSettings* settings,
+                              int folderFd = -1);
 
 // The local time as "2026-12-11T14:05:09+01", the zone "+hh" when whole
 // hours from UTC, else "+hhmm" ("-0330").

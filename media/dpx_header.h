@@ -144,9 +144,10 @@ struct DPXWriteParams {
 };
 
 // kQVErrParam for a bad record or settings, kQVErrIO (or the system's
-// status) when the file cannot be made or written.
+// status) when the file cannot be made or written. With `folderFd` (a
+// descriptor of `folder`) the file is made by name within that folder.
 QVStatus DPXCreateFile(const char* folder, const char* name, const DPXHeaderInfo* info, const FBFrameStruct* frame,
-                       const DPXWriteParams* params);
+                       const DPXWriteParams* params, int folderFd = -1);
 // The 2,048-byte header into out.
 void DPXFillHeader(uint8_t out[2048], const DPXHeaderInfo* info, const char* fileName, uint32_t bits,
                    bool logarithmic);

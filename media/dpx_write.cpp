@@ -157,7 +157,7 @@ bool DPXWritePixels(const FBFrameStruct* frame, uint8_t* out, const DPXWritePara
 }
 
 QVStatus DPXCreateFile(const char* folder, const char* name, const DPXHeaderInfo* info, const FBFrameStruct* frame,
-                       const DPXWriteParams* params) {
+                       const DPXWriteParams* params, int folderFd) {
   if (!info || !frame || !params) return kQVErrParam;
   char path[kQVMaxPath];
   if (!folder || !name || !PLJoinPath(folder, name, path, sizeof path)) return kBadName;
@@ -172,6 +172,7 @@ QVStatus DPXCreateFile(const char* folder, const char* name, const DPXHeaderInfo
   DPXFillHeader(bytes.get(), info, name, params->bits, params->logarithmic);
   if (!DPXWritePixels(frame, bytes.get() + kHeaderBytes, params)) return kQVErrParam;
 
-  const QVStatus err = PLReplaceFileContents(path, bytes.get(), size, 0664);
+  int why = 0;
+  const QVStatus err = PLReplaceFileContentsIn(folderFd, path, bytes.get(), size, 0664, &why);
   return err == kQVErrFileNotFound ? kBadName : err;
 }

@@ -134,8 +134,10 @@ void PlanarToRGB16(const FBFrameStruct* frame, uint16_t* rows, size_t rowBytes, 
 // JPEG (quality 0-100) and TIFF (16-bit RGB) files of the frame, written to a
 // temporary file beside path and renamed into place; 0 or 1029.
 // A failed write gives the status of the call that failed in *written.
+// With `folderFd` (a descriptor of the path's folder) the file is made by
+// name within that folder.
 QVMediaErr WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
-                         QVStatus* written = nullptr);
+                         QVStatus* written = nullptr, int folderFd = -1);
 
 // The job's cancel flag or its progress window's word.
 bool JobCancelRequested(const QVOutputJobParams* params, const int32_t* cancelWord);

@@ -5,7 +5,9 @@
 #include "media/output_job.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "platform/mp_task.h"
 #include "platform/processes.h"
 #include "platform/sync.h"
+#include "platform/trusted_path.h"
 #include "support/alerts.h"
 #include "support/output_file.h"
 
@@ -364,20 +367,25 @@ QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* 
     int n = suffix == 0 ? std::snprintf(out, size, "%s/%s", parent, name)
                         : std::snprintf(out, size, "%s/%s %ld", parent, name, suffix);
     if (n <= 0 || size_t(n) >= size) return kQVErrParam;
-    if (mkdir(out, 0755) == 0) return kQVNoErr;
+    if (mkdir(out, 0777) == 0) return kQVNoErr;  // less the umask, as the frames in it
     if (errno != EEXIST) return PLStatusFromErrno(errno);
   }
   return kQVErrDuplicate;
 }
 
-uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames) {
-  if (!folder || !outputName || !*outputName) return 0;
+uint32_t QVOutputRemoveStaleFramesIn(int folderFd, const char* outputName, uint32_t digits, int64_t frames) {
+  if (folderFd < 0 || !outputName || !*outputName) return 0;
   const char* dot = std::strrchr(outputName, '.');
   const std::string name = outputName;
   const size_t baseLength = dot && dot != outputName ? size_t(dot - outputName) : name.size();
   const std::string head = name.substr(0, baseLength) + "_", tail = name.substr(baseLength);
-  DIR* dir = opendir(folder);
-  if (!dir) return 0;
+  const int listed = dup(folderFd);
+  DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) close(listed);
+    return 0;
+  }
+  rewinddir(dir);
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(dir)) {
     const std::string file = entry->d_name;
@@ -390,15 +398,36 @@ uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, u
       continue;
     // A frame this export wrote has its number, with its digits.
     if (number.size() == digits && std::stoll(number) < frames) continue;
-    stale.push_back(std::string(folder) + "/" + file);
+    stale.push_back(file);
   }
   closedir(dir);
   uint32_t removed = 0;
-  for (const std::string& path : stale) {
+  for (const std::string& file : stale) {
+    // Only a regular file of this user carrying the mark of a frame written
+    // for this output name: a file merely named like a frame is the user's.
+    const int fd = openat(folderFd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && unlink(path.c_str()) == 0)
+    char mark[NAME_MAX + 1];
+    const ssize_t marked = fgetxattr(fd, kQVOutputFrameMark, mark, sizeof mark);
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && marked >= 0 &&
+                      name.compare(0, std::string::npos, mark, size_t(marked)) == 0;
+    close(fd);
+    struct stat now;
+    // Still the file looked at, not another put under its name meanwhile.
+    if (ours && fstatat(folderFd, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+        now.st_ino == st.st_ino && unlinkat(folderFd, file.c_str(), 0) == 0)
       ++removed;
   }
+  return removed;
+}
+
+uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames) {
+  if (!folder) return 0;
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const uint32_t removed = QVOutputRemoveStaleFramesIn(fd, outputName, digits, frames);
+  close(fd);
   return removed;
 }
 
@@ -596,7 +625,7 @@ QVMediaErr MakeSequenceFolder(const SequencePlace& place, const char* outputName
   if (place.chosen) {
     *folder = place.parent + "/" + place.name;
     struct stat st;
-    if (mkdir(folder->c_str(), 0755) == 0) {
+    if (mkdir(folder->c_str(), 0777) == 0) {
       *made = true;
       return QVMediaErr_NoErr;
     }
@@ -619,6 +648,16 @@ QVMediaErr MakeSequenceFolder(const SequencePlace& place, const char* outputName
   *folder = path;
   *made = true;
   return QVMediaErr_NoErr;
+}
+
+// Marks the frame just written as one of this output name's (see
+// kQVOutputFrameMark). A file system without extended attributes takes
+// none: such a frame is then never removed as stale.
+void MarkFrame(int folderFd, const char* name, const char* outputName) {
+  const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  fsetxattr(fd, kQVOutputFrameMark, outputName, std::strlen(outputName), 0);
+  close(fd);
 }
 
 // The DPX name pattern of the frames: the name's '%' doubled, then the number.
@@ -663,6 +702,18 @@ QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
     return err;
   }
   const char* folder = folderPath.c_str();
+  // Every frame is written by name within the folder opened here, once, so
+  // a folder swapped for another or for a link during the export can't
+  // redirect a frame. A folder we made must still be ours; one the user
+  // chose to replace is reached through no link another user owns.
+  std::string refused;
+  const int folderFd = PLOpenWritableFolder(folder, false, madeFolder || !place.chosen, &refused);
+  if (folderFd < 0) {
+    media::NoteOutputFailure(params, folderPath, errno == EPERM ? kQVErrPermission : PLStatusFromErrno(errno));
+    media::OutputEnd(&r);
+    if (madeFolder) rmdir(folder);
+    return QVMediaErr_ExportFailed;
+  }
   const uint32_t digits = QVOutputSequenceDigits(r.frameCount);
   QVDPXWriteSettings dpxSettings{};
   const QVOutputWriteSettings& w = params->writeSettings;
@@ -693,17 +744,18 @@ QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
       result = QVMediaErr_ParameterError;
     } else if (dpx) {
       const QVStatus written =
-          QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings);
+          QVMediaWriteDPXFrame(index, r.source, r.output, folder, nameFormat.c_str(), &dpxSettings, folderFd);
       if (written != kQVNoErr) {
         media::NoteOutputFailure(params, path, written);
         result = QVMediaErr_ExportFailed;
       }
     } else {
       QVStatus written = kQVNoErr;
-      result = media::WriteStillImage(r.output, path, kind, quality, &written);
+      result = media::WriteStillImage(r.output, path, kind, quality, &written, folderFd);
       if (result) media::NoteOutputFailure(params, path, written);
     }
     if (result) break;
+    MarkFrame(folderFd, name, params->outputName);
     framesWritten = index + 1;
     media::OutputFrameDone(&r, index);
   }
@@ -711,7 +763,8 @@ QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
   // The whole sequence is written: the earlier one it replaces leaves no
   // frame behind. A sequence that stopped short keeps the earlier frames
   // it did not reach, as nothing is lost on a failed write.
-  if (!result && replacing) QVOutputRemoveStaleFrames(folder, params->outputName, digits, framesWritten);
+  if (!result && replacing) QVOutputRemoveStaleFramesIn(folderFd, params->outputName, digits, framesWritten);
+  close(folderFd);
   media::OutputEnd(&r);
   // A sequence that ended before its first frame leaves no empty folder.
   if (result && madeFolder) rmdir(folder);

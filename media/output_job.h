@@ -211,12 +211,20 @@ bool QVOutputSequenceFileName(const char* outputName, int64_t frame, uint32_t di
 // Makes a new folder named name inside parent, or "name 1", "name 2", ...
 // when that name is taken; the made folder's path in out. 0 or the status.
 QVStatus QVOutputMakeSequenceFolder(const char* parent, const char* name, char* out, size_t size);
+// The mark every frame a sequence export writes carries: an extended
+// attribute holding the output name (such as "clip.dpx") it was written
+// for, by which a later export of that name knows the frames as its own.
+constexpr const char* kQVOutputFrameMark = "user.velmora.frame-of";
 // Removes from the folder the frames of an earlier export of the same
 // output name that an export of `frames` frames numbered with `digits`
 // digits did not write over: this user's regular files named as
-// QVOutputSequenceFileName names frames (any number of 3 to 8 digits).
-// Other files, links and folders stay. The number of files removed.
+// QVOutputSequenceFileName names frames (any number of 3 to 8 digits) that
+// carry the mark for that output name. Other files (a frame of the user's
+// own, one without the mark), links and folders stay. The number of files
+// removed. The folder is opened without following a link at its end.
 uint32_t QVOutputRemoveStaleFrames(const char* folder, const char* outputName, uint32_t digits, int64_t frames);
+// The same in the folder open on `folderFd`.
+uint32_t QVOutputRemoveStaleFramesIn(int folderFd, const char* outputName, uint32_t digits, int64_t frames);
 
 // The file an output job could not write and why, for the job's report:
 // "Cannot save "<path>": disk full (error -34)"; empty when the job did not

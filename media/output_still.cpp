@@ -69,13 +69,14 @@ bool EncodeJpeg(const uint8_t* rows, uint32_t width, uint32_t height, int qualit
   return true;
 }
 
-QVMediaErr WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QVStatus* written) {
+QVMediaErr WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, QVStatus* written, int folderFd) {
   std::vector<uint8_t> rows(size_t(frame->width) * frame->height * 3);
   PlanarToRGB8(frame, rows.data(), size_t(frame->width) * 3);
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   if (!EncodeJpeg(rows.data(), frame->width, frame->height, quality, &bytes, &size)) return QVMediaErr_ExportFailed;
-  const QVStatus err = PLReplaceFileContents(path, bytes, size);
+  int why = 0;
+  const QVStatus err = PLReplaceFileContentsIn(folderFd, path, bytes, size, 0666, &why);
   std::free(bytes);
   *written = err;
   return err == kQVNoErr ? QVMediaErr_NoErr : QVMediaErr_ExportFailed;
@@ -83,11 +84,13 @@ QVMediaErr WriteJpeg(const FBFrameStruct* frame, const char* path, int quality, 
 
 void TiffQuiet(const char*, const char*, va_list) {}
 
-QVMediaErr WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* written) {
+QVMediaErr WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* written, int folderFd) {
   TIFFSetErrorHandler(TiffQuiet);
   TIFFSetWarningHandler(TiffQuiet);
   PLReplacement file;
-  if ((*written = PLBeginReplacement(path, 0666, &file)) != kQVNoErr) return QVMediaErr_ExportFailed;
+  if ((*written = folderFd >= 0 ? PLBeginReplacementIn(folderFd, path, 0666, &file)
+                                : PLBeginReplacement(path, 0666, &file)) != kQVNoErr)
+    return QVMediaErr_ExportFailed;
   // libtiff closes the descriptor it is given: hand it a copy.
   const int fd = dup(file.fd);
   TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, file.temp.c_str(), "w") : nullptr;
@@ -127,13 +130,13 @@ QVMediaErr WriteTiff(const FBFrameStruct* frame, const char* path, QVStatus* wri
 }  // namespace
 
 QVMediaErr WriteStillImage(const FBFrameStruct* frame, const char* path, uint32_t kind, int quality,
-                         QVStatus* written) {
+                         QVStatus* written, int folderFd) {
   QVStatus ignored = kQVNoErr;
   if (!written) written = &ignored;
   *written = kQVNoErr;
   if (!frame || frame->pixelFormat != kFBPixFormatPlanarFloat || !path) return QVMediaErr_ParameterError;
-  if (kind == QVFourCC("JPEG")) return WriteJpeg(frame, path, quality, written);
-  if (kind == QVFourCC("TIFF")) return WriteTiff(frame, path, written);
+  if (kind == QVFourCC("JPEG")) return WriteJpeg(frame, path, quality, written, folderFd);
+  if (kind == QVFourCC("TIFF")) return WriteTiff(frame, path, written, folderFd);
   return QVMediaErr_ParameterError;
 }
 

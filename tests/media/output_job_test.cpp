@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,7 @@
 #include "platform/main_thread.h"
 #include "platform/png_codec.h"
 #include "tests/killed_writer.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 
 namespace media {
@@ -45,6 +47,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kW = 64, kH = 36, kFrames = 12;
+
+// A file as a sequence export writes it: `mark` is the output name it was
+// written for (the mark an export leaves on its frames), none when empty.
+void WriteFrameFile(const std::string& path, const char* text, const std::string& mark) {
+  std::ofstream(path) << text;
+  if (!mark.empty()) setxattr(path.c_str(), kQVOutputFrameMark, mark.data(), mark.size(), 0);
+}
 
 // Channel c of pixel (x, y) of frame n of the test clip, 0 to 1.
 float ClipValue(uint32_t x, uint32_t y, int c, uint32_t n) {
@@ -785,9 +794,11 @@ TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
     for (int n = 0; n < 50; ++n) {
       char name[64];
       std::snprintf(name, sizeof name, "/graded_%03d.dpx", n);
-      std::ofstream(earlier + name) << "an earlier frame";
+      WriteFrameFile(earlier + name, "an earlier frame", "graded.dpx");
     }
-    std::ofstream(earlier + "/graded_0003.dpx") << "a frame of a longer export";
+    WriteFrameFile(earlier + "/graded_0003.dpx", "a frame of a longer export", "graded.dpx");
+    // Named as a frame of the export, but the user's own: it stays.
+    WriteFrameFile(earlier + "/graded_070.dpx", "the user's", "");
     std::ofstream(earlier + "/notes.txt") << "the user's";
     std::ofstream(earlier + "/graded_012.dpx.txt") << "the user's";
     fs::create_directories(earlier + "/graded_060.dpx");
@@ -820,26 +831,72 @@ TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
       want.push_back(name);
     }
     if (choice.answer == kPLAnswerDefault) {
-      for (const char* kept : {"graded_012.dpx.txt", "graded_060.dpx", "notes.txt"}) want.push_back(kept);
+      for (const char* kept : {"graded_012.dpx.txt", "graded_060.dpx", "graded_070.dpx", "notes.txt"})
+        want.push_back(kept);
       std::sort(want.begin(), want.end());
       EXPECT_EQ(Files(earlier), want);
       EXPECT_EQ(ReadDPX(earlier + "/graded_005.dpx", kW, kH).size(), size_t(kW) * kH * 4) << "a new frame";
     } else {
       EXPECT_EQ(Files(renders_ + "/graded 1"), want);
-      EXPECT_EQ(Files(earlier).size(), 54u) << "the earlier export stays whole";
+      EXPECT_EQ(Files(earlier).size(), 55u) << "the earlier export stays whole";
     }
   }
 }
 
+// Another user who may write in the folder the frames go to (a shared
+// folder without the sticky bit, where the kernel's protection of links
+// does not hold) plants the chosen sequence folder's name as a link to a
+// folder of the user's: replacing it writes no frame there and removes
+// none of its files, not even a frame an earlier export of that name left.
+TEST_F(OutputJobs, ASequenceFolderAnotherUserPlantedIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  ASSERT_EQ(chmod(renders_.c_str(), 0777), 0);
+  const std::string victim = folder_ + "/victim";
+  fs::create_directories(victim);
+  WriteFrameFile(victim + "/graded_020.dpx", "the user's", "graded.dpx");
+  OtherUserProcess other([&] { return symlink(victim.c_str(), (renders_ + "/graded").c_str()) == 0; }, false);
+  ASSERT_TRUE(other.planted);
+  QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
+  p.flags = kQVOutputAskLocation;
+  gSaveAnswer = SaveAnswer{renders_, "graded", kQVNoErr, {}, true};
+  QVMediaInstallSaveQuestion(AnswerSaveQuestion);
+  static_cast<void>(QVMediaStartOutputJob(&p));  // the outcome is the completion's
+  QVMediaInstallSaveQuestion(nullptr);
+  EXPECT_EQ(outcome_.result.load(), uint32_t(QVMediaErr_ExportFailed));
+  EXPECT_EQ(Files(victim), std::vector<std::string>{"graded_020.dpx"});
+}
+
+// A sequence's folder is made as its frames are: 0777 less the umask.
+TEST_F(OutputJobs, ASequenceFolderTakesTheUmask) {
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{027, 0750}, {002, 0775}};
+  for (const auto& c : cases) {
+    const std::string name = "masked" + std::to_string(c.umask);
+    QVOutputJobParams p = Params(kQVOutputJPEGSequence, (name + ".jpg").c_str());
+    const mode_t before = umask(c.umask);
+    const QVMediaErr started = QVMediaStartOutputJob(&p);
+    umask(before);
+    ASSERT_EQ(started, QVMediaErr_NoErr);
+    struct stat st;
+    ASSERT_EQ(stat((renders_ + "/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.umask;
+  }
+}
+
 // Only the frames an export of that name writes are taken for an earlier
-// export's: other names, other kinds of entry and numbers of other lengths
-// than frames have are left.
+// export's: other names, other kinds of entry, numbers of other lengths
+// than frames have, and files without the mark of a frame written for that
+// name (the user's own, another export's) are left.
 TEST(OutputNaming, StaleFramesAreOnlyThoseOfTheSequencesOwnNaming) {
   const std::string dir = MakeScratchFolder("stale");
   for (const char* name : {"shot_000.tif", "shot_001.tif", "shot_002.tif", "shot_007.tif", "shot_0001.tif",
                            "shot_12345678.tif", "shot_01.tif", "shot_123456789.tif", "shot_00a.tif", "shot_003.dpx",
                            "take_004.tif", "shot_005.tif.bak", "shot005.tif"})
-    std::ofstream(dir + "/" + name) << "x";
+    WriteFrameFile(dir + "/" + name, "x", "shot.tif");
+  WriteFrameFile(dir + "/shot_004.tif", "the user's", "");
+  WriteFrameFile(dir + "/shot_006.tif", "another export's", "shot.dpx");
   fs::create_directories(dir + "/shot_008.tif");
   fs::create_symlink(dir + "/shot_000.tif", dir + "/shot_009.tif");
   EXPECT_EQ(QVOutputRemoveStaleFrames(dir.c_str(), "shot.tif", 3, 3), 3u);
@@ -847,7 +904,8 @@ TEST(OutputNaming, StaleFramesAreOnlyThoseOfTheSequencesOwnNaming) {
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"shot005.tif", "shot_000.tif", "shot_001.tif", "shot_002.tif",
-                                            "shot_003.dpx", "shot_005.tif.bak", "shot_008.tif", "shot_009.tif",
+                                            "shot_003.dpx", "shot_004.tif", "shot_005.tif.bak", "shot_006.tif",
+                                            "shot_008.tif", "shot_009.tif",
                                             "shot_00a.tif", "shot_01.tif", "shot_123456789.tif", "take_004.tif"}));
 }
 
