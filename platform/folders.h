@@ -9,6 +9,12 @@
 //   preferences               VELMORA_PREFERENCES      $XDG_CONFIG_HOME, else ~/.config
 //   temporary                 VELMORA_TEMP             $TMPDIR, else /tmp
 //   documents                 VELMORA_DOCUMENTS        $XDG_DOCUMENTS_DIR, else ~/Documents
+//
+// Without HOME, ~ is the user's home from the password database when that
+// is a folder of the user's, else "velmora-<user id>-home" in the temporary
+// folder, made closed to others and taken only while it is a real folder of
+// the user's that no one else may enter (one another user made first is
+// refused, with the reason in the log).
 #pragma once
 
 #include "platform/file_ref.h"

@@ -59,8 +59,17 @@ std::string FolderPath(bool create) {
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    // Never through a link (another user's, planted at the name, would have
+    // the file it names made or locked), and never waiting on a pipe there.
+    fd_ = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd_);
+      fd_ = -1;
+      errno = EINVAL;
+      return;
+    }
     int rc;
     while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_ref.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -105,6 +109,51 @@ TEST_F(Folders, FallsBackToXdgAndHome) {
   setenv("HOME", root.c_str(), 1);
   ASSERT_EQ(PLFindFolder(kPLFolderPreferences, true, &ref), kQVNoErr);
   EXPECT_EQ(std::string(ref.path), root + "/.config");
+}
+
+// Without HOME the home-relative folders were /tmp/.config and
+// /tmp/.local/share, which another user can make first. A user whose home
+// in the password database is not a folder of its own (user id 65534's is
+// /nonexistent) gets a folder of its own in the temporary folder, and one
+// another user made there first is refused.
+TEST_F(Folders, WithoutHomeTheFoldersAreTheUsersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  const std::string temp = MakeScratchFolder("nohome");
+  ASSERT_EQ(chmod(temp.c_str(), 01777), 0);
+  const KeptVariable keptPreferences("VELMORA_PREFERENCES"), keptSupport("VELMORA_USER_SUPPORT"),
+      keptTemp("VELMORA_TEMP"), keptConfig("XDG_CONFIG_HOME"), keptData("XDG_DATA_HOME"), keptHome("HOME");
+  for (const char* name : {"VELMORA_PREFERENCES", "VELMORA_USER_SUPPORT", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"})
+    unsetenv(name);
+  setenv("VELMORA_TEMP", temp.c_str(), 1);
+  const std::string own = temp + "/velmora-" + std::to_string(kOtherUser) + "-home";
+  // As the user without a home: the folders are in a fresh folder of its own.
+  OtherUserProcess fresh(
+      [&] {
+        QVFileRef preferences, support;
+        struct stat st;
+        return PLFolderPath(kPLFolderPreferences, &preferences) == kQVNoErr &&
+               std::string(preferences.path) == own + "/.config" &&
+               PLFolderPath(kPLFolderUserSupport, &support) == kQVNoErr &&
+               std::string(support.path) == own + "/.local/share" && lstat(own.c_str(), &st) == 0 &&
+               st.st_uid == kOtherUser && (st.st_mode & 0777) == 0700;
+      },
+      false);
+  EXPECT_TRUE(fresh.planted);
+  // Another user (here root) made the name first: it is refused.
+  ASSERT_EQ(rmdir(own.c_str()), 0);
+  ASSERT_EQ(mkdir(own.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+  OtherUserProcess planted(
+      [&] {
+        QVFileRef preferences;
+        return PLFolderPath(kPLFolderPreferences, &preferences) == kQVErrParam;
+      },
+      false);
+  EXPECT_TRUE(planted.planted);
+  // Root's own home is in the password database.
+  QVFileRef preferences;
+  ASSERT_EQ(PLFolderPath(kPLFolderPreferences, &preferences), kQVNoErr);
+  EXPECT_EQ(std::string(preferences.path).rfind("/tmp/", 0), std::string::npos) << preferences.path;
 }
 
 TEST(FileRef, PathsAreNormalisedAndMustExist) {

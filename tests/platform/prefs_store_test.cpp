@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/alert_script.h"
 #include "platform/log.h"
 #include "platform/prefs_plist.h"
+#include "tests/other_user.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -471,4 +473,24 @@ TEST(Base64, RoundTripsEveryLength) {
   EXPECT_EQ(PLBase64Encode({'M', 'a'}), "TWE=");
   std::vector<uint8_t> out;
   EXPECT_FALSE(PLBase64Decode("TW=E", &out));
+}
+
+// In a preferences folder others may write in (no sticky bit, so the
+// kernel's protection of links does not hold), another user plants the
+// domain's lock file as a link: saving neither makes nor locks the file it
+// names, and fails, keeping the changes, instead of saving unprotected.
+TEST_F(PrefsStore, ALockFileLinkAnotherUserPlantedIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  const std::string named = folder_ + "/made-through-the-link";
+  const std::string lock = folder_ + "/" + kDomain + ".plist.lock";
+  OtherUserProcess other([&] { return symlink(named.c_str(), lock.c_str()) == 0; }, false);
+  ASSERT_TRUE(other.planted);
+  ASSERT_EQ(PLPrefsSetInt32(kDomain, "kept", 7), kQVNoErr);
+  EXPECT_NE(PLPrefsSynchronize(kDomain), kQVNoErr);
+  struct stat st;
+  EXPECT_NE(lstat(named.c_str(), &st), 0) << "the link was followed";
+  int32_t value = 0;
+  EXPECT_TRUE(PLPrefsGetInt32(kDomain, "kept", &value));
+  EXPECT_EQ(value, 7);
 }
