@@ -43,6 +43,8 @@ QVStatus PLStatusFromErrno(int err) {
     case EEXIST:
     case ENOTEMPTY: return kQVErrDuplicate;
     case ENOMEM: return kQVErrMemory;
+    case EACCES:
+    case EPERM: return kQVErrPermission;
     case ENOSPC:
     case EDQUOT: return kQVErrDiskFull;
     case EINVAL:

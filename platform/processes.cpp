@@ -159,8 +159,9 @@ QVStatus PLLaunchProgramWith(const std::string& path, const std::vector<std::str
                              const std::vector<std::string>& settings, PLProcessSerial* serial) {
   if (serial) *serial = 0;
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-    return kQVErrFileNotFound;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return kQVErrFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kQVErrNotAFile;
+  if (access(path.c_str(), X_OK) != 0) return kQVErrPermission;
   std::vector<char*> argv;
   std::vector<std::string> copy = arguments.empty() ? std::vector<std::string>{path} : arguments;
   for (std::string& a : copy) argv.push_back(a.data());

@@ -37,8 +37,9 @@ bool PLProcessIsAlive(PLProcessSerial serial);
 bool PLProcessStartedAfter(int32_t pid, int64_t unixSeconds);
 
 // Starts the program at `path` with the arguments (argv[0] is the path) and
-// this process's environment. kQVErrFileNotFound when there is no executable
-// file there, kQVErrIO when it cannot be started.
+// this process's environment. kQVErrFileNotFound when there is nothing
+// there, kQVErrNotAFile when it is no regular file, kQVErrPermission when
+// it may not be run (not executable), kQVErrIO when it cannot be started.
 QVStatus PLLaunchProgram(const std::string& path, const std::vector<std::string>& arguments,
                          PLProcessSerial* serial);
 // The same with environment settings ("NAME=value") that take the place of

@@ -48,9 +48,18 @@ PLProcessSerial gHandOver = 0;
 
 // Tells the person that the application could not be started; the status.
 int32_t launchFailed(const std::string& path, QVStatus status) {
-  std::string detail = status == kQVErrFileNotFound ? "Could not find \"" + path + "\""
-                                                    : std::string("The program could not be started; path was \"") +
-                                                          path + "\"";
+  static constexpr struct {
+    QVStatus status;
+    const char* before;
+    const char* after;
+  } kDetails[] = {
+      {kQVErrFileNotFound, "Could not find \"", "\""},
+      {kQVErrNotAFile, "\"", "\" is not a program (a folder, named pipe, device or socket)"},
+      {kQVErrPermission, "\"", "\" may not be run: it is not executable"},
+  };
+  std::string detail = "The program could not be started; path was \"" + path + "\"";
+  for (const auto& d : kDetails)
+    if (d.status == status) detail = d.before + path + d.after;
   QVAlternativesAlert(kAlertTitle, "Unable to Start the Velmora UI Task", detail.c_str(), 1, "OK", nullptr);
   return status;
 }

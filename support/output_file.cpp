@@ -1,6 +1,9 @@
 // Files written through a memory stream and put in place whole.
 #include "support/output_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,7 +18,7 @@ struct ErrnoStatus {
 };
 
 constexpr ErrnoStatus kErrnoStatuses[] = {
-    {ENOENT, -43}, {EIO, -36},     {ENOMEM, -108},  {EACCES, -54}, {EBUSY, -47},
+    {ENOENT, -43}, {EIO, -36},     {ENOMEM, -108},  {EACCES, -54}, {EPERM, -54}, {EBUSY, -47},
     {ETXTBSY, -47}, {EEXIST, -48}, {ENODEV, -21},   {ENOTDIR, -1407}, {EISDIR, -1302},
     {EINVAL, -57}, {ENFILE, -42},  {EFBIG, -1310},  {ENOSPC, -34}, {EDQUOT, -34}, {EROFS, -46},
 };
@@ -37,9 +40,24 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 std::string QVWriteFailureText(const char* path, QVStatus status) {
-  const char* text = "the file could not be written";
+  std::string text = "the file could not be written";
   for (const Reason& r : kReasons)
     if (r.status == status) text = r.text;
+  struct stat st;
+  // A folder that is there but is none (a file, a named pipe, a device):
+  // not a missing folder.
+  if (status == -43 && path) {
+    std::string folder = path;
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      text = "\"" + folder + "\" is not a folder (a file, named pipe, device or socket stands there)";
+  }
+  // Refused where a name of another user's stands (a link or file in a
+  // shared folder that keeps each user's names their own): say whose.
+  if (status == -54 && path && lstat(path, &st) == 0 && st.st_uid != geteuid())
+    text = std::string("the name is taken by ") + (S_ISLNK(st.st_mode) ? "a link" : "a file") +
+           " of another user (user id " + std::to_string(st.st_uid) + "), which may not be replaced";
   return std::string("Cannot save \"") + (path ? path : "") + "\": " + text + " (error " + std::to_string(status) + ")";
 }
 

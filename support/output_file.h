@@ -13,7 +13,7 @@
 #include "platform/status.h"
 
 // The platform status of a C library error number met while writing:
-//   ENOENT -43, EIO -36, ENOMEM -108, EACCES -54, EBUSY and ETXTBSY -47,
+//   ENOENT -43, EIO -36, ENOMEM -108, EACCES and EPERM -54, EBUSY and ETXTBSY -47,
 //   EEXIST -48, ENODEV -21, ENOTDIR -1407, EISDIR -1302, EINVAL -57,
 //   ENFILE -42, EFBIG -1310, ENOSPC and EDQUOT -34, EROFS -46; any other -50.
 QVStatus QVStatusFromWriteErrno(int err);

@@ -3,8 +3,10 @@
 // pictures of each state and the panel colours of each host.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/prefs_store.h"
@@ -15,6 +17,7 @@
 #include "settings/comm_block.h"
 #include "settings/prefs.h"
 #include "tests/plugin/panel_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -177,6 +180,38 @@ TEST(PanelButtons, FullStartsTheExchangeOnlyWhenReleasedOverIt) {
   EXPECT_EQ(SHPanelClick(&f.panel, kBar, kFull.h, kFull.v), kHINoErr);
   EXPECT_EQ(SHPanelRelease(&f.panel, kFull.h, kFull.v), kHIErrUnfinished);
   EXPECT_EQ(startFailures(), 1);
+  unsetenv("VELMORA_UI_PROGRAM");
+}
+
+// A grading application that can't be started is named with what is
+// wrong with it: missing, not executable, or not a program at all.
+TEST(PanelButtons, AProgramThatCannotStartSaysWhy) {
+  SHFrame frame;
+  RampFrame(&frame);
+  setenv(kCCKeyVariable, std::to_string(0x56000000 | (getpid() & 0xFFFFF) << 4).c_str(), 1);
+  const std::string dir = MakeScratchFolder("program");
+  std::ofstream(dir + "/not-executable") << "#!/bin/sh\n";
+  ASSERT_EQ(chmod((dir + "/not-executable").c_str(), 0644), 0);
+  const struct {
+    std::string program;
+    std::string says;
+  } cases[] = {
+      {dir + "/missing", "Could not find \"" + dir + "/missing\""},
+      {dir + "/not-executable", "\"" + dir + "/not-executable\" may not be run: it is not executable"},
+      {dir, "\"" + dir + "\" is not a program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    setenv("VELMORA_UI_PROGRAM", c.program.c_str(), 1);
+    PanelFixture f;
+    f.panel.frame = &frame;
+    EXPECT_EQ(SHPanelClick(&f.panel, kBar, kFull.h, kFull.v), kHINoErr);
+    EXPECT_EQ(SHPanelRelease(&f.panel, kFull.h, kFull.v), kHIErrUnfinished);
+    std::string details;
+    for (const PLRecordedAlert& a : PLAlertScriptRecorded())
+      if (a.message == "Unable to Start the Velmora UI Task") details += a.detail + "\n";
+    EXPECT_NE(details.find(c.says), std::string::npos) << details;
+  }
   unsetenv("VELMORA_UI_PROGRAM");
 }
 
