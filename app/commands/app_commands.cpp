@@ -84,7 +84,6 @@ void RecordChange(Action action) {
   std::unique_ptr<VL_SettingsStruct> before(new (std::nothrow) VL_SettingsStruct);
   if (before) std::memcpy(before.get(), &gUISettings, sizeof gUISettings);
   action();
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, before.get(), kVFSyncApply);
   before.reset();
   VFUpdatePreview();
@@ -184,13 +183,11 @@ QVStatus CmdAbout(uint32_t, TKControl*) {
 
 QVStatus CmdUndo(uint32_t, TKControl*) {
   UndoBufferUndo(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   return kPass;
 }
 
 QVStatus CmdRedo(uint32_t, TKControl*) {
   UndoBufferRedo(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   return kPass;
 }
 
@@ -209,7 +206,6 @@ QVStatus CmdPaste(uint32_t, TKControl*) {
   VL_HoldIncomingSettings(&pasted);
   UndoBufferPush(gUndoBuffer, &gUISettings);
   std::memcpy(&gUISettings, &pasted, sizeof gUISettings);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply);
   VFUpdatePreview();
   UndoBufferStore(gUndoBuffer, &gUISettings);
@@ -230,7 +226,6 @@ QVStatus CmdResetSections(uint32_t, TKControl* control) {
   if (!VFGetButtonSectionMask(control, &mask)) return kPass;
   UndoBufferPush(gUndoBuffer, &gUISettings);
   VL_SetDefaultControlValues(&gUISettings, mask);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, uint32_t(mask), uint32_t(mask >> 32), nullptr, kVFSyncApply);
   VFUpdatePreview();
   UndoBufferStore(gUndoBuffer, &gUISettings);
@@ -294,7 +289,6 @@ void AutoLevelsChange(Action action) {
   UndoBufferPush(gUndoBuffer, &gUISettings);
   action();
   UndoBufferStore(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, 0);
   VFUpdatePreview();
 }
@@ -536,7 +530,7 @@ QVStatus CmdTimingTest(uint32_t, TKControl*) {
     return kPass;
   }
   VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
-  VFForgetUndoControl();
+  UndoBufferForgetStep(gUndoBuffer);
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply);
   VFUpdatePreview();
   const size_t hueOffset = offsetof(VL_SettingsStruct, hsl) + offsetof(VL_HSLControls, hue);

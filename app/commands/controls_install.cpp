@@ -13,6 +13,7 @@
 #include "app/controls/tab_group.h"
 #include "app/controls/value_slider.h"
 #include "app/state/service_hooks.h"
+#include "app/state/undo_ring.h"
 #include "app/state/views_hooks.h"
 #include "app/surfaces/surface_editor.h"
 #include "app/surfaces/surface_start.h"
@@ -36,7 +37,7 @@ namespace {
 // A whole-record change from the shell (undo, redo, a slot, a new
 // exchange): every control follows, the next edit opens a fresh undo step.
 void SyncFromShell(const VL_SettingsStruct* settings, VLSettingsSectionMask, const VL_SettingsStruct* previous) {
-  VFForgetUndoControl();
+  UndoBufferForgetStep(gUndoBuffer);
   SyncControlsWithSettings(settings, kVFSyncAll, kVFSyncAll, previous, 0);
 }
 

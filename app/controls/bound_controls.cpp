@@ -9,7 +9,6 @@
 #include "app/controls/tab_group.h"
 #include "app/state/interface_colors.h"
 #include "app/state/ui_state.h"
-#include "app/state/undo_ring.h"
 #include "app/views/central_update.h"
 #include "platform/ui/toolkit.h"
 #include "support/strings.h"
@@ -185,18 +184,6 @@ void VFUpdateValueText(TKControl* control, int32_t raw) {
   if (record->readout) TKDrawControl(record->readout);
   if (record->editField) TKDrawControl(record->editField);
 }
-
-void VFTakeUndoSnapshot(TKControl* control) {
-  TKControl*& last = ControlsCtx().bound.lastUndoControl;
-  if (control != last) {
-    UndoBufferPush(gUndoBuffer, &gUISettings);
-    last = control;
-  } else {
-    UndoBufferStore(gUndoBuffer, &gUISettings);
-  }
-}
-
-void VFForgetUndoControl() { ControlsCtx().bound.lastUndoControl = nullptr; }
 
 void VFSetPointerProperty(TKControl* control, uint32_t tag, const void* pointer) {
   if (!control) return;

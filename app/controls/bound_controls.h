@@ -104,12 +104,6 @@ float VFFieldValueAsFloat(const VFValueSlider* record, uint32_t fieldBits);
 // Whether two float field values differ; a change to or from NaN does.
 bool VFFloatsDiffer(float a, float b);
 
-// Undo: a new control pushes a snapshot of the working record, the same
-// control again refreshes it.
-void VFTakeUndoSnapshot(TKControl* control);
-// A whole-record change starts a fresh undo step for whatever is edited next.
-void VFForgetUndoControl();
-
 // Property accessors.
 void VFSetChangeProc(TKControl* control, VFChangeProc proc);
 void VFSetPopupChangeProc(TKControl* popup, VFPopupChangeProc proc);

@@ -41,8 +41,6 @@ struct ControlsContext {
     // The value slider whose edit field is open, if any.
     TKControl* activeEditSlider = nullptr;
     bool editFieldOpen = false;
-    // The control the last undo snapshot was taken for.
-    TKControl* lastUndoControl = nullptr;
     VFServices services = VFStartServices();
   } bound;
 

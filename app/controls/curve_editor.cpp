@@ -217,8 +217,6 @@ int32_t CurveEditorPointNear(const CurveEditor* e, double x, double y) {
 
 void CurveEditBegin() {
   UndoBufferPush(gUndoBuffer, &gUISettings);
-  // The next slider edit starts an undo step of its own.
-  VFForgetUndoControl();
 }
 
 void CurveEditEnd() { UndoBufferStore(gUndoBuffer, &gUISettings); }

@@ -203,7 +203,6 @@ void RunPick(TKControl* eyedropper, uint32_t modifiers) {
   if (TKIsControlAlive(eyedropper)) TKSetControlValue(eyedropper, 0);
   if (undo) {
     UndoBufferStore(gUndoBuffer, &gUISettings);
-    VFForgetUndoControl();
   }
   VFUpdatePreview();
 }

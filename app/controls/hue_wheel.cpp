@@ -209,8 +209,6 @@ int16_t HueWheelTrack(TKControl* pane, TKPoint where, uint32_t modifiers) {
     if (MoveTo(w, x, y)) WriteSettings(w, true, w->angle, w->strength, true);
   }
   UndoBufferStore(gUndoBuffer, &gUISettings);
-  // The next control edited starts an undo step of its own.
-  VFForgetUndoControl();
   return kHueWheelPart;
 }
 
@@ -363,5 +361,4 @@ void HueWheelContextMenuProc(TKControl* wheel, int32_t phase, int32_t chosen, TK
     VFUpdatePreview();
   }
   UndoBufferStore(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
 }

@@ -82,7 +82,6 @@ int16_t LevelsTrack(TKControl* pane, TKPoint where) {
   if (!marker) return 0;
 
   UndoBufferPush(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   EnableEnclosingTabs(pane, 1, true);
 
   // The row's black, gray and white as they were when the drag began.

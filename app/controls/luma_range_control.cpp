@@ -103,7 +103,6 @@ int16_t Track(TKControl* pane, TKPoint where) {
   LumaRangeControl* r = LumaRangeRecordOf(pane);
   if (!r) return 0;
   UndoBufferPush(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   EnableEnclosingTabs(pane, 1, true);
   r->tracking = 1;
   // The point under the click is the one the hover shows there.

@@ -110,7 +110,6 @@ QVStatus EnableBoxHandler(TKEvent& e) {
   if (item->boundWord) *item->boundWord = uint32_t(value);
   if (item->group->enableProc) item->group->enableProc(item->index, value);
   UndoBufferStore(gUndoBuffer, &gUISettings);
-  VFForgetUndoControl();
   const VFServices& s = VFGetServices();
   if (s.surfaceIsConnected && s.surfaceIsConnected() && s.surfaceRefreshPage) s.surfaceRefreshPage();
   return kQVNoErr;

@@ -54,6 +54,11 @@ void PushUndo(TKControl* slider) {
 void StoreUndo(TKControl* slider) {
   if (EditsWorkingRecord(slider)) UndoBufferStore(gUndoBuffer, &gUISettings);
 }
+// A drag or a run of wheel notches: the slider's step stays open while it
+// alone is edited, so the run is one undo step.
+void BeginStep(TKControl* slider) {
+  if (EditsWorkingRecord(slider)) UndoBufferBeginStep(gUndoBuffer, slider, &gUISettings);
+}
 
 // The write of a slider move: while clips play only the tables follow, so
 // that the next frame shows the change.
@@ -97,7 +102,7 @@ void ApplyWheel(VFValueSlider* record, double wheel) {
   TKSetControlValue(slider, value);
   // The notches of one turn come one by one: like the steps of a drag, a
   // run of them on one slider makes one undo step.
-  if (EditsWorkingRecord(slider)) VFTakeUndoSnapshot(slider);
+  BeginStep(slider);
   VFUpdateValueText(slider, value);
   VFWriteControlValue(slider, value, EditsWorkingRecord(slider));
   StoreUndo(slider);
@@ -175,7 +180,7 @@ QVStatus ReadoutHandler(TKEvent& e) {
     }
     const int32_t value = DefaultValue(record);
     TKSetControlValue(record->slider, value);
-    if (EditsWorkingRecord(record->slider)) VFTakeUndoSnapshot(record->slider);
+    BeginStep(record->slider);
     VFUpdateValueText(record->slider, value);
     VFWriteControlValue(record->slider, value, EditsWorkingRecord(record->slider));
     StoreUndo(record->slider);
@@ -345,11 +350,11 @@ void VFSliderActionProc(TKControl* slider, int16_t part) {
     TKSetControlValue(slider, value);
     VFUpdateValueText(slider, value);
     // A click beside the thumb is a change of its own: one undo step, which
-    // the next edit, of this slider or another, does not extend.
+    // the next edit, of this slider or another, does not extend (a push
+    // leaves no step open).
     PushUndo(slider);
     WriteMove(slider, value);
     StoreUndo(slider);
-    if (EditsWorkingRecord(slider)) VFForgetUndoControl();
     return;
   }
   if (part != kTKPartThumb) return;
@@ -361,7 +366,7 @@ void VFSliderActionProc(TKControl* slider, int16_t part) {
     value = TKGetControlValue(slider);
   }
   VFCommitPendingEdit(true);
-  if (EditsWorkingRecord(slider)) VFTakeUndoSnapshot(slider);
+  BeginStep(slider);
   VFUpdateValueText(slider, value);
   WriteMove(slider, value);
   // The open step holds the latest value, so Redo returns to it.
@@ -417,7 +422,6 @@ void VFEndEditing(TKControl* control, bool commit) {
     VFWriteControlValue(record->slider, value, EditsWorkingRecord(record->slider));
     VFUpdateValueText(record->slider, value);
     StoreUndo(record->slider);
-    VFForgetUndoControl();
   }
 }
 

@@ -185,7 +185,6 @@ QVStatus BuildChartMatchCurves(TKImage* picture) {
   WriteCurve(&gUISettings.rgbCurves[kVLCurveRed], reference.red, measured.red);
   WriteCurve(&gUISettings.rgbCurves[kVLCurveGreen], reference.green, measured.green);
   WriteCurve(&gUISettings.rgbCurves[kVLCurveBlue], reference.blue, measured.blue);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, before.get(), kVFSyncApply);
   if (TKControl* redCurve = VFControlAtOffset(uint32_t(CurveOffset(kVLCurveRed)))) {
     EnableEnclosingTabs(redCurve, 1, true);

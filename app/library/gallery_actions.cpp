@@ -100,7 +100,6 @@ void ApplyPreset(const VL_SettingsStruct& preset) {
   if (before) std::memcpy(before.get(), &gUISettings, sizeof gUISettings);
   std::memcpy(&gUISettings, &preset, sizeof gUISettings);
   VL_HoldIncomingSettings(&gUISettings);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, before.get(), kVFSyncApply);
   VFUpdatePreview();
   UndoBufferStore(gUndoBuffer, &gUISettings);

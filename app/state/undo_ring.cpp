@@ -31,6 +31,13 @@ void load(UndoBuffer* ring, VL_SettingsStruct* working) {
   UIHooks().syncControls(working, kVLMaskAll, previous.get());
 }
 
+// Undo and Redo first end the open step with what the working record holds.
+void closeStep(UndoBuffer* ring, const VL_SettingsStruct* working) {
+  if (!ring || !ring->stepOwner) return;
+  UndoBufferStore(ring, working);
+  ring->stepOwner = nullptr;
+}
+
 }  // namespace
 
 UndoBuffer* CreateUndoBuffer(uint32_t depth) {
@@ -50,6 +57,7 @@ UndoBuffer* CreateUndoBuffer(uint32_t depth) {
 void DisposeUndoBuffer(UndoBuffer* ring) { delete ring; }
 
 void UndoBufferPush(UndoBuffer* ring, const VL_SettingsStruct* record) {
+  if (ring) ring->stepOwner = nullptr;
   if (!usable(ring) || !record) return;
   std::memcpy(&slot(ring, ring->head), record, sizeof *record);
   ++ring->head;
@@ -63,6 +71,7 @@ void UndoBufferStore(UndoBuffer* ring, const VL_SettingsStruct* record) {
 }
 
 bool UndoBufferUndo(UndoBuffer* ring, VL_SettingsStruct* working) {
+  closeStep(ring, working);
   if (!usable(ring) || ring->undoable == 0 || !working) return false;
   UIHooks().endEditing();
   --ring->head;
@@ -73,6 +82,7 @@ bool UndoBufferUndo(UndoBuffer* ring, VL_SettingsStruct* working) {
 }
 
 bool UndoBufferRedo(UndoBuffer* ring, VL_SettingsStruct* working) {
+  closeStep(ring, working);
   if (!usable(ring) || ring->head == ring->tail || !working) return false;
   UIHooks().endEditing();
   ++ring->head;
@@ -80,6 +90,24 @@ bool UndoBufferRedo(UndoBuffer* ring, VL_SettingsStruct* working) {
   if (ring->undoable < ring->count - 1) ++ring->undoable;
   UIShell().reprocess(true);
   return true;
+}
+
+void UndoBufferBeginStep(UndoBuffer* ring, const void* owner, const VL_SettingsStruct* record) {
+  if (!ring || (owner && ring->stepOwner == owner)) return;
+  UndoBufferPush(ring, record);
+  ring->stepOwner = owner;
+}
+
+void UndoBufferCommitStep(UndoBuffer* ring, const VL_SettingsStruct* record) {
+  if (ring && ring->stepOwner) UndoBufferStore(ring, record);
+}
+
+void UndoBufferForgetStep(UndoBuffer* ring) {
+  if (ring) ring->stepOwner = nullptr;
+}
+
+bool UndoBufferStepOpenBy(const UndoBuffer* ring, const void* owner) {
+  return ring && owner && ring->stepOwner == owner;
 }
 
 bool UndoBufferCanUndo(const UndoBuffer* ring) { return usable(ring) && ring->undoable > 0; }

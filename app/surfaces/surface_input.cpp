@@ -57,8 +57,8 @@ uint32_t* BoundWord(TKControl* control) {
 }
 
 // An edit through a control: one undo step per control touched in a row,
-// as the mouse makes them.
-void BeforeEdit(TKControl* control) { VFTakeUndoSnapshot(control); }
+// as the mouse makes them (the control holds the open step).
+void BeforeEdit(TKControl* control) { UndoBufferBeginStep(gUndoBuffer, control, &gUISettings); }
 void AfterEdit() {
   UndoBufferStore(gUndoBuffer, &gUISettings);
   S().reprocessWanted = 1;
@@ -189,7 +189,6 @@ void ResetCorrection() {
   UndoBufferPush(gUndoBuffer, &gUISettings);
   auto previous = std::make_unique<VL_SettingsStruct>(gUISettings);
   VL_SetDefaultControlValues(&gUISettings, kVLMaskAll);
-  VFForgetUndoControl();
   SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, previous.get(), kVFSyncApply);
   VFUpdatePreview();
   UndoBufferStore(gUndoBuffer, &gUISettings);

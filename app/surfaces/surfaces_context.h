@@ -89,8 +89,7 @@ struct TangentMappingState {
   bool levelsPending = false;
   int32_t idleTicks = 0;
   int32_t changeCount = 0;
-  bool dragOpen = false;
-  int32_t undoIdle = 0;
+  int32_t undoIdle = 0;  // ticks since the panel's open undo step last changed
   int32_t rememberedTab[3] = {0, 0, 0};
   bool shuttleMode = false;     // the jog wheel moves the shuttle instead of stepping
   int32_t shuttlePosition = 0;  // -12 to 12, 0 at rest

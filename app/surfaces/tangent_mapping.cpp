@@ -83,18 +83,25 @@ void BuildDefaults() {
   t.defaultsBuilt = true;
 }
 
+// The panel's gesture holds the open undo step: the turns of its knobs,
+// balls and rings go into one step until it has been idle for
+// kUndoIdleTicks, another source edits, or Undo or Redo closes it.
+constexpr char kPanelGesture = 0;
+
+bool GestureOpen() { return UndoBufferStepOpenBy(gUndoBuffer, &kPanelGesture); }
+
 void BeginUndo() {
-  if (!State().dragOpen) {
-    UndoBufferPush(gUndoBuffer, &gUISettings);
-    State().dragOpen = true;
-  }
+  UndoBufferBeginStep(gUndoBuffer, &kPanelGesture, &gUISettings);
   State().undoIdle = 0;
 }
 
+// After each change of the gesture, so that Undo and Redo find its step whole.
+void CommitUndo() {
+  if (GestureOpen()) UndoBufferCommitStep(gUndoBuffer, &gUISettings);
+}
+
 void CloseUndo() {
-  if (!State().dragOpen) return;
-  UndoBufferStore(gUndoBuffer, &gUISettings);
-  State().dragOpen = false;
+  if (GestureOpen()) UndoBufferForgetStep(gUndoBuffer);
 }
 
 void SyncAll() { SyncControlsWithSettings(&gUISettings, kVFSyncAll, kVFSyncAll, nullptr, kVFSyncApply); }
@@ -309,7 +316,6 @@ uint32_t* BoundWord(TKControl* control) {
 
 void SetCheck(TKControl* control, float scale) {
   if (!control) return;
-  CloseUndo();
   UndoBufferPush(gUndoBuffer, &gUISettings);
   const int32_t v = RoundHalfAway(scale);
   VFSetControlValue16(control, int16_t(v));
@@ -325,7 +331,6 @@ void ToggleCheck(TKControl* control) {
     StoreWord(limiter->offset, flipped);
     TabGroupSetItemCheck(WindowCtx().main.correctionTabs, 8, int32_t(flipped));
   } else if (control) {
-    CloseUndo();
     UndoBufferPush(gUndoBuffer, &gUISettings);
     int16_t v = 0;
     VFGetControlValue16(control, &v);
@@ -342,7 +347,6 @@ void ToggleCheck(TKControl* control) {
 
 void CycleChoice(TKControl* control) {
   if (control) {
-    CloseUndo();
     UndoBufferPush(gUndoBuffer, &gUISettings);
     int32_t v = 0;
     VFGetControlValue32(control, &v);
@@ -585,6 +589,7 @@ void Perform(TangentPanel* panel, const TangentMapEntry& e, TKControl* control, 
     case kTangentKindRedo: UndoBufferRedo(gUndoBuffer, &gUISettings); break;
     default: break;
   }
+  CommitUndo();
 }
 
 // The field text of an entry (empty: none).
@@ -718,9 +723,8 @@ void TangentRepeatTimer(TangentPanel* panel) {
     state.idleTicks = 0;
   }
   TangentClickWindowTick(panel);
-  if (state.dragOpen && ++state.undoIdle >= kUndoIdleTicks) {
-    UndoBufferStore(gUndoBuffer, &gUISettings);
-    state.dragOpen = false;
+  if (GestureOpen() && ++state.undoIdle >= kUndoIdleTicks) {
+    CloseUndo();
     state.undoIdle = 0;
   }
 }

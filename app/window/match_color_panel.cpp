@@ -86,7 +86,6 @@ void MatchPressed(TKControl* button) {
     UndoBufferPush(gUndoBuffer, &gUISettings);
     Apply(match);
     UndoBufferStore(gUndoBuffer, &gUISettings);
-    VFForgetUndoControl();
   }
   VFUpdatePreview();
 }

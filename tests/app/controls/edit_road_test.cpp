@@ -336,7 +336,7 @@ TEST_F(CorrectionWindowTest, AMiddleClickRestoresTheDefaultWhereAnAltClickWould)
     SCOPED_TRACE(c.name);
     gUISettings.hsl[0].hue = -150.0f;
     VFRefreshFromSettings(hue);
-    VFForgetUndoControl();
+    UndoBufferForgetStep(gUndoBuffer);
     const uint32_t undoable = gUndoBuffer->undoable;
     TKInjectMiddleClick(window, c.where(hue, b));
     TKRunPending();
