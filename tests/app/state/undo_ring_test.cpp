@@ -85,6 +85,44 @@ TEST_F(UndoRingTest, RingsWithoutStorageDoNothing) {
   }
 }
 
+// The open step: its owner's edits go on into it; another owner, a plain
+// push or Undo and Redo end it. Undo and Redo first write what the working
+// record holds into it, so a change not yet committed is not lost to Redo.
+TEST_F(UndoRingTest, AnOpenStepTakesItsOwnersEditsUntilAnotherEditOrUndoEndsIt) {
+  ring = CreateUndoBuffer(5);
+  const int knob = 0, slider = 0;
+  auto edit = [&](const void* owner, float hue, bool commit = true) {
+    UndoBufferBeginStep(ring, owner, &working);
+    working.hsl[0].hue = hue;
+    if (commit) UndoBufferCommitStep(ring, &working);
+  };
+  edit(&knob, 10);
+  edit(&knob, 20);
+  EXPECT_EQ(ring->undoable, 1u) << "one owner's edits in a row are one step";
+  EXPECT_TRUE(UndoBufferStepOpenBy(ring, &knob));
+  edit(&slider, 30, false);
+  EXPECT_EQ(ring->undoable, 2u) << "another owner starts the next";
+  EXPECT_FALSE(UndoBufferStepOpenBy(ring, &knob));
+  ASSERT_TRUE(UndoBufferUndo(ring, &working));
+  EXPECT_FLOAT_EQ(working.hsl[0].hue, 20);
+  EXPECT_FALSE(UndoBufferStepOpenBy(ring, &slider)) << "Undo closed the step";
+  ASSERT_TRUE(UndoBufferRedo(ring, &working));
+  EXPECT_FLOAT_EQ(working.hsl[0].hue, 30) << "the uncommitted change was written before Undo";
+  edit(&slider, 40);
+  EXPECT_EQ(ring->undoable, 3u) << "the same owner after Redo starts a new step";
+  Edit(ring, &working, 50);
+  edit(&slider, 60);
+  EXPECT_EQ(ring->undoable, 5u) << "a plain push ended the open step";
+  edit(nullptr, 70);
+  edit(nullptr, 80);
+  EXPECT_FALSE(UndoBufferStepOpenBy(ring, nullptr));
+  int steps = 0;
+  while (UndoBufferUndo(ring, &working)) ++steps;
+  EXPECT_EQ(steps, 5) << "no owner: a step each, within the depth of 5";
+  EXPECT_FLOAT_EQ(working.hsl[0].hue, 30);
+  UndoBufferForgetStep(nullptr);  // a null ring does nothing
+}
+
 struct SavedSlotTest : testing::Test {
   void SetUp() override {
     setenv("VELMORA_PREFERENCES", MakeScratchFolder("prefs").c_str(), 1);

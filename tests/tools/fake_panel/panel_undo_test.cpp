@@ -87,39 +87,47 @@ std::vector<Fields> After(const std::vector<Step>& steps, const std::vector<std:
 constexpr const char* kOnRGB = "wait 3\nclick 11\nwait 0.5\n";
 const Fields kNeutral{"0.0000", "1.0000", "1.0000"};
 
-TEST(PanelUndo, UndoAndRedoInTheMiddleOfATurnWalkItsStep) {
-  struct Case {
-    const char* name;
-    std::string script;          // after kOnRGB; "vanish" keeps the last values on the displays
-    std::vector<std::string> codes;  // the codes whose results are checked, in order
-    std::vector<Fields> expected;
-  } cases[] = {
-      {"Undo at once after a turn, then Redo: the turn comes back",
-       "turn knob0 3\nclick 21\nwait 0.4\ndouble 21\nwait 0.4\nvanish\n",
-       {"0x0100", "0x0015", "0x0215"},
-       {{"0.0006", "1.0000", "1.0000"}, kNeutral, {"0.0006", "1.0000", "1.0000"}}},
-      {"a turn right after an Undo is a step of its own",
-       "turn knob0 3\nwait 1\nturn knob0 2\nclick 21\nwait 0.4\nturn knob0 5\nclick 21\nwait 0.4\nclick 21\nwait 0.4\n"
-       "double 21\nwait 0.4\ndouble 21\nwait 0.4\nvanish\n",
-       {"0x0100", "0x0100", "0x0015", "0x0100", "0x0015", "0x0015", "0x0215", "0x0215"},
-       {{"0.0006", "1.0000", "1.0000"},
-        {"0.0010", "1.0000", "1.0000"},
-        {"0.0006", "1.0000", "1.0000"},  // the second turn undone
-        {"0.0017", "1.0000", "1.0000"},
-        {"0.0006", "1.0000", "1.0000"},  // the third turn undone alone
-        kNeutral,                        // then the first
-        {"0.0006", "1.0000", "1.0000"},
-        {"0.0017", "1.0000", "1.0000"}}},
-      {"a turn right after a Redo: Undo takes back the turn only",
-       "turn knob0 3\nwait 1\nclick 21\nwait 0.4\ndouble 21\nwait 0.4\nturn knob0 1\nclick 21\nwait 0.4\nvanish\n",
-       {"0x0015", "0x0215", "0x0100", "0x0015"},
-       {kNeutral, {"0.0006", "1.0000", "1.0000"}, {"0.0008", "1.0000", "1.0000"}, {"0.0006", "1.0000", "1.0000"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<Step> steps = Play(std::string(kOnRGB) + c.script);
-    EXPECT_EQ(After(steps, c.codes), c.expected);
-  }
+struct Case {
+  const char* name;
+  std::string script;              // after kOnRGB; "vanish" keeps the last values on the displays
+  std::vector<std::string> codes;  // the codes whose results are checked, in order
+  std::vector<Fields> expected;
+};
+
+const Case kCases[] = {
+    {"UndoAtOnceAfterATurnThenRedoBringsTheTurnBack",
+     "turn knob0 3\nclick 21\nwait 0.4\ndouble 21\nwait 0.4\nvanish\n",
+     {"0x0100", "0x0015", "0x0215"},
+     {{"0.0006", "1.0000", "1.0000"}, kNeutral, {"0.0006", "1.0000", "1.0000"}}},
+    {"ATurnRightAfterAnUndoIsAStepOfItsOwn",
+     "turn knob0 3\nwait 1\nturn knob0 2\nclick 21\nwait 0.4\nturn knob0 5\nclick 21\nwait 0.4\nclick 21\nwait 0.4\n"
+     "double 21\nwait 0.4\ndouble 21\nwait 0.4\nvanish\n",
+     {"0x0100", "0x0100", "0x0015", "0x0100", "0x0015", "0x0015", "0x0215", "0x0215"},
+     {{"0.0006", "1.0000", "1.0000"},
+      {"0.0010", "1.0000", "1.0000"},
+      {"0.0006", "1.0000", "1.0000"},  // the second turn undone
+      {"0.0017", "1.0000", "1.0000"},
+      {"0.0006", "1.0000", "1.0000"},  // the third turn undone alone
+      kNeutral,                        // then the first
+      {"0.0006", "1.0000", "1.0000"},
+      {"0.0017", "1.0000", "1.0000"}}},
+    {"ATurnRightAfterARedoIsAStepOfItsOwn",
+     "turn knob0 3\nwait 1\nclick 21\nwait 0.4\ndouble 21\nwait 0.4\nturn knob0 1\nclick 21\nwait 0.4\nvanish\n",
+     {"0x0015", "0x0215", "0x0100", "0x0015"},
+     {kNeutral, {"0.0006", "1.0000", "1.0000"}, {"0.0008", "1.0000", "1.0000"}, {"0.0006", "1.0000", "1.0000"}}},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PanelUndo : public testing::TestWithParam<Case> {};
+
+TEST_P(PanelUndo, TheDisplaysShowEachStepInTurn) {
+  const Case& c = GetParam();
+  const std::vector<Step> steps = Play(std::string(kOnRGB) + c.script);
+  EXPECT_EQ(After(steps, c.codes), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PanelUndo, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
