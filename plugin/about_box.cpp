@@ -3,7 +3,7 @@
 #include "platform/ui/ui_window.h"
 #include "plugin/panel_strips.h"
 #include "support/alerts.h"
-#include "support/small_windows.h"
+#include "support/ui/small_windows.h"
 
 namespace {
 

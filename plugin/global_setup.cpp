@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/engine_alert.h"
 #include "core/engine_lock.h"
 #include "core/task_pool.h"
 #include "platform/host/host_signatures.h"
@@ -54,6 +55,8 @@ HIError GlobalSetup(const HIInData* in, HIOutData* out) {
   // Where the build has no window system, its about box, file panels and
   // context menus are shown by the grading application.
   TKSetHandOverTarget(UIH_HandOverTarget);
+  // The engine's reports (a table it cannot build) are shown as alerts.
+  VL_EngineSetReportProc(&QVReportAlert);
 
   HIHandle handle = VLNewClearedHandle(in, kVLGlobalDataSize);
   if (!handle) return kHIErrOutOfMemory;

@@ -14,7 +14,7 @@
 #include "platform/pixel_port.h"
 #include "plugin/drawbot.h"
 #include "plugin/plugin_data.h"
-#include "support/context_menu.h"
+#include "support/ui/context_menu.h"
 
 // Layout: 161-pixel displays in 181-pixel cells, two columns and two rows.
 constexpr int32_t kPanelDisplaySize = 161;

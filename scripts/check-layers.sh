@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Holds the folders to their order, bottom up:
-#   platform < platform/ui < platform/host < support < core < settings < media
-#   < plugin < app/state < app/views < app/controls < app/library < app/window
-#   < app/surfaces < app/commands < app/shell
+#   platform < platform/ui < platform/host < support < support/ui < core < settings
+#   < media < plugin < app/state < app/views < app/controls < app/library
+#   < app/window < app/surfaces < app/commands < app/shell
 # A file may include from its own folder and the folders below it, and a
 # folder's CMakeLists.txt may link only the libraries of those folders. Our
 # own headers are included by their path from the repository root in quotes:
@@ -51,7 +51,7 @@ if [[ -n "$build" && ! -d "$build" ]]; then
 fi
 build="${build:+$(cd "$build" && pwd)}"
 
-layers=(platform platform/ui platform/host support core settings media plugin app/state app/views
+layers=(platform platform/ui platform/host support support/ui core settings media plugin app/state app/views
         app/controls app/library app/window app/surfaces app/commands app/shell)
 # Folders held apart from a layer below them, "folder=layer" each, with why.
 apart=("media=platform/ui")

@@ -23,6 +23,8 @@ void QVErrorAlert(const char* title, const char* message, int32_t level) {
   QVErrorAlert2(title ? title : "", message ? message : "", level);
 }
 
+void QVReportAlert(const char* title, const char* message) { QVErrorAlert(title, message, 1); }
+
 void QVErrorAlert2(const std::string& title, const std::string& message, int32_t level) {
   bool fatal = level == kQVAlertFatal;
   Show(kPLAlertError, level, title.c_str(), message.c_str(), nullptr, fatal ? "Quit" : "OK", nullptr);

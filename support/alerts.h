@@ -12,6 +12,9 @@ constexpr int32_t kQVAlertFatal = 2;
 // One button; at level 2 the program ends once it is pressed.
 void QVErrorAlert(const char* title, const char* message, int32_t level);
 void QVErrorAlert2(const std::string& title, const std::string& message, int32_t level);
+// QVErrorAlert at level 1, in the shape of a reporting function a lower
+// layer calls (the programs install it as the engine's).
+void QVReportAlert(const char* title, const char* message);
 
 // The default button and "Cancel" ("Quit" at level 2, where either button
 // ends the program). True when the default button was chosen.

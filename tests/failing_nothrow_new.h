@@ -5,24 +5,10 @@
 // whole program.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <new>
 
-inline std::atomic<size_t> gFailNothrowFrom{0}, gFailNothrowTo{0};
-
-// While alive, nothrow allocations of from..to bytes fail.
-struct FailNothrowAllocations {
-  FailNothrowAllocations(size_t from, size_t to) {
-    gFailNothrowFrom = from;
-    gFailNothrowTo = to;
-  }
-  ~FailNothrowAllocations() { gFailNothrowFrom = gFailNothrowTo = 0; }
-};
-
-inline bool FailsOnPurpose(size_t size) {
-  return gFailNothrowTo != 0 && size >= gFailNothrowFrom && size <= gFailNothrowTo;
-}
+#include "tests/failing_nothrow_range.h"
 
 // Otherwise the throwing forms allocate, so the usual delete releases the block.
 void* operator new(size_t size, const std::nothrow_t&) noexcept {

@@ -18,8 +18,8 @@
 #include "platform/ui/toolkit.h"
 #include "platform/ui/ui_hand_over.h"
 #include "platform/ui/ui_headless.h"
-#include "support/context_menu.h"
-#include "support/small_windows.h"
+#include "support/ui/context_menu.h"
+#include "support/ui/small_windows.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "app/state/undo_ring.h"
 #include "app/window/about_box.h"
 #include "app/window/shell_window.h"
+#include "core/engine_alert.h"
 #include "core/settings_ranges.h"
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
@@ -393,6 +394,8 @@ bool UIStartToolkit(const UIOptions& options) {
 void UIInstallQuitSignals() { installSignals(); }
 
 int UIMain(int argc, char** argv) {
+  // The engine's reports (a table it cannot build) are shown as alerts.
+  VL_EngineSetReportProc(&QVReportAlert);
   UIOptions options;
   if (int done = UIParseOptions(argc, argv, &options); done >= 0) return done;
   std::string error;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/graphics.h"
+#include "support/ui/graphics.h"
 
 namespace {
 

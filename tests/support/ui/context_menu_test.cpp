@@ -1,4 +1,4 @@
-#include "support/context_menu.h"
+#include "support/ui/context_menu.h"
 
 #include <gtest/gtest.h>
 

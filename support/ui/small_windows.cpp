@@ -1,4 +1,4 @@
-#include "support/small_windows.h"
+#include "support/ui/small_windows.h"
 
 #include <algorithm>
 #include <memory>

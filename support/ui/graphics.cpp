@@ -1,4 +1,4 @@
-#include "support/graphics.h"
+#include "support/ui/graphics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/ui_hand_over.h"
-#include "support/context_menu.h"
+#include "support/ui/context_menu.h"
 
 // The menu as prepared: its items in order, separators counted.
 struct TKMenu {
