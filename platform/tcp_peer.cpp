@@ -1,5 +1,7 @@
 #include "platform/tcp_peer.h"
+#include "platform/tcp_peer_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -13,7 +15,8 @@
 namespace {
 
 // The tables are read up to this much; a machine with more sockets than
-// fit is answered from what was read.
+// fit is answered from what was read, and a row not found there is of an
+// unknown owner.
 constexpr size_t kMaxTableBytes = size_t(16) << 20;
 constexpr int kStateListen = 0x0A;
 
@@ -129,21 +132,35 @@ bool endOf(const sockaddr_storage& s, PLTcpEnd* end) {
   return false;
 }
 
-void appendFile(const char* path, std::string* text) {
+// The tables read and the most read of each; tests point them elsewhere.
+const char* gTablePaths[2] = {"/proc/net/tcp", "/proc/net/tcp6"};
+size_t gMaxTableBytes = kMaxTableBytes;
+
+// Appends the file's text up to the cap, ending at a whole line (a row cut
+// off at the cap could name the wrong user). False when the file can't be
+// opened or read, or did not fit.
+bool appendFile(const char* path, std::string* text) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return false;
+  const size_t start = text->size();
+  bool whole = false;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0 && text->size() < kMaxTableBytes) {
-      text->append(buffer, size_t(n));
-      continue;
-    }
     if (n < 0 && errno == EINTR) continue;
-    break;
+    if (n == 0) whole = true;
+    if (n <= 0) break;
+    const size_t room = gMaxTableBytes - std::min(gMaxTableBytes, text->size() - start);
+    text->append(buffer, std::min(size_t(n), room));
+    if (size_t(n) > room) break;
   }
   close(fd);
+  if (!whole) {
+    const size_t lastLine = text->find_last_of('\n');
+    text->resize(lastLine == std::string::npos || lastLine < start ? start : lastLine + 1);
+  }
   text->push_back('\n');
+  return whole;
 }
 
 }  // namespace
@@ -177,16 +194,25 @@ bool PLTcpTableOwner(const std::string& tables, const PLTcpEnd& peer, const PLTc
   return listenerFound;
 }
 
-bool PLTcpPeerOwner(int fd, uint32_t* uid) {
+PLTcpOwner PLTcpPeerOwner(int fd, uint32_t* uid) {
   sockaddr_storage mine{}, theirs{};
   socklen_t mineSize = sizeof mine, theirsSize = sizeof theirs;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0 ||
       getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsSize) != 0)
-    return false;
+    return kPLTcpOwnerUnknown;
   PLTcpEnd self, peer;
-  if (!endOf(mine, &self) || !endOf(theirs, &peer)) return false;
+  if (!endOf(mine, &self) || !endOf(theirs, &peer)) return kPLTcpOwnerUnknown;
   std::string tables;
-  appendFile("/proc/net/tcp", &tables);
-  appendFile("/proc/net/tcp6", &tables);
-  return PLTcpTableOwner(tables, peer, self, uid);
+  for (const char* path : gTablePaths) appendFile(path, &tables);
+  if (PLTcpTableOwner(tables, peer, self, uid)) return kPLTcpOwnerFound;
+  // A port of this machine has its row in the tables: not finding it (a
+  // table that could not be read, rows past the cap) says nothing of whose
+  // it is.
+  return onThisMachine(peer, self) ? kPLTcpOwnerUnknown : kPLTcpOwnerElsewhere;
+}
+
+void PLTcpSetTableSources(const char* tcp, const char* tcp6, size_t maxBytes) {
+  gTablePaths[0] = tcp ? tcp : "/proc/net/tcp";
+  gTablePaths[1] = tcp6 ? tcp6 : "/proc/net/tcp6";
+  gMaxTableBytes = maxBytes ? maxBytes : kMaxTableBytes;
 }

@@ -24,6 +24,10 @@ struct PLTcpEnd {
 // holds neither. Lines not of the tables' form are skipped.
 bool PLTcpTableOwner(const std::string& tables, const PLTcpEnd& peer, const PLTcpEnd& self, uint32_t* uid);
 
-// The same for a connected socket, in this machine's tables. False when the
-// peer is not on this machine or the tables can't be read.
-bool PLTcpPeerOwner(int fd, uint32_t* uid);
+enum PLTcpOwner : int32_t {
+  kPLTcpOwnerFound = 0,      // *uid holds the user
+  kPLTcpOwnerElsewhere = 1,  // the peer is on another machine: no table of ours names it
+  kPLTcpOwnerUnknown = 2,    // on this machine, but the tables don't say (unreadable, or its row not in what was read)
+};
+// The same for a connected socket, in this machine's tables.
+PLTcpOwner PLTcpPeerOwner(int fd, uint32_t* uid);

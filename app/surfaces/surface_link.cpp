@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,24 +120,125 @@ int OpenConnection(const char* address, uint16_t port) {
   }
   // The surface's protocol has no password: a program of another user that
   // listens on the port first would be given the displays and lights and
-  // could move the grade. Where the system tells who holds the other end (a
-  // port of this machine), only our own user's is taken.
+  // could move the grade. On a port of this machine only our own user's
+  // listener is taken; one whose owner the system's tables don't show is
+  // refused as well.
   uint32_t holder = 0;
-  if (PLTcpPeerOwner(fd, &holder) && holder != uint32_t(geteuid())) {
+  const PLTcpOwner owner = PLTcpPeerOwner(fd, &holder);
+  if ((owner == kPLTcpOwnerFound && holder != uint32_t(geteuid())) || owner == kPLTcpOwnerUnknown) {
     close(fd);
     char message[300];
-    std::snprintf(message, sizeof message,
-                  "Unable to connect to control surface IP address \"%s\": port %u is held by another user "
-                  "(user id %u)\n",
-                  address, unsigned(port), unsigned(holder));
+    if (owner == kPLTcpOwnerFound)
+      std::snprintf(message, sizeof message,
+                    "Unable to connect to control surface IP address \"%s\": port %u is held by another user "
+                    "(user id %u)\n",
+                    address, unsigned(port), unsigned(holder));
+    else
+      std::snprintf(message, sizeof message,
+                    "Unable to connect to control surface IP address \"%s\": the system does not tell who holds "
+                    "port %u, so it may be another user\n",
+                    address, unsigned(port));
     QVErrorAlert(kTitle, message, 1);
     return -1;
   }
   const linger hold{1, 2};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hold, sizeof hold);
-  const timeval sendWait{kSurfaceSendTimeout, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendWait, sizeof sendWait);
   return fd;
+}
+
+// Sends what waits, as far as the socket takes it without waiting. False
+// when the connection has failed.
+bool SendWaiting(SurfaceLinkState& link) {
+  size_t sent = 0;
+  bool failed = false;
+  while (sent < link.outgoing.size()) {
+    const ssize_t n =
+        send(link.socket, link.outgoing.data() + sent, link.outgoing.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    failed = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    break;
+  }
+  link.outgoing.erase(0, sent);
+  // Drained to half: the surface is keeping up again.
+  if (link.outgoing.size() <= kSurfaceSendQueueBytes / 2) link.fullSince = -1;
+  return !failed;
+}
+
+void StopSendWatch(SurfaceLinkState& link) {
+  if (link.sendWatch) TKRemoveWatch(link.sendWatch);
+  link.sendWatch = nullptr;
+}
+
+void DropWaiting(SurfaceLinkState& link) {
+  StopSendWatch(link);
+  link.outgoing.clear();
+  link.fullSince = -1;
+}
+
+void CloseNetwork();
+
+// The surface has let its queue stay full for the whole time-out: what
+// waits is dropped rather than waited for again at close.
+void DisconnectStalled() {
+  SurfaceLinkState& link = Link();
+  DropWaiting(link);
+  const linger cut{1, 0};
+  setsockopt(link.socket, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
+  CloseNetwork();
+  QVErrorAlert(kTitle, "The control surface stopped taking messages and has been disconnected.\n", 1);
+}
+
+bool StalledTooLong(const SurfaceLinkState& link) {
+  return link.fullSince >= 0 && TKNow() - link.fullSince >= kSurfaceSendTimeout;
+}
+
+// The event loop's turn at the socket: it sends what waits; once nothing
+// does the watch goes. A watch left by a link closed since removes itself.
+void WatchWritable(uint32_t generation) {
+  SurfaceLinkState& link = Link();
+  if (generation != link.generation.load() || link.socket < 0 || link.outgoing.empty()) {
+    StopSendWatch(link);
+    return;
+  }
+  if (!SendWaiting(link)) {
+    DropWaiting(link);
+    return;
+  }
+  if (link.outgoing.empty()) StopSendWatch(link);
+}
+
+void Enqueue(SurfaceLinkState& link, const char* bytes, size_t count) {
+  if (link.outgoing.empty()) {
+    // Nothing waits: as much as the socket takes goes at once.
+    link.outgoing.assign(bytes, count);
+    if (!SendWaiting(link)) {
+      DropWaiting(link);
+      return;
+    }
+  } else if (link.outgoing.size() + count <= kSurfaceSendQueueBytes) {
+    link.outgoing.append(bytes, count);
+  } else {
+    // No room: the message is dropped whole (a part would garble the
+    // stream), and a surface that leaves it so is given up.
+    if (link.fullSince < 0) {
+      link.fullSince = TKNow();
+      const uint32_t generation = link.generation.load();
+      TKInstallTimer(kSurfaceSendTimeout, 0, [generation](TKTimer*) {
+        if (generation == Link().generation.load() && StalledTooLong(Link())) DisconnectStalled();
+      });
+    } else if (StalledTooLong(link)) {
+      DisconnectStalled();
+      return;
+    }
+  }
+  if (!link.outgoing.empty() && !link.sendWatch) {
+    const uint32_t generation = link.generation.load();
+    link.sendWatch = TKWatchFD(link.socket, kTKWatchWrite, [generation](int, uint32_t) { WatchWritable(generation); });
+  }
 }
 
 void CloseNetwork() {
@@ -146,6 +246,15 @@ void CloseNetwork() {
   const bool wasConnected = link.connected;
   link.connected = false;
   ++link.generation;
+  if (link.socket >= 0 && !link.outgoing.empty()) {
+    // The last messages go if the socket takes them now; a surface that
+    // can't take them is not waited for at close either.
+    if (!SendWaiting(link) || !link.outgoing.empty()) {
+      const linger cut{1, 0};
+      setsockopt(link.socket, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
+    }
+  }
+  DropWaiting(link);
   if (link.socket >= 0) {
     // Our side ends first so the messages sent last still arrive; a peer that
     // does not close its side in the grace time is cut off.
@@ -236,28 +345,12 @@ void SurfaceLinkSetCallback(SurfaceInputCallback callback) { Link().callback = c
 SurfaceInputCallback SurfaceLinkGetCallback() { return Link().callback; }
 const SurfaceLinkStatus& SurfaceLinkGetStatus() { return Link().status; }
 bool SurfaceLinkHasSocket() { return Link().socket >= 0 || Link().reader.joinable(); }
+size_t SurfaceLinkWaitingBytes() { return Link().outgoing.size(); }
 
 void SurfaceLinkWriteRaw(const void* bytes, size_t count) {
   if (!Link().connected || !bytes) return;
   if (Link().mode == kSurfaceLinkNetwork) {
-    if (Link().socket < 0) return;
-    const char* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-      const ssize_t n = send(Link().socket, p, count, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The surface has taken nothing for the whole send time-out: what
-        // is left unsent is dropped rather than waited for again at close.
-        const linger cut{1, 0};
-        setsockopt(Link().socket, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
-        CloseNetwork();
-        QVErrorAlert(kTitle, "The control surface stopped taking messages and has been disconnected.\n", 1);
-        return;
-      }
-      if (n <= 0) return;
-      p += n;
-      count -= size_t(n);
-    }
+    if (Link().socket >= 0 && count > 0) Enqueue(Link(), static_cast<const char*>(bytes), count);
     return;
   }
   if (count > kSurfaceDriverMaxRaw) return;

@@ -20,10 +20,14 @@ constexpr int32_t kSurfaceLinkNetwork = 2;
 constexpr size_t kSurfaceDriverMaxRaw = 1024;
 // Seconds a connection may take before it is given up.
 constexpr double kSurfaceConnectTimeout = 10.0;
-// Network mode: seconds a message to the surface may wait to be sent. A
-// surface that stops reading while it stays connected is disconnected then,
-// instead of holding the program up for as long as it keeps still.
-constexpr int32_t kSurfaceSendTimeout = 2;
+// Network mode: messages to the surface wait in a queue of this many bytes
+// and go out from the event loop as the surface takes them, so sending
+// never holds the program up. A message that finds the queue full is
+// dropped; a queue that stays full (not drained to half) for
+// kSurfaceSendTimeout seconds of the loop's clock means the surface has
+// stopped reading, and it is disconnected, with an alert.
+constexpr size_t kSurfaceSendQueueBytes = 256 * 1024;
+constexpr double kSurfaceSendTimeout = 2;
 // Network mode: messages read but not yet handled on the main thread; a
 // peer that sends faster than they are handled loses the excess instead of
 // filling memory.
@@ -49,9 +53,13 @@ SurfaceInputCallback SurfaceLinkGetCallback();
 const SurfaceLinkStatus& SurfaceLinkGetStatus();
 // Whether a reader thread or socket is still open (for tests).
 bool SurfaceLinkHasSocket();
+// Network mode: bytes waiting to be sent (for tests).
+size_t SurfaceLinkWaitingBytes();
 
 // Raw bytes to the surface; nothing when not connected; in driver mode
-// nothing above 1,024 bytes. Failures are silent.
+// nothing above 1,024 bytes. Never waits: what the network surface can't
+// take at once is queued. Failures are silent, but for a surface that
+// stops reading (above).
 void SurfaceLinkWriteRaw(const void* bytes, size_t count);
 void SurfaceLinkSetLight(uint8_t light, uint8_t on);
 void SurfaceLinkRequestStatus();

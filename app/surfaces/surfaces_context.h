@@ -28,6 +28,7 @@ struct SurfaceDialog;
 struct SurfaceEditor;
 struct TKControl;
 struct TKTimer;
+struct TKWatch;
 
 // The network or driver link of the MIDI surface. The socket's reader
 // thread touches only readerDone and queued (given this record); every other
@@ -46,6 +47,13 @@ struct SurfaceLinkState {
   // Messages read but not yet handled on the main thread.
   std::atomic<int32_t> queued{0};
   bool handlersInstalled = false;
+  // Network mode: bytes waiting for the surface to take them, oldest first,
+  // sent from the event loop as the socket has room (the watch is there
+  // while any wait). fullSince is the loop's clock when a message first
+  // found no room, -1 while there is room.
+  std::string outgoing;
+  TKWatch* sendWatch = nullptr;
+  double fullSince = -1;
 
   SurfaceLinkState() = default;
   SurfaceLinkState(const SurfaceLinkState&) = delete;

@@ -2,6 +2,7 @@
 // tables: the socket at the other end of the connection, else a listener on
 // this machine, and nothing for a peer elsewhere.
 #include "platform/tcp_peer.h"
+#include "platform/tcp_peer_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -114,8 +116,62 @@ TEST(TcpPeer, AConnectionOnThisMachineIsNamedByItsListenersUser) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
   uint32_t uid = 12345;
-  EXPECT_TRUE(PLTcpPeerOwner(fd, &uid));
+  EXPECT_EQ(PLTcpPeerOwner(fd, &uid), kPLTcpOwnerFound);
   EXPECT_EQ(uid, geteuid());
+  close(fd);
+  close(listener);
+}
+
+// A port of this machine has its row in the tables: when the tables can't
+// be read, or its row lies past what is read of them, whose it is can't be
+// told, and a row cut off at the cap never names a user by part of its
+// number.
+TEST(TcpPeer, AListenerOfThisMachineWhoseRowIsNotReadIsOfUnknownOwner) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const uint16_t port = ntohs(at.sin_port);
+
+  // Another user's listener on the port, after 40 rows of other ports.
+  const std::string dir = ::testing::TempDir();
+  const std::string table = dir + "/tcp_peer_table", none = dir + "/tcp_peer_no_such_table";
+  std::string text = kHeading;
+  for (uint16_t n = 0; n < 40; ++n)
+    text += row(end4("127.0.0.1", uint16_t(port == 20000 + n ? 30000 : 20000 + n)), end4("0.0.0.0", 0), "0A", 7);
+  const size_t before = text.size();
+  text += row(end4("127.0.0.1", port), end4("0.0.0.0", 0), "0A", 65534);
+  std::ofstream(table) << text;
+  const size_t uidAt = text.find(" 65534 ", before) + 1;
+
+  struct Case {
+    const char* name;
+    const char* tcp;
+    size_t cap;
+    PLTcpOwner owner;
+  };
+  const Case cases[] = {
+      {"the row read", table.c_str(), 0, kPLTcpOwnerFound},
+      {"tables that can't be read", none.c_str(), 0, kPLTcpOwnerUnknown},
+      {"the row past the cap", table.c_str(), before / 2, kPLTcpOwnerUnknown},
+      {"the row cut in its user's number", table.c_str(), uidAt + 3, kPLTcpOwnerUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLTcpSetTableSources(c.tcp, none.c_str(), c.cap);
+    uint32_t uid = 12345;
+    EXPECT_EQ(PLTcpPeerOwner(fd, &uid), c.owner);
+    if (c.owner == kPLTcpOwnerFound) {
+      EXPECT_EQ(uid, 65534u);
+    }
+  }
+  PLTcpSetTableSources(nullptr, nullptr, 0);
   close(fd);
   close(listener);
 }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -18,6 +19,8 @@
 #include "app/surfaces/surface_start.h"
 #include "settings/prefs.h"
 #include "platform/alert_script.h"
+#include "platform/tcp_peer_internal.h"
+#include "platform/ui/ui_loop.h"
 #include "tests/app/surfaces/surface_fake_driver.h"
 #include "tests/other_user.h"
 #include "tools/fake_surface/fake_surface.h"
@@ -234,38 +237,140 @@ TEST(SurfaceLink, AListenerOfAnotherUserOnThisMachineIsNotTaken) {
   }
 }
 
-// A surface that stays connected but stops reading cannot hold the program
-// up: once a message has waited the send time-out the link is closed and
-// the user told; later messages go nowhere at once.
-TEST(SurfaceLink, ASurfaceThatStopsReadingIsDisconnected) {
+namespace {
+
+// A listener on a free port of the loopback address; its port.
+int LoopbackListener(uint16_t* port) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof at;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+    return -1;
+  *port = ntohs(at.sin_port);
+  return listener;
+}
+
+constexpr const char* kStalled = "The control surface stopped taking messages and has been disconnected.\n";
+
+}  // namespace
+
+// A port of this machine whose holder the system's tables don't show
+// (they can't be read here) may be another user's: it is refused as one.
+TEST(SurfaceLink, AListenerWhoseOwnerCannotBeToldIsNotTaken) {
+  uint16_t port = 0;
+  const int listener = LoopbackListener(&port);
+  ASSERT_GE(listener, 0);
+  const std::string none = ::testing::TempDir() + "/surface_link_no_such_table";
+  PLTcpSetTableSources(none.c_str(), none.c_str(), 0);
   PLAlertScriptBegin();
-  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", ntohs(at.sin_port));
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", port);
+  PLTcpSetTableSources(nullptr, nullptr, 0);
+  EXPECT_FALSE(SurfaceLinkIsConnected());
+  EXPECT_FALSE(SurfaceLinkHasSocket());
+  const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
+  PLAlertScriptEnd();
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ("Unable to connect to control surface IP address \"127.0.0.1\": the system does not tell who holds port " +
+                std::to_string(port) + ", so it may be another user\n",
+            alerts[0].message);
+  // With the tables read, the same listener (ours) is taken.
+  PLAlertScriptBegin();
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", port);
+  EXPECT_TRUE(SurfaceLinkIsConnected());
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  PLAlertScriptEnd();
+  SurfaceLinkDisconnect();
+  close(listener);
+}
+
+// A surface that stays connected but stops reading cannot hold the program
+// up: sending never waits (what the socket can't take waits in a queue and
+// the rest is dropped), so the loop's clock does not move while the
+// program sends. Once the queue has stayed full for the send time-out on
+// that clock, though the surface takes a little now and then, the link is
+// closed and the user told once; later messages go nowhere.
+TEST(SurfaceLink, ASurfaceThatStopsReadingIsDisconnected) {
+  TKUseFakeClock(true);
+  uint16_t port = 0;
+  const int listener = LoopbackListener(&port);
+  ASSERT_GE(listener, 0);
+  PLAlertScriptBegin();
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", port);
   const int surface = accept(listener, nullptr, nullptr);
   ASSERT_GE(surface, 0);
   ASSERT_TRUE(SurfaceLinkIsConnected());
 
-  // Far more than the two sides' buffers hold, in the link's own pieces.
+  // Far more than the two sides' buffers and the queue hold.
   const std::vector<uint8_t> lights(64 * 1024, 0x90);
-  int sent = 0;
-  while (SurfaceLinkIsConnected() && sent < 4096) {
-    SurfaceLinkWriteRaw(lights.data(), lights.size());
-    ++sent;
-  }
+  for (int sent = 0; sent < 400; ++sent) SurfaceLinkWriteRaw(lights.data(), lights.size());
+  EXPECT_TRUE(SurfaceLinkIsConnected());
+  EXPECT_GT(SurfaceLinkWaitingBytes(), kSurfaceSendQueueBytes / 2);
+  EXPECT_EQ(TKNow(), 0.0) << "sending waited";
+
+  // A little taken just inside the time-out, and more sent: still full.
+  char taken[4096];
+  ASSERT_GT(recv(surface, taken, sizeof taken, 0), 0);
+  TKRunOnce(0);
+  TKAdvanceClock(kSurfaceSendTimeout - 0.1);
+  SurfaceLinkWriteRaw(lights.data(), lights.size());
+  EXPECT_TRUE(SurfaceLinkIsConnected());
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+
+  TKAdvanceClock(0.2);
   EXPECT_FALSE(SurfaceLinkIsConnected());
   EXPECT_FALSE(SurfaceLinkHasSocket());
+  EXPECT_EQ(SurfaceLinkWaitingBytes(), 0u);
   SurfaceLinkWriteRaw(lights.data(), lights.size());
+  TKAdvanceClock(5);
   const std::vector<PLRecordedAlert> alerts = PLAlertScriptRecorded();
   PLAlertScriptEnd();
+  TKUseFakeClock(false);
   ASSERT_EQ(1u, alerts.size());
-  EXPECT_EQ("The control surface stopped taking messages and has been disconnected.\n", alerts[0].message);
+  EXPECT_EQ(kStalled, alerts[0].message);
+  close(surface);
+  close(listener);
+  SurfaceLinkDisconnect();
+}
+
+// A surface that reads what it is sent, however slowly it starts, gets
+// every message whole and in order from the queue, and stays connected.
+TEST(SurfaceLink, WhatWaitsForTheSurfaceArrivesInOrder) {
+  uint16_t port = 0;
+  const int listener = LoopbackListener(&port);
+  ASSERT_GE(listener, 0);
+  PLAlertScriptBegin();
+  SurfaceLinkConnect(kSurfaceLinkNetwork, "127.0.0.1", port);
+  const int surface = accept(listener, nullptr, nullptr);
+  ASSERT_GE(surface, 0);
+  std::vector<uint8_t> received;
+  // Numbered messages until some wait in the queue, short of filling it.
+  std::string sent;
+  for (uint32_t n = 0; SurfaceLinkWaitingBytes() < kSurfaceSendQueueBytes / 4 && n < 100000; ++n) {
+    std::string message(1000, char('A' + n % 26));
+    std::memcpy(message.data(), &n, sizeof n);
+    SurfaceLinkWriteRaw(message.data(), message.size());
+    sent += message;
+  }
+  ASSERT_GT(SurfaceLinkWaitingBytes(), 0u);
+  std::thread reader([&] {
+    char buffer[65536];
+    while (received.size() < sent.size()) {
+      const ssize_t n = recv(surface, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received.insert(received.end(), buffer, buffer + n);
+    }
+  });
+  EXPECT_TRUE(TKRunUntil([] { return SurfaceLinkWaitingBytes() == 0; }, 60));
+  reader.join();
+  EXPECT_TRUE(SurfaceLinkIsConnected());
+  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  PLAlertScriptEnd();
+  ASSERT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(std::equal(received.begin(), received.end(), sent.begin(),
+                         [](uint8_t a, char b) { return a == uint8_t(b); }));
   close(surface);
   close(listener);
   SurfaceLinkDisconnect();
