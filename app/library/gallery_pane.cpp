@@ -10,6 +10,7 @@
 #include "app/library/gallery_presets.h"
 #include "app/library/library_context.h"
 #include "app/state/save_failure.h"
+#include "platform/file_ref.h"
 #include "platform/fourcc.h"
 #include "platform/prefs_store.h"
 #include "platform/ui/toolkit.h"
@@ -149,6 +150,14 @@ void ReceiveFiles(TKControl*, const std::vector<std::string>& paths, int32_t tar
     files.push_back(ref);
   }
   GalleryImportFiles(Pane().pane, files, folder && folder->folder ? folder->id : 0);
+}
+
+// Why a file of no kind the gallery knows was passed over.
+std::string PassedOverReason(const char* path) {
+  if (PLPathIsFolder(path)) return "it is a folder";
+  const std::string extension = GalleryExtensionOf(path);
+  if (extension.empty()) return "its name has no extension, so its kind is not known";
+  return "the gallery takes no \"." + extension + "\" files (pictures, movies and DPX or Cineon frames only)";
 }
 
 // Whether the clip of a frame file is one already brought in by this import.
@@ -397,8 +406,12 @@ std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<
       }
       if (ClipAlreadyIn(added, first)) continue;
     }
-    // Files of no known kind are passed over as in any bulk add.
-    if (!kind) continue;
+    // Files of no known kind are passed over as in any bulk add, and named
+    // with the others that did not come in.
+    if (!kind) {
+      refused += std::string("\n\"") + file.path + "\": " + PassedOverReason(file.path) + ".";
+      continue;
+    }
     GalleryItem* item = GalleryNewFileItemIn(&file, false, folder, &reason);
     if (!item) {
       refused += std::string("\n\"") + file.path + "\": " + reason + ".";

@@ -45,8 +45,8 @@ bool GalleryEditingText();
 // Files the user brings in (Import, or dropped onto the list) under the
 // folder with that ID (0: the root), shown and returned. A numbered run of
 // DPX or Cineon frames comes in as one item however many of its frames are
-// among the files; the files that cannot come in are named, each with its
-// reason, in one alert.
+// among the files; the files that cannot come in, and those of no kind the
+// gallery takes (passed over), are named, each with its reason, in one alert.
 std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<QVFileRef>& files,
                                              uint64_t parentID);
 // Adding through the pane shows the new items.

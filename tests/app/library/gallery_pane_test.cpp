@@ -195,7 +195,8 @@ TEST_F(GalleryPaneTest, NewFoldersAreNamedInTheListAndDragsAndDroppedFilesMoveIt
   EXPECT_EQ(Gallery().root, dailies);
   ASSERT_NE(dailies->firstChild, nullptr);
   EXPECT_EQ(GalleryShownName(dailies->firstChild), "a.png");
-  // Files dropped from outside onto the folder join it; unknown kinds do not.
+  // Files dropped from outside onto the folder join it; unknown kinds do
+  // not, and are named in the alert after the drop.
   File("b.jpg");
   File("c.exr");
   TKRect b = TKGetControlBounds(list);
@@ -204,7 +205,11 @@ TEST_F(GalleryPaneTest, NewFoldersAreNamedInTheListAndDragsAndDroppedFilesMoveIt
   int children = 0;
   for (GalleryItem* i = dailies->firstChild; i; i = i->next) ++children;
   EXPECT_EQ(children, 2);
-  EXPECT_TRUE(PLAlertScriptRecorded().empty());
+  const auto alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].message.find("\"" + root + "/files/c.exr\": the gallery takes no \".exr\" files"),
+            std::string::npos)
+      << alerts[0].message;
 }
 
 // The person's own column layout: the Type column widened by its header's

@@ -125,6 +125,48 @@ TEST_F(MainWindowGalleryTest, ADroppedDPXSequenceIsOneClipItemAndAnUnreadableFra
   EXPECT_EQ(alerts[0].message.find(single), std::string::npos) << alerts[0].message;
 }
 
+// Files of no kind the gallery takes are passed over, as in any bulk add,
+// but not in silence: the one alert after the drop names each with why,
+// beside the files that were refused, and the good files come in.
+TEST_F(MainWindowGalleryTest, FilesOfNoKnownKindAreNamedInTheOneAlertAfterTheDrop) {
+  const std::vector<std::string> frames = MakeClip();
+  const std::string stream = folder + "/broadcast.ts", macro = folder + "/grade.mac", bare = folder + "/README";
+  const std::string cineon = folder + "/plate.cin";
+  for (const std::string& path : {stream, macro, bare, cineon}) std::ofstream(path) << "not for the gallery";
+  const std::string inside = folder + "/stills";
+  fs::create_directories(inside);
+  ASSERT_TRUE(Drop({stream, frames[0], macro, bare, inside, cineon}));
+  GalleryItem* item = OnlyItem();
+  ASSERT_NE(item, nullptr) << "the clip came in";
+  EXPECT_STREQ(item->kind, "DPX Sequence");
+  const auto alerts = PLAlertScriptRecorded();
+  ASSERT_EQ(alerts.size(), 1u) << "one alert for the drop";
+  const std::string& said = alerts[0].message;
+  EXPECT_EQ(said.rfind("These files could not be imported:", 0), 0u) << said;
+  const struct {
+    std::string path;
+    const char* why;
+  } named[] = {
+      {stream, "the gallery takes no \".ts\" files"},
+      {macro, "the gallery takes no \".mac\" files"},
+      {bare, "its name has no extension"},
+      {inside, "it is a folder"},
+      {cineon, "its header is damaged or cut short"},
+  };
+  for (const auto& n : named)
+    EXPECT_NE(said.find("\"" + n.path + "\": " + n.why), std::string::npos) << said;
+  EXPECT_EQ(said.find(frames[0]), std::string::npos) << said;
+
+  // Only files of no kind: the alert still comes, and nothing is added.
+  PLAlertScriptEnd();
+  PLAlertScriptBegin();
+  ASSERT_TRUE(Drop({stream}));
+  EXPECT_EQ(OnlyItem(), item);
+  const auto second = PLAlertScriptRecorded();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0].message.find(stream), std::string::npos) << second[0].message;
+}
+
 // The three ways a person makes a gallery clip the source; each leaves the
 // clip as the source that File > Export renders, at the clip's size.
 TEST_F(MainWindowGalleryTest, AClipBecomesTheSourceByItsButtonADoubleClickAndADragOntoTheImagePane) {
