@@ -367,15 +367,16 @@ QVStatus AEHandlerOpenDocuments() { return kQVErrEventNotHandled; }
 
 bool UIStartToolkit(const UIOptions& options) {
   if (TKInitToolkit(options.headless ? kTKBackendHeadless : kTKBackendAuto) != kQVNoErr) {
-    std::fprintf(stderr, "velmora-ui: the window system cannot be started\n");
+    std::fprintf(stderr, "velmora-ui: the window system cannot be started: %s\n", TKWindowSystemFailure().c_str());
     return false;
   }
   // Without a display and without a script nobody could see the picture or
   // answer the window, and the host would wait for an answer that never comes.
   if (TKGetBackendKind() == kTKBackendHeadless && !options.headless && options.script.empty()) {
     std::fprintf(stderr,
-                 "velmora-ui: no display to show the picture on (DISPLAY is not set or cannot be opened); "
-                 "run it under a display, or give it --script FILE to run without one\n");
+                 "velmora-ui: no display to show the picture on (%s); run it under a display, or give it "
+                 "--script FILE to run without one\n",
+                 TKWindowSystemFailure().c_str());
     TKShutdownToolkit();
     return false;
   }
@@ -505,6 +506,15 @@ int UIMain(int argc, char** argv) {
     }
   }
   CloseProgressWindow(progress);
+  // A window the window system refused ends the program: said here, with
+  // the system's reason, and the exchange in hand is left unfinished.
+  const std::string failed = TKWindowSystemFailure();
+  if (!failed.empty() && TKGetBackendKind() != kTKBackendHeadless) {
+    std::fprintf(stderr, "velmora-ui: the window system failed: %s\n", failed.c_str());
+    PLLogWrite(kTitle, ("the window system failed: " + failed).c_str());
+    if (gUIComm.block) gUIExchangeUnfinished = true;
+    status = 1;
+  }
   shutdown(status != 1);
   if (status == 0 && gUIExchangeUnfinished) status = 1;
   return status;

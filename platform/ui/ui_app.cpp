@@ -65,11 +65,25 @@ std::vector<TKControl*> TKChildList(TKControl* c) {
   return list;
 }
 
+namespace {
+// Kept outside the toolkit's state: the program reads it after the toolkit
+// has shut down.
+std::string gWindowSystemFailure;
+}  // namespace
+
+std::string TKWindowSystemFailure() { return gWindowSystemFailure; }
+
+void TKNoteWindowSystemFailure(const std::string& why) {
+  if (gWindowSystemFailure.empty()) gWindowSystemFailure = why.empty() ? "the window system gave no reason" : why;
+  TKRequestQuit();
+}
+
 QVStatus TKInitToolkit(TKBackendKind kind) {
   if (TKToolkitRunning()) TKShutdownToolkit();
+  gWindowSystemFailure.clear();
   TKToolkitState& st = TKState();
   std::unique_ptr<TKBackend> backend;
-  if (kind == kTKBackendSDL || kind == kTKBackendAuto) backend = TKMakeSDLBackend();
+  if (kind == kTKBackendSDL || kind == kTKBackendAuto) backend = TKMakeSDLBackend(&gWindowSystemFailure);
   if (!backend) {
     if (kind == kTKBackendSDL) return kQVErrUnimplemented;
     backend = TKMakeHeadlessBackend();

@@ -48,7 +48,10 @@ class HeadlessBackend final : public TKBackend {
   std::map<TKWindow*, std::vector<TKRect>> lastRects;  // what each window's last present changed
   int64_t presents = 0;
 
-  void OpenWindow(TKWindow* w) override { stack.insert(stack.begin(), w); }
+  bool OpenWindow(TKWindow* w, std::string*) override {
+    stack.insert(stack.begin(), w);
+    return true;
+  }
   void CloseWindow(TKWindow* w) override {
     shown.erase(w);
     lastRects.erase(w);

@@ -99,7 +99,7 @@ class SDLBackend final : public TKBackend {
   TKBackendKind Kind() const override { return kTKBackendSDL; }
 
 
-  void OpenWindow(TKWindow* w) override {
+  bool OpenWindow(TKWindow* w, std::string* why) override {
     uint32_t flags = SDL_WINDOW_HIDDEN;
     switch (w->kind) {
       case kTKWindowBorderless: flags |= SDL_WINDOW_BORDERLESS; break;
@@ -113,9 +113,13 @@ class SDLBackend final : public TKBackend {
     const TKRect frame = w->kind == kTKWindowPlain ? FrameInsets() : TKRect{};
     SDL_Window* win = SDL_CreateWindow(w->title.c_str(), w->bounds.left - frame.left, w->bounds.top - frame.top,
                                        TKRectWidth(w->bounds), TKRectHeight(w->bounds), flags);
-    if (!win) return;
+    if (!win) {
+      *why = SDL_GetError();
+      return false;
+    }
     w->backendData = win;
     windows_[SDL_GetWindowID(win)] = w;
+    return true;
   }
 
   void CloseWindow(TKWindow* w) override {
@@ -191,7 +195,11 @@ class SDLBackend final : public TKBackend {
     TKImage* image = w->image.get();
     if (!Win(w) || !image) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Win(w));
-    if (!surface) return;
+    if (!surface) {
+      // A window that can never be painted would stand blank for ever.
+      TKNoteWindowSystemFailure(std::string("a window could not be painted: ") + SDL_GetError());
+      return;
+    }
     const TKRect shared = TKMakeRect(0, 0, std::min(surface->w, TKImageWidth(image)),
                                      std::min(surface->h, TKImageHeight(image)));
     // A surface SDL made anew (the window's size changed) holds nothing yet.
@@ -584,9 +592,30 @@ class SDLBackend final : public TKBackend {
 
 }  // namespace
 
-std::unique_ptr<TKBackend> TKMakeSDLBackend() {
+namespace {
+
+// A variable set to something: an empty one names no display.
+bool Given(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// SDL's drivers that show nothing; SDL falls back to them when no display
+// opens, and a program would then wait on windows nobody can see.
+bool ShowsNothing(const char* driver) {
+  for (const char* blind : {"offscreen", "dummy", "evdev"})
+    if (driver && std::strcmp(driver, blind) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TKBackend> TKMakeSDLBackend(std::string* why) {
   // Without a display to talk to, do not let SDL try other video drivers.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
+  if (!Given("DISPLAY") && !Given("WAYLAND_DISPLAY") && !Given("SDL_VIDEODRIVER")) {
+    *why = std::getenv("DISPLAY") ? "DISPLAY is set but empty" : "DISPLAY is not set";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -596,7 +625,16 @@ std::unique_ptr<TKBackend> TKMakeSDLBackend() {
   // OpenGL driver (and its worker threads) only to ask whether it renders in
   // software. The environment variable of the same name still overrides.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *why = std::string("SDL could not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  // A driver that shows nothing is taken only when asked for by name.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver) && !Given("SDL_VIDEODRIVER")) {
+    *why = std::string("SDL found no display, only its \"") + driver + "\" video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
   SDL_StartTextInput();
   // The window system's own events, for the time of each button press.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

@@ -137,7 +137,9 @@ class TKBackend {
  public:
   virtual ~TKBackend() = default;
   virtual TKBackendKind Kind() const = 0;
-  virtual void OpenWindow(TKWindow* w) = 0;
+  // Makes the window's counterpart on the screen; false, with the system's
+  // reason in *why, when the window system refuses it.
+  virtual bool OpenWindow(TKWindow* w, std::string* why) = 0;
   virtual void CloseWindow(TKWindow* w) = 0;
   virtual void ShowWindow(TKWindow* w, bool show) = 0;
   virtual void UpdateWindowFrame(TKWindow* w) = 0;  // bounds or title changed
@@ -177,8 +179,12 @@ class TKBackend {
 };
 
 std::unique_ptr<TKBackend> TKMakeHeadlessBackend();
-// Null when no display can be opened.
-std::unique_ptr<TKBackend> TKMakeSDLBackend();
+// Null, with the reason in *why, when no display can be opened.
+std::unique_ptr<TKBackend> TKMakeSDLBackend(std::string* why);
+// A window the window system refused to make or to paint: the reason is
+// kept (TKWindowSystemFailure) and the loop is asked to quit, so the
+// program ends saying why instead of waiting on a window nobody sees.
+void TKNoteWindowSystemFailure(const std::string& why);
 // SDL test hooks: a synthetic click through SDL's own event queue, and the
 // pixels of the window's on-screen surface. False or null without SDL.
 bool TKSDLPushClick(TKWindow* window, TKPoint where);

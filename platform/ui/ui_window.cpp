@@ -75,7 +75,13 @@ TKWindow* TKCreateWindow(TKWindowKind kind, const TKRect& bounds, const char* ti
   w->root->window = w;
   w->root->bounds = TKGetWindowContentRect(w);
   if (kind == kTKWindowModal) TKCenterWindow(w, nullptr);
-  if (TKBackendPtr()) TKBackendPtr()->OpenWindow(w);
+  std::string why;
+  if (TKBackendPtr() && !TKBackendPtr()->OpenWindow(w, &why)) {
+    // Nothing would show it: the window goes again and the program is told why.
+    TKNoteWindowSystemFailure("a window could not be made: " + why);
+    TKDisposeWindow(w);
+    return nullptr;
+  }
   return w;
 }
 

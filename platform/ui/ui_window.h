@@ -20,6 +20,11 @@ enum TKBackendKind : int32_t {
 // Starts the toolkit; kQVErrUnimplemented when SDL2 was asked for and no
 // display could be opened.
 QVStatus TKInitToolkit(TKBackendKind kind);
+// Why the window system is not in use or failed: no display could be opened
+// (DISPLAY not set, empty or unreachable, SDL's own reason for a failed
+// start), or since the start a window could not be made or painted (SDL's
+// reason). Empty while all is well; a new start clears it.
+std::string TKWindowSystemFailure();
 // Closes every window and ends the backend.
 void TKShutdownToolkit();
 bool TKToolkitRunning();

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -346,6 +348,29 @@ TEST(BlockChecks, WithNoDisplayAndNoScriptTheApplicationEndsAtOnce) {
   unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(status, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Started by hand with DISPLAY set but empty, or naming a display that
+// isn't there, the application must not fall back on windows nobody can
+// see and wait on them: it says why there is no display and ends.
+TEST(BlockChecks, AnEmptyOrMissingDisplayIsNoDisplay) {
+  struct Case {
+    const char* display;
+    const char* said;
+  };
+  for (const Case& c : {Case{"", "(DISPLAY is set but empty)"}, Case{":0.97", "no display to show the picture on ("}}) {
+    SCOPED_TRACE(c.display);
+    ExchangeEnvironment env;
+    const std::string err = env.folder + "/stderr.txt";
+    const std::string command = "env -u VELMORA_UI_HEADLESS -u VELMORA_UI_SCRIPT -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                                "DISPLAY='" + std::string(c.display) + "' timeout 60 '" VELMORA_UI_PATH "' 2>'" + err +
+                                "' </dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
 }
 
 TEST(BlockChecks, TheScreenMustBeAtLeast1024By768) {

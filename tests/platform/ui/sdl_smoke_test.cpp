@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,27 @@ TEST(TKSDLSmoke, RealWindowShowsAndTakesAClick) {
   EXPECT_GT(face & 0xFF, 0xA0u);
   EXPECT_LT((face >> 16) & 0xFF, 0x60u);
   TKImageDispose(shot);
+  TKShutdownToolkit();
+}
+
+// A window SDL refuses to make is no window at all: the toolkit gives none,
+// keeps SDL's reason for the program to end with, and asks the loop to quit
+// rather than leave the program waiting on a window that is not there.
+TEST(TKSDLSmoke, AWindowSDLRefusesIsNoneAndSDLsReasonIsKept) {
+  DisplayTurn turn;
+  if (TKInitToolkit(kTKBackendSDL) != kQVNoErr) GTEST_SKIP() << "no display";
+  EXPECT_EQ(TKWindowSystemFailure(), "");
+  TKClearQuitRequest();
+  const size_t before = TKWindowList().size();
+  EXPECT_EQ(TKCreateWindow(kTKWindowPlain, TKMakeRect(0, 0, 40000, 100), "Too wide"), nullptr);
+  EXPECT_EQ(TKWindowList().size(), before);
+  EXPECT_EQ(TKWindowSystemFailure().rfind("a window could not be made: ", 0), 0u) << TKWindowSystemFailure();
+  EXPECT_GT(TKWindowSystemFailure().size(), std::strlen("a window could not be made: ")) << "SDL's reason";
+  EXPECT_TRUE(TKQuitRequested());
+  TKClearQuitRequest();
+  TKShutdownToolkit();
+  EXPECT_EQ(TKInitToolkit(kTKBackendSDL), kQVNoErr);
+  EXPECT_EQ(TKWindowSystemFailure(), "") << "a new start begins afresh";
   TKShutdownToolkit();
 }
 

@@ -500,6 +500,23 @@ TEST(VelmoraHostFullInterface, KillingEitherProgramDuringAnEventEndsTheOthersWai
   unsetenv(kCCKeyVariable);
 }
 
+// DISPLAY set but empty names no display: the application says so and
+// ends at once, as without DISPLAY, and the host reports the exchange
+// unfinished instead of waiting on windows nobody can see. (The outer
+// time-out only bounds a run that would wait for ever.)
+TEST(VelmoraHostFullInterface, AnEmptyDisplayIsNoDisplay) {
+  const std::string dir = MakeScratchFolder("emptydisplay");
+  HostRun r = RunHostWithScript(dir, "",
+                                "timeout 60 env -u VELMORA_UI_SCRIPT -u VELMORA_UI_HEADLESS -u WAYLAND_DISPLAY "
+                                "-u SDL_VIDEODRIVER DISPLAY= '" VELMORA_HOST_PATH "'",
+                                {"--full-interface", "--out", "out"}, 0x59000000u);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("velmora-ui: no display to show the picture on (DISPLAY is set but empty)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("nothing was saved or rendered"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
 TEST(VelmoraHostFullInterface, AnExchangeThatDoesNotFinishWritesNothing) {
   // The application cannot start on a screen below 1024 x 768, and one whose
   // script ends before OK or Cancel ends with the exchange unfinished.
