@@ -143,7 +143,7 @@ int32_t QVMediaRequestSaveFile(QVOutputJobParams* params, QVMediaExportState* st
     suggested.resize(dot);
   }
   const QVMediaSaveQuestion question{"Save Output As", "", int32_t(QVFourCC("QVso")),
-                                     extension.empty() ? nullptr : extension.c_str(), suggested.c_str()};
+                                     extension.empty() ? nullptr : extension.c_str(), suggested.c_str(), false};
   QVFileRef folder{};
   std::string name;
   bool replacing = false;  // a movie's panel asks before replacing a file; the writer replaces it whole

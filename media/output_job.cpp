@@ -563,7 +563,7 @@ QVMediaErr SequencePlaceOf(QVOutputJobParams* params, SequencePlace* place) {
       QVStatus status;
       bool replacing;
     } ask{{"Save Sequence As", "The frames go into a folder of this name.", int32_t(QVFourCC("QVof")), nullptr,
-           base.c_str()},
+           base.c_str(), true},
           {},
           {},
           kQVNoErr,

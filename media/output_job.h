@@ -255,6 +255,9 @@ struct QVMediaSaveQuestion {
   int32_t dialogID;
   const char* extension;
   const char* suggestedName;
+  // The name is a folder's the job makes: a folder already there under it
+  // is asked about by the job (Replace, Keep Both), not by the panel.
+  bool newFolder = false;
 };
 // Asked on the main thread: the folder and the name chosen, whether the
 // user already agreed to replace what stands at that name, and kQVNoErr

@@ -128,9 +128,10 @@ QVStatus OpenOne(QVFileRef* file, int32_t* typeIndex, const char* title, const c
 // popup's first choice and receives the chosen one.
 QVStatus PutOne(std::string* path, QVPutFileReply* reply, const char* title, const char* prompt,
                 const char* message, int32_t dialogID, std::vector<TKFileType> types, const char* defaultName,
-                int32_t* typeIndex = nullptr) {
+                int32_t* typeIndex = nullptr, bool folderAskedByCaller = false) {
   if (reply) QVPutFileComplete(reply);
   TKPanelRequest request = PanelRequest(kTKPanelSave, title, prompt, message, kQVPanelKindPut, dialogID);
+  request.folderAskedByCaller = folderAskedByCaller;
   request.types = std::move(types);
   if (typeIndex) request.typeIndex = *typeIndex;
   if (defaultName) request.fileName = defaultName;
@@ -282,6 +283,14 @@ QVStatus QVPutFileSelection(QVFileRef* folder, std::string* fileName, QVPutFileR
   const QVStatus status = PutOne(&path, reply, title, prompt, message, dialogID, OneType(extension), defaultName);
   if (status != kQVNoErr) return status;
   return SplitChoice(path, folder, fileName, reply);
+}
+
+QVStatus QVPutNewFolderSelection(QVFileRef* folder, std::string* name, QVPutFileReply* reply, const char* title,
+                                 const char* prompt, const char* message, int32_t dialogID, const char* defaultName) {
+  std::string path;
+  const QVStatus status = PutOne(&path, reply, title, prompt, message, dialogID, {}, defaultName, nullptr, true);
+  if (status != kQVNoErr) return status;
+  return SplitChoice(path, folder, name, reply);
 }
 
 QVStatus QVPutFileSelectionWithTypeList(QVFileRef* folder, std::string* fileName, QVPutFileReply* reply,

@@ -78,6 +78,12 @@ QVStatus QVPutFileSelection(QVFileRef* folder, std::string* fileName, QVPutFileR
                             const char* defaultName, uint32_t creator = 0,
                             const QVFileTypeListEntry* types = nullptr, const char* filter = nullptr,
                             int32_t flag = 0);
+// The same for a folder the caller makes (an image sequence's): a folder
+// already there under the chosen name is not asked about in the panel, the
+// caller asks with its own answers (replace it, or keep both), so the user
+// gets one question; anything else of that name is asked about as a file.
+QVStatus QVPutNewFolderSelection(QVFileRef* folder, std::string* name, QVPutFileReply* reply, const char* title,
+                                 const char* prompt, const char* message, int32_t dialogID, const char* defaultName);
 // The same with a popup of the file kinds of types (ended by a zero type):
 // *typeIndex is the popup's first choice and receives the chosen kind's
 // index; a name that lacks the chosen kind's extension gets it.

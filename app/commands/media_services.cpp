@@ -38,8 +38,12 @@ void ShowJobError(const char* title, const char* message) { QVErrorAlert(title, 
 // Where an output job's file or sequence folder goes, chosen in a save panel.
 QVStatus AskOutputPlace(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name, bool* replacing) {
   QVPutFileReply reply;
-  const QVStatus status = QVPutFileSelection(folder, name, &reply, question->title, "Save", question->message,
-                                             question->dialogID, question->extension, question->suggestedName);
+  const QVStatus status =
+      question->newFolder
+          ? QVPutNewFolderSelection(folder, name, &reply, question->title, "Save", question->message,
+                                    question->dialogID, question->suggestedName)
+          : QVPutFileSelection(folder, name, &reply, question->title, "Save", question->message, question->dialogID,
+                               question->extension, question->suggestedName);
   *replacing = reply.replacing;
   QVPutFileComplete(&reply);
   return status;

@@ -51,6 +51,9 @@ struct TKPanelRequest {
   int32_t typeIndex = 0;   // the type popup's first choice
   bool multiple = false;   // open: several files may be chosen
   bool hideExtension = false;  // save: the "Hide extension" box starts checked
+  // save: a folder of the chosen name is not asked about here; the caller,
+  // who makes a folder of that name, asks with its own answers
+  bool folderAskedByCaller = false;
 };
 // kQVNoErr with the chosen path, or kQVErrCancelled.
 QVStatus TKRunFilePanel(const TKPanelRequest& desc, std::string* path);

@@ -244,7 +244,7 @@ struct Panel {
         }
         std::string full = Join(folder, file);
         struct stat st;
-        if (stat(full.c_str(), &st) == 0) {
+        if (stat(full.c_str(), &st) == 0 && !(S_ISDIR(st.st_mode) && desc->folderAskedByCaller)) {
           TKAlertRequest ask;
           ask.kind = kTKAlertCaution;
           ask.message = "\xE2\x80\x9C" + file + "\xE2\x80\x9D already exists. Do you want to replace it?";

@@ -678,6 +678,7 @@ struct SaveAsked {
   std::string title, suggested;
   int32_t dialogID;
   bool onMainThread;
+  bool newFolder;
 };
 struct SaveAnswer {
   std::string folder, name;
@@ -689,7 +690,8 @@ SaveAnswer gSaveAnswer;
 
 QVStatus AnswerSaveQuestion(const QVMediaSaveQuestion* question, QVFileRef* folder, std::string* name,
                             bool* replacing) {
-  gSaveAnswer.asked.push_back({question->title, question->suggestedName, question->dialogID, PLIsMainThread()});
+  gSaveAnswer.asked.push_back(
+      {question->title, question->suggestedName, question->dialogID, PLIsMainThread(), question->newFolder});
   if (gSaveAnswer.status != kQVNoErr) return gSaveAnswer.status;
   if (PLFileRefFromPath(gSaveAnswer.folder.c_str(), folder) != kQVNoErr) return kQVErrFileNotFound;
   *name = gSaveAnswer.name;
@@ -730,6 +732,7 @@ TEST_F(OutputJobs, ASequenceAskedForGoesWhereAndAsThePanelSaysAndWaitsPendingMea
   EXPECT_EQ(asked[0].suggested, "clip");
   EXPECT_EQ(asked[0].dialogID, int32_t(QVFourCC("QVof")));
   EXPECT_TRUE(asked[0].onMainThread);
+  EXPECT_TRUE(asked[0].newFolder) << "a folder of that name is the job's to ask about";
   ASSERT_FALSE(gPostsSeen.empty());
   EXPECT_EQ(gPostsSeen.front().status, uint32_t(kQVJobPending)) << "the panel's call finds the job pending";
   bool ranAsChosen = false;
@@ -775,6 +778,7 @@ TEST_F(OutputJobs, AMovieAskedForGoesWhereTheAnswerSaysAndARefusalCancelsIt) {
       EXPECT_EQ(gSaveAnswer.asked[0].title, "Save Output As");
       EXPECT_EQ(gSaveAnswer.asked[0].suggested, "clip");
       EXPECT_EQ(gSaveAnswer.asked[0].dialogID, int32_t(QVFourCC("QVso")));
+      EXPECT_FALSE(gSaveAnswer.asked[0].newFolder);
       EXPECT_TRUE(gSaveAnswer.asked[0].onMainThread);
     }
     EXPECT_EQ(fs::exists(folder + "/chosen.mov"), c.result == QVMediaErr_NoErr);

@@ -248,6 +248,32 @@ TEST_F(TKDialogTest, SavePanelAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(path, dir + "/b.cube");
 }
 
+// A save panel for a folder its caller makes leaves a folder already there
+// under the chosen name to the caller, who asks once with its own answers
+// (replace it, or keep both); a file in the way is still asked about here.
+TEST_F(TKDialogTest, ASavePanelForANewFolderLeavesAFolderOfThatNameToItsCaller) {
+  const std::string dir = MakeFolder();
+  TKPanelRequest save;
+  save.kind = kTKPanelSave;
+  save.folder = dir;
+  save.folderAskedByCaller = true;
+  TKInjectText("Sub");
+  TKInjectKey(kTKKeyReturn);  // nothing more comes: a question would go unanswered
+  TKPanelResult result;
+  ASSERT_EQ(TKRunFilePanelWithResult(save, &result), kQVNoErr);
+  ASSERT_EQ(result.paths.size(), 1u);
+  EXPECT_EQ(result.paths[0], dir + "/Sub");
+  EXPECT_FALSE(result.replacing) << "the panel did not ask";
+
+  TKInjectText("notes.txt");
+  TKInjectKey(kTKKeyReturn);
+  TKInjectKey(kTKKeyReturn);  // replace the file
+  result = TKPanelResult{};
+  ASSERT_EQ(TKRunFilePanelWithResult(save, &result), kQVNoErr);
+  EXPECT_EQ(result.paths[0], dir + "/notes.txt");
+  EXPECT_TRUE(result.replacing) << "asked about the file";
+}
+
 // A path typed or pasted into a panel: "/" or "~" in the list starts it in
 // the folder field, a folder is entered, a file is chosen, and the save
 // panel's name field takes a path too.
