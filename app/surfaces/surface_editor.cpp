@@ -1,6 +1,5 @@
 #include "app/surfaces/surface_editor.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,13 +46,9 @@ void WithDialog(Fn&& run) {
 void PlaceWindow(TKWindow* w) {
   const int32_t h = gPrefsSettings.surfaceDefWindowH, v = gPrefsSettings.surfaceDefWindowV;
   if (h == -1 || v == -1) return;
-  TKRect bounds = TKGetWindowBounds(w);
-  const int32_t width = TKRectWidth(bounds), height = TKRectHeight(bounds);
-  const TKRect screen = TKGetDisplayBounds(TKGetMainDisplay());
-  // Kept on the screen: the whole window where it fits, else its top left.
-  const int32_t left = std::max(screen.left, std::min(h, screen.right - width));
-  const int32_t top = std::max(screen.top, std::min(v, screen.bottom - height));
-  TKSetWindowBounds(w, TKMakeRect(left, top, width, height));
+  const TKRect bounds = TKGetWindowBounds(w);
+  // Kept on the screen: the whole window, frame and all, where it fits, else its top left.
+  TKSetWindowBounds(w, TKKeepOnDisplay(TKMakeRect(h, v, TKRectWidth(bounds), TKRectHeight(bounds)), -1));
 }
 
 }  // namespace

@@ -239,10 +239,10 @@ void buildCaches(PreferencesDialog* d, TKControl* pane, const PrefsSettings& p) 
   d->cacheSelect = button(w, pane, TKRect{kTop + 48, kLeft + 8, kTop + 70, kLeft + 88}, "Select", kPrefsCacheSelectRef);
 }
 
-// Where the window opens: the stored place when there is one, else centred
-// across the main display a third of the way down; kept on the main display
-// while a secondary monitor shows the preview, else on whichever display
-// holds most of it.
+// Where the window opens: the stored place (its content's top left) when
+// there is one, else centred across the main display a third of the way
+// down; wholly, frame and all, on the main display while a secondary
+// monitor shows the preview, else on whichever display holds most of it.
 TKRect placement(const PrefsSettings& p) {
   const TKRect main = TKGetDisplayBounds(TKGetMainDisplay());
   TKRect r = TKMakeRect(main.left + (TKRectWidth(main) - kPrefsWindowWidth) / 2,
@@ -250,11 +250,7 @@ TKRect placement(const PrefsSettings& p) {
                         kPrefsWindowHeight);
   if (p.prefsWindowH >= 0 && p.prefsWindowV >= 0)
     r = TKMakeRect(p.prefsWindowH, p.prefsWindowV, kPrefsWindowWidth, kPrefsWindowHeight);
-  const TKRect screen = p.secondaryPreviewMonitor != 0 ? main : TKGetDisplayBounds(TKDisplayForRect(r));
-  if (TKRectEmpty(screen)) return r;
-  const int32_t left = std::clamp(r.left, screen.left, std::max(screen.left, screen.right - kPrefsWindowWidth));
-  const int32_t top = std::clamp(r.top, screen.top, std::max(screen.top, screen.bottom - kPrefsWindowHeight));
-  return TKMakeRect(left, top, kPrefsWindowWidth, kPrefsWindowHeight);
+  return TKKeepOnDisplay(r, p.secondaryPreviewMonitor != 0 ? TKGetMainDisplay() : -1);
 }
 
 void chooseCacheFolder(PreferencesDialog* d, PrefsSettings* p) {

@@ -2,7 +2,6 @@
 // and the gallery's preset folders shown afresh.
 #include "app/window/user_preset_dialog.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/controls/bound_controls.h"
@@ -25,19 +24,12 @@ constexpr uint32_t kCommandCancel = QVFourCC("not!");
 constexpr TKControlID kNameFieldID{QVFourCC("Pnam"), 1};
 constexpr int32_t kWidth = 360, kHeight = 120;
 
-// The window moved to its stored place, kept on the display that holds most of it.
+// The window moved to its stored place, wholly on the display that holds most of it.
 void Place(TKWindow* w) {
   TKCenterWindow(w, nullptr);
   const PrefsSettings& p = gPrefsSettings;
   if (p.presetNameWindowH < 0 || p.presetNameWindowV < 0) return;
-  TKRect r = TKMakeRect(p.presetNameWindowH, p.presetNameWindowV, kWidth, kHeight);
-  TKRect screen = TKGetDisplayBounds(TKDisplayForRect(r));
-  if (TKRectWidth(screen) > 0 && TKRectHeight(screen) > 0) {
-    int32_t left = std::clamp(r.left, screen.left, std::max(screen.left, screen.right - kWidth));
-    int32_t top = std::clamp(r.top, screen.top, std::max(screen.top, screen.bottom - kHeight));
-    r = TKMakeRect(left, top, kWidth, kHeight);
-  }
-  TKSetWindowBounds(w, r);
+  TKSetWindowBounds(w, TKKeepOnDisplay(TKMakeRect(p.presetNameWindowH, p.presetNameWindowV, kWidth, kHeight), -1));
 }
 
 // Runs the dialog; true with the typed name, false on Cancel.

@@ -110,7 +110,7 @@ class SDLBackend final : public TKBackend {
     }
     // A window manager puts a framed window's frame, not its content, at the
     // place asked for.
-    const TKRect frame = w->kind == kTKWindowPlain ? FrameInsets() : TKRect{};
+    const TKRect frame = Framed(w) ? FrameInsets() : TKRect{};
     SDL_Window* win = SDL_CreateWindow(w->title.c_str(), w->bounds.left - frame.left, w->bounds.top - frame.top,
                                        TKRectWidth(w->bounds), TKRectHeight(w->bounds), flags);
     if (!win) {
@@ -168,16 +168,28 @@ class SDLBackend final : public TKBackend {
   // change, showing it again): such a move is undone, so the content stays
   // where the toolkit put it. A move by the person, anywhere else, stays.
   bool UndoFrameDrift(TKWindow* w, int x, int y) {
-    if (w->kind != kTKWindowPlain || !insetsKnown_ || (insets_.left == 0 && insets_.top == 0)) return false;
+    if (!Framed(w) || !insetsKnown_ || (insets_.left == 0 && insets_.top == 0)) return false;
     if (x != w->bounds.left + insets_.left || y != w->bounds.top + insets_.top) return false;
     SDL_SetWindowPosition(Win(w), w->bounds.left, w->bounds.top);
     return true;
   }
 
+  // The kinds a window manager frames: plain windows and dialogs.
+  static bool Framed(const TKWindow* w) { return w->kind == kTKWindowPlain || w->kind == kTKWindowModal; }
+
   void UpdateWindowFrame(TKWindow* w) override {
     if (!Win(w)) return;
     SDL_SetWindowTitle(Win(w), w->title.c_str());
-    SDL_SetWindowPosition(Win(w), w->bounds.left, w->bounds.top);
+    // SDL places the content once it knows the window's frame, which it
+    // learns only when the window manager has taken the window on; until
+    // then (a window not yet shown) the window manager would put the frame
+    // where the content is asked to go, and the window would open lower
+    // and further right by its frame each time it comes back where it was.
+    TKRect frame{};
+    int top = 0, left = 0;
+    if (Framed(w) && (SDL_GetWindowBordersSize(Win(w), &top, &left, nullptr, nullptr) != 0 || (top | left) == 0))
+      frame = FrameInsets();
+    SDL_SetWindowPosition(Win(w), w->bounds.left - frame.left, w->bounds.top - frame.top);
     SDL_SetWindowSize(Win(w), TKRectWidth(w->bounds), TKRectHeight(w->bounds));
   }
 

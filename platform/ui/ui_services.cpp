@@ -102,6 +102,17 @@ int32_t TKDisplayForRect(const TKRect& r) {
   return best;
 }
 
+TKRect TKKeepOnDisplay(const TKRect& content, int32_t display) {
+  const TKRect area = TKGetDisplayUsableBounds(display >= 0 ? display : TKDisplayForRect(content));
+  if (TKRectEmpty(area)) return content;
+  const TKRect frame = TKGetWindowFrameInsets();
+  const int32_t width = TKRectWidth(content), height = TKRectHeight(content);
+  const int32_t outerWidth = width + frame.left + frame.right, outerHeight = height + frame.top + frame.bottom;
+  const int32_t outerLeft = std::clamp(content.left - frame.left, area.left, std::max(area.left, area.right - outerWidth));
+  const int32_t outerTop = std::clamp(content.top - frame.top, area.top, std::max(area.top, area.bottom - outerHeight));
+  return TKMakeRect(outerLeft + frame.left, outerTop + frame.top, width, height);
+}
+
 void TKBeep() {
   if (TKBackendPtr()) TKBackendPtr()->Beep();
 }

@@ -30,5 +30,12 @@ TKRect TKGetDisplayUsableBounds(int32_t display);
 TKRect TKGetWindowFrameInsets();
 // Display that holds most of the rectangle (the main display when none).
 int32_t TKDisplayForRect(const TKRect& r);
+// Where a window the program reopens where it was left goes: its content
+// at the remembered place, moved the least that puts it, frame and all,
+// wholly in the usable part of `display` (-1: the display that holds most
+// of it, the main one when none does, as for a place remembered on a wider
+// or another display). A window larger than the area keeps its top left
+// in it.
+TKRect TKKeepOnDisplay(const TKRect& content, int32_t display);
 
 void TKBeep();

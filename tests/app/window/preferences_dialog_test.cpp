@@ -314,6 +314,36 @@ TEST_F(PreferencesDialogTest, TheWindowOpensWhereItWasOrCentredAndStaysOnItsDisp
   PreferencesDialogDispose(&d);
 }
 
+// Under a window manager the window comes back where it was left, and
+// wholly on the screen with its frame: a place remembered on a wider
+// display, or at the very top, is moved the least that shows all of it.
+TEST_F(PreferencesDialogTest, AWindowManagersFrameAndAPlaceOffTheDisplayStayOnTheScreen) {
+  const TKRect display = TKMakeRect(0, 0, 1024, 768), frame{20, 1, 1, 1};
+  TKSetHeadlessDisplays({display});
+  TKSetHeadlessWindowManager({display}, frame);
+  struct Case {
+    const char* name;
+    int32_t h, v;
+    int32_t left, top;
+  } cases[] = {
+      {"where it was", 100, 120, 100, 120},
+      {"on a wider display", 1900, 1000, 1024 - 1 - kPrefsWindowWidth, 768 - 1 - kPrefsWindowHeight},
+      {"its title bar above the top", 0, 0, 1, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrefsSettings p = gPrefsSettings;
+    p.prefsWindowH = c.h;
+    p.prefsWindowV = c.v;
+    PreferencesDialog d;
+    ASSERT_EQ(PreferencesDialogBuild(&d, &p), kQVNoErr);
+    const TKRect bounds = TKGetWindowBounds(d.window);
+    EXPECT_EQ(bounds.left, c.left);
+    EXPECT_EQ(bounds.top, c.top);
+    PreferencesDialogDispose(&d);
+  }
+}
+
 // Every preference the dialog shows, changed and taken with OK, is in the
 // preferences file: a fresh load reads it back.
 TEST_F(PreferencesDialogTest, OKKeepsEveryPreferenceAcrossAReload) {
