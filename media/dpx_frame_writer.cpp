@@ -108,10 +108,15 @@ bool DPXIsTimecodeText(const char* text) {
   return true;
 }
 
-uint32_t DPXTimecodeToBCD(const char* text) {
+uint32_t DPXTimecodeToBCD(const char* text, double frameRate) {
   if (!DPXIsTimecodeText(text)) return 0;
   uint32_t bcd = 0;
-  for (int at : kTimecodeDigitAt) bcd = bcd << 4 | uint32_t(text[at] - '0');
+  for (int i = 0; i < 6; ++i) bcd = bcd << 4 | uint32_t(text[kTimecodeDigitAt[i]] - '0');
+  const uint32_t frame = uint32_t(text[9] - '0') * 10 + uint32_t(text[10] - '0');
+  const uint32_t pairFlag = DPXTimecodePairFlag(frameRate);
+  const uint32_t digits = pairFlag ? frame / 2 : frame;
+  bcd = bcd << 8 | (digits / 10) << 4 | digits % 10;
+  if (pairFlag && frame % 2) bcd |= pairFlag;
   return bcd;
 }
 
@@ -141,14 +146,14 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
     char timecode[32];
     if (QVMediaGetTimecodeText(source, timecode, sizeof timecode, 0) == QVMediaErr_NoErr &&
         DPXIsTimecodeText(timecode)) {
-      info->timecode = DPXTimecodeToBCD(timecode);
+      info->timecode = DPXTimecodeToBCD(timecode, info->frameRate);
       if (media::TimecodeCountsDropFrame(source)) info->timecode |= kDPXTimecodeDropFrame;
     } else {
       // A source without a timecode of its own: the frames count from
       // 00:00:00:00 at its rate, so each file still carries its own.
       FormatTimecodeText(frameNumber, int32_t(rate > 0 ? rate : 24) * 100, kTimecodeModeTimecode, kTimecodeNonDrop,
                          0, 0, timecode, sizeof timecode);
-      info->timecode = DPXTimecodeToBCD(timecode);
+      info->timecode = DPXTimecodeToBCD(timecode, info->frameRate);
     }
   } else if (settings->clipTimecodeRate100 > 0) {
     info->frameRate = settings->clipRate;
@@ -156,7 +161,7 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
     FormatTimecodeText(settings->clipTimecodeStart + frameNumber, settings->clipTimecodeRate100, kTimecodeModeTimecode,
                        settings->clipTimecodeDrop ? kTimecodeDropFrame : kTimecodeNonDrop, 0, 0, timecode,
                        sizeof timecode);
-    info->timecode = DPXTimecodeToBCD(timecode);
+    info->timecode = DPXTimecodeToBCD(timecode, info->frameRate);
     // Drop-frame counting (its text written with ';') is flagged in the
     // word, where the peers read it.
     if (timecode[2] == ';') info->timecode |= kDPXTimecodeDropFrame;

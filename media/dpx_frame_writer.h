@@ -41,7 +41,8 @@ QVStatus QVMediaWriteDPXFrame(int64_t frameNumber, QVMediaFileRef* source, const
 void DPXFormatDateTime(int64_t unixSeconds, char* out, size_t size);
 void DPXTimeZoneDesignator(long offsetSeconds, char* out, size_t size);
 // "hh:mm:ss:ff" (any separators) to BCD, hour tens in bits 28-31; 0 when
-// the text is not a timecode.
-uint32_t DPXTimecodeToBCD(const char* text);
+// the text is not a timecode. Above 30 frames a second the frame digits
+// hold the frame's pair and the pair flag marks the odd frame.
+uint32_t DPXTimecodeToBCD(const char* text, double frameRate = 0);
 // True when the text is such a timecode.
 bool DPXIsTimecodeText(const char* text);

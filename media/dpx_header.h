@@ -42,8 +42,18 @@ constexpr uint32_t kDPXNoTimecode = 0xFFFFFFFFu;
 constexpr uint32_t kDPXTimecodeDropFrame = 0x40u;
 // The digits of a timecode word without the flags beside them.
 constexpr uint32_t kDPXTimecodeDigits = 0x3F7F7F3Fu;
-// "hh:mm:ss:ff" of a timecode word's digits (12 bytes with the terminator).
-void DPXFormatTimecodeDigits(uint32_t timecode, char* text, size_t size);
+// Above 30 frames a second the frame digits count pairs of frames (their two
+// BCD digits cannot hold 59: the tens share a bit with the drop-frame flag),
+// and a flag marks the second frame of its pair: the seconds' spare top bit
+// at 60 and 59.94 frames a second, the hours' at 50, where ffmpeg reads it.
+constexpr uint32_t kDPXTimecodePairFlag50 = 0x80000000u;
+constexpr uint32_t kDPXTimecodePairFlag60 = 0x00008000u;
+// The pair flag of a frame rate above 30 frames a second; 0 at or below.
+uint32_t DPXTimecodePairFlag(double frameRate);
+// "hh:mm:ss:ff" of a timecode word's digits (12 bytes with the terminator);
+// above 30 frames a second (the header's rate) the frame is read from its
+// pair.
+void DPXFormatTimecodeDigits(uint32_t timecode, double frameRate, char* text, size_t size);
 
 struct CineonHeaderInfo {
   uint32_t width;

@@ -179,10 +179,22 @@ QVStatus DPXReadHeaderInfo(const char* path, DPXHeaderInfo* info) {
   return err ? err : ParseInfo(h, fileSize, info, &layout);
 }
 
-void DPXFormatTimecodeDigits(uint32_t timecode, char* text, size_t size) {
+uint32_t DPXTimecodePairFlag(double frameRate) {
+  if (!(frameRate > 30.5)) return 0;
+  return std::fabs(frameRate - 50.0) < 0.5 ? kDPXTimecodePairFlag50 : kDPXTimecodePairFlag60;
+}
+
+void DPXFormatTimecodeDigits(uint32_t timecode, double frameRate, char* text, size_t size) {
   const uint32_t digits = timecode & kDPXTimecodeDigits;
   char d[8];
   for (int i = 0; i < 8; ++i) d[i] = char('0' + ((digits >> (28 - 4 * i)) & 0xF));
+  const uint32_t pairFlag = DPXTimecodePairFlag(frameRate);
+  if (pairFlag) {
+    // A pair's number: digits within 0-9 give frames 0-199, so two plain digits.
+    const int frame = ((d[6] - '0') * 10 + (d[7] - '0')) * 2 + ((timecode & pairFlag) ? 1 : 0);
+    d[6] = char('0' + frame / 10 % 10);
+    d[7] = char('0' + frame % 10);
+  }
   std::snprintf(text, size, "%c%c:%c%c:%c%c:%c%c", d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 

@@ -121,13 +121,13 @@ void MakeTimecodeText(QVMediaFileRef* ref, char* text, size_t size, uint32_t mod
   DPXHeaderInfo header;
   if ((ref->flags & kQVMediaSequence) && (ref->flags & kQVMediaDPX)) {
     if (DPXSequenceHeader(ref, frame, &header) && header.timecode != kDPXNoTimecode) {
-      DPXFormatTimecodeDigits(header.timecode, text, size);
+      DPXFormatTimecodeDigits(header.timecode, header.frameRate, text, size);
       *dropFrame = (header.timecode & kDPXTimecodeDropFrame) != 0;
       return;
     }
     if (frame > 0 && DPXSequenceHeader(ref, 0, &header) && header.timecode != kDPXNoTimecode) {
       char first[16];
-      DPXFormatTimecodeDigits(header.timecode, first, sizeof first);
+      DPXFormatTimecodeDigits(header.timecode, header.frameRate, first, sizeof first);
       counting = (header.timecode & kDPXTimecodeDropFrame) ? kTimecodeDropFrame : kTimecodeNonDrop;
       start = ParseTimecodeText(first, TimecodeRate(ref), kTimecodeModeTimecode, counting, 0, 0);
     }
@@ -234,6 +234,9 @@ QVMediaErr QVMediaAlignAudioByTimecode(QVMediaFileRef* video, QVMediaFileRef* au
   char text[32] = {};
   QVMediaErr read = QVMediaSetCurrentFrame(video, 0);
   if (!read) read = QVMediaGetTimecodeText(video, text, sizeof text, kTimecodeModeTimecode);
+  // The first frame's digits count as the clip counts them: drop-frame
+  // digits read as non-drop would place the sound 3.6 s late an hour in.
+  const bool dropFrame = !read && TimecodeCountsDropFrame(video);
   {
     RefLock lock(video);
     if (!lock.held()) return QVMediaErr_TimedOutWaitingForMedia;
@@ -241,7 +244,8 @@ QVMediaErr QVMediaAlignAudioByTimecode(QVMediaFileRef* video, QVMediaFileRef* au
   }
   if (read) return read;
   const int32_t rate = TimecodeRate(video);
-  const int64_t first = ParseTimecodeText(text, rate, kTimecodeModeTimecode, kTimecodeNonDrop, 0, 0);
+  const int64_t first =
+      ParseTimecodeText(text, rate, kTimecodeModeTimecode, dropFrame ? kTimecodeDropFrame : kTimecodeNonDrop, 0, 0);
   const double r = sound.sampleRate, v = video->rate, f = video->dropRate ? 1.001 : 1.0;
   const uint64_t reference = (audio->flags & kQVMediaAudio) ? QVMediaWaveTimeReference(audio) : 0;
   double start = r * 0.25 * double(offset) - double(reference);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -309,12 +310,11 @@ TEST(DPXPeers, DropFrameTimecodesAreFlaggedAsThePeersReadThem) {
     uint8_t drop;
     int64_t start;
     const char* digits;  // as we read them back
-    const char* shown;   // as the peers show them
-    bool ffmpegDigits;   // ffmpeg reads the frame digits as we write them (above 30 frames a second it
-                         // reads them as the number of a pair of frames)
-  } cases[] = {{"drop", 29.97f, 2997, 1, 1795, "00:01:00:02", "00:01:00;02", true},
-               {"drop60", 59.94f, 5994, 1, 3595, "00:01:00:04", "00:01:00;04", false},
-               {"nondrop", 25.0f, 2500, 0, 1495, "00:01:00:00", "00:01:00:00", true}};
+    const char* shown;   // as ffmpeg shows them
+    const char* oiio;    // as oiiotool shows them: above 30 frames a second, the pair's digits
+  } cases[] = {{"drop", 29.97f, 2997, 1, 1795, "00:01:00:02", "00:01:00;02", "00:01:00;02"},
+               {"drop60", 59.94f, 5994, 1, 3595, "00:01:00:04", "00:01:00;04", "00:01:00;02"},
+               {"nondrop", 25.0f, 2500, 0, 1495, "00:01:00:00", "00:01:00:00", "00:01:00:00"}};
   for (const Case& c : cases) {
     QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
     settings.clipRate = c.rate;
@@ -328,18 +328,87 @@ TEST(DPXPeers, DropFrameTimecodesAreFlaggedAsThePeersReadThem) {
     ASSERT_EQ(DPXReadHeaderInfo(path.c_str(), &info), kQVNoErr);
     EXPECT_EQ((info.timecode & kDPXTimecodeDropFrame) != 0, c.drop != 0) << c.name;
     char digits[16];
-    DPXFormatTimecodeDigits(info.timecode, digits, sizeof digits);
+    DPXFormatTimecodeDigits(info.timecode, info.frameRate, digits, sizeof digits);
     EXPECT_STREQ(digits, c.digits) << c.name;
-    if (haveFFmpeg && c.ffmpegDigits) {
+    if (haveFFmpeg) {
       EXPECT_EQ(RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1:nk=1 '" + path + "'"),
                 std::string(c.shown) + "\n")
           << c.name;
     }
     if (haveOiio) {
-      EXPECT_NE(RunCapture("oiiotool --info -v '" + path + "'").find("dpx:TimeCode: \"" + std::string(c.shown) + "\""),
+      EXPECT_NE(RunCapture("oiiotool --info -v '" + path + "'").find("dpx:TimeCode: \"" + std::string(c.oiio) + "\""),
                 std::string::npos)
           << c.name;
     }
+  }
+  FBDisposeFrameBuffer(frame);
+}
+
+// Above 30 frames a second the frame digits count pairs and a flag marks
+// the odd frame, so frames 40-59 of a second no longer spill into the
+// drop-frame flag: ffmpeg and our own reader (header and sequence) give back
+// the timecode written, and oiiotool, which knows no pairs, the pair's
+// digits with no drop-frame flag.
+TEST(DPXPeers, TimecodesAboveThirtyFramesASecondReadBackAsWritten) {
+  const bool haveFFmpeg = HaveTool("ffprobe"), haveOiio = HaveTool("oiiotool");
+  ASSERT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  FBFrameStruct* frame = MakeFloatFrame(8, 4, [](uint32_t, uint32_t, int) { return 0.5f; });
+  struct Case {
+    const char* name;
+    float rate;
+    int32_t rate100;
+    int64_t start;  // 10:00:00:35 at the rate
+  } cases[] = {{"fifty", 50.0f, 5000, 10 * 3600 * 50 + 35},
+               {"sixty", 60.0f, 6000, 10 * 3600 * 60 + 35},
+               {"ntsc60", 59.94f, 5994, 10 * 3600 * 60 + 35}};
+  struct Frame {
+    int64_t n;
+    const char* fifty;  // at 50 frames a second
+    const char* sixty;  // at 60 and 59.94 (non-drop)
+    const char* oiioFifty;
+    const char* oiioSixty;
+  } frames[] = {{0, "10:00:00:35", "10:00:00:35", "10:00:00:17", "10:00:00:17"},
+                {6, "10:00:00:41", "10:00:00:41", "10:00:00:20", "10:00:00:20"},
+                {15, "10:00:01:00", "10:00:00:50", "10:00:01:00", "10:00:00:25"},
+                {24, "10:00:01:09", "10:00:00:59", "10:00:01:04", "10:00:00:29"}};
+  for (const Case& c : cases) {
+    const std::string folder = MakeScratchFolder(c.name);
+    QVDPXWriteSettings settings{LinearParams(), "Project", "Rights"};
+    settings.clipRate = c.rate;
+    settings.clipTimecodeRate100 = c.rate100;
+    settings.clipTimecodeStart = c.start;
+    for (int64_t n = 0; n <= frames[std::size(frames) - 1].n; ++n)
+      ASSERT_EQ(QVMediaWriteDPXFrame(n, nullptr, frame, folder.c_str(), "shot_%04d.dpx", &settings), kQVNoErr);
+    QVMediaFileRef* ref = nullptr;
+    ASSERT_EQ(QVMediaOpenPath((folder + "/shot_0000.dpx").c_str(), &ref, 0), QVMediaErr_NoErr);
+    for (const Frame& f : frames) {
+      const std::string want = c.rate100 == 5000 ? f.fifty : f.sixty;
+      char name[32];
+      std::snprintf(name, sizeof name, "/shot_%04d.dpx", int(f.n));
+      const std::string path = folder + name;
+      DPXHeaderInfo info;
+      ASSERT_EQ(DPXReadHeaderInfo(path.c_str(), &info), kQVNoErr);
+      EXPECT_EQ(info.timecode & kDPXTimecodeDropFrame, 0u) << c.name << " frame " << f.n;
+      char digits[16];
+      DPXFormatTimecodeDigits(info.timecode, info.frameRate, digits, sizeof digits);
+      EXPECT_EQ(std::string(digits), want) << c.name << " frame " << f.n;
+      ASSERT_EQ(QVMediaSetCurrentFrame(ref, f.n), QVMediaErr_NoErr);
+      char text[32];
+      ASSERT_EQ(QVMediaGetTimecodeText(ref, text, sizeof text, 0), QVMediaErr_NoErr);
+      EXPECT_EQ(std::string(text), want) << c.name << " sequence frame " << f.n;
+      if (haveFFmpeg) {
+        EXPECT_EQ(RunCapture("ffprobe -v error -show_entries frame_tags=timecode -of default=nw=1:nk=1 '" + path + "'"),
+                  want + "\n")
+            << c.name << " frame " << f.n;
+      }
+      if (haveOiio && f.n == 6) {  // the pair's digits, no drop-frame flag
+        const std::string oiio = c.rate100 == 5000 ? f.oiioFifty : f.oiioSixty;
+        EXPECT_NE(RunCapture("oiiotool --info -v '" + path + "'").find("dpx:TimeCode: \"" + oiio + "\""),
+                  std::string::npos)
+            << c.name << " frame " << f.n;
+      }
+    }
+    EXPECT_EQ(QVMediaCloseFile(&ref), QVMediaErr_NoErr);
   }
   FBDisposeFrameBuffer(frame);
 }

@@ -171,4 +171,19 @@ TEST_F(WaveFiles, LinesUpWithAClipByItsTimecode) {
   EXPECT_EQ(QVMediaGetAudioInfo(video_, &sound), QVMediaErr_MediaHasNoAudio);
 }
 
+// A drop-frame clip's first timecode counts drop-frame: 01:00:00;00 at 29.97
+// is frame 107892, 3599.9964 s in, so a sound stamped at one hour starts
+// 172.8 samples before the clip, not 3.6 s after it.
+TEST_F(WaveFiles, LinesUpWithADropFrameClipByItsDropFrameTimecode) {
+  for (int n = 1; n <= 2; ++n)
+    WriteTestDPX(folder_, "drop" + std::to_string(n) + ".dpx", 2, 2, 29.97f,
+                 (0x01000000 + uint32_t(n - 1)) | kDPXTimecodeDropFrame);
+  ASSERT_EQ(QVMediaOpenPath((folder_ + "/drop1.dpx").c_str(), &video_, 0), QVMediaErr_NoErr);
+  ASSERT_TRUE(media::TimecodeCountsDropFrame(video_));
+  ASSERT_EQ(OpenWave(GoodWave(kOneHourAt48k)), QVMediaErr_NoErr);
+  int64_t start = 0;
+  ASSERT_EQ(QVMediaAlignAudioByTimecode(video_, audio_, 0, &start), QVMediaErr_NoErr);
+  EXPECT_EQ(start, -173);
+}
+
 }  // namespace
