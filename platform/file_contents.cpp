@@ -1,5 +1,6 @@
 // Whole-file reading and replacing.
 #include "platform/file_contents.h"
+#include "platform/file_contents_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -236,19 +237,29 @@ void PLAbandonReplacement(PLReplacement* r) {
   r->temp.clear();
 }
 
+namespace {
+void (*gBeforeRename)(const PLReplacement*) = nullptr;
+}  // namespace
+
+void PLSetBeforeRenameHook(void (*hook)(const PLReplacement*)) { gBeforeRename = hook; }
+
 QVStatus PLCommitReplacement(PLReplacement* r) {
   if (!r || r->fd < 0) return kQVErrParam;
   QVStatus st = kQVNoErr;
   // The mode asked for, less what the user's file-creation mask takes away,
   // as open() would give a file it made.
   if (fchmod(r->fd, mode_t(r->mode & ~PLFileCreationMask() & 07777)) != 0) st = PLStatusFromErrno(errno);
-  // The mark is for files left behind; the finished file does not carry it.
-  if (st == kQVNoErr) fremovexattr(r->fd, kMarkAttribute);
   if (st == kQVNoErr && fsync(r->fd) != 0) st = PLStatusFromErrno(errno);
+  if (st == kQVNoErr && gBeforeRename) gBeforeRename(r);
   if (st == kQVNoErr &&
       (r->folder >= 0 ? renameat(r->folder, LeafOf(r->temp).c_str(), r->folder, LeafOf(r->path).c_str())
                       : rename(r->temp.c_str(), r->path.c_str())) != 0)
     st = PLStatusFromErrno(errno);
+  // The mark is for files left behind, so it stays until the rename: a writer
+  // killed before it leaves a temporary the next run knows as its own. The
+  // finished file does not carry it (one killed between the rename and this
+  // keeps a mark no clean-up looks at: only temporaries' names are looked at).
+  if (st == kQVNoErr) fremovexattr(r->fd, kMarkAttribute);
   if (st != kQVNoErr) {
     const int why = errno;  // kept for the caller's message
     PLAbandonReplacement(r);

@@ -1,11 +1,14 @@
 // Opening and reading files named from outside, and replacing a file
 // through a temporary file beside it.
 #include "platform/file_contents.h"
+#include "platform/file_contents_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +75,49 @@ TEST(FileReplacement, OnlyAKilledWritersOwnTemporaryIsRemoved) {
     ASSERT_EQ(PLCommitReplacement(&live), kQVNoErr);
     EXPECT_EQ(slurp(file), "new");
   }
+}
+
+// A writer killed after its temporary is written and synced but before the
+// rename leaves a temporary that still carries its mark, so the next run's
+// clean-up knows it as ours and removes it; the old file is untouched, and a
+// committed file carries no mark.
+TEST(FileReplacement, AWriterKilledJustBeforeItsRenameLeavesATemporaryTheCleanUpRemoves) {
+  const std::string dir = MakeScratchFolder("replace-killed-at-rename");
+  const std::string file = dir + "/prefs.plist";
+  std::ofstream(file) << "old";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ends[0]);
+    static int report;
+    report = ends[1];
+    PLSetBeforeRenameHook([](const PLReplacement* r) {
+      if (write(report, r->temp.data(), r->temp.size()) != ssize_t(r->temp.size())) _exit(2);
+      _exit(0);  // killed here
+    });
+    PLReplacement r;
+    if (PLBeginReplacement(file.c_str(), 0666, &r) == kQVNoErr && write(r.fd, "new", 3) == 3)
+      QVIgnoreStatus(PLCommitReplacement(&r));
+    _exit(1);
+  }
+  close(ends[1]);
+  std::string temp;
+  char buffer[256];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) temp.append(buffer, size_t(n));
+  close(ends[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_FALSE(temp.empty());
+  ASSERT_TRUE(fs::exists(temp));
+  EXPECT_EQ(slurp(file), "old");
+  PLRemoveLeftReplacements(file.c_str());
+  EXPECT_FALSE(fs::exists(temp)) << "the killed writer's temporary goes at the next run";
+  EXPECT_EQ(slurp(file), "old");
+  ASSERT_EQ(PLReplaceFileContents(file.c_str(), "new", 3), kQVNoErr);
+  EXPECT_LT(getxattr(file.c_str(), "user.velmora.replaces", buffer, sizeof buffer), 0) << "the finished file is unmarked";
 }
 
 // A written file has the mode asked for less the user's file-creation
