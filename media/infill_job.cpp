@@ -4,6 +4,7 @@
 #include "media/infill_job.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "media/timecode_text.h"
 #include "platform/file_contents.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "platform/video_output.h"
 
 namespace {
@@ -46,7 +48,7 @@ std::vector<uint8_t> PatternBGRA(const TestPatternImage* p) {
 }
 
 // A 16-bit mono WAVE file of the big-endian linear timecode samples.
-bool WriteWave(const std::string& path, const std::vector<uint8_t>& bigEndian) {
+bool WriteWave(const std::string& path, const std::vector<uint8_t>& bigEndian, unsigned mode) {
   std::vector<uint8_t> file;
   auto put32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i)));
@@ -72,7 +74,7 @@ bool WriteWave(const std::string& path, const std::vector<uint8_t>& bigEndian) {
     file.push_back(bigEndian[i + 1]);
     file.push_back(bigEndian[i]);
   }
-  return PLReplaceFileContents(path.c_str(), file.data(), file.size()) == kQVNoErr;
+  return PLReplaceFileContents(path.c_str(), file.data(), file.size(), mode) == kQVNoErr;
 }
 
 }  // namespace
@@ -110,7 +112,7 @@ QVMediaErr QVMediaBuildInfillMovie(const char* folder, const TestPatternImage* p
 }
 
 QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
-                                 const char* path) {
+                                 const char* path, bool privateFiles) {
   if (!clips || clipCount == 0 || !device || !path || device->width == 0 || device->height == 0 ||
       device->width > 8192 || device->height > 8192)
     return QVMediaErr_ParameterError;
@@ -129,11 +131,15 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   if (QVMediaErr err = QVMediaSetCurrentFrame(clips[0], 0)) return err;
   char text[64] = {};
   const QVMediaErr timecode = QVMediaGetTimecodeText(clips[0], text, sizeof text, 0);
+  // The timecode counts as the clip's first frame does; drop-frame counting
+  // only where it has a meaning, at 29.97 and 59.94 frames a second (a 29.97
+  // clip that counts non-drop stays non-drop).
+  const bool dropCounting = !timecode && drop && (rate == 30 || rate == 60) && media::TimecodeCountsDropFrame(clips[0]);
   // The clip's own frame read just above: only a wait on the clip that ran
   // out could refuse it, and the clip then stays at its first frame.
   QVIgnoreStatus(QVMediaSetCurrentFrame(clips[0], saved));
   if (timecode) return timecode;
-  const int32_t counting = drop ? kTimecodeDropFrame : kTimecodeNonDrop;
+  const int32_t counting = dropCounting ? kTimecodeDropFrame : kTimecodeNonDrop;
   int64_t leaderTotal = 0;
   for (int64_t frames : device->leaderFrames) leaderTotal += frames > 0 ? frames : 0;
   const int64_t dayFrames = ParseTimecodeText("24:00:00:00", timecodeRate, 0, counting, 0, 0);
@@ -158,7 +164,8 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   s.timecode = true;
   s.timecodeStart = counter;
   s.timecodeRate = timecodeRate;
-  s.timecodeDrop = drop;
+  s.timecodeDrop = dropCounting;
+  s.fileMode = privateFiles ? 0600 : 0;
   // The sound is known only once the pictures are counted: count first.
   int64_t total = leaderTotal;
   for (uint32_t i = 0; i < clipCount; ++i) {
@@ -169,9 +176,9 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
   for (int64_t f = 0; f < total; ++f) {
     FormatTimecodeText((counter + f) % (dayFrames > 0 ? dayFrames : INT64_MAX), timecodeRate, 0, counting, 0, 0, text,
                        sizeof text);
-    if (!QVMediaGenerateInfillAudio(&audio, text, drop)) return QVMediaErr_ParameterError;
+    if (!QVMediaGenerateInfillAudio(&audio, text, dropCounting)) return QVMediaErr_ParameterError;
   }
-  if (!WriteWave(wave, audio.samples)) return QVMediaErr_ExportFailed;
+  if (!WriteWave(wave, audio.samples, privateFiles ? 0600 : 0666)) return QVMediaErr_ExportFailed;
   s.audioPath = wave.c_str();
   QVMovieWriter* w = nullptr;
   QVMediaErr err = QVMovieWriterOpen(path, &s, &w);
@@ -285,30 +292,45 @@ QVMediaErr PlayOut(const char* path, OpenDevice& out) {
 }  // namespace
 
 QVMediaErr QVMediaRunInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
-                            const DeckConnection* deck, uint32_t flags) {
+                            const DeckConnection* deck, uint32_t flags, std::string* reason) {
   (void)flags;
   if (!device || !device->enabled || device->kind == 0) return QVMediaErr_PlaybackDeviceNotSupported;
   const PLVideoDeviceKind* kind = PLVideoFindDevice(device->kind);
   if (!kind) return QVMediaErr_PlaybackDeviceNotSupported;
   if (!deck) return QVMediaErr_ParameterError;
-  QVFileRef folder{};
-  if (PLFindFolder(kPLFolderTemporary, true, &folder) != kQVNoErr) return QVMediaErr_FileNotFound;
-  char path[1100];
-  const int n = std::snprintf(path, sizeof path, "%s/ZrnInfillTemp%lu.mov", folder.path,
-                              static_cast<unsigned long>(getpid()) * 1000 + gInfillCounter.fetch_add(1));
-  if (n <= 0 || size_t(n) >= sizeof path) return QVMediaErr_ParameterError;
-  QVMediaErr err = QVMediaAssembleInfill(clips, clipCount, device, path);
+  // The graded clip goes into the user's private folder, where no other user
+  // can read it or plant a name, under a name nobody can know beforehand.
+  std::string folder, why;
+  if (PLPrivateFolder(&folder, &why) != kQVNoErr) {
+    if (reason) *reason = "the lay-off movie can't be written: " + why;
+    return QVMediaErr_ExportFailed;
+  }
+  unsigned char random[8];
+  if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+    if (reason) *reason = "the lay-off movie can't be named in " + folder + ": no random numbers";
+    return QVMediaErr_ExportFailed;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "/layoff-%02x%02x%02x%02x%02x%02x%02x%02x.mov", random[0], random[1], random[2],
+                random[3], random[4], random[5], random[6], random[7]);
+  const std::string path = folder + name;
+  QVMediaErr err = QVMediaAssembleInfill(clips, clipCount, device, path.c_str(), true);
+  if (err && reason) {
+    char text[256] = {};
+    QVMediaGetErrorText(err, nullptr, text, sizeof text);
+    *reason = "the lay-off movie " + path + " could not be made: " + text;
+  }
   if (!err) {
     OpenDevice out;
     err = out.Open(kind, device->width, device->height);
     // The deck records from the movie's first frame and holds still on its last.
     if (!err) err = DeckStartRecord(deck);
     if (!err) {
-      err = PlayOut(path, out);
+      err = PlayOut(path.c_str(), out);
       const QVMediaErr still = DeckSendStill(deck);
       if (!err) err = still;
     }
   }
-  std::remove(path);
+  std::remove(path.c_str());
   return err;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "media/deck_control.h"
 #include "media/media_file.h"
@@ -26,13 +27,14 @@ struct QVInfillDevice {
 QVMediaErr QVMediaBuildInfillMovie(const char* folder, const TestPatternImage* pattern, int32_t rateNumerator,
                                    int32_t rateDenominator, int64_t count, char* outPath, size_t outSize);
 
-// Assembles the playback movie at path: the device's leader segments, then
+// Assembles the playback movie at path (mode 0600 when private, else 0666
+// less the file-creation mask): the device's leader segments, then
 // every clip, as MJPEG at the device's size and the first clip's rate, with
 // linear timecode as its sound running from the first clip's start
 // timecode (the leader counts up to it). 0, 1006 for bad arguments, 1001
 // when a clip cannot be read, 1029 when the movie cannot be written.
 QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
-                                 const char* path);
+                                 const char* path, bool privateFiles = false);
 
 // The whole job: assembles the playback movie in the temporary folder,
 // opens the video output the device record names in the display mode of
@@ -44,5 +46,10 @@ QVMediaErr QVMediaAssembleInfill(QVMediaFileRef** clips, uint32_t clipCount, con
 // deck is then not told to record); the deck's own failures as
 // DeckStartRecord and DeckSendStill give them (a deck that will not record
 // gets no frames played).
+//
+// The playback movie and its timecode sound are written in the user's
+// private folder (private_folder.h), mode 0600, under a name drawn at
+// random, and removed at the end. When they cannot be, *reason (when given)
+// names the path and what went wrong.
 QVMediaErr QVMediaRunInfill(QVMediaFileRef** clips, uint32_t clipCount, const QVInfillDevice* device,
-                            const DeckConnection* deck, uint32_t flags);
+                            const DeckConnection* deck, uint32_t flags, std::string* reason = nullptr);

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/timecode.h>
 #include <libswscale/swscale.h>
 }
 
@@ -584,7 +585,14 @@ QVMediaErr QVMovieWriterOpen(const char* path, const QVMovieWriterSettings* sett
     if (settings->timecode && !settings->mp4) {
       char text[16];
       TimecodeEntry(*settings, text, sizeof text);
-      if (text[0]) av_dict_set(&w->video->metadata, "timecode", text, 0);
+      // The muxer drops a timecode it cannot count at the movie's rate (drop-
+      // frame at 23.976, say) and still writes the movie: a track asked for
+      // that could not be written is a failed movie, so it is checked here.
+      AVTimecode check;
+      if (!text[0] || av_timecode_init_from_string(&check, w->encoder->framerate, text, nullptr) < 0)
+        err = QVMediaErr_ParameterError;
+      else
+        av_dict_set(&w->video->metadata, "timecode", text, 0);
     }
   }
   if (!err && (!w->audioPath.empty() || w->silentSound)) {

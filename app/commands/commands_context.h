@@ -54,6 +54,7 @@ struct CommandsContext {
     QVInfillDevice device{};
     std::string clipName;
     QVMediaErr result = QVMediaErr_NoErr;
+    std::string reason;  // the path and what went wrong, when the job says
     ~Infill() {
       if (task.joinable()) task.join();
     }

@@ -67,19 +67,22 @@ void JobEnded() {
   if (result == QVMediaErr_NoErr) return;
   char text[256] = {};
   QVMediaGetErrorText(result, nullptr, text, sizeof text);
-  char message[1600];
+  char message[2600];
+  // The job's own words name the path and the reason where it gave them.
+  const char* why = infill.reason.empty() ? text : infill.reason.c_str();
   std::snprintf(message, sizeof message, "Laying \"%s\" off to tape through the deck on %s failed: %s (error %d).",
-                infill.clipName.c_str(), infill.lastChoice.line.c_str(), text, int(result));
+                infill.clipName.c_str(), infill.lastChoice.line.c_str(), why, int(result));
   QVErrorAlert(kTitle, message, 1);
 }
 
 // The task. It writes its result through `result` (the lay-off record's
 // field, read on the main thread only after the join) and touches no
 // other shared state.
-void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck, QVMediaErr* result) {
+void RunJob(std::string path, uint8_t openFlags, QVInfillDevice device, DeckConnection deck, QVMediaErr* result,
+            std::string* reason) {
   QVMediaFileRef* clip = nullptr;
   QVMediaErr err = QVMediaOpenPath(path.c_str(), &clip, openFlags);
-  if (!err) err = QVMediaRunInfill(&clip, 1, &device, &deck, 0);
+  if (!err) err = QVMediaRunInfill(&clip, 1, &device, &deck, 0, reason);
   // Closing fails only for a reference that is not open, and this one is.
   if (clip) QVIgnoreStatus(QVMediaCloseFile(&clip));
   *result = err;
@@ -147,9 +150,11 @@ QVStatus StartInfillCommand() {
   infill.device = record;
   infill.clipName = clipName;
   infill.result = QVMediaErr_NoErr;
+  infill.reason.clear();
   infill.running = true;
   try {
-    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck, &infill.result);
+    infill.task = std::thread(RunJob, std::string(clip->path), JobOpenFlags(clip), record, deck, &infill.result,
+                              &infill.reason);
   } catch (const std::exception&) {
     infill.running = false;
     DeckCloseLine(&infill.deck);

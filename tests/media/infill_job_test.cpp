@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "media/infill_job.h"
 #include "media/ltc_audio.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "platform/video_output.h"
 #include "tests/media/fake_deck.h"
 #include "media_test_files.h"
@@ -85,6 +87,80 @@ TEST(Infill, PlaybackMovieWithLeaderAndTimecodeSound) {
   device.enabled = 0;
   EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, &deck, 0), QVMediaErr_PlaybackDeviceNotSupported);
   EXPECT_EQ(QVMediaAssembleInfill(&clip, 0, &device, movie.c_str()), QVMediaErr_ParameterError);
+  EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
+}
+
+// The playback movie counts its timecode as the clip does: a 29.97 clip
+// counting non-drop stays non-drop, a drop-frame one stays drop-frame, and a
+// 23.976 clip whose frames carry the drop-frame flag, where drop-frame
+// counting means nothing, gets a non-drop track rather than none. The
+// timecode sound counts the same way.
+TEST(Infill, PlaybackMovieCountsItsTimecodeAsTheClipDoes) {
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  struct Case {
+    const char* name;
+    float rate;
+    uint32_t timecode;  // the DPX word of the first frame
+    const char* probed;
+  } cases[] = {{"ntsc_nondrop", 29.97f, 0x00010000u, "timecode=00:01:00:00"},
+               {"ntsc_drop", 29.97f, 0x00010002u | kDPXTimecodeDropFrame, "timecode=00:01:00;02"},
+               {"film_flagged", 23.976f, 0x00010000u | kDPXTimecodeDropFrame, "timecode=00:01:00:00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = MakeScratchFolder(c.name);
+    for (uint32_t n = 0; n < 3; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "c_%04u.dpx", n);
+      WriteTestDPX(folder, name, 64, 36, c.rate, c.timecode + n);
+    }
+    QVMediaFileRef* clip = nullptr;
+    ASSERT_EQ(QVMediaOpenPath((folder + "/c_0000.dpx").c_str(), &clip, 0), QVMediaErr_NoErr);
+    QVInfillDevice device{1, 0, 128, 72, {0, 0, 0}};
+    const std::string movie = folder + "/playout.mov";
+    EXPECT_EQ(QVMediaAssembleInfill(&clip, 1, &device, movie.c_str()), QVMediaErr_NoErr);
+    const std::string video = Probe(movie, "v:0", "stream_tags=timecode");
+    EXPECT_NE(video.find(c.probed), std::string::npos) << video;
+    EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
+  }
+}
+
+// The job's movie is written in the user's private folder under a name
+// drawn at random: names planted in the shared temporary folder (folders at
+// every name the job once took) are no obstacle, and nothing of the job is
+// left in either folder. The private playback movie is the user's alone.
+TEST(Infill, TheJobsMovieIsPrivateAndUnpredictable) {
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  const std::string folder = MakeScratchFolder("private");
+  QVMediaFileRef* clip = OpenClip(folder);
+  ASSERT_NE(clip, nullptr);
+  QVFileRef temp{};
+  ASSERT_EQ(PLFindFolder(kPLFolderTemporary, true, &temp), kQVNoErr);
+  std::vector<std::string> planted;
+  for (unsigned long n = 0; n < 200; ++n) {
+    const std::string name =
+        std::string(temp.path) + "/ZrnInfillTemp" + std::to_string(static_cast<unsigned long>(getpid()) * 1000 + n) + ".mov";
+    if (fs::create_directory(name)) planted.push_back(name);
+  }
+  std::string privateFolder, why;
+  ASSERT_EQ(PLPrivateFolder(&privateFolder, &why), kQVNoErr) << why;
+  const auto before = std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator());
+  QVInfillDevice device{1, kPLVideoMemoryDevice, 720, 486, {1, 0, 0}};
+  PLMemoryVideoReset();
+  Deck deck;
+  deck.Play({{kSense, kStatusReady}, {kRecord, kAck}, {kStill, kAck}}, 60000);
+  std::string reason;
+  EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, deck.line(), 0, &reason), QVMediaErr_NoErr) << reason;
+  deck.Finish();
+  EXPECT_EQ(PLMemoryVideoRecorded().frames.size(), 13u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator()), before)
+      << "the movie and its sound are removed";
+  for (const std::string& name : planted) fs::remove(name);
+  // Written private: the movie and the sound beside it are 0600.
+  const std::string movie = privateFolder + "/assembled.mov";
+  ASSERT_EQ(QVMediaAssembleInfill(&clip, 1, &device, movie.c_str(), true), QVMediaErr_NoErr);
+  EXPECT_EQ(fs::status(movie).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(movie);
   EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
 }
 

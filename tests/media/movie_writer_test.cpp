@@ -170,6 +170,30 @@ TEST(MovieWriter, ADropFrameTimecodeIsKeptAndReadsBackAsDropFrame) {
   }
 }
 
+// Drop-frame counting has no meaning at 23.976: the muxer would leave
+// the timecode track out and the movie would still be written, so the writer
+// refuses to begin such a movie and leaves no file.
+TEST(MovieWriter, ADropFrameTimecodeAtARateThatCannotCountItIsRefused) {
+  const std::string folder = MakeScratchFolder("movie-drop-refused");
+  struct Case {
+    int32_t rate100, numerator, denominator;
+  } cases[] = {{2398, 24000, 1001}};
+  for (const Case& c : cases) {
+    const std::string path = folder + "/drop" + std::to_string(c.rate100) + ".mov";
+    QVMovieWriterSettings s = MovieSettings(kQVCodecJPEG, kW, kH);
+    s.rateNumerator = c.numerator;
+    s.rateDenominator = c.denominator;
+    s.timecode = true;
+    s.timecodeStart = 1800;
+    s.timecodeRate = c.rate100;
+    s.timecodeDrop = true;
+    QVMovieWriter* w = nullptr;
+    EXPECT_EQ(QVMovieWriterOpen(path.c_str(), &s, &w), QVMediaErr_ParameterError) << c.rate100;
+    EXPECT_EQ(w, nullptr) << c.rate100;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.rate100;
+  }
+}
+
 TEST(MovieWriter, PicturesFilledInBandsDecodeAsWholeFrames) {
   // The converter cut into row bands over a pool of four (the last band
   // short: 72 rows) against one converter for the whole frame: the same
