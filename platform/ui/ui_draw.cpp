@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_contents.h"
+
 struct TKImage {
   cairo_surface_t* surface = nullptr;
 };
@@ -203,7 +205,15 @@ QVStatus TKImageExport(TKImage* image, uint8_t* dst, int32_t rowBytes, uint32_t 
 QVStatus TKImageWritePNG(TKImage* image, const char* path) {
   if (!image || !path) return kQVErrParam;
   cairo_surface_flush(image->surface);
-  return cairo_surface_write_to_png(image->surface, path) == CAIRO_STATUS_SUCCESS ? kQVNoErr : kQVErrIO;
+  // Encoded in memory and put in place as every file is replaced: a full
+  // disk leaves the old picture, never a fragment of the new one.
+  std::string bytes;
+  const cairo_write_func_t collect = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(image->surface, collect, &bytes) != CAIRO_STATUS_SUCCESS) return kQVErrIO;
+  return PLReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
 TKImage* TKImageReadPNG(const char* path) {

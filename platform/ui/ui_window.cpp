@@ -316,7 +316,10 @@ int32_t TKRunModal(TKWindow* window) {
   TKHideHelpTag();
   TKShowWindow(window);
   TKSelectWindow(window);
-  while (!window->modalDone && !TKQuitRequested()) {
+  // A quit asked of the loop (the application ending because its host did)
+  // ends the window too: the loop's turns would otherwise return at once,
+  // and spin, until someone answered it.
+  while (!window->modalDone && !TKQuitRequested() && !st.quitLoop) {
     // A headless run whose script has run out would wait for ever.
     if (TKNoInputCanArrive()) break;
     TKRunOnce(0.25);

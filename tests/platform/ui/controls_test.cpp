@@ -343,6 +343,31 @@ TEST_F(TKControlTest, ModalWindowsCentreOnTheirDisplay) {
   EXPECT_EQ(TKCreateFullScreenWindow(5), nullptr);
 }
 
+// The application quitting its loop while a modal window is open (its host
+// ended) ends the modal window at once, unanswered. The modal loop no longer
+// turns on without waiting, answering nothing, until someone answers it:
+// here the window's turns are counted (each asks whether input can still
+// come), and after 1000 of them no more input is said to come.
+namespace {
+int gModalTurns = 0;
+}  // namespace
+
+TEST_F(TKControlTest, ModalLoopEndsWhenTheLoopIsAskedToQuit) {
+  TKUseFakeClock(true);
+  TKWindow* dialog = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, 300, 120), "Alert");
+  gModalTurns = 0;
+  TKSetScriptedInputPending([] { return ++gModalTurns < 1000; });
+  const double start = TKNow();
+  TKTimer* quit = TKInstallTimer(1.0, 0, [](TKTimer*) { TKQuitLoop(); });
+  EXPECT_EQ(TKRunModal(dialog), 0);
+  EXPECT_LT(gModalTurns, 50) << "the window waited between turns and ended with the quit";
+  EXPECT_LT(TKNow() - start, 2.0);
+  TKRemoveTimer(quit);
+  TKSetScriptedInputPending(nullptr);
+  TKRunFor(0);  // the loop around it takes the quit
+  TKUseFakeClock(false);
+}
+
 TEST_F(TKControlTest, ModalLoopEndsFromAButton) {
   TKWindow* dialog = TKCreateWindow(kTKWindowModal, TKMakeRect(0, 0, 300, 120), "Confirm");
   TKControl* ok = TKNewPushButton(dialog, TKMakeRect(200, 80, 80, 24), "OK", QVFourCC("VLok"));

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +114,51 @@ TEST(TKDraw, ImportsAndExportsBothPixelFormats) {
   TKImageDispose(image);
   EXPECT_EQ(TKImageCreate(0, 10), nullptr);
   EXPECT_EQ(TKImageCreate(100000, 10), nullptr);
+}
+
+// A picture written over an old one on a full disk (here a file-size limit
+// the write runs into) fails and leaves the old picture whole, never a
+// fragment of the new one; written with room, the new one reads back.
+TEST(TKDraw, AWritePNGThatFailsLeavesTheOldPicture) {
+  const std::string dir = MakeScratchFolder("png-full-disk");
+  const std::string path = dir + "/shot.png";
+  const std::string old(4096, 'o');
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(old.data(), 1, old.size(), f), old.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  TKImage* image = TKImageCreate(256, 256);
+  std::vector<uint8_t> noise(256 * 256 * 4);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = i % 4 == 0 ? 0xFF : uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);  // opaque A R G B
+  ASSERT_EQ(TKImageImport(image, noise.data(), 256 * 4, kTKPixelFormatARGB), kQVNoErr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    _exit(TKImageWritePNG(image, path.c_str()) != kQVNoErr ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write is reported: " << status;
+  std::string now;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[8192];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) now.append(buffer, n);
+    std::fclose(f);
+  }
+  EXPECT_EQ(now, old) << "the old picture is whole";
+  ASSERT_EQ(TKImageWritePNG(image, path.c_str()), kQVNoErr);
+  TKImage* back = TKImageReadPNG(path.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(TKImageGetPixel(back, 17, 33), TKImageGetPixel(image, 17, 33));
+  TKImageDispose(back);
+  TKImageDispose(image);
 }
 
 TEST(TKDraw, PicturesLoadByIdAndBlitScaled) {
