@@ -1,5 +1,6 @@
 #include "core/process_image.h"
 
+#include "core/engine_alert.h"
 #include "core/engine_lock.h"
 #include "core/pixel_transfer.h"
 #include "core/process_pass_internal.h"
@@ -13,6 +14,7 @@
 #include "tests/core/test_corrections.h"
 #include "tests/failing_nothrow_new.h"
 #include "platform/alert_script.h"
+#include "support/alerts.h"
 
 #include <gtest/gtest.h>
 
@@ -721,6 +723,8 @@ TEST(ProcessImage, ABuildThatFailsLeavesTheLastTablesInPlace) {
       {"a curve's basis", 16 * 32768, 16 * 32768},
   };
   PLAlertScriptBegin();
+  // The engine's reports shown as alerts, as the programs install them.
+  VL_EngineReportProc previous = VL_EngineSetReportProc(&QVReportAlert);
   VL_SettingsStruct before = fullCorrection(1), after = fullCorrection(3);
   after.hsl[0].hue = 40.0f;
   // A curve edited too, so that the build must evaluate the curves again
@@ -745,6 +749,7 @@ TEST(ProcessImage, ABuildThatFailsLeavesTheLastTablesInPlace) {
   }
   EXPECT_EQ(kQVErrParam, VL_UpdateProcessingTables(nullptr));
   EXPECT_FALSE(PLAlertScriptRecorded().empty());
+  VL_EngineSetReportProc(previous);
   PLAlertScriptEnd();
 }
 
