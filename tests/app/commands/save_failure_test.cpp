@@ -18,6 +18,8 @@
 #include "platform/ui/ui_dialogs.h"
 #include "settings/file_panels.h"
 #include "settings/prefs.h"
+#include "support/alerts.h"
+#include "core/engine_alert.h"
 #include "core/processing_tables.h"
 #include "tests/app/commands/command_window.h"
 #include "tests/failing_nothrow_new.h"
@@ -40,10 +42,12 @@ class SaveFailure : public CommandWindowTest {
     CommandWindowTest::TearDown();
     PLPrefsDiscard(kPFDomain);
   }
-  void ExpectOneAlert(const std::string& path) {
+  void ExpectOneAlert(const std::string& path, const std::string& reason) {
     ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
-    EXPECT_EQ(PLAlertScriptRecorded()[0].message,
-              "Cannot save \"" + path + "\": the folder does not exist (error -43)");
+    EXPECT_EQ(PLAlertScriptRecorded()[0].message, "Cannot save \"" + path + "\": " + reason + " (error -43)");
+  }
+  std::string NotAFolder() const {
+    return "\"" + blocker + "\" is not a folder (a file, named pipe, device or socket stands there)";
   }
 };
 
@@ -67,7 +71,7 @@ TEST_F(SaveFailure, CommandsNameTheFileAndTheReason) {
     answer.path = path;
     TKQueueDialogAnswer(answer);
     EXPECT_EQ(HandleAppCommand(c.command, nullptr), kQVErrNotHandled);
-    ExpectOneAlert(path);
+    ExpectOneAlert(path, NotAFolder());
     EXPECT_EQ(std::memcmp(&before, &gUISettings, sizeof before), 0) << c.what;
     EXPECT_TRUE(std::filesystem::is_regular_file(blocker)) << c.what;
     EXPECT_EQ(std::filesystem::file_size(blocker), 1u) << c.what;
@@ -101,11 +105,14 @@ TEST_F(SaveFailure, APreviewLUTWithoutItsTablesIsNotWritten) {
   gUISettings.levelsEnable = 1;
   gUISettings.levels[0].enable = 1;
   gUISettings.levels[0].inblackpt = 0.2f;
+  // The engine reports through the alert, as the application installs it.
+  const VL_EngineReportProc previous = VL_EngineSetReportProc(&QVReportAlert);
   {
     // The table build's working copy of the frame block is the one allocation of its size.
     FailNothrowAllocations fail(sizeof(VLFrameSettings), sizeof(VLFrameSettings));
     EXPECT_EQ(HandleAppCommand(kAppCmdExportPreviewLUT, nullptr), kQVErrNotHandled);
   }
+  VL_EngineSetReportProc(previous);
   ASSERT_EQ(PLAlertScriptRecorded().size(), 1u);
   EXPECT_NE(PLAlertScriptRecorded()[0].message.find("Insufficient memory"), std::string::npos)
       << PLAlertScriptRecorded()[0].message;
@@ -128,7 +135,7 @@ TEST_F(SaveFailure, PreferencesNameTheirFile) {
   const std::string path = PLPrefsDomainPath(kPFDomain);
   ASSERT_EQ(path.rfind(blocker + "/", 0), 0u) << path;
   UISavePreferences();
-  ExpectOneAlert(path);
+  ExpectOneAlert(path, "the folder does not exist");
   EXPECT_EQ(gPrefsSettings.uiTimeoutMinutes, before.uiTimeoutMinutes);
   EXPECT_EQ(std::filesystem::file_size(blocker), 1u);
 }

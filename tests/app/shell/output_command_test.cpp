@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "media/dpx_header.h"
+#include "media/output_job.h"
 #include "platform/message_route.h"
 #include "platform/private_folder.h"
 #include "platform/shared_memory.h"
@@ -167,13 +169,19 @@ TEST_F(OutputCommandTest, TheSequenceTakesTheNameChosenInTheSavePanel) {
 
 // A sequence saved under the name of a folder that is there already asks
 // first (headless, the script's answer takes the default, Replace); then
-// only the new frames are left in it, beside the user's other files. The
-// job's end is no line of the log without the debug switch.
+// only the new frames are left in it, beside the user's other files: the
+// earlier export's frames, which carry its mark, go. The job's end is no
+// line of the log without the debug switch.
 TEST_F(OutputCommandTest, ASequenceOverAnEarlierOneAsksAndLeavesOnlyTheNewFrames) {
   const std::string clip = MakeClip(env.folder + "/clip", 3);
   const std::string earlier = renders + "/graded";
   fs::create_directories(earlier);
-  for (int n = 0; n < 10; ++n) std::ofstream(earlier + "/graded_00" + std::to_string(n) + ".dpx") << "earlier";
+  for (int n = 0; n < 10; ++n) {
+    const std::string earlierFrame = earlier + "/graded_00" + std::to_string(n) + ".dpx";
+    std::ofstream(earlierFrame) << "earlier";
+    const std::string mark = "graded.dpx";
+    ASSERT_EQ(setxattr(earlierFrame.c_str(), kQVOutputFrameMark, mark.data(), mark.size(), 0), 0);
+  }
   std::ofstream(earlier + "/notes.txt") << "the user's";
   unsetenv("VELMORA_DEBUG_LOG");
   env.script("wait-exchange\nload-source " + clip + "\nanswer-alerts\nanswer-panel " + earlier +
