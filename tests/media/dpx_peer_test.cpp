@@ -130,15 +130,18 @@ TEST(DPXPeers, FilesWrittenByFFmpegReadToTheValuesItDecodes) {
 TEST(DPXPeers, FilesWrittenByOiiotoolReadToTheValuesItDecodes) {
   if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
   const std::string folder = MakeScratchFolder("oiio");
+  // Every depth and byte order written from one pattern by one oiiotool call.
+  std::string command = "oiiotool --pattern fill:topleft=0,0.2,1:topright=1,0,0.5:bottomleft=0.3,1,0:"
+                        "bottomright=0.7,0.5,0.1 64x32 3";
+  std::vector<std::pair<std::string, uint32_t>> files;
   for (uint32_t bits : {8u, 10u, 12u, 16u})
     for (const char* order : {"big", "little"}) {
       const std::string path = folder + "/oi_" + std::to_string(bits) + order + ".dpx";
-      ASSERT_EQ(RunTool("oiiotool --pattern fill:topleft=0,0.2,1:topright=1,0,0.5:bottomleft=0.3,1,0:bottomright=0.7,"
-                    "0.5,0.1 64x32 3 -d uint" +
-                    std::to_string(bits) + " --attrib oiio:Endian " + order + " -o '" + path + "'"),
-                0);
-      ExpectOursMatch(OurRead(path), OiioCodes(path, bits), bits, path);
+      command += " -d uint" + std::to_string(bits) + " --attrib oiio:Endian " + order + " -o '" + path + "'";
+      files.emplace_back(path, bits);
     }
+  ASSERT_EQ(RunTool(command), 0);
+  for (const auto& [path, bits] : files) ExpectOursMatch(OurRead(path), OiioCodes(path, bits), bits, path);
 }
 
 // Rows of 8- and 16-bit samples at a width where they do not fill whole
