@@ -1,6 +1,11 @@
 # Compiler settings shared by every target.
 # Numeric code must give the same results on every machine: no fused multiply-add contraction.
 add_compile_options(-Wall -Wextra -Wshadow -ffp-contract=off)
+# A program records only the shared libraries it calls, in every build: the
+# engine's programs need no toolkit library even though the platform layer
+# links one for its other parts. Debian's compiler drops this default when
+# sanitizing, so it is asked for here.
+add_link_options(LINKER:--as-needed)
 if(VELMORA_WERROR)
   add_compile_options(-Werror)
 endif()

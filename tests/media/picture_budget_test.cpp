@@ -27,6 +27,22 @@ namespace {
 
 constexpr long kMiB = 1024;  // ru_maxrss counts KiB
 
+// AddressSanitizer reserves terabytes of address space for its shadow and
+// keeps freed memory in quarantine, so under it the child runs without the
+// address-space limit and its peak says nothing of the readers' own; the
+// refusals and their reasons are still checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 using namespace huge_files;
 
 struct Outcome {
@@ -44,7 +60,7 @@ Outcome OpenInChild(const std::string& path) {
   if (child == 0) {
     ::close(pipeFds[0]);
     const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
+    if (kMemoryMeasured) ::setrlimit(RLIMIT_AS, &limit);
     if (QVMediaInitialize() != QVMediaErr_NoErr) ::_exit(3);
     QVMediaFileRef* ref = nullptr;
     int32_t answer[3] = {int32_t(QVMediaOpenPath(path.c_str(), &ref, kQVMediaOpenSingleImage)), 0, 0};
@@ -137,7 +153,9 @@ TEST_F(PictureBudget, SmallFilesClaimingHugePicturesAreRefusedFromTheirHeaders) 
     EXPECT_NE(o.err, QVMediaErr_NoErr);
     EXPECT_NE(o.why.find(c.size), std::string::npos) << o.why;
     EXPECT_NE(o.why.find("past the limit of 67108864 pixels (8192 x 8192)"), std::string::npos) << o.why;
-    EXPECT_LT(o.peakKiB - base, 64 * kMiB) << "KiB at the most resident past the test's own";
+    if (kMemoryMeasured) {
+      EXPECT_LT(o.peakKiB - base, 64 * kMiB) << "KiB at the most resident past the test's own";
+    }
   }
 }
 
@@ -151,7 +169,9 @@ TEST_F(PictureBudget, TheLargestPageOpensWithinTwiceItsFrame) {
   ASSERT_EQ(o.err, QVMediaErr_NoErr) << o.why;
   EXPECT_EQ(o.width, 8192u);
   EXPECT_EQ(o.height, 8192u);
-  EXPECT_LT(o.peakKiB - base, 2 * 256 * kMiB) << "KiB at the most resident past the test's own";
+  if (kMemoryMeasured) {
+    EXPECT_LT(o.peakKiB - base, 2 * 256 * kMiB) << "KiB at the most resident past the test's own";
+  }
 }
 
 }  // namespace

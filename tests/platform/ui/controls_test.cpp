@@ -358,11 +358,10 @@ TEST_F(TKControlTest, ModalLoopEndsWhenTheLoopIsAskedToQuit) {
   gModalTurns = 0;
   TKSetScriptedInputPending([] { return ++gModalTurns < 1000; });
   const double start = TKNow();
-  TKTimer* quit = TKInstallTimer(1.0, 0, [](TKTimer*) { TKQuitLoop(); });
+  TKInstallTimer(1.0, 0, [](TKTimer*) { TKQuitLoop(); });  // fires once, then frees itself
   EXPECT_EQ(TKRunModal(dialog), 0);
   EXPECT_LT(gModalTurns, 50) << "the window waited between turns and ended with the quit";
   EXPECT_LT(TKNow() - start, 2.0);
-  TKRemoveTimer(quit);
   TKSetScriptedInputPending(nullptr);
   TKRunFor(0);  // the loop around it takes the quit
   TKUseFakeClock(false);
