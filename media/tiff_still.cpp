@@ -7,7 +7,8 @@
 // strip of whole rows. With contiguous samples a block holds every sample
 // of its pixels (R G B A R G B A ...); with one plane per sample
 // (planar configuration 2) each sample has blocks of its own, every block
-// of sample 0 first. libtiff undoes the compression and the predictor and
+// of sample 0 first: the block of each plane at the same place is read,
+// and the pixels made from them together. libtiff undoes the compression and the predictor and
 // gives samples in the machine's byte order; half floats come as their raw
 // 16 bits.
 //
@@ -22,8 +23,8 @@
 // Grey goes to R, G and B; a second grey sample and a fourth RGB one are
 // alpha; pictures without alpha are opaque. 'MinIsWhite' grey is inverted.
 //
-// CMYK inks of 16 bits, contiguous (C M Y K, and a fifth sample of alpha),
-// become R = (1 - c)(1 - k), G = (1 - m)(1 - k), B = (1 - y)(1 - k), each ink
+// CMYK inks of 16 bits, contiguous or one plane each (C M Y K, and a fifth
+// sample of alpha), become R = (1 - c)(1 - k), G = (1 - m)(1 - k), B = (1 - y)(1 - k), each ink
 // as a fraction of 65535, rounded to the nearest 8-bit code: the plain
 // conversion libtiff's RGBA reader makes of 8-bit inks.
 //
@@ -38,7 +39,7 @@
 // 1024 x 1024 pixels (writers keep one tile size for pictures of every
 // size); and the block size libtiff computes must be
 // the one the tags give. The picture's memory is taken once its first block
-// has been read, and each pixel is first written by the block that holds it.
+// has been read, and each pixel is written once, by the block that holds it.
 #include "media/tiff_still.h"
 
 #include <cmath>
@@ -242,10 +243,6 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
       *why = "the TIFF picture's inks are not CMYK, with or without alpha";
       return QVMediaErr_UnsupportedMediaType;
     }
-    if (planar == PLANARCONFIG_SEPARATE) {
-      *why = "the TIFF picture's 16-bit inks are in separate planes, which are not read here";
-      return QVMediaErr_UnsupportedMediaType;
-    }
   } else if ((grey || rgb) && kind) {
     if (!((grey && samples >= 1 && samples <= 2) || (rgb && samples >= 3 && samples <= 4))) {
       *why = "the TIFF picture is neither grey nor RGB, with or without alpha";
@@ -317,23 +314,34 @@ QVMediaErr ReadLayout(TIFF* t, Layout* l, const char** why) {
   return QVMediaErr_NoErr;
 }
 
-// Puts plane `plane` of the block at (x0, y0), cols x rows of blocks
-// blockWidth apart, into the 'BGRA' pixels. Plane 0 covers every pixel
-// first and starts each from opaque black; later planes add to it.
-void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t x0, uint32_t y0, uint32_t cols,
-                uint32_t rows, uint8_t* pixels) {
-  const uint32_t perPixel = l.separate ? 1 : l.samples;
-  const size_t pixelBytes = size_t(perPixel) * l.sampleBytes;
+// Where a block's samples lie: sample s of the pixel in row r, column c is
+// at r * row + c * pixel + s * sample bytes. Contiguous samples follow each
+// other within a pixel; with one plane per sample the block holds every
+// plane's block of the same pixels, one after the other.
+struct Strides {
+  size_t row, pixel, sample;
+};
+Strides BlockStrides(const Layout& l) {
+  const size_t sb = l.sampleBytes;
+  if (l.separate) return {size_t(l.blockWidth) * sb, sb, size_t(l.blockWidth) * l.blockHeight * sb};
+  return {size_t(l.blockWidth) * l.samples * sb, size_t(l.samples) * sb, sb};
+}
+
+// Puts the block at (x0, y0), cols x rows of its pixels, into the 'BGRA'
+// pixels.
+void StoreBlock(const Layout& l, const uint8_t* block, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
+                uint8_t* pixels) {
+  const Strides at = BlockStrides(l);
+  const uint32_t* sampleBits = kSampleBits[l.samples - 1];
   for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* in = block + size_t(r) * l.blockWidth * pixelBytes;
+    const uint8_t* in = block + r * at.row;
     uint8_t* out = pixels + (size_t(y0 + r) * l.width + x0) * 4;
-    for (uint32_t c = 0; c < cols; ++c, out += 4) {
+    for (uint32_t c = 0; c < cols; ++c, out += 4, in += at.pixel) {
       uint32_t value = kA;
-      if (plane != 0) std::memcpy(&value, out, 4);
-      for (uint32_t s = 0; s < perPixel; ++s, in += l.sampleBytes) {
-        const uint32_t bits = kSampleBits[l.samples - 1][l.separate ? plane : s];
-        const bool isAlpha = bits == kA;
-        value = (value & ~bits) | (uint32_t(l.to8(in, l.invert && !isAlpha)) * 0x01010101u & bits);
+      for (uint32_t s = 0; s < l.samples; ++s) {
+        const bool isAlpha = sampleBits[s] == kA;
+        value = (value & ~sampleBits[s]) |
+                (uint32_t(l.to8(in + s * at.sample, l.invert && !isAlpha)) * 0x01010101u & sampleBits[s]);
       }
       std::memcpy(out, &value, 4);
     }
@@ -342,20 +350,20 @@ void StoreBlock(const Layout& l, const uint8_t* block, uint32_t plane, uint32_t 
 
 // Puts the block of 16-bit CMYK inks (and alpha) at (x0, y0) into the
 // 'BGRA' pixels, as StoreBlock does.
-void StoreInks(const Layout& l, const uint8_t* block, uint32_t, uint32_t x0, uint32_t y0, uint32_t cols,
-               uint32_t rows, uint8_t* pixels) {
+void StoreInks(const Layout& l, const uint8_t* block, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
+               uint8_t* pixels) {
   constexpr uint64_t kFull = uint64_t(65535) * 65535;
-  const size_t pixelBytes = size_t(l.samples) * 2;
+  const Strides at = BlockStrides(l);
   for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* in = block + size_t(r) * l.blockWidth * pixelBytes;
+    const uint8_t* in = block + r * at.row;
     uint8_t* out = pixels + (size_t(y0 + r) * l.width + x0) * 4;
-    for (uint32_t c = 0; c < cols; ++c, out += 4, in += pixelBytes) {
+    for (uint32_t c = 0; c < cols; ++c, out += 4, in += at.pixel) {
       uint16_t ink[4];
-      std::memcpy(ink, in, sizeof ink);
+      for (size_t s = 0; s < 4; ++s) std::memcpy(&ink[s], in + s * at.sample, 2);
       const uint64_t paper = 65535u - ink[3];
       uint8_t code[3];
       for (int i = 0; i < 3; ++i) code[i] = uint8_t(((65535u - ink[i]) * paper * 255 + kFull / 2) / kFull);
-      out[0] = l.samples == 5 ? l.to8(in + 8, false) : 255;
+      out[0] = l.samples == 5 ? l.to8(in + 4 * at.sample, false) : 255;
       out[1] = code[0];
       out[2] = code[1];
       out[3] = code[2];
@@ -426,40 +434,43 @@ QVMediaErr ReadOpened(TIFF* t, uint64_t maxPixels, uint8_t** pixels, uint32_t* w
     *rowBytes = l.width * 4;
     return QVMediaErr_NoErr;
   }
-  const size_t blockBytes =
+  // One block of every plane, the planes one after the other.
+  const uint32_t planes = l.separate ? l.samples : 1;
+  const size_t planeBytes =
       size_t(l.blockWidth) * l.blockHeight * (l.separate ? 1 : l.samples) * l.sampleBytes;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[planeBytes * planes]);
   std::unique_ptr<uint8_t[]> out;
   if (!block) {
     *why = "not enough memory for the picture";
     return QVMediaErr_InsufficientMemory;
   }
-  const uint32_t planes = l.separate ? l.samples : 1;
   const auto store = l.inks ? StoreInks : StoreBlock;
   const size_t rowBlockBytes = size_t(l.blockWidth) * (l.separate ? 1 : l.samples) * l.sampleBytes;
-  for (uint32_t p = 0; p < planes; ++p)
-    for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight)
-      for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
-        const uint32_t rows = l.height - y0 < l.blockHeight ? l.height - y0 : l.blockHeight;
-        const uint32_t cols = l.width - x0 < l.blockWidth ? l.width - x0 : l.blockWidth;
+  for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight)
+    for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
+      const uint32_t rows = l.height - y0 < l.blockHeight ? l.height - y0 : l.blockHeight;
+      const uint32_t cols = l.width - x0 < l.blockWidth ? l.width - x0 : l.blockWidth;
+      for (uint32_t p = 0; p < planes; ++p) {
+        uint8_t* into = block.get() + p * planeBytes;
         const tmsize_t got =
-            l.tiled ? TIFFReadEncodedTile(t, TIFFComputeTile(t, x0, y0, 0, uint16_t(p)), block.get(), tmsize_t(blockBytes))
-                    : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, uint16_t(p)), block.get(), tmsize_t(blockBytes));
+            l.tiled ? TIFFReadEncodedTile(t, TIFFComputeTile(t, x0, y0, 0, uint16_t(p)), into, tmsize_t(planeBytes))
+                    : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, uint16_t(p)), into, tmsize_t(planeBytes));
         // A tile is always whole; the last strip may hold only the rows left.
-        const size_t need = l.tiled ? blockBytes : rows * rowBlockBytes;
+        const size_t need = l.tiled ? planeBytes : rows * rowBlockBytes;
         if (got < 0 || size_t(got) < need) {
           *why = "a tile or strip of the TIFF file is damaged or cut short";
           return QVMediaErr_FileNotFound;
         }
-        if (!out) {
-          out.reset(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
-          if (!out) {
-            *why = "not enough memory for the picture";
-            return QVMediaErr_InsufficientMemory;
-          }
-        }
-        store(l, block.get(), p, x0, y0, cols, rows, out.get());
       }
+      if (!out) {
+        out.reset(new (std::nothrow) uint8_t[size_t(l.width) * 4 * l.height]);
+        if (!out) {
+          *why = "not enough memory for the picture";
+          return QVMediaErr_InsufficientMemory;
+        }
+      }
+      store(l, block.get(), x0, y0, cols, rows, out.get());
+    }
   *pixels = out.release();
   *width = l.width;
   *height = l.height;

@@ -17,7 +17,8 @@ bool TiffPictureSize(const char* path, uint32_t* width, uint32_t* height);
 // rows width * 4 bytes apart. Grey (1 sample, 2 with alpha) and RGB (3
 // samples, 4 with alpha), in strips or tiles, contiguous or one plane per
 // sample, of 8-, 16- or 32-bit unsigned, 8-, 16- or 32-bit signed or 16-,
-// 32- or 64-bit floating-point samples; 16-bit CMYK inks, contiguous;
+// 32- or 64-bit floating-point samples; 16-bit CMYK inks (with or without
+// alpha), contiguous or one plane per ink;
 // pictures of other colour kinds and sample sizes (a palette, Y'CbCr, 8-bit
 // CMYK, bilevel, ...) as libtiff's RGBA reader gives them, 8 bits a sample.
 // 1001 for a damaged file, 1004 for a kind not read here, each with *why (a

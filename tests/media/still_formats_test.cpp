@@ -539,11 +539,12 @@ TEST_F(StillFormats, PdfFirstPageDrawsOnWhiteAsPopplersOwnToolDrawsIt) {
 
 // ------------------------------------------------------ TIFF colour kinds
 
-// TIFF pictures of a palette, of CMYK inks (8 and 16 bits), of Y'CbCr
-// (JPEG-compressed, and as uncompressed subsampled samples), of RGB
-// compressed as JPEG, bilevel and of 4-bit grey, in strips and tiles, made
-// by ImageMagick and libtiff's tiffcp from one picture and compared with
-// ImageMagick's reading of each file.
+// TIFF pictures of a palette, of CMYK inks (8 and 16 bits, 16 also in
+// separate planes), of Y'CbCr (JPEG-compressed, and as uncompressed
+// subsampled samples), of RGB compressed as JPEG, bilevel and of 4-bit
+// grey, in strips and tiles, made by ImageMagick and libtiff's tiffcp and
+// tiffcrop from one picture and compared with ImageMagick's reading of each
+// file.
 TEST_F(StillFormats, TiffColourKindsReadAsImageMagickReadsThem) {
   if (!HaveTool("convert") || !HaveTool("tiffcp")) GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
   const std::string source = folder_ + "/source.tif";
@@ -569,6 +570,8 @@ TEST_F(StillFormats, TiffColourKindsReadAsImageMagickReadsThem) {
       {"rgb_jpeg_by_imagemagick", "convert '{in}' -compress jpeg '{out}'", 0},
       {"cmyk_16", "convert '{in}' -depth 16 -colorspace CMYK '{out}'", 1},
       {"cmyk_16_tiled_lzw", "convert '{in}' -depth 16 -colorspace CMYK {tmp} && tiffcp -c lzw -t -w 16 -l 16 {tmp} '{out}'", 1},
+      // libtiff's tiffcrop rewrites the inks one plane each.
+      {"cmyk_16_separate_tiled", "convert '{in}' -depth 16 -colorspace CMYK {tmp} && tiffcrop -p separate -t -w 16 -l 16 {tmp} '{out}'", 1},
       {"rgb_lzw_predictor", "tiffcp -c lzw:2 -r 9 '{in}' '{out}'", 0},
       {"bilevel_group4", "convert '{in}' -monochrome -compress Group4 '{out}'", 0},
       {"grey_4_bits", "convert '{in}' -colorspace gray -depth 4 '{out}'", 0},

@@ -230,31 +230,100 @@ TEST_F(TiffStills, DamagedAndUnreadFilesAreRefused) {
   }
 }
 
-// 16-bit CMYK inks one plane each (which neither ImageMagick nor tiffcp
-// writes) are refused, saying so.
-TEST(TiffInks, SixteenBitInksInSeparatePlanesAreRefusedSayingSo) {
-  const std::string path = MakeScratchFolder("inks") + "/cmyk16_separate.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
-  std::vector<uint16_t> plane(8 * 4, 0x4000);
-  for (uint16_t s = 0; s < 4; ++s)
-    ASSERT_GT(TIFFWriteEncodedStrip(t, s, plane.data(), tmsize_t(plane.size() * 2)), 0);
-  ASSERT_EQ(TIFFWriteDirectory(t), 1);
-  TIFFClose(t);
-  uint8_t* pixels = nullptr;
-  uint32_t width = 0, height = 0, rowBytes = 0;
-  const char* why = nullptr;
-  EXPECT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why),
-            QVMediaErr_UnsupportedMediaType);
-  EXPECT_STREQ(why, "the TIFF picture's 16-bit inks are in separate planes, which are not read here");
-  EXPECT_EQ(pixels, nullptr);
+// 16-bit CMYK inks one plane each, with and without a plane of alpha,
+// written by libtiff with a different value in every plane, so that a plane
+// read into another's place shows: cyan a quarter (red 191), no magenta
+// (green 255), full yellow (blue 0), no black; alpha a half (128).
+TEST(TiffInks, SixteenBitInksInSeparatePlanesReadEachInkInItsPlace) {
+  const std::string folder = MakeScratchFolder("inks");
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
+    const std::string path = folder + (alpha ? "/cmyka16_separate.tif" : "/cmyk16_separate.tif");
+    const uint16_t samples = alpha ? 5 : 4;
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3);  // a full strip and one of a row
+    if (alpha) {
+      const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const uint16_t inks[5] = {0x4000, 0, 0xFFFF, 0, 0x8000};
+    for (uint16_t s = 0; s < samples; ++s)
+      for (uint32_t strip = 0; strip < 2; ++strip) {
+        std::vector<uint16_t> plane(8 * (strip ? 1 : 3), inks[s]);
+        ASSERT_GT(TIFFWriteEncodedStrip(t, s * 2u + strip, plane.data(), tmsize_t(plane.size() * 2)), 0);
+      }
+    ASSERT_EQ(TIFFWriteDirectory(t), 1);
+    TIFFClose(t);
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0, rowBytes = 0;
+    const char* why = nullptr;
+    ASSERT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why), QVMediaErr_NoErr)
+        << why;
+    ASSERT_TRUE(width == 8 && height == 4 && rowBytes == 32);
+    const std::vector<uint8_t> bgra(pixels, pixels + 32 * 4);
+    delete[] pixels;
+    for (size_t i = 0; i < bgra.size(); i += 4)  // A, R, G, B bytes in memory
+      ASSERT_EQ(std::vector<uint8_t>(bgra.begin() + long(i), bgra.begin() + long(i) + 4),
+                (std::vector<uint8_t>{uint8_t(alpha ? 128 : 255), 191, 255, 0}))
+          << "pixel " << i / 4;
+  }
+}
+
+// The 16-bit CMYK pictures ImageMagick writes (contiguous, with and without
+// alpha), rewritten by libtiff's tiffcrop one plane per ink, in strips and
+// in tiles, compressed or not: each reads to the same pixels as the file it
+// was made from.
+TEST(TiffInks, InksInSeparatePlanesReadAsTheirContiguousFile) {
+  if (!HaveTool("convert") || !HaveTool("tiffcrop")) GTEST_SKIP() << "ImageMagick or tiffcrop is not installed";
+  const std::string folder = MakeScratchFolder("inkplanes");
+  struct Source {
+    const char* name;
+    const char* make;  // ImageMagick's options after the picture
+  } sources[] = {
+      {"cmyk16", "-depth 16 -colorspace CMYK"},
+      {"cmyka16", "\\( -size 100x70 gradient:white-black \\) -alpha off -compose copy_opacity -composite "
+                  "-depth 16 -colorspace CMYK"},
+  };
+  const char* const rewrites[] = {"-p separate", "-p separate -c lzw", "-p separate -t -w 16 -l 16",
+                                  "-p separate -c zip -t -w 32 -l 16"};
+  for (const Source& source : sources) {
+    const std::string contiguous = folder + "/" + source.name + ".tif";
+    ASSERT_EQ(RunTool("convert -size 100x70 gradient:red-blue " + std::string(source.make) + " '" + contiguous + "'"),
+              0)
+        << source.name;
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0, rowBytes = 0;
+    const char* why = nullptr;
+    ASSERT_EQ(media::ReadTiffStill(contiguous.c_str(), &pixels, &width, &height, &rowBytes, &why),
+              QVMediaErr_NoErr)
+        << source.name << ": " << why;
+    const std::vector<uint8_t> expected(pixels, pixels + size_t(rowBytes) * height);
+    delete[] pixels;
+    for (size_t r = 0; r < std::size(rewrites); ++r) {
+      SCOPED_TRACE(std::string(source.name) + " " + rewrites[r]);
+      const std::string path = folder + "/" + source.name + "_" + std::to_string(r) + ".tif";
+      ASSERT_EQ(RunTool("tiffcrop " + std::string(rewrites[r]) + " '" + contiguous + "' '" + path + "'"), 0);
+      TIFF* t = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(t, nullptr);
+      uint16_t planar = 0;
+      TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planar);
+      TIFFClose(t);
+      ASSERT_EQ(planar, PLANARCONFIG_SEPARATE);
+      ASSERT_EQ(media::ReadTiffStill(path.c_str(), &pixels, &width, &height, &rowBytes, &why), QVMediaErr_NoErr)
+          << why;
+      const std::vector<uint8_t> got(pixels, pixels + size_t(rowBytes) * height);
+      delete[] pixels;
+      EXPECT_TRUE(width == 100 && height == 70);
+      EXPECT_EQ(got, expected);
+    }
+  }
 }
 
 // A TIFF of 8-bit grey or 64-bit float RGBA samples, written by libtiff in
