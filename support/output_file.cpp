@@ -44,14 +44,21 @@ std::string QVWriteFailureText(const char* path, QVStatus status) {
   for (const Reason& r : kReasons)
     if (r.status == status) text = r.text;
   struct stat st;
-  // A folder that is there but is none (a file, a named pipe, a device):
-  // not a missing folder.
+  // A folder, or one it would be made in, that is there but is none (a
+  // file, a named pipe, a device): not a missing folder. The nearest of
+  // the path's folders that is there is the one named.
   if (status == -43 && path) {
     std::string folder = path;
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-      text = "\"" + folder + "\" is not a folder (a file, named pipe, device or socket stands there)";
+    for (;;) {
+      const size_t slash = folder.find_last_of('/');
+      folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+      if (stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+          text = "\"" + folder + "\" is not a folder (a file, named pipe, device or socket stands there)";
+        break;
+      }
+      if ((errno != ENOENT && errno != ENOTDIR) || slash == std::string::npos || slash == 0) break;
+    }
   }
   // Refused where a name of another user's stands (a link or file in a
   // shared folder that keeps each user's names their own): say whose.

@@ -74,6 +74,9 @@ TEST(SaveFailures, AFileInPlaceOfTheFolderIsSaid) {
                 text.find("a file stands where a folder is needed") != std::string::npos)
         << text;
   }
+  // A folder that would be made inside the pipe: the pipe is named.
+  const std::string deeper = QVWriteFailureText((pipe + "/sub/a.plist").c_str(), -43);
+  EXPECT_NE(deeper.find("\"" + pipe + "\" is not a folder"), std::string::npos) << deeper;
   const std::string missing = QVWriteFailureText((dir + "/none/a.plist").c_str(), -43);
   EXPECT_NE(missing.find("the folder does not exist"), std::string::npos) << missing;
 }

@@ -135,7 +135,8 @@ TEST_F(SaveFailure, PreferencesNameTheirFile) {
   const std::string path = PLPrefsDomainPath(kPFDomain);
   ASSERT_EQ(path.rfind(blocker + "/", 0), 0u) << path;
   UISavePreferences();
-  ExpectOneAlert(path, "the folder does not exist");
+  // The preferences' folder would be made in the file: the file is named.
+  ExpectOneAlert(path, NotAFolder());
   EXPECT_EQ(gPrefsSettings.uiTimeoutMinutes, before.uiTimeoutMinutes);
   EXPECT_EQ(std::filesystem::file_size(blocker), 1u);
 }
