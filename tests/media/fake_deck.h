@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,9 @@ constexpr int64_t kPlayedDeckByteUs = 10'000'000;
 struct Exchange {
   Bytes command;
   Bytes reply;
+  // Run once the command is read, before the reply is sent: what the test
+  // does while the code under test waits on the deck.
+  std::function<void()> meanwhile = nullptr;
 };
 
 class Deck {
@@ -69,6 +73,7 @@ class Deck {
           if (read(master_, &b, 1) == 1) got.push_back(b);
         }
         received_.push_back(got);
+        if (e.meanwhile) e.meanwhile();
         if (!e.reply.empty()) {
           EXPECT_EQ(write(master_, e.reply.data(), e.reply.size()), ssize_t(e.reply.size()));
         }

@@ -2,7 +2,10 @@
 // of leader segments and clips with linear timecode as its sound; the job
 // plays that movie out to the in-memory video output while a deck played
 // over a pseudo-terminal is told to record and then to hold still.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "platform/private_folder.h"
 #include "platform/video_output.h"
 #include "tests/media/fake_deck.h"
+#include "tests/other_user.h"
 #include "media_test_files.h"
 #include "peer_tools.h"
 #include "tests/scratch_folder.h"
@@ -161,6 +165,71 @@ TEST(Infill, TheJobsMovieIsPrivateAndUnpredictable) {
   ASSERT_EQ(QVMediaAssembleInfill(&clip, 1, &device, movie.c_str(), true), QVMediaErr_NoErr);
   EXPECT_EQ(fs::status(movie).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   fs::remove(movie);
+  EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
+}
+
+// While the deck is told to record, the lay-off movie stands in the
+// private folder; another user (user id 65534) can then neither read it,
+// nor find its name, nor put a file or a link of theirs at its name or
+// beside it: the lay-off plays its own movie whole.
+TEST(Infill, AnotherUserCanNeitherReadNorReplaceTheLayOffMovie) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  EXPECT_EQ(QVMediaInitialize(), QVMediaErr_NoErr);
+  const std::string folder = MakeScratchFolder("layoff-user");
+  QVMediaFileRef* clip = OpenClip(folder);
+  ASSERT_NE(clip, nullptr);
+  std::string privateFolder, why;
+  ASSERT_EQ(PLPrivateFolder(&privateFolder, &why), kQVNoErr) << why;
+  // Where the other user would send the frames: a folder of theirs.
+  const std::string theirs = folder + "/theirs";
+  ASSERT_TRUE(fs::create_directory(theirs));
+  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  std::string movie;
+  bool held = false;
+  const auto attack = [&] {
+    for (const auto& entry : fs::directory_iterator(privateFolder))
+      if (entry.path().filename().string().rfind("layoff-", 0) == 0) movie = entry.path().string();
+    if (movie.empty()) return;
+    struct stat st{};
+    EXPECT_EQ(lstat(movie.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    OtherUserProcess other(
+        [&] {
+          bool ok = true;
+          const auto refused = [&](const char* what, bool done) {
+            if (done) std::fprintf(stderr, "the other user could %s\n", what);
+            ok = ok && !done;
+          };
+          const int fd = open(movie.c_str(), O_RDONLY | O_NOFOLLOW);
+          refused("read the movie", fd >= 0);
+          DIR* listing = opendir(privateFolder.c_str());
+          refused("list the private folder", listing != nullptr);
+          if (listing) closedir(listing);
+          const std::string planted = theirs + "/planted.mov";
+          refused("open the movie to write", open(movie.c_str(), O_WRONLY | O_NOFOLLOW) >= 0);
+          refused("link the movie's name to a file of theirs", symlink(planted.c_str(), (movie + ".x").c_str()) == 0);
+          refused("move a file of theirs over the movie",
+                  close(open(planted.c_str(), O_CREAT | O_WRONLY, 0644)) == 0 && rename(planted.c_str(), movie.c_str()) == 0);
+          refused("remove the movie", unlink(movie.c_str()) == 0);
+          refused("put a name beside the movie", mkdir((privateFolder + "/layoff-0000000000000000.mov").c_str(), 0777) == 0);
+          return ok;
+        },
+        false);
+    held = other.planted;
+  };
+  QVInfillDevice device{1, kPLVideoMemoryDevice, 720, 486, {1, 0, 0}};
+  PLMemoryVideoReset();
+  Deck deck;
+  deck.Play({{kSense, kStatusReady}, {kRecord, kAck, attack}, {kStill, kAck}}, 60000);
+  std::string reason;
+  EXPECT_EQ(QVMediaRunInfill(&clip, 1, &device, deck.line(), 0, &reason), QVMediaErr_NoErr) << reason;
+  deck.Finish();
+  ASSERT_FALSE(movie.empty()) << "the movie stands in " << privateFolder << " while the deck records";
+  EXPECT_TRUE(held) << "every attempt of the other user is refused";
+  EXPECT_EQ(PLMemoryVideoRecorded().frames.size(), 13u) << "the leader's frame and the clip's twelve";
+  EXPECT_FALSE(fs::exists(movie));
+  for (const auto& entry : fs::directory_iterator(theirs))
+    EXPECT_EQ(entry.file_size(), 0u) << entry.path() << " received nothing of the lay-off";
   EXPECT_EQ(QVMediaCloseFile(&clip), QVMediaErr_NoErr);
 }
 
