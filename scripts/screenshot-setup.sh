@@ -9,7 +9,7 @@ if ! command -v xvfb-run >/dev/null; then
   exit 1
 fi
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" --parallel 4 --target velmora-host velmora-ui Velmora3RA64 >/dev/null
 

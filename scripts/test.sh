@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the build needs, configures, builds and runs every test.
-#   scripts/test.sh              normal build in build/
+#   scripts/test.sh              fully optimised (Release) build in build/,
+#                                whose warnings and faults can differ from a
+#                                less optimised build's
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
-#   scripts/test.sh --release    fully optimised build in build-release/, whose
-#                                warnings and faults can differ from the others'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DCMAKE_BUILD_TYPE=Release)
 case "$#:${1:-}" in
   0:) ;;
   1:--sanitize)
     build=build-asan
     flags=(-DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCHMARKS=OFF)
     ;;
-  1:--release)
-    build=build-release
-    flags=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF)
-    ;;
   *)
-    echo "scripts/test.sh: unknown option $* (it takes --sanitize, --release or nothing)" >&2
+    echo "scripts/test.sh: unknown option $* (it takes --sanitize or nothing)" >&2
     exit 2
     ;;
 esac

@@ -11,7 +11,7 @@ if [ $# -gt 0 ]; then
   echo "usage: scripts/update-checksums.sh (takes no options)" >&2
   exit 2
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --parallel "$(nproc)" --target core_tests standin_host_tests
 export VELMORA_UPDATE_CHECKSUMS=1
 export VELMORA_TEST_TMP="$PWD/build/test-tmp"
