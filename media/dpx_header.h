@@ -79,8 +79,13 @@ QVStatus CineonReadHeaderInfo(const char* path, CineonHeaderInfo* info);
 // Reads the whole image into buffer as 16-bit A, R, G, B per pixel (full
 // scale 32768), rows rowBytes apart; width and height must be the header's.
 // Only depth 16, interleaved, is offered. Pixel data the file does not hold
-// leaves the rest of the buffer as it was. kDPXErrUnsupported, the buffer
-// untouched, when no element is of a descriptor, size and packing read here.
+// leaves the rest of the buffer as it was. Of a file of several elements
+// the first read here is shown; but one whose first element read is of
+// red, green, blue or alpha alone and that has an element of each of red,
+// green and blue shows those together, each in its channel (with its first
+// alpha element, if any).
+// kDPXErrUnsupported, the buffer untouched, when no element is of a
+// descriptor, size and packing read here.
 QVStatus DPXReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,
                       uint32_t depth, bool planar);
 QVStatus CineonReadImage(const char* path, void* buffer, uint32_t rowBytes, uint32_t width, uint32_t height,

@@ -43,8 +43,14 @@ inline uint16_t Field16(const uint8_t* p, bool bigEndian) {
   return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
 }
 
-// Samples per pixel of a descriptor the readers decode (6, 50, 51, 52, 100), else 0.
+// Samples per pixel of a descriptor the readers decode (1 to 4, 6, 50 to
+// 52, 100 to 103; a 4:2:2 pair's samples shared by its two pixels), else 0.
 uint32_t SamplesPerPixel(uint32_t descriptor);
+// True for the elements of luma and chroma (100 to 103), which need
+// samples of 8 bits or more.
+bool LumaChroma(uint32_t descriptor);
+// The samples one row of width pixels holds: 4:2:2 rows hold whole pairs.
+uint64_t RowSamples(uint32_t descriptor, uint32_t width);
 
 // Bytes one row of count samples takes in the file: whole 32-bit words.
 uint64_t RowBytes(uint32_t bits, uint32_t packing, uint64_t count);

@@ -102,12 +102,11 @@ QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
     if (el.dataOffset == 0 || el.dataOffset == kUndefined32) el.dataOffset = imageOffset;
     if (el.eolPadding == kUndefined32) el.eolPadding = 0;
     el.samplesPerPixel = SamplesPerPixel(el.descriptor);
-    if (el.bits < 1 || el.bits > 32 || el.packing > 2 || (el.descriptor == 100 && el.bits < 8))
+    if (el.bits < 1 || el.bits > 32 || el.packing > 2 || (LumaChroma(el.descriptor) && el.bits < 8))
       el.samplesPerPixel = 0;
     if (el.samplesPerPixel == 0) continue;
     // The element's rows must lie within the file.
-    const uint64_t count = el.descriptor == 100 ? uint64_t((layout->width + 1) / 2) * 4
-                                                : uint64_t(layout->width) * el.samplesPerPixel;
+    const uint64_t count = RowSamples(el.descriptor, layout->width);
     if (el.dataOffset > fileSize) return kDPXErrBadFile;
     el.rowBytes = ChooseRowBytes(el, count, layout->height, fileSize - el.dataOffset, declaredSize <= fileSize);
     if (el.rowBytes == 0) return kDPXErrBadFile;

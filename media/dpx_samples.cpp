@@ -12,6 +12,17 @@
 // of each word up across word boundaries (10-bit R0 in bits 0-9, G0 in
 // 10-19, B0 in 20-29, R1 in 30-31 and on in bits 0-7 of the next word), as
 // the format lays it out and other tools write and read it.
+//
+// The kinds of element read (the descriptor at 800 + 72 e), with their
+// samples in file order:
+//   1, 2, 3, 4  red, green, blue or alpha alone: one sample a pixel
+//   6           luma alone: one sample a pixel
+//   50          R G B          51  R G B A          52  A B G R
+//   100         Cb Y0 Cr Y1        (4:2:2: two pixels share Cb and Cr)
+//   101         Cb Y0 A0 Cr Y1 A1  (4:2:2:4)
+//   102         Cb Y Cr            (4:4:4)
+//   103         Cb Y Cr A          (4:4:4:4)
+// A 4:2:2 row holds whole pairs: an odd width ends on a pair's first pixel.
 #include "media/dpx_internal.h"
 
 #include <algorithm>
@@ -30,12 +41,24 @@ namespace dpxio {
 
 uint32_t SamplesPerPixel(uint32_t descriptor) {
   switch (descriptor) {
+    case 1: case 2: case 3: case 4: return 1;  // one channel alone
     case 6: return 1;  // luma alone
     case 50: return 3;
     case 51: case 52: return 4;
     case 100: return 2;  // Cb, Y, Cr, Y per two pixels
+    case 101: return 3;  // Cb, Y, A, Cr, Y, A per two pixels
+    case 102: return 3;
+    case 103: return 4;
     default: return 0;
   }
+}
+
+bool LumaChroma(uint32_t descriptor) { return descriptor >= 100 && descriptor <= 103; }
+
+uint64_t RowSamples(uint32_t descriptor, uint32_t width) {
+  const uint64_t perPixel = SamplesPerPixel(descriptor);
+  if (descriptor == 100 || descriptor == 101) return (uint64_t(width) + 1) / 2 * 2 * perPixel;
+  return uint64_t(width) * perPixel;
 }
 
 namespace {
@@ -182,18 +205,36 @@ uint16_t Clamp16(double v) {
   return uint16_t(std::lround(v));
 }
 
-void StoreLumaChroma(uint32_t bits, const uint32_t* s, uint32_t width, uint16_t* out) {
+// Where a luma and chroma element keeps its samples: a group of one pixel
+// (4:4:4) or two (4:2:2) of `size` samples, Cb and Cr at their places, each
+// pixel's Y and A (-1: no alpha, opaque).
+struct ChromaGroup {
+  uint32_t pixels, size, cb, cr;
+  int y[2], a[2];
+};
+constexpr ChromaGroup kChromaGroups[4] = {
+    {2, 4, 0, 2, {1, 3}, {-1, -1}},  // 100 Cb Y0 Cr Y1
+    {2, 6, 0, 3, {1, 4}, {2, 5}},    // 101 Cb Y0 A0 Cr Y1 A1
+    {1, 3, 0, 2, {1, 0}, {-1, -1}},  // 102 Cb Y Cr
+    {1, 4, 0, 2, {1, 0}, {3, 0}},    // 103 Cb Y Cr A
+};
+
+// Video-range luma and chroma (ITU-R BT.601) as R, G and B; alpha at full
+// range of the element's size (the reference codes are the luma's).
+void StoreLumaChroma(uint32_t descriptor, uint32_t bits, const uint32_t* s, uint32_t width, uint16_t* out) {
+  const ChromaGroup& g = kChromaGroups[descriptor - 100];
   const double black = double(16u << (bits - 8));
   const double mid = double(128u << (bits - 8));
+  const uint64_t full = bits >= 32 ? 0xFFFFFFFFull : (uint64_t(1) << bits) - 1;
   // Exact for 10-bit codes; other sizes are brought to the 10-bit scale.
   const double depthScale = std::ldexp(1.0, 10 - int(bits));
   const double kS = 8192.0;
-  for (uint32_t x = 0; x < width; x += 2, s += 4) {
-    const double cb = (double(s[0]) - mid) * depthScale, cr = (double(s[2]) - mid) * depthScale;
-    for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
-      const double y = (double(s[1 + 2 * k]) - black) * depthScale * 0.00456621;
+  for (uint32_t x = 0; x < width; x += g.pixels, s += g.size) {
+    const double cb = (double(s[g.cb]) - mid) * depthScale, cr = (double(s[g.cr]) - mid) * depthScale;
+    for (uint32_t k = 0; k < g.pixels && x + k < width; ++k) {
+      const double y = (double(s[g.y[k]]) - black) * depthScale * 0.00456621;
       uint16_t* p = out + 4 * size_t(x + k);
-      p[0] = 32768;
+      p[0] = g.a[k] < 0 ? 32768 : uint16_t(uint64_t(32768) * std::min<uint64_t>(s[g.a[k]], full) / full);
       p[1] = Clamp16((y + 0.00625893 * cr) * kS);
       p[2] = Clamp16((y - 0.00153396 * cb - 0.00318811 * cr) * kS);
       p[3] = Clamp16((y + 0.00791071 * cb) * kS);
@@ -219,6 +260,12 @@ void StoreTenBitRGBRow(const uint8_t* row, bool bigEndian, const SampleScale& sc
 void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* s, const SampleScale& scale, uint32_t width,
               uint16_t* out) {
   switch (descriptor) {
+    // A red, green, blue or alpha element shown by itself is a picture of
+    // that one channel (a separation, a matte): shown as grey, as luma is
+    // and as other programs show such a file, rather than tinted, so that
+    // its detail reads as well as any grey picture's; alpha white where
+    // opaque.
+    case 1: case 2: case 3: case 4:
     case 6:
       for (uint32_t x = 0; x < width; ++x, ++s, out += 4) {
         out[0] = 32768;
@@ -249,8 +296,8 @@ void StoreRow(uint32_t descriptor, uint32_t bits, const uint32_t* s, const Sampl
         out[3] = scale(s[1]);
       }
       return;
-    case 100:
-      StoreLumaChroma(bits, s, width, out);
+    case 100: case 101: case 102: case 103:
+      StoreLumaChroma(descriptor, bits, s, width, out);
       return;
     default:
       return;
@@ -291,22 +338,71 @@ bool CopyHead(const uint8_t* bytes, size_t size, HeadSize head, std::vector<uint
   return true;
 }
 
+namespace {
+
+// An element shown, and where: its own kind's way (channel -1), or into one
+// channel of the A, R, G, B pixels (0 alpha, 1 red, 2 green, 3 blue).
+struct Shown {
+  uint32_t element;
+  int channel;
+};
+
+// The elements a picture shows: the first one read here, by itself. But
+// when that first one is a red, green, blue or alpha element and the file
+// has an element of each of red, green and blue (colour laid out one
+// channel an element), those three are shown together, each in its
+// channel, with the first alpha element as alpha (else opaque). The number
+// chosen; 0 when no element is read here.
+uint32_t ChooseShown(const Layout& layout, Shown shown[4]) {
+  int first = -1;
+  int ofChannel[5] = {-1, -1, -1, -1, -1};  // by descriptor: 1 red, 2 green, 3 blue, 4 alpha
+  for (uint32_t e = 0; e < layout.elementCount; ++e) {
+    const Element& el = layout.elements[e];
+    if (el.samplesPerPixel == 0) continue;
+    if (first < 0) first = int(e);
+    if (el.descriptor >= 1 && el.descriptor <= 4 && ofChannel[el.descriptor] < 0) ofChannel[el.descriptor] = int(e);
+  }
+  if (first < 0) return 0;
+  const uint32_t kind = layout.elements[first].descriptor;
+  if (kind < 1 || kind > 4 || ofChannel[1] < 0 || ofChannel[2] < 0 || ofChannel[3] < 0) {
+    shown[0] = {uint32_t(first), -1};
+    return 1;
+  }
+  uint32_t n = 0;
+  for (int c = 1; c <= 3; ++c) shown[n++] = {uint32_t(ofChannel[c]), c};
+  if (ofChannel[4] >= 0) shown[n++] = {uint32_t(ofChannel[4]), 0};
+  return n;
+}
+
+// One row of a one-channel element into its channel of the pixels; the
+// red element makes them opaque when the file has no alpha element.
+void StoreChannelRow(int channel, bool opaque, const uint32_t* s, const SampleScale& scale, uint32_t width,
+                     uint16_t* out) {
+  for (uint32_t x = 0; x < width; ++x, out += 4) {
+    out[channel] = scale(s[x]);
+    if (opaque) out[0] = 32768;
+  }
+}
+
+}  // namespace
+
 QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* out, uint32_t rowBytes, uint32_t width,
                         uint32_t height) {
   if (width != layout.width || height != layout.height || uint64_t(rowBytes) < uint64_t(width) * 8)
     return kQVErrParam;
+  Shown shown[4];
+  const uint32_t shownCount = ChooseShown(layout, shown);
+  // A picture none of whose elements is read would pass for a black frame.
+  if (shownCount == 0) return kDPXErrUnsupported;
   uint8_t* buffer = static_cast<uint8_t*>(out);
   std::vector<uint8_t> row;
   std::vector<uint32_t> samples;
   SampleScale scale;
-  bool anyRead = false;
-  for (uint32_t e = 0; e < layout.elementCount; ++e) {
-    const Element& el = layout.elements[e];
-    if (el.samplesPerPixel == 0) continue;
-    anyRead = true;
-    // 4:2:2 rows hold whole pairs.
-    const uint64_t count = el.descriptor == 100 ? uint64_t((layout.width + 1) / 2) * 4
-                                                : uint64_t(layout.width) * el.samplesPerPixel;
+  for (uint32_t i = 0; i < shownCount; ++i) {
+    const Element& el = layout.elements[shown[i].element];
+    const int channel = shown[i].channel;
+    const bool opaque = channel == 1 && shownCount == 3;
+    const uint64_t count = RowSamples(el.descriptor, layout.width);
     const uint64_t fileRow = el.rowBytes;
     row.resize(size_t(fileRow) + 4);
     samples.resize(size_t(count));
@@ -315,19 +411,21 @@ QVStatus DecodeElements(BlockReader& reader, const Layout& layout, void* out, ui
     const bool tenBitRGB = el.descriptor == 50 && el.bits == 10 && el.packing == 1;
     reader.Seek(el.dataOffset);
     for (uint32_t y = 0; y < layout.height; ++y) {
-      if (!reader.Read(row.data(), size_t(fileRow))) return kQVNoErr;  // short data: the rest stays as it was
+      if (!reader.Read(row.data(), size_t(fileRow))) break;  // short data: the rest stays as it was
       uint16_t* pixels = reinterpret_cast<uint16_t*>(buffer + size_t(y) * rowBytes);
       if (tenBitRGB) {
         StoreTenBitRGBRow(row.data(), layout.bigEndian, scale, layout.width, pixels);
       } else {
         UnpackRow(row.data(), layout.bigEndian, el.bits, el.packing, uint32_t(count), samples.data());
-        StoreRow(el.descriptor, el.bits, samples.data(), scale, layout.width, pixels);
+        if (channel < 0)
+          StoreRow(el.descriptor, el.bits, samples.data(), scale, layout.width, pixels);
+        else
+          StoreChannelRow(channel, opaque, samples.data(), scale, layout.width, pixels);
       }
       if (el.eolPadding) reader.Seek(el.dataOffset + (y + 1) * (fileRow + el.eolPadding));
     }
   }
-  // A picture none of whose elements is read would pass for a black frame.
-  return anyRead ? kQVNoErr : QVStatus(kDPXErrUnsupported);
+  return kQVNoErr;
 }
 
 QVStatus ReadImageFile(const char* path, HeadSize headSize, QVStatus shortStatus, LayoutParser parse, void* buffer,

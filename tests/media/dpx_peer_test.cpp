@@ -63,8 +63,7 @@ std::vector<uint32_t> FFmpegCodes(const std::string& path, uint32_t bits, bool a
 // oiiotool's decode as codes of the given depth: its dump of every pixel
 // gives each value as a fraction of full scale, in parentheses. The one
 // value of a grey picture stands for R, G and B.
-std::vector<uint32_t> OiioCodes(const std::string& path, uint32_t bits) {
-  const std::string dump = RunCapture("oiiotool --dumpdata '" + path + "'");
+std::vector<uint32_t> OiioDumpCodes(const std::string& dump, uint32_t bits) {
   const double full = double((1u << bits) - 1);
   std::vector<uint32_t> codes;
   for (size_t at = dump.find("Pixel ("); at != std::string::npos; at = dump.find("Pixel (", at + 1)) {
@@ -78,6 +77,10 @@ std::vector<uint32_t> OiioCodes(const std::string& path, uint32_t bits) {
     for (double f : v) codes.push_back(uint32_t(std::lround(f * full)));
   }
   return codes;
+}
+// The same of a file, dumped by oiiotool for it alone.
+std::vector<uint32_t> OiioCodes(const std::string& path, uint32_t bits) {
+  return OiioDumpCodes(RunCapture("oiiotool --dumpdata '" + path + "'"), bits);
 }
 
 // ffmpeg's decode of a grey DPX file, each code standing for R, G and B.
@@ -246,6 +249,46 @@ TEST(DPXPeers, LumaOnlyFilesReadAsGrey) {
                         std::to_string(bits) + " -o '" + path + "'"),
                 0);
       ExpectOursMatch(OurRead(path, w, h), OiioCodes(path, bits), bits, path, w, h);
+    }
+}
+
+// A red, green, blue or alpha channel alone (descriptors 1 to 4), as
+// oiiotool writes a picture of one channel so named, reads as a grey
+// picture of that channel: to the codes oiiotool decodes, and at 8 bits to
+// those ffmpeg decodes (it takes no other size of them).
+TEST(DPXPeers, OneChannelFilesOfOiiotoolReadAsGrey) {
+  if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";
+  const bool haveFFmpeg = HaveTool("ffmpeg");
+  const std::string folder = MakeScratchFolder("channels");
+  constexpr uint32_t w = 7, h = 3;
+  const char* const channels[] = {"R", "G", "B", "A"};
+  // Alpha last: once a channel is named A, oiiotool keeps it as alpha.
+  std::string command = "oiiotool --pattern fill:topleft=0:topright=1:bottomleft=0.3:bottomright=0.7 7x3 1";
+  for (const char* channel : channels)
+    for (uint32_t bits : {8u, 10u, 16u})
+      command += " -d uint" + std::to_string(bits) + " --chnames " + channel + " -o '" + folder + "/" + channel +
+                 std::to_string(bits) + ".dpx'";
+  ASSERT_EQ(RunTool(command), 0) << command;
+  // oiiotool's decode of every file in one call, each file's pixels after
+  // the line that names it.
+  std::string dumpCommand = "oiiotool --dumpdata";
+  for (const char* channel : channels)
+    for (uint32_t bits : {8u, 10u, 16u}) dumpCommand += " '" + folder + "/" + channel + std::to_string(bits) + ".dpx'";
+  const std::string dump = RunCapture(dumpCommand);
+  for (size_t c = 0; c < std::size(channels); ++c)
+    for (uint32_t bits : {8u, 10u, 16u}) {
+      const std::string path = folder + "/" + channels[c] + std::to_string(bits) + ".dpx";
+      const std::vector<uint8_t> file = ReadBytes(path);
+      ASSERT_GT(file.size(), 800u) << path;
+      EXPECT_EQ(file[800], c + 1) << path << ": the descriptor";
+      const size_t from = dump.find(path + " ");
+      ASSERT_NE(from, std::string::npos) << path;
+      const size_t to = dump.find(folder + "/", from + path.size());
+      const std::vector<uint16_t> ours = OurRead(path, w, h);
+      ExpectOursMatch(ours, OiioDumpCodes(dump.substr(from, to == std::string::npos ? to : to - from), bits), bits,
+                      path, w, h);
+      for (size_t i = 0; i < size_t(w) * h; ++i) ASSERT_EQ(ours[i * 4], 32768) << path << ": opaque";
+      if (haveFFmpeg && bits == 8) ExpectOursMatch(ours, FFmpegGreyCodes(path, bits, w, h), bits, path, w, h);
     }
 }
 

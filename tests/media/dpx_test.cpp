@@ -160,6 +160,20 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
       {6, {word(1023, 0, 0), 0, 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
       // CbYCrY: white and black luma at neutral chroma.
       {100, {word(512, 940, 512), word(64, 0, 0), 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
+      // Red, green, blue or alpha alone, one sample a pixel as luma: grey.
+      {1, {word(1023, 0, 0), 0, 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
+      {2, {word(0, 1023, 0), 0, 0}, {32768, 0, 0, 0, 32768, 32768, 32768, 32768}},
+      {3, {word(1023, 1023, 0), 0, 0}, {32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768}},
+      {4, {word(1023, 0, 0), 0, 0}, {32768, 32768, 32768, 32768, 32768, 0, 0, 0}},
+      // CbYACrYA (4:2:2:4): white opaque and black transparent at neutral chroma.
+      {101, {word(512, 940, 1023), word(512, 64, 0), 0}, {32768, 32768, 32768, 32768, 0, 0, 0, 0}},
+      // CbYCr (4:4:4): black luma with Cr, then with Cb, at the top: only
+      // red, then only blue (R = 448 x 1.402 / 224 / 876 x 1023 of full
+      // scale, B = 448 x 1.772 / 224 / 876 x 1023).
+      {102, {word(512, 64, 960), word(960, 64, 512), 0}, {32768, 22970, 0, 0, 32768, 0, 0, 29032}},
+      // CbYCrA (4:4:4:4): the same, half and fully opaque.
+      {103, {word(512, 64, 960), word(512, 960, 64), word(512, 1023, 0)},
+       {16400, 22970, 0, 0, 32768, 0, 0, 29032}},
   };
   for (const Case& c : cases) {
     file.resize(2048 + 12);
@@ -170,11 +184,72 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
     const std::vector<uint16_t> p = Decode(file, 2, 1);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], c.pixels[i]) << int(c.descriptor) << " value " << i;
   }
-  // An element of another descriptor is left unread, and a file with no
-  // element read is refused rather than passed off as a black picture.
-  file[800] = 1;
+  // An element of another descriptor (depth) is left unread, and a file with
+  // no element read is refused rather than passed off as a black picture.
+  file[800] = 8;
   const std::vector<uint16_t> p = Decode(file, 2, 1, kDPXErrUnsupported);
   EXPECT_EQ(p[0], 0xABCD);
+}
+
+// A big-endian file of 8-bit elements, written field by field: each
+// element's pixels all hold the same samples, its rows after the last
+// element's.
+struct TestElement {
+  uint8_t descriptor;
+  std::vector<uint8_t> pixel;  // the samples of every pixel
+};
+std::vector<uint8_t> ElementsFile(uint32_t width, uint32_t height, const std::vector<TestElement>& elements) {
+  std::vector<uint8_t> file(2048, 0);
+  std::memcpy(file.data(), "SDPX", 4);
+  QVWriteBE32(&file[4], 2048);
+  QVWriteBE16(&file[770], uint16_t(elements.size()));
+  QVWriteBE32(&file[772], width);
+  QVWriteBE32(&file[776], height);
+  for (size_t e = 0; e < elements.size(); ++e) {
+    uint8_t* field = &file[780 + 72 * e];
+    QVWriteBE32(field + 4, 0);     // low code
+    QVWriteBE32(field + 12, 255);  // high code
+    field[20] = elements[e].descriptor;
+    field[23] = 8;
+    QVWriteBE16(field + 24, 1);
+    QVWriteBE32(field + 28, uint32_t(file.size()));
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), elements[e].pixel.begin(), elements[e].pixel.end());
+    row.resize((row.size() + 3) / 4 * 4, 0);
+    for (uint32_t y = 0; y < height; ++y) file.insert(file.end(), row.begin(), row.end());
+  }
+  QVWriteBE32(&file[16], uint32_t(file.size()));
+  return file;
+}
+
+// Of several elements the first read here is shown, by itself; red, green
+// and blue elements one each are shown together (with an alpha element),
+// whatever their order, when one of them or alpha comes first.
+TEST(DPXFiles, ShowsTheFirstElementReadOrTheChannelsTogether) {
+  auto v = [](uint32_t code) { return uint16_t(32768 * code / 255); };
+  const uint16_t opaque = 32768;
+  struct Case {
+    const char* what;
+    std::vector<TestElement> elements;
+    uint16_t pixel[4];  // A, R, G, B
+  } cases[] = {
+      {"depth (unread), RGB, luma", {{8, {200}}, {50, {10, 20, 30}}, {6, {99}}}, {opaque, v(10), v(20), v(30)}},
+      {"luma, RGB", {{6, {99}}, {50, {10, 20, 30}}}, {opaque, v(99), v(99), v(99)}},
+      {"RGB, then red, green and blue", {{50, {10, 20, 30}}, {1, {70}}, {2, {80}}, {3, {90}}},
+       {opaque, v(10), v(20), v(30)}},
+      {"red, green, blue", {{1, {10}}, {2, {20}}, {3, {30}}}, {opaque, v(10), v(20), v(30)}},
+      {"blue, red, alpha, green", {{3, {30}}, {1, {10}}, {4, {40}}, {2, {20}}}, {v(40), v(10), v(20), v(30)}},
+      {"alpha, red, green, blue", {{4, {40}}, {1, {10}}, {2, {20}}, {3, {30}}}, {v(40), v(10), v(20), v(30)}},
+      {"red, green, green again, blue", {{1, {10}}, {2, {20}}, {2, {25}}, {3, {30}}}, {opaque, v(10), v(20), v(30)}},
+      {"red, green, luma: no blue", {{1, {10}}, {2, {20}}, {6, {99}}}, {opaque, v(10), v(10), v(10)}},
+      {"alpha, luma", {{4, {40}}, {6, {99}}}, {opaque, v(40), v(40), v(40)}},
+      {"luma, red, green, blue", {{6, {99}}, {1, {10}}, {2, {20}}, {3, {30}}}, {opaque, v(99), v(99), v(99)}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = ElementsFile(3, 2, c.elements);
+    const std::vector<uint16_t> p = Decode(file, 3, 2);
+    for (size_t i = 0; i < p.size(); ++i) ASSERT_EQ(p[i], c.pixel[i % 4]) << c.what << ": value " << i;
+  }
 }
 
 // Samples written into 32-bit words: filled from the top of each word;
