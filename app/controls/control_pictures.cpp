@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/state/interface_colors.h"
 #include "app/views/pictures.h"
 #include "platform/ui/ui_draw.h"
 #include "platform/ui/ui_window.h"
@@ -144,20 +145,6 @@ void CrossStrokes(TKContext* ctx) {
   TKDrawLine(ctx, 10.0, 7.5, 14.5, 7.5);
 }
 
-// Fully saturated colour of a hue in [0, 1).
-TKColor HueColor(double hue) {
-  const double h = hue * 6.0;
-  const double f = h - std::floor(h);
-  switch (int32_t(h) % 6) {
-    case 0: return TKColorRGB(1, f, 0);
-    case 1: return TKColorRGB(1 - f, 1, 0);
-    case 2: return TKColorRGB(0, 1, f);
-    case 3: return TKColorRGB(0, 1 - f, 1);
-    case 4: return TKColorRGB(f, 0, 1);
-    default: return TKColorRGB(1, 0, 1 - f);
-  }
-}
-
 // A vertical grey gradient, the program's name and a thin hue ribbon under it.
 void DrawPaneArtwork(TKContext* ctx, const PaneArtwork& a) {
   for (int32_t y = 0; y < kVFPaneArtworkHeight; ++y) {
@@ -174,7 +161,7 @@ void DrawPaneArtwork(TKContext* ctx, const PaneArtwork& a) {
   constexpr int32_t kRibbonWidth = 96;
   const int32_t left = (kVFPaneArtworkWidth - kRibbonWidth) / 2;
   for (int32_t x = 0; x < kRibbonWidth; ++x) {
-    TKSetFillColor(ctx, HueColor(double(x) / kRibbonWidth));
+    TKSetFillColor(ctx, UIFullHueColor(double(x) / kRibbonWidth));
     TKFillRect(ctx, TKMakeRect(left + x, 60, 1, 2));
   }
 }

@@ -78,6 +78,19 @@ void ApplyInterfaceSaturation(int32_t saturation) {
   gInterfaceAccentColors[5] = {grey, grey, grey};
 }
 
+TKColor UIFullHueColor(double hue) {
+  const double x = 6.0 * (hue - std::floor(hue));
+  const double f = x - std::floor(x);
+  switch (int32_t(x) % 6) {
+    case 0: return TKColorRGB(1, f, 0);
+    case 1: return TKColorRGB(1 - f, 1, 0);
+    case 2: return TKColorRGB(0, 1, f);
+    case 3: return TKColorRGB(0, 1 - f, 1);
+    case 4: return TKColorRGB(f, 0, 1);
+    default: return TKColorRGB(1, 0, 1 - f);
+  }
+}
+
 TKColor UIInterfaceColor(int entry) {
   const QVRGBColor& c = gInterfaceColors[std::clamp(entry, 0, kUIInterfaceColorCount - 1)];
   return TKColorFrom16(c.red, c.green, c.blue);

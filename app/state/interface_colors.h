@@ -38,6 +38,9 @@ void ApplyInterfaceSaturation(int32_t saturation);
 // An entry of gInterfaceColors or gInterfaceAccentColors as the toolkit's
 // colour (entries out of range are held to the table).
 TKColor UIInterfaceColor(int entry);
+// A hue of the colour circle (0 to 1 round it, any turn) at full saturation,
+// for the pictures' colour wheels and ribbons.
+TKColor UIFullHueColor(double hue);
 TKColor UIAccentColor(int entry);
 
 // The colour proc of the controls drawn in the interface colours: the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/state/interface_colors.h"
 #include "platform/ui/ui_draw.h"
 
 namespace {
@@ -9,20 +10,6 @@ namespace {
 // The windows' content colour, (65535, 52428, 0): the pictures are drawn to
 // sit on it, and the progress window's step text is erased in it.
 constexpr TKColor kContent{1.0, 52428 / 65535.0, 0.0, 1.0};
-
-// A hue of the colour circle, 0 to 1 round it, at full saturation.
-TKColor Hue(double h) {
-  const double x = 6.0 * (h - std::floor(h));
-  const double f = x - std::floor(x);
-  switch (int32_t(x) % 6) {
-    case 0: return TKColorRGB(1, f, 0);
-    case 1: return TKColorRGB(1 - f, 1, 0);
-    case 2: return TKColorRGB(0, 1, f);
-    case 3: return TKColorRGB(0, 1 - f, 1);
-    case 4: return TKColorRGB(f, 0, 1);
-    default: return TKColorRGB(1, 0, 1 - f);
-  }
-}
 
 // The background: the content colour under a band that darkens towards the
 // top, a colour wheel of twelve wedges, and the program's name. The
@@ -41,7 +28,7 @@ void DrawBackground(TKContext* ctx, bool variant) {
   constexpr int kWedges = 12;
   for (int i = 0; i < kWedges; ++i) {
     const double a0 = 2 * M_PI * i / kWedges, a1 = 2 * M_PI * (i + 1) / kWedges;
-    TKSetFillColor(ctx, Hue(variant ? 1.0 - double(i) / kWedges : double(i) / kWedges));
+    TKSetFillColor(ctx, UIFullHueColor(variant ? 1.0 - double(i) / kWedges : double(i) / kWedges));
     TKBeginPath(ctx);
     TKMoveTo(ctx, kCx, kCy);
     TKArc(ctx, kCx, kCy, kRadius, a0, a1, false);
@@ -64,7 +51,7 @@ void DrawPlate(TKContext* ctx) {
   TKFillRoundRect(ctx, TKMakeRect(0, 0, kUIProductPlateWidth, kUIProductPlateHeight), 8);
   constexpr int32_t kRibbonLeft = 10, kRibbonWidth = 180;
   for (int32_t x = 0; x < kRibbonWidth; ++x) {
-    TKSetFillColor(ctx, Hue(double(x) / kRibbonWidth));
+    TKSetFillColor(ctx, UIFullHueColor(double(x) / kRibbonWidth));
     TKFillRect(ctx, TKMakeRect(kRibbonLeft + x, kUIProductPlateHeight - 10, 1, 3));
   }
   TKFont name{"DejaVu Sans", 16, true, false};
