@@ -292,6 +292,51 @@ TEST(DPXPeers, OneChannelFilesOfOiiotoolReadAsGrey) {
     }
 }
 
+// Luma and chroma elements, which neither ffmpeg nor oiiotool writes here,
+// made field by field at 8 bits (the one size ffmpeg decodes them at):
+// CbYCrY 4:2:2, CbYCr 4:4:4 and CbYCrA 4:4:4:4 read as ffmpeg decodes them
+// to RGB (BT.601, video range), within a code of its integer arithmetic.
+// ffmpeg is asked to give a 4:2:2 pair's chroma to both its pixels, as the
+// format has them share it (by default it interpolates towards the next
+// pair), and to convert through 4:4:4 with exact rounding (its direct
+// 4:2:2 conversion is up to three codes off).
+TEST(DPXPeers, LumaAndChromaFilesReadAsFFmpegDecodesThem) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string folder = MakeScratchFolder("chroma");
+  constexpr uint32_t w = 16, h = 4;
+  struct Case {
+    const char* name;
+    uint8_t descriptor;
+    uint32_t rowSamples;
+  } cases[] = {{"cbycry", 100, w * 2}, {"cbycr", 102, w * 3}, {"cbycra", 103, w * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> samples;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t i = 0; i < c.rowSamples; ++i) samples.push_back(uint8_t(16 + (i * 37 + y * 53) % 220));
+    const std::string path = folder + "/" + c.name + ".dpx";
+    WriteBytes(path, DPXElementsFile(w, h, {{c.descriptor, samples}}));
+    const std::string raw = path + ".rgba";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + path + "' -sws_flags neighbor+accurate_rnd " +
+                      "-vf format=yuva444p,format=rgba -f rawvideo -pix_fmt rgba '" + raw + "'"),
+              0);
+    const std::vector<uint8_t> theirs = ReadBytes(raw);
+    ASSERT_EQ(theirs.size(), size_t(w) * h * 4);
+    const std::vector<uint16_t> ours = OurRead(path, w, h);
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+      for (size_t k = 0; k < 4; ++k) {  // theirs R, G, B, A; ours A, R, G, B
+        const int code = int((uint32_t(ours[i * 4 + (k + 1) % 4]) * 255 + 16384) / 32768);
+        if (std::abs(code - int(theirs[i * 4 + k])) > worst) {
+          worst = std::abs(code - int(theirs[i * 4 + k]));
+          at = i * 4 + k;
+        }
+      }
+    EXPECT_LE(worst, 1) << "value " << at << " theirs " << int(theirs[at]);
+  }
+}
+
 // oiiotool writes "no timecode" as all ones: it stays none, not midnight.
 TEST(DPXPeers, TimecodesOfOiiotoolFilesReadAsItWroteThem) {
   if (!HaveTool("oiiotool")) GTEST_SKIP() << "oiiotool is not installed";

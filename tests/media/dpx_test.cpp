@@ -191,35 +191,19 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
   EXPECT_EQ(p[0], 0xABCD);
 }
 
-// A big-endian file of 8-bit elements, written field by field: each
-// element's pixels all hold the same samples, its rows after the last
-// element's.
+// One element whose pixels all hold the same samples.
 struct TestElement {
   uint8_t descriptor;
   std::vector<uint8_t> pixel;  // the samples of every pixel
 };
 std::vector<uint8_t> ElementsFile(uint32_t width, uint32_t height, const std::vector<TestElement>& elements) {
-  std::vector<uint8_t> file(2048, 0);
-  std::memcpy(file.data(), "SDPX", 4);
-  QVWriteBE32(&file[4], 2048);
-  QVWriteBE16(&file[770], uint16_t(elements.size()));
-  QVWriteBE32(&file[772], width);
-  QVWriteBE32(&file[776], height);
-  for (size_t e = 0; e < elements.size(); ++e) {
-    uint8_t* field = &file[780 + 72 * e];
-    QVWriteBE32(field + 4, 0);     // low code
-    QVWriteBE32(field + 12, 255);  // high code
-    field[20] = elements[e].descriptor;
-    field[23] = 8;
-    QVWriteBE16(field + 24, 1);
-    QVWriteBE32(field + 28, uint32_t(file.size()));
-    std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), elements[e].pixel.begin(), elements[e].pixel.end());
-    row.resize((row.size() + 3) / 4 * 4, 0);
-    for (uint32_t y = 0; y < height; ++y) file.insert(file.end(), row.begin(), row.end());
+  std::vector<DPXTestElement> whole;
+  for (const TestElement& e : elements) {
+    whole.push_back({e.descriptor, {}});
+    for (uint32_t i = 0; i < width * height; ++i)
+      whole.back().samples.insert(whole.back().samples.end(), e.pixel.begin(), e.pixel.end());
   }
-  QVWriteBE32(&file[16], uint32_t(file.size()));
-  return file;
+  return DPXElementsFile(width, height, whole);
 }
 
 // Of several elements the first read here is shown, by itself; red, green

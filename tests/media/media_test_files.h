@@ -1,5 +1,5 @@
-// Small media files made by the tests: DPX frames through our writer, WAVE
-// files byte by byte.
+// Small media files made by the tests: DPX frames through our writer or
+// field by field, WAVE files byte by byte.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,6 +87,44 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
   }
   ASSERT_EQ(std::fclose(f), 0);
+}
+
+// A big-endian DPX file of 8-bit elements, written field by field (codes 0
+// to 255 the element's range): each element's rows, every one padded to
+// whole words, after the last element's.
+struct DPXTestElement {
+  uint8_t descriptor;
+  std::vector<uint8_t> samples;  // every row's, one row after the other
+};
+inline std::vector<uint8_t> DPXElementsFile(uint32_t width, uint32_t height,
+                                            const std::vector<DPXTestElement>& elements) {
+  auto put32 = [](uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (24 - 8 * i));
+  };
+  std::vector<uint8_t> file(2048, 0);
+  std::memcpy(file.data(), "SDPX", 4);
+  put32(&file[4], 2048);
+  file[770] = uint8_t(elements.size() >> 8);
+  file[771] = uint8_t(elements.size());
+  put32(&file[772], width);
+  put32(&file[776], height);
+  for (size_t e = 0; e < elements.size(); ++e) {
+    uint8_t* field = &file[780 + 72 * e];
+    put32(field + 4, 0);     // low code
+    put32(field + 12, 255);  // high code
+    field[20] = elements[e].descriptor;
+    field[23] = 8;
+    field[25] = 1;  // packing: filled
+    put32(field + 28, uint32_t(file.size()));
+    const size_t row = elements[e].samples.size() / height;
+    for (uint32_t y = 0; y < height; ++y) {
+      file.insert(file.end(), elements[e].samples.begin() + long(y * row),
+                  elements[e].samples.begin() + long((y + 1) * row));
+      file.resize((file.size() + 3) / 4 * 4, 0);
+    }
+  }
+  put32(&file[16], uint32_t(file.size()));
+  return file;
 }
 
 // WAVE files chunk by chunk.
