@@ -111,6 +111,18 @@ void GalleryResetModel() {
   model = GalleryModel{};
 }
 
+std::string GalleryKnownExtensions() {
+  std::string list;
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    bool seen = false;
+    for (size_t j = 0; j < i; ++j) seen = seen || std::strcmp(kKinds[j].extension, kKinds[i].extension) == 0;
+    if (seen) continue;
+    if (!list.empty()) list += ", ";
+    list += std::string(".") + kKinds[i].extension;
+  }
+  return list;
+}
+
 const GalleryFileKind* GalleryKindForFile(uint32_t type, const char* extension) {
   std::string ext = extension ? extension : "";
   for (const GalleryFileKind& k : kKinds)

@@ -88,6 +88,9 @@ const GalleryFileKind* GalleryKindForFile(uint32_t type, const char* extension);
 const GalleryFileKind* GalleryKindOfFile(const QVFileRef* file);
 // The lower-cased extension of a path (at most 64 characters), empty when none.
 std::string GalleryExtensionOf(const char* path);
+// The extensions of every kind the gallery takes, each once, in the table's
+// order: ".mov, .avi, ...".
+std::string GalleryKnownExtensions();
 
 // An image, movie or sequence made the reference picture of the image panes,
 // or the source the correction is made on and exported from, by the

@@ -157,7 +157,7 @@ std::string PassedOverReason(const char* path) {
   if (PLPathIsFolder(path)) return "it is a folder";
   const std::string extension = GalleryExtensionOf(path);
   if (extension.empty()) return "its name has no extension, so its kind is not known";
-  return "the gallery takes no \"." + extension + "\" files (pictures, movies and DPX or Cineon frames only)";
+  return "the gallery takes no \"." + extension + "\" files";
 }
 
 // Whether the clip of a frame file is one already brought in by this import.
@@ -394,6 +394,7 @@ std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<
   GalleryItem* folder = parentID ? FindGalleryItemByID(Gallery().root, parentID) : nullptr;
   if (folder && !folder->folder) folder = nullptr;
   std::string refused;
+  bool namedKinds = false;  // a file passed over for its kind: the kinds taken are listed
   for (const QVFileRef& file : files) {
     std::string reason;
     // Another frame of a clip already in is passed over before its picture is made.
@@ -409,7 +410,9 @@ std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<
     // Files of no known kind are passed over as in any bulk add, and named
     // with the others that did not come in.
     if (!kind) {
-      refused += std::string("\n\"") + file.path + "\": " + PassedOverReason(file.path) + ".";
+      const std::string why = PassedOverReason(file.path);
+      refused += std::string("\n\"") + file.path + "\": " + why + ".";
+      namedKinds = namedKinds || why.rfind("the gallery takes no", 0) == 0;
       continue;
     }
     GalleryItem* item = GalleryNewFileItemIn(&file, false, folder, &reason);
@@ -424,6 +427,7 @@ std::vector<GalleryItem*> GalleryImportFiles(TKControl* pane, const std::vector<
   GallerySelectItems(pane, added);
   UpdateGalleryButtons(pane);
   if (TKControl* shown = GalleryPane()) TKDrawControl(shown);
+  if (namedKinds) refused += "\nThe gallery takes files named " + GalleryKnownExtensions() + ".";
   if (!refused.empty()) QVErrorAlert("Velmora 3 UI", ("These files could not be imported:" + refused).c_str(), 1);
   return added;
 }

@@ -156,6 +156,7 @@ TEST_F(MainWindowGalleryTest, FilesOfNoKnownKindAreNamedInTheOneAlertAfterTheDro
   for (const auto& n : named)
     EXPECT_NE(said.find("\"" + n.path + "\": " + n.why), std::string::npos) << said;
   EXPECT_EQ(said.find(frames[0]), std::string::npos) << said;
+  EXPECT_NE(said.find("\nThe gallery takes files named .mov, .avi, .mp4, "), std::string::npos) << said;
 
   // Only files of no kind: the alert still comes, and nothing is added.
   PLAlertScriptEnd();
