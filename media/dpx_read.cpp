@@ -8,8 +8,9 @@
 //   770 element count (u16), 772 pixels per line, 776 lines per element,
 //   780 + 72 e: element e: data sign, low code (784), low quantity,
 //       high code (792), high quantity, descriptor (800), transfer,
-//       colorimetric, bit size (803), packing (804, u16), encoding,
-//       offset to data (808), end-of-line padding (812), ...
+//       colorimetric, bit size (803), packing (804, u16), encoding (806,
+//       u16: 0 none, 1 run-length), offset to data (808), end-of-line
+//       padding (812), ...
 //   1724 film frame rate (float), 1920 television timecode (BCD),
 //   1940 television frame rate (float).
 // An industry header size of 256 takes the film rate and no timecode, 128
@@ -102,7 +103,12 @@ QVStatus ParseLayout(const uint8_t* h, uint64_t fileSize, Layout* layout) {
     if (el.dataOffset == 0 || el.dataOffset == kUndefined32) el.dataOffset = imageOffset;
     if (el.eolPadding == kUndefined32) el.eolPadding = 0;
     el.samplesPerPixel = SamplesPerPixel(el.descriptor);
-    if (el.bits < 1 || el.bits > 32 || el.packing > 2 || (LumaChroma(el.descriptor) && el.bits < 8))
+    // Run-length encoded samples are not unpacked here: such an element is
+    // left unread rather than shown as the garbled picture its codes would
+    // make read as plain samples (all ones, undefined, says none).
+    const uint16_t encoding = Field16(p + 26, be);
+    if (el.bits < 1 || el.bits > 32 || el.packing > 2 || (LumaChroma(el.descriptor) && el.bits < 8) ||
+        (encoding != 0 && encoding != 0xFFFF))
       el.samplesPerPixel = 0;
     if (el.samplesPerPixel == 0) continue;
     // The element's rows must lie within the file.

@@ -189,6 +189,13 @@ TEST(DPXFiles, ReadsEveryDescriptor) {
   file[800] = 8;
   const std::vector<uint16_t> p = Decode(file, 2, 1, kDPXErrUnsupported);
   EXPECT_EQ(p[0], 0xABCD);
+  // So is a run-length encoded element, whose codes are not plain samples;
+  // an encoding left undefined (all ones) is none.
+  file[800] = 50;
+  QVWriteBE16(&file[806], 1);
+  EXPECT_EQ(Decode(file, 2, 1, kDPXErrUnsupported)[0], 0xABCD);
+  QVWriteBE16(&file[806], 0xFFFF);
+  EXPECT_EQ(Decode(file, 2, 1)[0], 32768);
 }
 
 // One element whose pixels all hold the same samples.
