@@ -149,9 +149,9 @@ struct Canvas {
   Rect clipArea;
   bool clipMaskMade = false;
   uint64_t work = 0;
-  bool unreadImage = false;  // an image in a form not read here was stepped over
-  // A raster record straight after an image compressed by a codec is that
-  // image's stand-in for readers without the codec: read, not drawn.
+  // A raster record straight after an image of QuickTime's records (8200,
+  // 8201) is that image's stand-in for readers without QuickTime: read,
+  // not drawn.
   bool compressedDrawn = false;  // the record just read was such an image
   bool standIn = false;          // the record being read follows one
   DrawState state;
@@ -173,6 +173,41 @@ bool ClipShape(Canvas& c, const uint8_t** mask);
 inline bool InClip(const Canvas& c, const uint8_t* mask, int32_t x, int32_t y) {
   return !mask || mask[size_t(y - c.clipArea.top) * size_t(c.clipArea.width()) + size_t(x - c.clipArea.left)];
 }
+
+// A bitmap or pixel map's description.
+struct PixMap {
+  uint16_t rowBytes = 0;
+  bool isPixMap = false;
+  Rect bounds;
+  uint16_t packType = 0, pixelType = 0, pixelSize = 1, cmpCount = 1, cmpSize = 1;
+  uint32_t table[256] = {};  // indexed colours by pixel value
+};
+
+// A raster record's operands and its pixels (bounds width x height).
+enum RasterKind { kBits, kPackBits, kDirectBits };
+struct RasterImage {
+  PixMap pm;
+  Rect src, dst;
+  uint16_t mode = 0;  // without the dither flag
+  bool withMask = false;
+  Region mask;
+  std::vector<uint32_t> pixels;
+};
+// A raster record of that kind (90, 91, 98, 99, 9A, 9B), after its opcode,
+// read into *out; false when it is damaged or (*unsupported) of a depth or
+// packing not read here.
+bool ReadRasterRecord(Reader& r, Canvas& c, RasterKind kind, bool withMask, RasterImage* out, bool* unsupported);
+// Copies src of the image (in the pixel map's bounds) onto dst of the
+// picture, scaled to it, within the frame, the clip and the mask; an
+// arithmetic mode works each image pixel into the picture's. False when
+// the work is past the budget or a region is damaged.
+bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, const Rect& src, const Rect& dst,
+               const Region* mask, uint16_t mode);
+
+// QuickTime's records, after their opcode (picture_quicktime.cpp): an
+// image compressed by a codec (8200) and one held uncompressed (8201).
+bool CompressedImageRecord(Reader& r, Canvas& c, bool* unsupported);
+bool UncompressedImageRecord(Reader& r, Canvas& c, bool* unsupported);
 
 // A pixel pattern record (after its opcode) into *out.
 bool ReadPixPattern(Reader& r, Canvas& c, Pattern* out);

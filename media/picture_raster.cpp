@@ -39,7 +39,8 @@
 //   that is not its box, rows: i16 y, x inversion points (i16, in pairs),
 //   7FFF; a final 7FFF. Each row's points flip the spans [x1, x2) of the
 //   row above from y down.
-//   8200: an image compressed by a codec (see CompressedImageRecord).
+//   8200, 8201: QuickTime's images, compressed by a codec or held
+//   uncompressed (see picture_quicktime.cpp).
 //
 // A sample, 2 x 1 direct pixels red and blue at (0, 0) in a 2 x 1 frame:
 //   0000 0000 0000 0001 0002  0011 02FF  0C00 FFFE 0000 00480000 00480000
@@ -54,15 +55,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <new>
 
 #include "media/media_internal.h"
 #include "media/picture_parts.h"
-#include "media/still_formats.h"
 
 namespace media::picture {
 
@@ -140,15 +138,6 @@ bool ClipShape(Canvas& c, const uint8_t** mask) {
 }
 
 namespace {
-
-// A bitmap or pixel map's description.
-struct PixMap {
-  uint16_t rowBytes = 0;
-  bool isPixMap = false;
-  Rect bounds;
-  uint16_t packType = 0, pixelType = 0, pixelSize = 1, cmpCount = 1, cmpSize = 1;
-  uint32_t table[256] = {};  // indexed colours by pixel value
-};
 
 bool ReadPixMapHeader(Reader& r, PixMap* pm) {
   const uint16_t word = r.u16();
@@ -315,9 +304,8 @@ bool ReadRows(Reader& r, Canvas& c, const PixMap& pm, bool packed, std::vector<u
   return true;
 }
 
-// Copies srcRect of the image (in bounds) onto dstRect of the picture,
-// scaled to it, within the frame, the clip and the record's mask; an
-// arithmetic mode works each image pixel into the picture's.
+}  // namespace
+
 bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, const Rect& src, const Rect& dst,
                const Region* mask, uint16_t mode) {
   if (src.empty() || dst.empty()) return true;
@@ -352,107 +340,33 @@ bool DrawImage(Canvas& c, const PixMap& pm, const std::vector<uint32_t>& image, 
   return true;
 }
 
-enum RasterKind { kBits, kPackBits, kDirectBits };
-
-// One raster record, after its opcode: read and drawn.
-bool RasterRecord(Reader& r, Canvas& c, RasterKind kind, bool withMask, bool* unsupported) {
+bool ReadRasterRecord(Reader& r, Canvas& c, RasterKind kind, bool withMask, RasterImage* out, bool* unsupported) {
   if (kind == kDirectBits) r.skip(4);  // base address
-  PixMap pm;
+  PixMap& pm = out->pm;
   if (!ReadPixMapHeader(r, &pm)) return false;
   if (kind == kDirectBits && (!pm.isPixMap || pm.pixelType != 16)) return r.fail();
   if (pm.isPixMap && pm.pixelType == 0 && kind != kDirectBits && !ReadColorTable(r, &pm)) return false;
-  const Rect src = r.rect(), dst = r.rect();
-  // The transfer mode: the arithmetic modes (with or without dithering,
-  // which is not done here) work on the pixels; every other mode copies.
-  const uint16_t mode = r.u16() & ~uint16_t(64);
-  Region mask;
-  if (withMask && !ReadRegion(r, &mask)) return false;
+  out->src = r.rect();
+  out->dst = r.rect();
+  // The transfer mode: the arithmetic modes (with or without the dither
+  // flag: the frame holds every pixel's 8-bit components as they are) work
+  // on the pixels; every other mode copies.
+  out->mode = r.u16() & ~uint16_t(64);
+  out->withMask = withMask;
+  if (withMask && !ReadRegion(r, &out->mask)) return false;
   if (!r.ok()) return false;
-  std::vector<uint32_t> image;
-  if (!ReadRows(r, c, pm, kind != kBits, &image, unsupported)) return false;
-  if (c.standIn) return true;
-  if (!DrawImage(c, pm, image, src, dst, withMask ? &mask : nullptr, mode)) return r.fail();
-  return true;
+  return ReadRows(r, c, pm, kind != kBits, &out->pixels, unsupported);
 }
 
-// An image compressed by a codec (record 8200), after its opcode: u32 the
-// length of the rest; u16 version; the matrix (nine i32: a, b, u, c, d, v,
-// h, v offsets, w; 16.16 but for u, v, w) placing the image in the
-// picture; u32 matte size; rect matte; u16 transfer mode; rect source (in
-// the image); u32 accuracy; u32 mask size; the matte (an image description
-// and its data), the mask region, then the image description (as a
-// QuickTime Image's) and the codec's bytes (as many as it says, or the
-// rest). The image is decoded as a QuickTime Image's and drawn as a raster
-// record's from its source rect onto the matrix's scaling and offset of it.
-// A raster record right after it is its stand-in for readers without the
-// codec (ImageMagick writes one of no pixels), and is not drawn.
-// Turned or slanted images, and those with a matte, are not read here.
-bool CompressedImageRecord(Reader& r, Canvas& c, bool* unsupported) {
-  const uint32_t length = r.u32();
-  const uint8_t* body = r.take(length);
-  if (!body) return false;
-  Reader b(body, length);
-  b.skip(2);  // version
-  int32_t matrix[9];
-  for (int32_t& m : matrix) m = int32_t(b.u32());
-  const uint32_t matteSize = b.u32();
-  b.skip(8);  // matte rect
-  const uint16_t mode = b.u16() & ~uint16_t(64);
-  const Rect src = b.rect();
-  b.skip(4);  // accuracy
-  const uint32_t maskSize = b.u32();
-  if (!b.ok()) return r.fail();
-  if (matteSize || matrix[1] || matrix[3] || matrix[0] <= 0 || matrix[4] <= 0) {
-    *unsupported = true;
-    return false;
-  }
-  Region mask;
-  if (maskSize) {
-    const uint8_t* maskBytes = b.take(maskSize);
-    if (!maskBytes) return r.fail();
-    Reader m(maskBytes, maskSize);
-    if (!ReadRegion(m, &mask)) return r.fail();
-  }
-  const uint8_t* head = b.take(4);
-  if (!head) return r.fail();
-  const uint32_t descriptionSize = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
-  if (descriptionSize < 86 || descriptionSize - 4 > b.left()) return r.fail();
-  const uint8_t* description = head;
-  b.skip(descriptionSize - 4);
-  const uint8_t* sized = description + 44;
-  const uint32_t said = uint32_t(sized[0]) << 24 | uint32_t(sized[1]) << 16 | uint32_t(sized[2]) << 8 | sized[3];
-  const size_t dataSize = said && said <= b.left() ? said : b.left();
-  const uint8_t* data = b.take(dataSize);
-  if (!data || !c.spend(dataSize)) return r.fail();
-  StillPixels still;
-  const char* why = "";  // the picture's own reason is given for it
-  const QVMediaErr err =
-      DecodeQuickTimeImage(description, descriptionSize, data, dataSize, kPictureMaxPixels, &still, &why);
-  if (err == QVMediaErr_UnsupportedMediaType) {
-    *unsupported = true;
-    return false;
-  }
-  if (err == QVMediaErr_InsufficientMemory && !still.pixels) throw std::bad_alloc();
-  if (err) return r.fail();
-  std::unique_ptr<uint8_t[]> owned(still.pixels);
-  if (!c.spend(uint64_t(still.width) * still.height)) return r.fail();
-  PixMap pm;
-  pm.bounds = Rect{0, 0, int32_t(still.height), int32_t(still.width)};
-  std::vector<uint32_t> image(size_t(still.width) * still.height);
-  for (uint32_t y = 0; y < still.height; ++y)
-    std::memcpy(image.data() + size_t(y) * still.width, still.pixels + size_t(y) * still.rowBytes,
-                size_t(still.width) * 4);
-  // The picture's pixels are opaque.
-  for (uint32_t& px : image) px |= 0xFFu;
-  // Where the matrix puts the source rect: scaled, then moved.
-  auto place = [](int32_t v, int32_t scale, int32_t offset) {
-    const double at = std::round(double(v) * scale / 65536.0 + offset / 65536.0);
-    return int32_t(std::clamp(at, -double(1 << 24), double(1 << 24)));
-  };
-  const Rect dst{place(src.top, matrix[4], matrix[7]), place(src.left, matrix[0], matrix[6]),
-                 place(src.bottom, matrix[4], matrix[7]), place(src.right, matrix[0], matrix[6])};
-  if (!DrawImage(c, pm, image, src, dst, maskSize ? &mask : nullptr, mode)) return r.fail();
-  c.compressedDrawn = true;
+namespace {
+
+// One raster record, after its opcode: read and drawn.
+bool RasterRecord(Reader& r, Canvas& c, RasterKind kind, bool withMask, bool* unsupported) {
+  RasterImage image;
+  if (!ReadRasterRecord(r, c, kind, withMask, &image, unsupported)) return false;
+  if (c.standIn) return true;
+  if (!DrawImage(c, image.pm, image.pixels, image.src, image.dst, withMask ? &image.mask : nullptr, image.mode))
+    return r.fail();
   return true;
 }
 
@@ -610,10 +524,7 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
         case 0x9A: done = v2 && RasterRecord(r, c, kDirectBits, false, &unsupported); break;
         case 0x9B: done = v2 && RasterRecord(r, c, kDirectBits, true, &unsupported); break;
         case 0x8200: done = CompressedImageRecord(r, c, &unsupported); break;
-        case 0x8201:  // an image held uncompressed in QuickTime's way
-          c.unreadImage = true;
-          done = SkipOpcode(r, c, op, v2);
-          break;
+        case 0x8201: done = UncompressedImageRecord(r, c, &unsupported); break;
         default: {
           bool known = false;
           done = DrawingRecord(r, c, op, &known);
@@ -628,9 +539,6 @@ QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* o
   } catch (const std::bad_alloc&) {
     return QVMediaErr_InsufficientMemory;
   }
-  // An image the picture holds in a form not read here would be missing
-  // from its drawing: the picture is not shown at all.
-  if (c.unreadImage) return QVMediaErr_UnsupportedMediaType;
   out->width = uint32_t(frame.width());
   out->height = uint32_t(frame.height());
   out->pixels = std::move(pixels);

@@ -3,7 +3,9 @@
 // picture's bounds: the bitmaps and pixel maps (indexed, packed or not, and
 // direct 16- and 32-bit pixels, each with its source and destination
 // rectangles, under the clip region and the record's own mask region), the
-// images compressed by a codec (decoded by FFmpeg's decoders), and
+// images of QuickTime's records (compressed by a codec, decoded by FFmpeg's
+// decoders, or held uncompressed), through their matrix and under their
+// matte, and
 // the drawing (lines, rectangles, round rectangles, ovals, arcs, polygons
 // and regions framed, painted, erased, inverted or filled with their pen,
 // patterns and colours, and text in a font standing in for the one named).
@@ -32,11 +34,10 @@ constexpr uint64_t kPictureMaxPixels = kPictureBudgetPixels;
 
 // 0 with the picture drawn; QVMediaErr_UnsupportedMediaType for a picture
 // holding an image in a form not read here (of a codec FFmpeg does not
-// decode, turned or with a matte, held in QuickTime's uncompressed form, or
-// of a pixel depth not read); QVMediaErr_FileNotFound for a damaged one (cut
-// short, sizes out of bounds, an unknown version or record, more work
-// than a picture of its size could need); QVMediaErr_InsufficientMemory
-// when the frame cannot be had.
+// decode, or of a pixel depth not read); QVMediaErr_FileNotFound for a
+// damaged one (cut short, sizes out of bounds, an unknown version or
+// record, more work than a picture of its size could need);
+// QVMediaErr_InsufficientMemory when the frame cannot be had.
 QVMediaErr PictureRasterDraw(const uint8_t* bytes, size_t size, PictureRaster* out);
 
 // The picture of a picture-file still at path, drawn: 0 with new pixels

@@ -415,15 +415,25 @@ TEST_F(MediaFile, KnowsAFilesKindByItsTypeCode) {
 }
 
 TEST_F(MediaFile, ReportsFilesItCannotOpen) {
+  // A picture file holding a 1 x 1 image of a codec not decoded here
+  // ('zzzz'), after its picture's length.
+  std::vector<uint8_t> unknownCodec = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x02, 0xFF, 0x82, 0x00, 0, 0, 0, 154};
+  unknownCodec.resize(unknownCodec.size() + 68, 0);  // version, matrix, matte, mode, source, accuracy, mask
+  std::vector<uint8_t> description(86, 0);
+  description[3] = 86;
+  std::memcpy(description.data() + 4, "zzzz", 4);
+  description[33] = description[35] = 1;  // width, height
+  unknownCodec.insert(unknownCodec.end(), description.begin(), description.end());
+  unknownCodec.insert(unknownCodec.end(), {0, 0xFF});
+  const uint32_t pictureSize = uint32_t(unknownCodec.size());
+  unknownCodec.insert(unknownCodec.begin(), {uint8_t(pictureSize), uint8_t(pictureSize >> 8), 0, 0});
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     QVMediaErr expected;
   } cases[] = {
       {"clip.R3D", {1, 2, 3, 4}, QVMediaErr_UnsupportedMediaType},
-      // A picture whose image is held in QuickTime's uncompressed form, which is not read.
-      {"picture.zrx", {26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x02, 0xFF, 0x82, 0x01, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0xFF},
-       QVMediaErr_UnsupportedMediaType},
+      {"picture.zrx", unknownCodec, QVMediaErr_UnsupportedMediaType},
       {"damaged.zrx", {4, 0, 0, 0, 1, 2, 3, 4}, QVMediaErr_FileNotFound},
       {"broken.zrx", {200, 0, 0, 0, 1, 2}, QVMediaErr_FileNotFound},
       // A MacPaint header and too few packed bytes for its picture.

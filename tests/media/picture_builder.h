@@ -125,45 +125,91 @@ struct Pict {
     rects(2, 1, 0, 0, 1, 2);
     bytes(pixels);
   }
-  // An image compressed by a codec (record 8200): a w x h image of the
-  // codec's bytes at 24 bits a pixel, placed by the matrix's scale and
-  // offsets (16.16 each; `slant` its b entry, which turns the image),
-  // within the mask region (top, left, bottom, right) when one is given.
-  void compressedImage(const char* codec, int16_t w, int16_t h, const std::vector<uint8_t>& data, int32_t scale,
-                       int32_t dx, int32_t dy, int32_t slant = 0, std::vector<int16_t> mask = {},
-                       uint16_t mode = 64) {
+  // An image description of a w x h image of the codec at `depth` bits a
+  // pixel, followed by the codec's bytes.
+  static std::vector<uint8_t> described(const char* codec, int16_t w, int16_t h, const std::vector<uint8_t>& data,
+                                        uint16_t depth = 24) {
+    Pict d;
+    d.u32(86);
+    d.b.insert(d.b.end(), codec, codec + 4);
+    d.u32(0);
+    d.u16(0);
+    d.u16(1);
+    d.u32(0);
+    d.u32(0);
+    d.u32(0);
+    d.u32(0x200);
+    d.u16(uint16_t(w));
+    d.u16(uint16_t(h));
+    d.u32(0x00480000);
+    d.u32(0x00480000);
+    d.u32(uint32_t(data.size()));
+    d.u16(1);
+    d.b.resize(d.b.size() + 32, 0);  // codec name
+    d.u16(depth);
+    d.u16(0xFFFF);
+    d.b.insert(d.b.end(), data.begin(), data.end());
+    return d.b;
+  }
+  // A QuickTime record's head: version, the matrix (nine entries as
+  // stored), the matte's size and an empty matte rect (the whole matte).
+  void quickTimeHead(const std::vector<int32_t>& matrix, const std::vector<uint8_t>& matte) {
+    u16(0);  // version
+    for (int32_t m : matrix) u32(uint32_t(m));
+    u32(uint32_t(matte.size()));
+    rect(0, 0, 0, 0);
+  }
+  void quickTimeRecord(uint16_t code, const Pict& body) {
+    op(code);
+    u32(uint32_t(body.b.size()));
+    b.insert(b.end(), body.b.begin(), body.b.end());
+  }
+  // An image compressed by a codec (record 8200): `image` (described) of w
+  // x h, placed by the matrix, under the matte (described, or none), within
+  // the mask region (top, left, bottom, right) when one is given.
+  void quickTimeImage(const std::vector<int32_t>& matrix, const std::vector<uint8_t>& image, int16_t w, int16_t h,
+                      const std::vector<uint8_t>& matte = {}, std::vector<int16_t> mask = {}, uint16_t mode = 64) {
     Pict body;
-    body.u16(0);  // version
-    for (int32_t m : {scale, slant, 0, 0, scale, 0, dx, dy, 0x40000000}) body.u32(uint32_t(m));
-    body.u32(0);  // no matte
-    body.rect(0, 0, 0, 0);
+    body.quickTimeHead(matrix, matte);
     body.u16(mode);
     body.rect(0, 0, h, w);
     body.u32(0x200);  // accuracy
     body.u32(mask.empty() ? 0 : 10);
+    body.b.insert(body.b.end(), matte.begin(), matte.end());
     if (!mask.empty()) body.region(mask[0], mask[1], mask[2], mask[3], {});
-    body.u32(86);  // the image description
-    body.b.insert(body.b.end(), codec, codec + 4);
-    body.u32(0);
-    body.u16(0);
-    body.u16(1);
-    body.u32(0);
-    body.u32(0);
-    body.u32(0);
-    body.u32(0x200);
-    body.u16(uint16_t(w));
-    body.u16(uint16_t(h));
-    body.u32(0x00480000);
-    body.u32(0x00480000);
-    body.u32(uint32_t(data.size()));
-    body.u16(1);
-    body.b.resize(body.b.size() + 32, 0);  // codec name
-    body.u16(24);
-    body.u16(0xFFFF);
-    body.b.insert(body.b.end(), data.begin(), data.end());
-    op(0x8200);
-    u32(uint32_t(body.b.size()));
-    b.insert(b.end(), body.b.begin(), body.b.end());
+    body.b.insert(body.b.end(), image.begin(), image.end());
+    quickTimeRecord(0x8200, body);
+  }
+  // The same of the codec's bytes at 24 bits a pixel, placed by the
+  // matrix's scale and offsets (16.16 each; `slant` its b entry).
+  void compressedImage(const char* codec, int16_t w, int16_t h, const std::vector<uint8_t>& data, int32_t scale,
+                       int32_t dx, int32_t dy, int32_t slant = 0, std::vector<int16_t> mask = {},
+                       uint16_t mode = 64) {
+    quickTimeImage({scale, slant, 0, 0, scale, 0, dx, dy, 0x40000000}, described(codec, w, h, data), w, h, {}, mask,
+                   mode);
+  }
+  // An image held uncompressed (record 8201): the raster record (its
+  // opcode and operands) placed by the matrix, under the matte.
+  void uncompressedImage(const std::vector<int32_t>& matrix, const Pict& raster,
+                         const std::vector<uint8_t>& matte = {}) {
+    Pict body;
+    body.quickTimeHead(matrix, matte);
+    body.b.insert(body.b.end(), matte.begin(), matte.end());
+    if (body.b.size() % 2) body.u8(0);
+    body.b.insert(body.b.end(), raster.b.begin(), raster.b.end());
+    quickTimeRecord(0x8201, body);
+  }
+  // A direct-pixel record of w x h unpacked 32-bit pixels (x, R, G, B
+  // each), from its bounds onto (top, left) of the picture at its size.
+  static Pict directPixels(int16_t w, int16_t h, const std::vector<uint8_t>& pixels, int16_t top = 0,
+                           int16_t left = 0) {
+    Pict p;
+    p.op(0x9A);
+    p.u32(0xFF);
+    p.pixMap(uint16_t(4 * w), w, h, 1, 16, 32, 3, 8);
+    p.rects(w, h, top, left, int16_t(top + h), int16_t(left + w));
+    p.b.insert(p.b.end(), pixels.begin(), pixels.end());
+    return p;
   }
   // Drawing records.
   void point(int16_t x, int16_t y) {

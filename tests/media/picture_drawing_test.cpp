@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/media_file.h"
@@ -683,6 +684,29 @@ TEST_F(PictFile, OpensAPictDrawnWithArithmeticModes) {
   const uint32_t magenta = Px(255, 0, 255), half = Px(128, 128, 255);
   EXPECT_EQ(px, (std::vector<uint32_t>{magenta, magenta, magenta, half, half, half, magenta, magenta, magenta, half,
                                        half, half}));
+}
+
+// A PICT file (its 512-byte header first) holding QuickTime's images turned
+// a quarter to the right, one compressed and one held uncompressed under a
+// matte that shows only its top-left and bottom-right pixels, opens as a
+// still of them drawn through their matrix.
+TEST_F(PictFile, OpensAPictOfTurnedQuickTimeImages) {
+  const std::vector<uint8_t> rgbk = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  auto turnedAt = [](int32_t h) { return std::vector<int32_t>{0, 0x10000, 0, -0x10000, 0, 0, h, 0, 0x40000000}; };
+  Pict p = Pict::V2(4, 2);
+  p.quickTimeImage(turnedAt(0x20000), Pict::described("raw ", 2, 2, rgbk), 2, 2);
+  p.uncompressedImage(turnedAt(0x40000),
+                      Pict::directPixels(2, 2, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0}),
+                      Pict::described("raw ", 2, 2, {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}));
+  std::vector<uint8_t> file(512, 0);
+  const std::vector<uint8_t> picture = p.end();
+  file.insert(file.end(), picture.begin(), picture.end());
+  WriteBytes(folder_ + "/turned.pict", file);
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(Open(folder_ + "/turned.pict", &px, &w, &h), QVMediaErr_NoErr) << QVMediaOpenFailureReason();
+  EXPECT_EQ(std::pair(w, h), std::pair(4u, 2u));
+  EXPECT_EQ(px, (std::vector<uint32_t>{kB, kR, kW, kR, kK, kG, kK, kW}));
 }
 
 // A PICT file holding a JPEG image, as ImageMagick writes one when asked

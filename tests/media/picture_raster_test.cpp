@@ -196,12 +196,31 @@ TEST(PictureRaster, DrawsVectorsBesideRasterAndRefusesDamagedPictures) {
   compressed.u32(0);
   Pict unknownCodec = Pict::V2(2, 1);
   unknownCodec.compressedImage("zzzz", 2, 1, {255, 0, 0, 0, 0, 255}, 0x10000, 0, 0);
-  Pict turned = Pict::V2(2, 1);
-  turned.compressedImage("raw ", 2, 1, {255, 0, 0, 0, 0, 255}, 0x10000, 0, 0, 0x10000);
+  const std::vector<uint8_t> redBlue = Pict::described("raw ", 2, 1, {255, 0, 0, 0, 0, 255});
   Pict uncompressed = Pict::V2(2, 2);
   uncompressed.op(0x8201);
   uncompressed.u32(4);
   uncompressed.u32(0);
+  const std::vector<int32_t> identity = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  // A matte whose size runs past the record, and one whose description is cut short.
+  Pict matteTooLong = Pict::V2(2, 1);
+  matteTooLong.quickTimeImage(identity, redBlue, 2, 1, std::vector<uint8_t>(4, 0));
+  const size_t matteSizeAt = matteTooLong.b.size() - redBlue.size() - 4 - 4 - 4 - 8 - 2 - 8 - 4;
+  matteTooLong.b[matteSizeAt] = 0x01;
+  Pict matteCut = Pict::V2(2, 1);
+  matteCut.quickTimeImage(identity, redBlue, 2, 1, std::vector<uint8_t>(redBlue.begin(), redBlue.begin() + 40));
+  Pict matteOfNoCodec = Pict::V2(2, 1);
+  matteOfNoCodec.quickTimeImage(identity, redBlue, 2, 1, Pict::described("zzzz", 2, 1, {0, 0, 0, 0, 0, 0}));
+  // An uncompressed image holding a record that is not a raster record, and one whose raster record runs past it.
+  Pict notRaster;
+  notRaster.op(0x31);
+  notRaster.rect(0, 0, 1, 1);
+  Pict holdsNoRaster = Pict::V2(2, 1);
+  holdsNoRaster.uncompressedImage(identity, notRaster);
+  Pict rasterCut = Pict::V2(2, 1);
+  Pict twoByOne = Pict::directPixels(2, 1, {0, 255, 0, 0, 0, 0, 0, 255});
+  twoByOne.b.resize(twoByOne.b.size() - 2);
+  rasterCut.uncompressedImage(identity, twoByOne);
   // A pixel map whose rows hold no bytes (found by fuzzing): nothing to copy a row from.
   const std::vector<uint8_t> emptyRows = {
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x08, 0x11, 0x01, 0x20, 0x00, 0x00, 0x00,
@@ -220,8 +239,12 @@ TEST(PictureRaster, DrawsVectorsBesideRasterAndRefusesDamagedPictures) {
       {"an opcode the first version lacks", unknownOp.end(), QVMediaErr_FileNotFound},
       {"a compressed image cut short", compressed.end(), QVMediaErr_FileNotFound},
       {"an image of a codec not decoded here", unknownCodec.end(), QVMediaErr_UnsupportedMediaType},
-      {"a turned image", turned.end(), QVMediaErr_UnsupportedMediaType},
-      {"an image in QuickTime's uncompressed form", uncompressed.end(), QVMediaErr_UnsupportedMediaType},
+      {"an uncompressed image cut short", uncompressed.end(), QVMediaErr_FileNotFound},
+      {"a matte past its record", matteTooLong.end(), QVMediaErr_FileNotFound},
+      {"a matte's description cut short", matteCut.end(), QVMediaErr_FileNotFound},
+      {"a matte of a codec not decoded here", matteOfNoCodec.end(), QVMediaErr_UnsupportedMediaType},
+      {"an uncompressed image of no raster record", holdsNoRaster.end(), QVMediaErr_FileNotFound},
+      {"an uncompressed image's raster record cut short", rasterCut.end(), QVMediaErr_FileNotFound},
       {"one byte", {0}, QVMediaErr_FileNotFound},
   };
   for (const Case& c : cases) {
@@ -286,6 +309,117 @@ TEST(PictureRaster, DrawsImagesCompressedByACodec) {
     EXPECT_EQ(d.row(0), c.row0);
     EXPECT_EQ(d.row(1), c.row1);
   }
+}
+
+// QuickTime's images, compressed by a codec or held uncompressed, drawn
+// through their matrix (turned a quarter, slanted, flipped, scaled, in
+// perspective) and
+// under their matte, whose components weigh the image against what is
+// beneath; the matte follows the image through its matrix.
+TEST(PictureRaster, DrawsQuickTimeImagesThroughTheirMatrixAndMatte) {
+  // A 2 x 2 image: red, green over blue, black.
+  const std::vector<uint8_t> rgbk = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  const std::vector<uint8_t> image = Pict::described("raw ", 2, 2, rgbk);
+  const Pict raster = Pict::directPixels(2, 2, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+  const std::vector<int32_t> identity = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  // A quarter turn to the right (x' = 2 - y, y' = x), a slant (y' = y + x / 2), a flip (x' = 2 - x).
+  const std::vector<int32_t> turn = {0, 0x10000, 0, -0x10000, 0, 0, 0x20000, 0, 0x40000000};
+  const std::vector<int32_t> slant = {0x10000, 0x8000, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  const std::vector<int32_t> flip = {-0x10000, 0, 0, 0, 0x10000, 0, 0x20000, 0, 0x40000000};
+  // Twice the size and turned, by a w of one half.
+  const std::vector<int32_t> turnTwice = {0, 0x10000, 0, -0x10000, 0, 0, 0x20000, 0, 0x20000000};
+  // Mattes: white and black in a diagonal; white, black and a mid grey in a row.
+  const std::vector<uint8_t> diagonal =
+      Pict::described("raw ", 2, 2, {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255});
+  const std::vector<uint8_t> shades =
+      Pict::described("raw ", 4, 1, {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0});
+  const uint32_t mid = Px(0, 127, 128);  // blue weighed 128 against green
+  auto green = [](Pict& p) {
+    p.fore(0, 255, 0);
+    p.shape(0x31, 0, 0, 3, 4);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Pict&)> records;
+    std::vector<std::vector<uint32_t>> rows;
+  };
+  const Case cases[] = {
+      {"compressed, turned a quarter", [&](Pict& p) { p.quickTimeImage(turn, image, 2, 2); },
+       {{kB, kR, kW, kW}, {kK, kG, kW, kW}, {kW, kW, kW, kW}}},
+      {"compressed, slanted", [&](Pict& p) { p.quickTimeImage(slant, image, 2, 2); },
+       {{kR, kW, kW, kW}, {kB, kG, kW, kW}, {kW, kK, kW, kW}}},
+      {"compressed, flipped", [&](Pict& p) { p.quickTimeImage(flip, image, 2, 2); },
+       {{kG, kR, kW, kW}, {kK, kB, kW, kW}, {kW, kW, kW, kW}}},
+      {"compressed, turned and twice its size by w",
+       [&](Pict& p) {
+         p.quickTimeImage(turnTwice, image, 2, 2, {}, {0, 0, 3, 4});
+       },
+       {{kB, kB, kR, kR}, {kB, kB, kR, kR}, {kK, kK, kG, kG}}},
+      {"compressed, turned, within the frame and the clip",
+       [&](Pict& p) {
+         p.clip(0, 1, 3, 4);
+         p.quickTimeImage(turn, image, 2, 2);
+       },
+       {{kW, kR, kW, kW}, {kW, kG, kW, kW}, {kW, kW, kW, kW}}},
+      {"compressed, in perspective: stretched on the left, squeezed on the right",
+       [&](Pict& p) {
+         p.quickTimeImage({0x20000, 0, 0x10000000, 0, 0x10000, 0, 0, 0, 0x40000000},
+                          Pict::described("raw ", 4, 1, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}), 4, 1);
+       },
+       {{kR, kR, kG, kK}, {kW, kW, kW, kW}, {kW, kW, kW, kW}}},
+      {"compressed under a matte of white, black and grey",
+       [&](Pict& p) {
+         green(p);
+         const std::vector<uint8_t> rrbr = {255, 0, 0, 255, 0, 0, 0, 0, 255, 255, 0, 0};
+         p.quickTimeImage(identity, Pict::described("raw ", 4, 1, rrbr), 4, 1, shades);
+       },
+       {{kR, kG, mid, kG}, {kG, kG, kG, kG}, {kG, kG, kG, kG}}},
+      {"compressed, turned under its matte",
+       [&](Pict& p) { p.quickTimeImage(turn, image, 2, 2, diagonal); },
+       {{kW, kR, kW, kW}, {kK, kW, kW, kW}, {kW, kW, kW, kW}}},
+      {"uncompressed, by its own rects", [&](Pict& p) { p.uncompressedImage(identity, raster); },
+       {{kR, kG, kW, kW}, {kB, kK, kW, kW}, {kW, kW, kW, kW}}},
+      {"uncompressed, turned a quarter", [&](Pict& p) { p.uncompressedImage(turn, raster); },
+       {{kB, kR, kW, kW}, {kK, kG, kW, kW}, {kW, kW, kW, kW}}},
+      {"uncompressed, by its own rects under its matte",
+       [&](Pict& p) {
+         green(p);
+         const std::vector<uint8_t> redOverBlue = {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255};
+         p.uncompressedImage(identity, Pict::directPixels(2, 2, redOverBlue, 1, 2), diagonal);
+       },
+       {{kG, kG, kG, kG}, {kG, kG, kR, kG}, {kG, kG, kG, kB}}},
+      {"uncompressed; the raster record right after it is its stand-in",
+       [&](Pict& p) {
+         p.uncompressedImage(turn, raster);
+         p.twoPixels({0, 0, 255, 0, 0, 0, 255, 0});
+       },
+       {{kB, kR, kW, kW}, {kK, kG, kW, kW}, {kW, kW, kW, kW}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pict p = Pict::V2(4, 3);
+    c.records(p);
+    const Drawn d = Draw(p.end());
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    for (uint32_t y = 0; y < 3; ++y) EXPECT_EQ(d.row(y), c.rows[y]) << "row " << y;
+  }
+}
+
+// The record in the reader's own notes, byte for byte: one red pixel turned
+// a quarter about its corner and moved back into the frame.
+TEST(PictureRaster, DrawsTheUncompressedImageOfTheNotes) {
+  Pict p = Pict::V2(2, 1);
+  p.bytes({0x82, 0x01, 0x00, 0x00, 0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9A, 0x00, 0x00, 0x00, 0xFF, 0x80, 0x04, 0x00, 0x00, 0x00, 0x00,
+           0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0x00, 0x00, 0x00,
+           0x48, 0x00, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00, 0x03, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00});
+  const Drawn d = Draw(p.end());
+  ASSERT_EQ(d.err, QVMediaErr_NoErr);
+  EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kR, kW}));
 }
 
 // A .zrx file, with its length word first or behind an offset, opens as a
