@@ -422,6 +422,20 @@ TEST(PictureRaster, DrawsTheUncompressedImageOfTheNotes) {
   EXPECT_EQ(d.row(0), (std::vector<uint32_t>{kR, kW}));
 }
 
+// The picture fuzz target's seeds of QuickTime's records draw, so that
+// fuzzing starts from the paths they take.
+TEST(PictureRaster, QuickTimeSeedsOfTheFuzzTargetDraw) {
+  const std::string seeds = std::string(VELMORA_SOURCE_DIR) + "/fuzz/corpus/picture_raster/";
+  for (const char* name : {"quicktime_turned_matte.pict", "quicktime_uncompressed.pict"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = ReadBytes(seeds + name);
+    ASSERT_FALSE(bytes.empty());
+    const Drawn d = Draw(bytes);
+    ASSERT_EQ(d.err, QVMediaErr_NoErr);
+    EXPECT_NE(d.raster.pixels, std::vector<uint32_t>(d.raster.pixels.size(), kW)) << "nothing drawn";
+  }
+}
+
 // A .zrx file, with its length word first or behind an offset, opens as a
 // still of its picture's size whose frame is the drawing.
 TEST(PictureRaster, AZrxFileOpensAsAStillOfItsDrawing) {
