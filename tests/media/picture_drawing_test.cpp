@@ -585,8 +585,7 @@ TEST(PictureDrawing, RefusesDrawingCutShortOrPastItsBudget) {
   fontName.bytes({'C', 'o', 'u'});
   Pict text = Pict::V2(8, 8);
   text.text(1, 7, "Hello");
-  std::vector<uint8_t> cutText = text.b;
-  cutText.resize(cutText.size() - 2);
+  const std::vector<uint8_t> cutText(text.b.begin(), text.b.end() - 2);
   Pict sameShapes = Pict::V2(8, 8);
   for (int i = 0; i < 300000; ++i) sameShapes.op(0x39);  // paint the last rect (none) again and again
   Pict emptyTexts = Pict::V2(8, 8);
