@@ -169,8 +169,11 @@ QVStatus CmdCancel(uint32_t, TKControl*) {
   return kDone;
 }
 
+// Quit hands nothing back, as Cancel: an edited correction is dropped only
+// once the person has agreed; Keep Grading leaves the program running with
+// the edits (and any value being typed) as they were.
 QVStatus CmdQuit(uint32_t, TKControl*) {
-  QuitApplication();
+  if (MainWindowMayQuit()) QuitApplication();
   return kDone;
 }
 
@@ -663,7 +666,7 @@ void ChoosePreviewLUT(const LUTFamily& f, int32_t n) {
 constexpr CommandRow kCommands[] = {
     {kAppCmdOK, true, kEditApply, CmdOK, kDone, "OK"},
     {kAppCmdCancel, true, kEditDrop, CmdCancel, kDone, "Cancel"},
-    {kAppCmdQuit, true, kEditDrop, CmdQuit, kDone, "Quit"},
+    {kAppCmdQuit, true, kEditKeep, CmdQuit, kDone, "Quit"},
     {kAppCmdAbout, true, kEditKeep, CmdAbout, kDone, "About"},
     {kAppCmdPreferences, true, kEditApply, CmdPreferences, kPass, "Preferences"},
     {kAppCmdUndo, false, kEditKeep, CmdUndo, kPass, "Undo"},

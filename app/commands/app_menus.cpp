@@ -349,6 +349,9 @@ QVStatus HandleApplicationEvents(TKEvent& e) {
   switch (e.kind) {
     case kTKEventUpdateCommand: return UpdateCommandItem(e);
     case kTKEventCommand: return HandleAppCommand(e.command, e.control);
+    // The window system asking the program to end is the person's Quit: an
+    // edited correction asks first, and Keep Grading keeps the program.
+    case kTKEventQuit: QVIgnoreStatus(HandleAppCommand(kAppCmdQuit, nullptr)); return kQVNoErr;
     case kTKEventMouseWheel:
       VFCommitPendingEdit(true);
       return kQVErrNotHandled;

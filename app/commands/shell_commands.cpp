@@ -9,6 +9,7 @@
 #include "app/state/ui_state.h"
 #include "app/state/undo_ring.h"
 #include "app/window/about_box.h"
+#include "app/window/main_window.h"
 #include "platform/ui/toolkit.h"
 
 namespace {
@@ -39,7 +40,8 @@ QVStatus UIShellCommand(uint32_t command) {
       ShowAboutBox();
       return kQVNoErr;
     case kUICommandQuitApp:
-      UIShell().quitApplication();
+      // As the full command table's Quit: an edited correction asks first.
+      if (MainWindowMayQuit()) UIShell().quitApplication();
       return kQVNoErr;
     default:
       return kQVErrNotHandled;
@@ -56,6 +58,8 @@ void UIInstallShellCommands() {
   UIRemoveShellCommands();
   CommandsCtx().shellHandler = TKInstallAppHandler([](TKEvent& e) -> QVStatus {
     if (e.kind == kTKEventCommand) return UIShellCommand(e.command);
+    // The window system asking the program to end is the person's Quit.
+    if (e.kind == kTKEventQuit) return UIShellCommand(kUICommandQuitApp);
     if (e.kind == kTKEventUpdateCommand && (e.command == kUICommandUndo || e.command == kUICommandRedo)) {
       UndoBufferUpdateMenu(gUndoBuffer);
       return kQVNoErr;

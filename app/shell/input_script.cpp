@@ -158,8 +158,10 @@ long long PeakResidentBytes() {
 // left unfinished (its host is told by the application's end).
 void scriptEnded() {
   if (Script().endHandled || !Script().endsProgram || TKGetBackendKind() != kTKBackendHeadless) return;
-  // A script that ends with quit has ended the program already.
-  if (!Script().steps.empty() && Script().steps.back().verb == "quit") return;
+  // A quit step has ended the program already, unless the question about
+  // an edited correction kept it (its default, Keep Grading, is taken once
+  // the script has run out): then the exchange is let go unfinished below.
+  if (Script().quitTaken) return;
   Script().endHandled = true;
   if (gUIComm.block) {
     note("the script has ended with the exchange open; the application ends without handing the correction back");
@@ -282,6 +284,9 @@ bool run(const Step& s) {
     if (s.verb == name) {
       // What the command does is the script's to check.
       QVIgnoreStatus(TKSendCommand(command));
+      // The exchange is let go when the quit goes ahead; still open, the
+      // person's answer (a later step's) kept the program.
+      if (command == kUICommandQuitApp) Script().quitTaken = gUIComm.block == nullptr;
       return true;
     }
   }
@@ -292,9 +297,11 @@ bool run(const Step& s) {
   } else if (s.verb == "menu") {
     note("menu " + s.args[0] + " " + chooseMenuItem(s.args[0]));
   } else if (s.verb == "key") {
-    const std::string& k = s.args[0];
+    // "ctrl+" before the key holds the Command (Ctrl) modifier with it.
+    const bool command = s.args[0].size() > 5 && s.args[0].rfind("ctrl+", 0) == 0;
+    const std::string k = command ? s.args[0].substr(5) : s.args[0];
     const uint32_t c = k == "return" ? kTKKeyReturn : k == "escape" ? kTKKeyEscape : uint32_t(uint8_t(k[0]));
-    TKInjectKey(c);
+    TKInjectKey(c, command ? uint32_t(kTKModCommand) : 0u);
   } else if (s.verb == "click") {
     double x = 0, y = 0;
     number(s.args[0], &x);
@@ -501,6 +508,9 @@ void UIStartInputScript(bool endsProgram) {
         return;
       }
     }
+    // The last step's keys and clicks are handled before the script ends
+    // (they may answer an alert that is up).
+    if (TKPendingInputCount() > 0) return;
     TKRemoveTimer(timer);
     scriptEnded();
   });

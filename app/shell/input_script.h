@@ -5,14 +5,19 @@
 //   wait SECONDS          let the application run that long
 //   wait-exchange         until an exchange is attached and its frame shown
 //   wait-idle             until no exchange is attached
-//   key CHARACTER         a key to the key window ("return", "escape", or one character)
+//   key CHARACTER         a key to the key window ("return", "escape", or one
+//                         character; "ctrl+" before it holds Ctrl: "ctrl+d")
 //   click X Y             a click in the main window at (X, Y)
 //   command CODE          a command by its four characters, e.g. SCrs
 //   menu CODE             the menu item carrying the command (1 to 4 characters,
 //                         blanks added: "cut" is 'cut '), chosen as a person would:
 //                         only when it is in the menu bar and enabled; writes
 //                         "menu CODE chosen", "menu CODE disabled" or "menu CODE missing"
-//   ok | cancel | undo | redo | quit     the commands of those names
+//   ok | cancel | undo | redo | quit     the commands of those names (quit
+//                         after an edit asks whether to discard it: a later
+//                         step answers, e.g. "key ctrl+d" to discard; at the
+//                         script's end it keeps grading, and the program ends
+//                         with the exchange unfinished)
 //   set FIELD VALUE       edits a correction field by name, as a control does
 //   print FIELD           writes "FIELD=VALUE" of the working correction to the log
 //   slot store|recall N   stores the correction into, or recalls it from, slot N

@@ -35,6 +35,9 @@ struct ShellContext {
     // Whether alerts take their default button at once instead of waiting
     // for later steps to answer them.
     bool alertsTakeDefault = false;
+    // Whether a quit step ended the program (an edited correction's
+    // question may have kept it).
+    bool quitTaken = false;
   } script;
 
   // Called with each frame that arrives from the host (null: none).

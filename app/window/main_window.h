@@ -53,6 +53,10 @@ QVStatus HandleMainWindowEvents(TKEvent& event);
 // Escape, Command-period and the window's close box ask; the Cancel button
 // does not.
 bool MainWindowMayDiscardCorrection();
+// Whether the application may quit: yes with no exchange open, else as
+// MainWindowMayDiscardCorrection answers (Quit hands nothing back, as Cancel).
+// The person's Quit asks; the host's end and a termination signal do not.
+bool MainWindowMayQuit();
 
 // Switch procedures of the tab groups (old index, new index).
 void ImageViewModeSwitchProc(int32_t oldIndex, int32_t newIndex);

@@ -1,7 +1,7 @@
 // The main window's event handler: transport keys for the pane on show, the
 // shortcut tables, the saved-slot function keys, the image-pane cursor and
 // Caps Lock, clicks that leave typing, the window's background, and the
-// question before Escape leaves an edited correction.
+// question before Escape or Quit leaves an edited correction.
 #include "app/controls/bound_controls.h"
 #include "app/controls/value_slider.h"
 #include "app/state/focus_text.h"
@@ -119,6 +119,8 @@ bool MainWindowMayDiscardCorrection() {
                         "with the edits.",
                         "Discard", "Keep Grading");
 }
+
+bool MainWindowMayQuit() { return !gUIComm.block || MainWindowMayDiscardCorrection(); }
 
 void SetMainWindowSurfaceHook(MainWindowSurfaceHook hook) { WindowCtx().hooks.surfaceSelectPage = hook; }
 

@@ -950,6 +950,67 @@ namespace {
 std::vector<std::string> gFocusCalls;
 bool gVideoRunning = false;
 
+// Quit hands nothing back, as Cancel: with an exchange open and the
+// correction edited, Quit (the menu's, Ctrl+Q's or the window system's
+// request to end) asks first; Keep Grading keeps the program with the edit,
+// Discard quits. Unedited, or with no exchange open, it quits unasked.
+TEST_F(AppCommands, QuitAsksBeforeAnEditedCorrectionIsDropped) {
+  static int quits = 0;
+  UIHooks().surfaceStop = [] { ++quits; };  // the quit's own step
+  auto block = std::make_unique<CCUIComm>();
+  enum Way { kMenu, kKeys, kWindowSystem };
+  const struct Case {
+    const char* name;
+    Way way;
+    bool attached, edited;
+    PLAlertAnswer answer;
+    bool asked, quit;
+  } cases[] = {
+      {"no exchange open", kMenu, false, true, kPLAnswerDefault, false, true},
+      {"unedited", kMenu, true, false, kPLAnswerDefault, false, true},
+      {"edited, Keep Grading", kMenu, true, true, kPLAnswerDefault, true, false},
+      {"edited, Discard", kMenu, true, true, kPLAnswerOther, true, true},
+      {"Ctrl+Q, edited, Keep Grading", kKeys, true, true, kPLAnswerDefault, true, false},
+      {"Ctrl+Q, unedited", kKeys, true, false, kPLAnswerDefault, false, true},
+      {"window system, edited, Keep Grading", kWindowSystem, true, true, kPLAnswerDefault, true, false},
+      {"window system, edited, Discard", kWindowSystem, true, true, kPLAnswerOther, true, true},
+      {"window system, unedited", kWindowSystem, true, false, kPLAnswerDefault, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLAlertScriptEnd();
+    PLAlertScriptBegin();
+    PLAlertScriptAnswer(c.answer);
+    quits = 0;
+    gUIComm.block = c.attached ? block.get() : nullptr;
+    gUIExchangeSettings = gUISettings;
+    if (c.edited) gUISettings.hsl[0].gain = gUIExchangeSettings.hsl[0].gain * 0.5f;
+    const VL_SettingsStruct edited = gUISettings;
+    if (c.way == kMenu) {
+      EXPECT_EQ(HandleAppCommand(kAppCmdQuit, nullptr), kQVNoErr);
+    } else if (c.way == kKeys) {
+      TKInjectKey('q', kTKModCommand);
+      TKRunPending();
+    } else {
+      TKEvent quit;
+      quit.kind = kTKEventQuit;
+      TKInjectEvent(quit);
+      TKRunPending();
+      EXPECT_FALSE(TKQuitRequested()) << "the request is the Quit command's to carry out";
+    }
+    const std::vector<PLRecordedAlert> asked = PLAlertScriptRecorded();
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(asked[0].message, "Discard the changes to this correction?");
+      EXPECT_EQ(asked[0].defaultButton, "Keep Grading");
+    }
+    EXPECT_EQ(quits, c.quit ? 1 : 0);
+    EXPECT_TRUE(VL_SettingsAreSame(&gUISettings, &edited)) << "the working correction is as it was";
+    gUISettings = gUIExchangeSettings;
+  }
+  gUIComm.block = nullptr;
+}
+
 TEST_F(AppCommands, TheProgramGainingOrLosingTheFocusStartsOrStopsTheOutputs) {
   UIServiceHooks& h = UIHooks();
   h.stopPreviewPlayback = [] { gFocusCalls.push_back("stop playback"); };

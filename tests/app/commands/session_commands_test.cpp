@@ -33,7 +33,7 @@ TEST(SessionCommands, CancelAndOKKeepTheApplicationForTheNextExchangeAndQuitEnds
   env.script(
       "wait-exchange\nset hsl_master_hue 9\ncancel\nwait-idle\n"
       "wait-exchange\nprint hsl_master_hue\nset hsl_master_hue 21\nok\nwait-idle\n"
-      "wait-exchange\nset hsl_master_hue 40\nquit\n");
+      "wait-exchange\nset hsl_master_hue 40\nquit\nkey return\nprint hsl_master_hue\nquit\nkey ctrl+d\n");
 
   // Cancel: nothing comes back, the application stays.
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
@@ -49,10 +49,23 @@ TEST(SessionCommands, CancelAndOKKeepTheApplicationForTheNextExchangeAndQuitEnds
   EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 21.0f);
   EXPECT_TRUE(PLProcessIsAlive(app));
 
-  // Quit never keeps the application, and hands nothing back.
+  // Quit after an edit asks first: Keep Grading (Return) keeps the
+  // application with the edit; Discard (Ctrl+D) quits. Quit never keeps the
+  // application, and hands nothing back.
   EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHINoErr);
   EXPECT_TRUE(WaitUntilGone(app, 20)) << env.logText();
   EXPECT_FLOAT_EQ(host.settings().hsl[0].hue, 21.0f);
+  const std::string log = env.logText();
+  const std::string question = "alert: Discard the changes to this correction?";
+  const size_t first = log.find(question), second = first == std::string::npos ? first : log.find(question, first + 1);
+  ASSERT_NE(second, std::string::npos) << "asked at each quit\n" << log;
+  EXPECT_NE(log.find("alert answered with its default button", first), std::string::npos) << log;
+  const size_t printed = log.find("hsl_master_hue=", first);
+  ASSERT_NE(printed, std::string::npos) << log;
+  EXPECT_EQ(log.substr(printed, log.find('\n', printed) - printed), "hsl_master_hue=40") << "kept with the edit";
+  EXPECT_LT(printed, second);
+  EXPECT_NE(log.find("alert answered with its other button", second), std::string::npos) << log;
+  EXPECT_EQ(log.find(question, second + 1), std::string::npos) << "no third question";
   QVIgnoreStatus(PLShmRemoveKey(env.key));  // the host may have removed the block already
 }
 

@@ -506,6 +506,27 @@ TEST_F(ExchangeTest, AHeadlessAlertIsWrittenOutAndWaitsForTheScriptsAnswer) {
   }
 }
 
+// Quit after an edit asks whether to discard it. A script that ends there
+// leaves nobody to answer: the question keeps grading (its default) and the
+// headless application still ends, leaving the exchange unfinished and the
+// host's correction as it was, instead of waiting for ever.
+TEST_F(ExchangeTest, AQuitAfterAnEditThatNoStepAnswersEndsWithTheExchangeUnfinished) {
+  clip.add(0, 64, 48, 0);
+  const std::vector<uint8_t> before = settingsBytes();
+  env.script("wait-exchange\nset hsl_master_hue 12\nquit\n");
+  EXPECT_EQ(SHClickFullInterface(&host.host, 0), kHIErrUnfinished) << env.logText();
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("alert: Discard the changes to this correction?"), std::string::npos) << log;
+  EXPECT_NE(log.find("the script has ended with the exchange open"), std::string::npos) << log;
+  EXPECT_EQ(settingsBytes(), before);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  PLProcessSerial app = 0;
+  while ((app = PLFindProcess("velmora-ui", kCCKeyVariable)) != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(app, 0u) << log;
+  if (app) kill(PLProcessIDOf(app), SIGKILL);
+}
+
 TEST_F(ExchangeTest, AFullClickDuringAnExchangeDoesNothing) {
   clip.add(0, 64, 48, 0);
   int calls = 0;
