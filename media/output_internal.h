@@ -58,10 +58,14 @@ void NoteOutputFailure(const QVOutputJobParams* params, const std::string& path,
 // The same for a file the job refuses to write, with the reason in words.
 void NoteOutputRefusal(const QVOutputJobParams* params, const std::string& path, const char* reason);
 
-// Opens the source and prepares the frames and the progress window. 0 or
-// the job's result code (1001 source not opened, 1005 memory, 1006 bad
-// record); on failure OutputEnd has already run.
-QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message);
+// Opens the source and prepares the frames. 0 or the job's result code
+// (1001 source not opened, 1005 memory, 1006 bad record); on failure
+// OutputEnd has already run.
+QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params);
+// Opens the progress window when the job shows one (message holds a %s for
+// the source's name). Called once every question the job asks is answered,
+// so that no progress window stands over a question.
+void OutputShowProgress(OutputRender* r, const char* title, const char* message);
 // Output frame `index` into r->output. 0 with *more false when the frames
 // are over; 1027 when the job was cancelled; a fetch failure is shown once
 // and the frame goes out black.

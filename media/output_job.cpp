@@ -688,9 +688,7 @@ QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
 
   media::OutputRender r;
   const bool dpx = kind == QVFourCC("dpx ");
-  if (uint32_t err = media::OutputBegin(&r, params, dpx ? "Generating DPX Sequence" : "Generating Image Sequence",
-                                        "Exporting %s..."))
-    return err;
+  if (uint32_t err = media::OutputBegin(&r, params)) return err;
   // What a killed export left where this one goes is removed first.
   QVOutputRemoveLeftFiles(place.parent.c_str(), place.name.c_str());
   std::string folderPath;
@@ -714,6 +712,9 @@ QVMediaErr GenerateSequence(QVOutputJobParams* params, uint32_t kind) {
     if (madeFolder) rmdir(folder);
     return QVMediaErr_ExportFailed;
   }
+  // Only now, the question about a folder of that name answered, does the
+  // progress window open: one opened before would stand over the question.
+  media::OutputShowProgress(&r, dpx ? "Generating DPX Sequence" : "Generating Image Sequence", "Exporting %s...");
   const uint32_t digits = QVOutputSequenceDigits(r.frameCount);
   QVDPXWriteSettings dpxSettings{};
   const QVOutputWriteSettings& w = params->writeSettings;

@@ -348,7 +348,8 @@ QVMediaErr RenderMovie(QVOutputJobParams* params, const std::string& path, const
   media::OutputRender r;
   char message[64];
   std::snprintf(message, sizeof message, "%s", w.multiPass ? "Compressing %s (pass 1)..." : "Compressing %s...");
-  if (uint32_t err = media::OutputBegin(&r, params, "Generating QuickTime Output", message)) return err;
+  if (uint32_t err = media::OutputBegin(&r, params)) return err;
+  media::OutputShowProgress(&r, "Generating QuickTime Output", message);
   QVMovieWriterSettings s{};
   s.width = r.outputWidth;
   s.height = r.outputHeight;

@@ -330,7 +330,7 @@ class ReadAhead {
   std::condition_variable changed_;
 };
 
-QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* title, const char* message) {
+QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params) {
   r->params = params;
   if (params->job) r->cancelWord = &params->job->cancelWord;
   uint32_t nativeWidth = 0, nativeHeight = 0;
@@ -441,15 +441,18 @@ QVMediaErr OutputBegin(OutputRender* r, QVOutputJobParams* params, const char* t
       r->readAhead = nullptr;
     }
   }
-  if (params->flags & kQVOutputShowProgress) {
-    char text[kQVProgressTextBytes + 1];
-    std::snprintf(text, sizeof text, message, r->sourceName.c_str());
-    const uint32_t style = (params->flags & kQVOutputBackground) ? kQVProgressMovableModal : 0;
-    const int32_t id = QVProgressCreate(title, text, 0, uint32_t(std::max<int64_t>(r->frameCount, 0)), true, 100,
-                                        style, r->cancelWord, nullptr);
-    r->progressId = id > 0 ? id : 0;
-  }
   return QVMediaErr_NoErr;
+}
+
+void OutputShowProgress(OutputRender* r, const char* title, const char* message) {
+  const QVOutputJobParams* params = r->params;
+  if (!(params->flags & kQVOutputShowProgress) || r->progressId) return;
+  char text[kQVProgressTextBytes + 1];
+  std::snprintf(text, sizeof text, message, r->sourceName.c_str());
+  const uint32_t style = (params->flags & kQVOutputBackground) ? kQVProgressMovableModal : 0;
+  const int32_t id = QVProgressCreate(title, text, 0, uint32_t(std::max<int64_t>(r->frameCount, 0)), true, 100, style,
+                                      r->cancelWord, nullptr);
+  r->progressId = id > 0 ? id : 0;
 }
 
 bool OutputCancelled(const OutputRender* r) { return JobCancelRequested(r->params, r->cancelWord); }

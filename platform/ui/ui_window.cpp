@@ -150,13 +150,28 @@ void TKSelectWindow(TKWindow* window) {
   std::unique_ptr<TKWindow> owned = std::move(*it);
   st.windows.erase(it);
   // Ordinary windows go in front of every ordinary window, behind the
-  // floating ones; the others in front of all.
+  // floating ones; the others in front of all. While modal windows run, an
+  // ordinary window that is none of them (a progress window whose delay has
+  // passed) goes behind them: it must not cover the question being asked.
+  const auto modal = [&st](const TKWindow* w) {
+    return std::find(st.modalStack.begin(), st.modalStack.end(), w) != st.modalStack.end();
+  };
+  const bool behindModal = IsOrdinary(window) && !st.modalStack.empty() && !modal(window);
   auto pos = st.windows.begin();
-  if (IsOrdinary(window))
+  if (behindModal) {
+    for (auto w = st.windows.begin(); w != st.windows.end(); ++w)
+      if (modal(w->get())) pos = std::next(w);
+  } else if (IsOrdinary(window)) {
     pos = std::find_if(st.windows.begin(), st.windows.end(), [](auto& w) { return IsOrdinary(w.get()); });
+  }
   st.windows.insert(pos, std::move(owned));
   if (TKBackendPtr()) {
-    TKBackendPtr()->RaiseWindow(window);
+    // A window just shown lies on top on the screen: the modal windows are
+    // raised back over it, the question in front.
+    if (behindModal)
+      for (TKWindow* w : st.modalStack) TKBackendPtr()->RaiseWindow(w);
+    else
+      TKBackendPtr()->RaiseWindow(window);
     // Without a window manager a raised window covers everything, open menus
     // included: the visible pop-ups and floating windows go back on top, in
     // their order.

@@ -816,12 +816,28 @@ TEST_F(OutputJobs, ASequenceOverAnEarlierOneAsksAndLeavesOnlyItsOwnFrames) {
     makeEarlier();
     fs::remove_all(renders_ + "/graded 1");
     QVOutputJobParams p = Params(kQVOutputDPXSequence, "clip.dpx");
-    p.flags = kQVOutputAskLocation;
+    p.flags = kQVOutputAskLocation | kQVOutputShowProgress;
     gSaveAnswer = SaveAnswer{renders_, "graded", kQVNoErr, {}, false};
     QVMediaInstallSaveQuestion(AnswerSaveQuestion);
     PLAlertScriptBegin();
     PLAlertScriptAnswer(choice.answer);
+    // The progress window opens once the question is answered: one opened
+    // before would stand over it.
+    static PLAlertSink scripted;
+    static uint32_t progressAtQuestion;
+    scripted = PLGetAlertSink();
+    progressAtQuestion = 99;
+    const PLAlertSink counting{[](const PLAlertRequest& r, void*) {
+                                 progressAtQuestion = QVProgressOpenCount();
+                                 return scripted.show(r, scripted.context);
+                               },
+                               nullptr};
+    PLSetAlertSink(&counting);
     ASSERT_EQ(QVMediaStartOutputJob(&p), QVMediaErr_NoErr);
+    PLSetAlertSink(&scripted);
+    QVProgressDrainEvents();
+    EXPECT_EQ(progressAtQuestion, 0u);
+    EXPECT_EQ(QVProgressOpenCount(), 0u) << "the job's progress window has opened and closed";
     QVMediaInstallSaveQuestion(nullptr);
     const std::vector<PLRecordedAlert> asked = PLAlertScriptRecorded();
     ASSERT_EQ(asked.size(), 1u);

@@ -157,6 +157,52 @@ TEST_F(TKDialogTest, AnAlertsLongMessageWrapsOntoItsNextLine) {
   EXPECT_EQ(lines, 2) << "the rest of the message is on a second line";
 }
 
+// A window shown or selected while a question is up (a job's progress
+// window whose delay has passed, a click on another window) goes behind it:
+// the question stays the front window, on the screen too, and keeps the
+// keyboard, so it can be seen and answered.
+TEST_F(TKDialogTest, AWindowShownWhileAnAlertIsUpStaysBehindIt) {
+  TKWindow* main = TKCreateWindow(kTKWindowPlain, TKMakeRect(0, 0, 600, 400), "Main");
+  TKShowWindow(main);
+  TKWindow* progress = TKCreateWindow(kTKWindowModal, TKMakeRect(100, 100, 300, 80), "Progress");
+  TKAlertRequest desc;
+  desc.message = "\xE2\x80\x9Cgraded\xE2\x80\x9D already exists. Do you want to replace it?";
+  desc.defaultButton = "Replace";
+  desc.otherButton = "Keep Both";
+  struct Seen {
+    std::string front, screenFront, keyboard;
+    bool progressShown = false;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&] {
+    const std::vector<TKWindow*> screen = TKHeadlessScreenOrder();
+    seen.push_back({TKGetWindowTitle(TKFrontWindow()), screen.empty() ? "" : TKGetWindowTitle(screen.front()),
+                    TKGetWindowTitle(TKHeadlessKeyboardWindow()), TKIsWindowVisible(progress)});
+  };
+  TKInstallTimer(0.1, 0, [&](TKTimer*) {
+    TKShowWindow(progress);
+    TKSelectWindow(progress);
+    look();
+    TKSelectWindow(main);  // as a click on it would
+    look();
+  });
+  TKInjectKey(kTKKeyReturn, 0, TKNow() + 0.2);
+  EXPECT_EQ(TKRunAlert(desc), kTKAlertDefault) << "the question kept the keyboard";
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.progressShown);
+    EXPECT_EQ(s.front, "Alert");
+    EXPECT_EQ(s.screenFront, "Alert");
+    EXPECT_EQ(s.keyboard, "Alert");
+  }
+  // With the question answered, windows come in front again.
+  TKSelectWindow(progress);
+  EXPECT_EQ(TKFrontWindow(), progress);
+  EXPECT_EQ(TKHeadlessScreenOrder().front(), progress);
+  TKDisposeWindow(progress);
+  TKDisposeWindow(main);
+}
+
 TEST_F(TKDialogTest, PlatformAlertsShowAsToolkitWindowsFromAnyThread) {
   PLAlertRequest confirm{kPLAlertConfirm, 1, "Title", "Overwrite?", nullptr, "Overwrite", nullptr};
   TKInjectKey(kTKKeyEscape);
