@@ -15,7 +15,7 @@ packages=(
   libjpeg62-turbo-dev libtiff-dev             # JPEG and TIFF sequences of the output jobs and reference images
   libhidapi-dev                               # the USB control panel
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev  # movies and stills of the media library
-  libpoppler-glib-dev                         # the first page of PDF stills, drawn into cairo
+  libpoppler-glib-dev zlib1g-dev              # the first page of PDF stills, drawn into cairo; their compressed contents
   ffmpeg opencolorio-tools openimageio-tools  # peers that read the curve, LUT and image files we write
   imagemagick libtiff-tools netpbm poppler-utils  # peers that write and read the still kinds the tests make
   libjpeg-turbo-progs                         # jpegtran and djpeg: arithmetic-coded JPEG stills

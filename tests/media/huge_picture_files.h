@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -198,6 +199,124 @@ inline std::string PdfWithHugeImage() {
                       "<< /Type /XObject /Subtype /Image /Width 6 0 R /Height 30000 /ColorSpace /DeviceGray "
                       "/BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x80\x80\x80\nendstream",
                       "30000"});
+}
+
+// The bytes compressed as a Flate stream holds them.
+inline std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                      uLong(bytes.size()), 9),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// `count` spaces and then `tail`, compressed a megabyte at a time, so that
+// contents of any length are made without holding them.
+inline std::string DeflatedAfterSpaces(size_t count, const std::string& tail) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  const std::string spaces(size_t(1) << 20, ' ');
+  std::string out;
+  char buffer[1 << 16];
+  auto run = [&](const std::string& in, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  for (size_t left = count; left > 0; left -= std::min(left, spaces.size()))
+    run(spaces.substr(0, std::min(left, spaces.size())), Z_NO_FLUSH);
+  run(tail, Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+// A stream object's text: its dictionary's entries (Length added), its data.
+inline std::string PdfStream(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Contents drawing an inline image of width x height grey pixels (a few
+// bytes of data).
+inline std::string InlineImageContents(const char* width, const char* height) {
+  return std::string("q 600 0 0 600 0 0 cm BI /W ") + width + " /H " + height +
+         " /CS /G /BPC 8 ID \x80\x80\x80\x80 EI Q";
+}
+
+// A page of 600 points whose contents are the stream given.
+inline std::string PdfPageOfContents(const std::string& contentsStream) {
+  return PdfDocument({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R >>", contentsStream});
+}
+
+// A page whose contents draw an inline image claiming 30000 x 30000 grey
+// pixels, the contents Flate-compressed when asked.
+inline std::string PdfWithHugeInlineImage(bool compressed) {
+  const std::string content = InlineImageContents("30000", "30000");
+  return PdfPageOfContents(compressed ? PdfStream("/Filter /FlateDecode", Deflated(content)) : PdfStream("", content));
+}
+
+// A PDF 1.5 document of the given objects (numbered from 1) of which those
+// numbered in `packed` are kept in a Flate-compressed object stream, found
+// through a cross-reference stream, as current writers keep them.
+inline std::string PdfWithObjectStream(const std::vector<std::string>& objects, const std::vector<size_t>& packed) {
+  const size_t streamNumber = objects.size() + 1, xrefNumber = objects.size() + 2;
+  // Each object's entry: type 1 (at an offset) or 2 (in the object stream, at an index).
+  std::vector<std::pair<uint8_t, size_t>> entries(xrefNumber + 1, {0, 0});
+  std::string header, body;
+  for (size_t k = 0; k < packed.size(); ++k) {
+    header += std::to_string(packed[k]) + " " + std::to_string(body.size()) + " ";
+    body += objects[packed[k] - 1] + "\n";
+    entries[packed[k]] = {2, k};
+  }
+  std::string pdf = "%PDF-1.5\n";
+  auto put = [&](size_t number, const std::string& text) {
+    entries[number] = {1, pdf.size()};
+    pdf += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  for (size_t n = 1; n <= objects.size(); ++n)
+    if (entries[n].first != 2) put(n, objects[n - 1]);
+  put(streamNumber, PdfStream("/Type /ObjStm /N " + std::to_string(packed.size()) + " /First " +
+                                  std::to_string(header.size()) + " /Filter /FlateDecode",
+                              Deflated(header + body)));
+  entries[xrefNumber] = {1, pdf.size()};
+  std::string table;
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const size_t field2 = entries[n].first == 2 ? streamNumber : entries[n].second;
+    const size_t field3 = entries[n].first == 2 ? entries[n].second : n == 0 ? 65535 : 0;
+    table += char(entries[n].first);
+    for (int s = 24; s >= 0; s -= 8) table += char(uint8_t(field2 >> s));
+    table += char(uint8_t(field3 >> 8));
+    table += char(uint8_t(field3));
+  }
+  const size_t xref = pdf.size();
+  pdf += std::to_string(xrefNumber) + " 0 obj\n" +
+         PdfStream("/Type /XRef /Size " + std::to_string(entries.size()) + " /W [1 4 2] /Root 1 0 R", table) +
+         "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// A page drawing an image XObject of width x 30000 grey pixels whose
+// width is object 6, an integer kept in the object stream with the page
+// objects.
+inline std::string PdfWithImageSizedInAnObjectStream(const char* width = "30000") {
+  const std::string content = "q 600 0 0 600 0 0 cm /Im Do Q";
+  return PdfWithObjectStream(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Resources << /XObject << /Im 5 0 R >> >> "
+       "/Contents 4 0 R >>",
+       PdfStream("", content),
+       PdfStream("/Type /XObject /Subtype /Image /Width 6 0 R /Height 30000 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 8",
+                 "\x80\x80\x80\x80"),
+       width},
+      {1, 2, 3, 6});
 }
 
 // An empty page of 32768 x 32768 points, drawn at 8192 x 8192 pixels.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "media/media_file.h"
+#include "media/pdf_image_sizes.h"
 #include "media/picture_budget.h"
 #include "tests/media/huge_picture_files.h"
 #include "tests/scratch_folder.h"
@@ -139,6 +140,16 @@ TEST_F(PictureBudget, SmallFilesClaimingHugePicturesAreRefusedFromTheirHeaders) 
       {"sparse.cin", [](const std::string& p) { WriteSparseHugeCineon(p); return true; }, "16384 x 16384"},
       {"motion.mov", WriteHugeMjpegMovie, "16000 x 16000"},
       {"image.pdf", [](const std::string& p) { WriteText(p, PdfWithHugeImage()); return true; }, "30000 x 30000"},
+      {"inline.pdf", [](const std::string& p) { WriteText(p, PdfWithHugeInlineImage(false)); return true; },
+       "30000 x 30000"},
+      {"inline-flate.pdf", [](const std::string& p) { WriteText(p, PdfWithHugeInlineImage(true)); return true; },
+       "30000 x 30000"},
+      {"object-stream.pdf",
+       [](const std::string& p) {
+         WriteText(p, PdfWithImageSizedInAnObjectStream());
+         return true;
+       },
+       "30000 x 30000"},
   };
   const long base = OwnPeakKiB();
   for (const Case& c : cases) {
@@ -155,6 +166,60 @@ TEST_F(PictureBudget, SmallFilesClaimingHugePicturesAreRefusedFromTheirHeaders) 
     EXPECT_NE(o.why.find("past the limit of 67108864 pixels (8192 x 8192)"), std::string::npos) << o.why;
     if (kMemoryMeasured) {
       EXPECT_LT(o.peakKiB - base, 64 * kMiB) << "KiB at the most resident past the test's own";
+    }
+  }
+}
+
+// A PDF document's images are judged wherever their sizes stand: drawn
+// inline in contents found compressed after other contents, or sized by an
+// object kept in an object stream. Contents inflating past the limit looked
+// through are refused, not let through unseen; images that fit pass.
+TEST(PdfImageSizes, InlineImagesAndObjectStreamsAreJudgedWithinTheInflateLimit) {
+  const std::string past = "an image of the PDF document is 30000 x 30000 pixels, past the limit of 67108864 pixels";
+  const std::string unread = "are not found within what is looked through (128 MiB of compressed contents";
+  const std::string huge = InlineImageContents("30000", "30000");
+  // Keys before the size that take a dictionary past 64 KiB, or past 1 MiB.
+  std::string keys, moreKeys;
+  for (int i = 0; i < 20000; ++i) keys += "/A 1 ";
+  for (int i = 0; i < 10; ++i) moreKeys += keys + keys;
+  const auto longDictionary = [](const std::string& k) {
+    return "q BI " + k + "/W 30000 /H 30000 /CS /G /BPC 8 ID \x80\x80\x80\x80 EI Q";
+  };
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      // Its BI straddles two of the pieces inflated.
+      {"an inline image after 1 MiB of contents",
+       PdfPageOfContents(PdfStream("/Filter [ /FlateDecode ]", DeflatedAfterSpaces((size_t(1) << 20) - 22, huge))),
+       past},
+      {"an inline dictionary of 100 KB", PdfPageOfContents(PdfStream("", longDictionary(keys))), past},
+      {"an inline dictionary of 100 KB compressed",
+       PdfPageOfContents(PdfStream("/Filter /FlateDecode", Deflated(longDictionary(keys)))), past},
+      {"an inline dictionary past 1 MiB compressed",
+       PdfPageOfContents(PdfStream("/Filter /FlateDecode", Deflated(longDictionary(moreKeys)))), unread},
+      {"an inline image past the limit",
+       PdfPageOfContents(PdfStream("/Filter /FlateDecode", DeflatedAfterSpaces(media::kPdfInflateLimit, huge))),
+       unread},
+      {"an inline image that fits",
+       PdfPageOfContents(PdfStream("/Filter /FlateDecode", Deflated(InlineImageContents("2", "2")))), ""},
+      {"an inline image of 8192 x 8192", PdfPageOfContents(PdfStream("", InlineImageContents("8192", "8192"))), ""},
+      {"an inline image one row past", PdfPageOfContents(PdfStream("", InlineImageContents("8192", "8193"))),
+       "8192 x 8193 pixels, past the limit"},
+      {"a width in an object stream that fits", PdfWithImageSizedInAnObjectStream("2"), ""},
+      {"a width in an object stream past the budget", PdfWithImageSizedInAnObjectStream("30000"), past},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* refused =
+        media::PdfImageBudgetRefusal(reinterpret_cast<const uint8_t*>(c.document.data()), c.document.size());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refused, nullptr) << refused;
+    } else {
+      ASSERT_NE(refused, nullptr);
+      EXPECT_NE(std::string(refused).find(c.refusal), std::string::npos) << refused;
     }
   }
 }
