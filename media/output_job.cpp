@@ -499,6 +499,9 @@ namespace {
 void ShowJobError(QVOutputJobParams* params, const std::string& message, uint32_t code) {
   if (!params || code == 0 || params->lastReportedError == code) return;
   params->lastReportedError = code;
+  // A job told to stop says nothing more: a frame it can no longer read
+  // (the program ending, its host gone) is no news to whoever stopped it.
+  if (media::JobCancelRequested(params, nullptr)) return;
   const QVFileRef* source = params->source.ref;
   const char* slash = source ? std::strrchr(source->path, '/') : nullptr;
   std::string name = slash ? slash + 1 : (source ? source->path : "");

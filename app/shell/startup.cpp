@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/commands/infill_command.h"
+#include "app/commands/output_commands.h"
 #include "app/commands/shell_commands.h"
 #include "app/shell/hand_over_service.h"
 #include "app/shell/host_link.h"
@@ -28,6 +30,7 @@
 #include "core/settings_ranges.h"
 #include "core/processing_tables.h"
 #include "core/task_pool.h"
+#include "media/output_job.h"
 #include "platform/alerts.h"
 #include "platform/file_contents.h"
 #include "platform/folders.h"
@@ -192,6 +195,12 @@ void shutdown(bool started) {
   // No exchange is taken from here on.
   if (gUICommTimer) TKRemoveTimer(gUICommTimer);
   gUICommTimer = nullptr;
+  // However the program ends (its host gone, a signal, the script run out),
+  // the output jobs and the lay-off stop after the frame each is on, as Quit
+  // stops them, before the parts they work with are taken down: a job left
+  // running would write into memory freed under it.
+  if (QVMediaOutstandingJobs() > 0) StopOutputJobs();
+  StopInfillJob();
   VLMPStopProcessPool();
   UIHooks().xmlTerminate();
   UIHooks().closeExternalPreview();

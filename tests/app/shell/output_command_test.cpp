@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/xattr.h>
@@ -21,6 +24,7 @@
 #include "media/output_job.h"
 #include "platform/message_route.h"
 #include "platform/private_folder.h"
+#include "platform/processes.h"
 #include "platform/shared_memory.h"
 #include "tools/standin_host/driver/sh_host.h"
 #include "tests/app/shell/exchange_fixture.h"
@@ -273,6 +277,66 @@ TEST_F(OutputCommandTest, AFrameTheHostDoesNotGiveEndsTheRenderNamingIt) {
   // Named once: the frame's own alert says why, and no second one follows.
   EXPECT_EQ(log.find("alert: Rendering \"broken.dpx\" failed"), std::string::npos) << log;
   EXPECT_EQ(Outputs(renders + "/broken"), 0u);
+}
+
+// An export running when the host ends: the application, which ends with
+// its host, first stops the job after the frame it is on, as Quit would
+// (the job's end is "cancelled", and every frame written is whole), and
+// ends with status 1, not taken down by a job still writing into memory
+// the program has freed. The host is velmora-host, a process of its own.
+TEST(OutputWhenTheHostEnds, TheRunningExportStopsAfterItsFrameAndTheApplicationEnds) {
+  ExchangeEnvironment env;
+  // Narrow source frames made 3840 wide: each output frame takes a while.
+  const std::string sources = env.folder + "/clip";
+  fs::create_directories(sources);
+  const std::string clip = WriteTestClip(sources, 16, 1080, 300, ClipValue);
+  const std::string renders = env.folder + "/renders";
+  fs::create_directories(renders);
+  // The application's exit status, kept by a program standing in its place.
+  const std::string wrapper = env.folder + "/velmora-ui.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\n'" << VELMORA_UI_PATH << "' \"$@\"\necho $? > '" << env.folder << "/status'\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  setenv("VELMORA_UI_PROGRAM", wrapper.c_str(), 1);
+  env.script("wait-exchange\nload-source " + clip + "\nanswer-panel " + renders +
+             "/wide\nmenu FEis\nfield Size: 3840\nkey return\nprint hsl_master_hue\nwait-jobs\ncancel\nquit\n");
+  PLProcessSerial host = 0;
+  ASSERT_EQ(PLLaunchProgram(VELMORA_HOST_PATH, {VELMORA_HOST_PATH, "--full-interface", "--out", env.folder + "/out"},
+                            &host),
+            kQVNoErr);
+  ASSERT_TRUE(env.waitForLog("hsl_master_hue=", 120)) << env.logText();
+  const PLProcessSerial app = PLFindProcess("velmora-ui", kCCKeyVariable);
+  ASSERT_NE(app, 0u);
+  kill(PLProcessIDOf(host), SIGKILL);
+  // Judged by what the application says and its end; the outer wait only
+  // keeps a broken build from hanging.
+  EXPECT_TRUE(env.waitForLog("output job wide.dpx ended", 120)) << env.logText();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (PLProcessIsAlive(app) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(PLProcessIsAlive(app));
+  while (!fs::exists(env.folder + "/status") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream status(env.folder + "/status");
+  int code = -1;
+  status >> code;
+  EXPECT_EQ(code, 1) << "the host's end is the exchange's failure, and nothing took the program down";
+  const std::string log = env.logText();
+  EXPECT_NE(log.find("the host process ended during the exchange"), std::string::npos) << log;
+  EXPECT_NE(log.find("output job wide.dpx ended 1027"), std::string::npos) << "stopped, not run to its end: " << log;
+  EXPECT_EQ(log.find("alert:"), std::string::npos) << "nobody is left to answer an alert: " << log;
+  size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(renders + "/wide")) written += entry.path().extension() == ".dpx";
+  EXPECT_LT(written, 300u);
+  for (const auto& entry : fs::directory_iterator(renders + "/wide"))
+    EXPECT_EQ(entry.path().extension(), ".dpx") << entry.path() << ": no temporary file is left";
+  if (written > 0) {
+    std::vector<uint16_t> px(size_t(3840) * 1080 * 4);
+    EXPECT_EQ(DPXReadImage((renders + "/wide/wide_" + std::string(written - 1 < 10 ? "00" : written - 1 < 100 ? "0" : "") +
+                            std::to_string(written - 1) + ".dpx").c_str(),
+                           px.data(), 3840 * 8, 3840, 1080, 16, false),
+              kQVNoErr)
+        << "the last frame written is whole";
+  }
 }
 
 }  // namespace
