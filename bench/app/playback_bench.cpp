@@ -58,16 +58,21 @@ void PlayFrame(int64_t n) {
   TKRunPending();
 }
 
-void CachedPlaybackInTheWindow(benchmark::State& state) {
-  const uint32_t threads = BenchUsePool(state.range(0));
+// The main window on the clip, played once as a colourist plays a clip
+// before watching it, so every frame is in the cache; null, or why not.
+const char* OpenWindowOnThePlayedClip() {
   FirstFrame();
-  if (const char* failed = BenchOpenMainWindow(kW, kH)) return state.SkipWithError(failed);
+  if (const char* failed = BenchOpenMainWindow(kW, kH)) return failed;
   BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
   BenchRequire(MediaLoadSourceFile(FirstFrame().c_str()), "MediaLoadSourceFile");
   TKRunPending();
-  // Played once, as a colourist plays a clip before watching it: every
-  // frame is in the cache after that.
   for (int64_t n = 0; n < kFrames; ++n) PlayFrame(n);
+  return nullptr;
+}
+
+void CachedPlaybackInTheWindow(benchmark::State& state) {
+  const uint32_t threads = BenchUsePool(state.range(0));
+  if (const char* failed = OpenWindowOnThePlayedClip()) return state.SkipWithError(failed);
   int64_t n = 0, misses = 0;
   FBFrameStruct* probe = nullptr;
   BenchRequire(FBCreateRGBFrameBuffer(kW, kH, &probe, kFBPixFormatPlanarFloat), "FBCreateRGBFrameBuffer");
@@ -91,12 +96,7 @@ void CachedPlaybackInTheWindow(benchmark::State& state) {
 // thread's own clock; the correction runs on the pool.
 void MainThreadPerPlayedFrame(benchmark::State& state) {
   const uint32_t threads = BenchUsePool(state.range(0));
-  FirstFrame();
-  if (const char* failed = BenchOpenMainWindow(kW, kH)) return state.SkipWithError(failed);
-  BenchRequire(QVMediaInitialize(), "QVMediaInitialize");
-  BenchRequire(MediaLoadSourceFile(FirstFrame().c_str()), "MediaLoadSourceFile");
-  TKRunPending();
-  for (int64_t n = 0; n < kFrames; ++n) PlayFrame(n);
+  if (const char* failed = OpenWindowOnThePlayedClip()) return state.SkipWithError(failed);
   BenchRequire(QVMediaSetCurrentFrame(SourceMedia(), 0), "QVMediaSetCurrentFrame");
   TKControl* bar = ImagePaneGetLinkedControl(gCurrentImagePane);
   if (!bar) return state.SkipWithError("no transport bar");

@@ -103,18 +103,27 @@ TEST(TcpPeer, TheOtherEndOrAListenerOfThisMachineNamesTheHolder) {
   }
 }
 
+// A listener on a free loopback port of this process and a connection to
+// it; the port is the listener's.
+void ConnectOnLoopback(int* listener, int* fd, sockaddr_in* at) {
+  *listener = socket(AF_INET, SOCK_STREAM, 0);
+  *at = sockaddr_in{};
+  at->sin_family = AF_INET;
+  at->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(*listener, reinterpret_cast<sockaddr*>(at), sizeof *at), 0);
+  ASSERT_EQ(listen(*listener, 1), 0);
+  socklen_t size = sizeof *at;
+  ASSERT_EQ(getsockname(*listener, reinterpret_cast<sockaddr*>(at), &size), 0);
+  *fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(*fd, reinterpret_cast<sockaddr*>(at), sizeof *at), 0);
+}
+
 // A loopback connection to a listener of this process: the tables name this user.
 TEST(TcpPeer, AConnectionOnThisMachineIsNamedByItsListenersUser) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int listener = -1, fd = -1;
   sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ConnectOnLoopback(&listener, &fd, &at);
+  ASSERT_FALSE(HasFatalFailure());
   uint32_t uid = 12345;
   EXPECT_EQ(PLTcpPeerOwner(fd, &uid), kPLTcpOwnerFound);
   EXPECT_EQ(uid, geteuid());
@@ -127,16 +136,10 @@ TEST(TcpPeer, AConnectionOnThisMachineIsNamedByItsListenersUser) {
 // told, and a row cut off at the cap never names a user by part of its
 // number.
 TEST(TcpPeer, AListenerOfThisMachineWhoseRowIsNotReadIsOfUnknownOwner) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int listener = -1, fd = -1;
   sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ConnectOnLoopback(&listener, &fd, &at);
+  ASSERT_FALSE(HasFatalFailure());
   const uint16_t port = ntohs(at.sin_port);
 
   // Another user's listener on the port, after 40 rows of other ports.
